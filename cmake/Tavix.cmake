@@ -1,0 +1,35 @@
+# Helpers shared by every CMakeLists of the suite.
+
+# tavix_library(<target> [FOLDERS dir...] [LINK lib...])
+# A static library made of every .cpp/.h in the given folders (default: the
+# current one). New files are picked up on the next build without touching
+# this file.
+function(tavix_library target)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;LINK" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(sources)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h ${folder}/*.qrc)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${ARG_FOLDERS})
+  target_link_libraries(${target} PUBLIC ${ARG_LINK})
+  set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)
+endfunction()
+
+# tavix_program(<target> OUTPUT_NAME <name> [LINK lib...])
+# One executable made of every .cpp/.h/.qrc in the current folder.
+function(tavix_program target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

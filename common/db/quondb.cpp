@@ -1,0 +1,426 @@
+#include "quondb.h"
+
+#include "textroutines.h"
+#include "userprompt.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <crypt.h>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+const char *const descriptorCreate =
+    "CREATE TABLE Descriptor (  magic INTEGER, version VARCHAR(128),  rdPasswd VARCHAR(16), wrPasswd VARCHAR(16) ); ";
+
+// Runs a pragma straight on the connection: no lock check, no log line.
+void pragma(sqlite3 *handle, const char *sql)
+{
+    sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+}
+
+QString field15(const QString &text)
+{
+    char buffer[16];
+    copyToBuffer(buffer, text, int(sizeof buffer));
+    return QString::fromUtf8(buffer);
+}
+
+} // namespace
+
+QuonDB::QuonDB() = default;
+
+QuonDB::~QuonDB()
+{
+    close();
+}
+
+QString QuonDB::statusText(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("Ok");
+    case 1: return QCoreApplication::translate("QuonDB", "Keine Datenbank geöffnet.");
+    case 2: return QCoreApplication::translate("QuonDB", "Die Datenbank ist Zugriffgeschützt.");
+    case 3: return QCoreApplication::translate("QuonDB", "Die Datenbank ist lesegeschützt.");
+    case 4: return QCoreApplication::translate("QuonDB", "Die Datenbank ist schreibgeschützt.");
+    case 5: return QCoreApplication::translate("QuonDB", "Das Layout konnte nicht gelesen werden.");
+    case 7: return QCoreApplication::translate("QuonDB", "Die Ergebnisse konnten nicht gelesen werden.");
+    case 8: return QCoreApplication::translate("QuonDB", "Dies ist keine Datenbank vom erforderlichen Typ!");
+    case 9: return QCoreApplication::translate("QuonDB", "Der angegebene Index ist ungültig (<=0).");
+    default: return QStringLiteral("????");
+    }
+}
+
+QString QuonDB::sqliteVersion()
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
+bool QuonDB::open(const QString &path, bool readOnly)
+{
+    if (m_handle)
+        close();
+    m_lastError = statusText(StatusOk);
+    m_fileName = path;
+
+    const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE)
+                               : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
+                                  | SQLITE_OPEN_PRIVATECACHE);
+    sqlite3 *handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const char *msg = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+        if (msg)
+            m_lastError = decodeText(msg);
+        if (handle)
+            sqlite3_close(handle);
+        showMessage(path + QStringLiteral("<br>") + m_lastError, PromptRequest::Critical);
+        return false;
+    }
+    m_handle = handle;
+
+    if (!readOnly && !QFileInfo(path).isWritable())
+        readOnly = true;
+    if (!readOnly) {
+        // A released judgement must survive a power cut: write-ahead log with
+        // full syncs (one sync per commit).
+        pragma(m_handle, "PRAGMA journal_mode=WAL;");
+        pragma(m_handle, "PRAGMA synchronous=FULL;");
+    }
+    bool result = true;
+
+    m_readLocked = false;
+    m_writeLocked = false;
+    readDescriptor();
+    m_readLocked = !m_rdPasswd.isEmpty();
+    m_writeLocked = !m_wrPasswd.isEmpty() || readOnly;
+
+    bool refuse = false;
+    if (readOnly && !m_descriptorRead)
+        refuse = true;
+    else if (!setup())
+        refuse = true;
+
+    if (refuse) {
+        readDescriptor();
+        if (m_magic == m_expectedMagic && m_handle)
+            m_writeLocked = true;
+        else
+            close();
+        showMessage(path + QStringLiteral("<br>") + m_lastError, PromptRequest::Critical);
+        result = false;
+    }
+    emit newDB();
+    return result;
+}
+
+void QuonDB::close()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_handle) {
+        // Leave the file in rollback-journal mode when nobody else has it open,
+        // so that a reader without write access to its folder or file can open it.
+        if (!sqlite3_db_readonly(m_handle, "main"))
+            pragma(m_handle, "PRAGMA journal_mode=DELETE;");
+        sqlite3_close(m_handle);
+        m_handle = nullptr;
+    }
+    qDebug() << "QuonDB::close()";
+}
+
+bool QuonDB::exec(const char *sql, int *rowIdOut)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_handle) {
+        m_lastError = statusText(StatusNoDatabase);
+        return false;
+    }
+    if (m_readLocked || m_writeLocked) {
+        m_lastError = statusText(StatusAccessProtected);
+        return false;
+    }
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_handle, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        m_lastError = decodeText(error ? error : sqlite3_errmsg(m_handle));
+        if (error)
+            sqlite3_free(error);
+        qDebug() << "SQL FAILED: '" << sql << "': " << m_lastError;
+        return false;
+    }
+    if (rowIdOut)
+        *rowIdOut = int(sqlite3_last_insert_rowid(m_handle));
+    return true;
+}
+
+bool QuonDB::exec(const QString &sql, int *rowIdOut)
+{
+    return exec(sql.toUtf8().constData(), rowIdOut);
+}
+
+int QuonDB::execInsert(const char *sql)
+{
+    int rowId = -1;
+    return exec(sql, &rowId) ? rowId : -1;
+}
+
+int QuonDB::execInsert(const QString &sql)
+{
+    return execInsert(sql.toUtf8().constData());
+}
+
+bool QuonDB::select(const char *sql, QuonDBResult &result)
+{
+    result.clear();
+    QMutexLocker lock(&m_mutex);
+    if (!m_handle) {
+        m_lastError = statusText(StatusNoDatabase);
+        return false;
+    }
+    if (m_readLocked) {
+        m_lastError = statusText(StatusReadProtected);
+        return false;
+    }
+    m_lastError = statusText(StatusOk);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare(m_handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const int columns = sqlite3_column_count(stmt);
+    for (int i = 0; i < columns; ++i) {
+        result.names << QString::fromLatin1(sqlite3_column_name(stmt, i));
+        result.types << QString::fromLatin1(sqlite3_column_decltype(stmt, i));
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int n = sqlite3_data_count(stmt);
+        QStringList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+        result.rows << row;
+    }
+    // The legacy interface reports the specific error of a step at finalize.
+    const int finalRc = sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        // A failure while stepping is a failed query, not a short result.
+        m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        Q_UNUSED(finalRc)
+        return false;
+    }
+    return true;
+}
+
+bool QuonDB::select(const QString &sql, QuonDBResult &result)
+{
+    return select(sql.toUtf8().constData(), result);
+}
+
+bool QuonDB::describeTable(const QString &table, QuonDBResult &result)
+{
+    return select(QStringLiteral("SELECT *  FROM %1  LIMIT 0;").arg(table), result);
+}
+
+QStringList QuonDB::tables()
+{
+    QStringList names;
+    QMutexLocker lock(&m_mutex);
+    if (!m_handle) {
+        m_lastError = statusText(StatusNoDatabase);
+        return names;
+    }
+    if (m_readLocked) {
+        m_lastError = statusText(StatusReadProtected);
+        return names;
+    }
+    m_lastError = statusText(StatusOk);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare(m_handle, "SELECT name, sql FROM sqlite_master WHERE type='table';", -1, &stmt,
+                        nullptr)
+        != SQLITE_OK) {
+        m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        sqlite3_finalize(stmt);
+        return names;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names << QString::fromLatin1(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+bool QuonDB::hasTable(const QString &name)
+{
+    return tables().contains(name, Qt::CaseSensitive);
+}
+
+int QuonDB::count(const QString &table, const QString &where)
+{
+    QuonDBResult result;
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 %2;").arg(table, where);
+    if (!select(sql, result) || result.rows.isEmpty() || result.rows.first().isEmpty())
+        return 0;
+    const QString value = result.rows.first().first();
+    return value.isEmpty() ? 0 : textToInt(value);
+}
+
+bool QuonDB::vacuum()
+{
+    if (!m_handle || m_readLocked || m_writeLocked) {
+        m_lastError = statusText(StatusWriteProtected);
+        return false;
+    }
+    return exec("VACUUM;");
+}
+
+bool QuonDB::checkpoint()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_handle)
+        return false;
+    return sqlite3_exec(m_handle, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool QuonDB::readDescriptor()
+{
+    const QString keptError = m_lastError;
+    const bool keptReadLock = m_readLocked;
+    m_descriptorRead = false;
+    m_readLocked = false;
+    QuonDBResult result;
+    select("SELECT * FROM Descriptor;", result);
+    m_readLocked = keptReadLock;
+    m_lastError = keptError;
+    if (!result.rows.isEmpty() && result.rows.first().size() == 4) {
+        const QStringList &row = result.rows.first();
+        m_magic = textToInt(row.at(0));
+        m_version = row.at(1);
+        m_rdPasswd = row.at(2);
+        m_wrPasswd = row.at(3);
+        m_descriptorRead = true;
+    } else {
+        m_magic = -1;
+        m_version.clear();
+        m_rdPasswd.clear();
+        m_wrPasswd.clear();
+    }
+    return m_descriptorRead;
+}
+
+bool QuonDB::writeDescriptor()
+{
+    if (!m_handle || m_readLocked || m_writeLocked) {
+        m_lastError = statusText(StatusWriteProtected);
+        return false;
+    }
+    if (m_descriptorRead)
+        return true;
+    exec("DROP TABLE Descriptor;");
+    exec(descriptorCreate);
+    const QString insert = QStringLiteral("INSERT INTO Descriptor VALUES (  %1 , %2, %3, %4);")
+                               .arg(m_magic)
+                               .arg(sqlQuoteDouble(field15(m_version)), sqlQuoteDouble(field15(m_rdPasswd)),
+                                    sqlQuoteDouble(field15(m_wrPasswd)));
+    return exec(insert);
+}
+
+int QuonDB::magic()
+{
+    readDescriptor();
+    return m_magic;
+}
+
+QString QuonDB::version()
+{
+    readDescriptor();
+    return m_version;
+}
+
+bool QuonDB::setMagic(int number)
+{
+    if (!writeDescriptor())
+        return false;
+    return exec(QStringLiteral("UPDATE Descriptor SET magic = %1;").arg(number));
+}
+
+bool QuonDB::setVersion(const QString &text)
+{
+    if (!writeDescriptor())
+        return false;
+    QByteArray utf8 = text.toUtf8().left(128);
+    return exec(QStringLiteral("UPDATE Descriptor SET version = %1;").arg(sqlQuote(decodeText(utf8))));
+}
+
+QString QuonDB::passwordHash(const QString &password)
+{
+    if (password.isNull())
+        return QString(QLatin1String(""));
+    const QByteArray key = password.toUtf8();
+    const QByteArray salt = key.left(2);
+    struct crypt_data data;
+    std::memset(&data, 0, sizeof data);
+    const char *hash = crypt_r(key.constData(), salt.constData(), &data);
+    // libxcrypt answers a failure token ("*0", "*1") where DES cannot hash:
+    // such a value must never match or be stored.
+    if (!hash || hash[0] == '*' || hash[0] == '\0')
+        return QString();
+    return QString::fromLatin1(hash);
+}
+
+bool QuonDB::setPassword(const QString &password, const char *column)
+{
+    const QString hash = passwordHash(password);
+    if (hash.isNull()) {
+        m_lastError = QCoreApplication::translate("QuonDB", "Das Passwort ist ungültig.");
+        return false;
+    }
+    if (!writeDescriptor())
+        return false;
+    return exec(QStringLiteral("UPDATE Descriptor SET %1 = %2;")
+                    .arg(QLatin1String(column), sqlQuote(hash.left(16))));
+}
+
+bool QuonDB::setReadPassword(const QString &password)
+{
+    return setPassword(password, "rdPasswd");
+}
+
+bool QuonDB::setWritePassword(const QString &password)
+{
+    return setPassword(password, "wrPasswd");
+}
+
+bool QuonDB::unlock(const QString &password, bool read)
+{
+    bool &lock = read ? m_readLocked : m_writeLocked;
+    if (password.isNull()) {
+        lock = true;
+        return false;
+    }
+    const QString hash = passwordHash(password);
+    readDescriptor();
+    const QString stored = read ? m_rdPasswd : m_wrPasswd;
+    const bool valid = !hash.isEmpty() && !stored.startsWith(QLatin1Char('*'));
+    lock = !(valid && stored == hash);
+    return !lock;
+}
+
+bool QuonDB::unlockRead(const QString &password)
+{
+    return unlock(password, true);
+}
+
+bool QuonDB::unlockWrite(const QString &password)
+{
+    return unlock(password, false);
+}
+
+bool QuonDB::setup()
+{
+    return true;
+}

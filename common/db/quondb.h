@@ -1,0 +1,108 @@
+#pragma once
+
+#include "quondbresult.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// One SQLite database file: one connection, one non-recursive lock held for
+// each whole statement, the last error text, and the file's descriptor row
+// that types the file and may carry read and write password hashes.
+// Every database class of the system derives from it and creates, upgrades or
+// refuses its file in setup().
+class QuonDB : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Status {
+        StatusOk = 0,
+        StatusNoDatabase = 1,
+        StatusAccessProtected = 2,
+        StatusReadProtected = 3,
+        StatusWriteProtected = 4,
+        StatusLayoutUnreadable = 5,
+        StatusUnknown = 6,
+        StatusResultsUnreadable = 7,
+        StatusWrongType = 8,
+        StatusInvalidIndex = 9
+    };
+
+    ~QuonDB() override;
+
+    bool open(const QString &path, bool readOnly);
+    void close();
+
+    bool exec(const char *sql, int *rowIdOut = nullptr);
+    bool exec(const QString &sql, int *rowIdOut = nullptr);
+    int execInsert(const char *sql);
+    int execInsert(const QString &sql);
+    bool select(const char *sql, QuonDBResult &result);
+    bool select(const QString &sql, QuonDBResult &result);
+
+    bool describeTable(const QString &table, QuonDBResult &result);
+    QStringList tables();
+    bool hasTable(const QString &name);
+    int count(const QString &table, const QString &where = QString());
+    bool vacuum();
+    // Moves the write-ahead log into the file, so that a copy of the file is whole.
+    bool checkpoint();
+
+    static QString sqliteVersion();
+    static QString statusText(int code);
+
+    bool readDescriptor();
+    bool writeDescriptor();
+    int magic();
+    QString version();
+    bool setMagic(int number);
+    bool setVersion(const QString &text);
+    bool setReadPassword(const QString &password);
+    bool setWritePassword(const QString &password);
+    bool unlockRead(const QString &password);
+    bool unlockWrite(const QString &password);
+
+    virtual bool setup();
+
+    bool isOpen() const { return m_handle != nullptr; }
+    bool isReadLocked() const { return m_readLocked; }
+    bool isWriteLocked() const { return m_writeLocked; }
+    bool hasReadPassword() const { return !m_rdPasswd.isEmpty(); }
+    bool hasWritePassword() const { return !m_wrPasswd.isEmpty(); }
+    QString fileName() const { return m_fileName; }
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString &text) { m_lastError = text; }
+    void setLastStatus(int code) { m_lastError = statusText(code); }
+
+    // The DES crypt() hash of a password as the descriptor stores it; an empty
+    // text for a null password, a null text when crypt() cannot hash it.
+    static QString passwordHash(const QString &password);
+
+signals:
+    void newDB();
+
+protected:
+    QuonDB();
+
+    int m_expectedMagic = 0;
+
+private:
+    bool setPassword(const QString &password, const char *column);
+    bool unlock(const QString &password, bool read);
+
+    QString m_lastError;
+    sqlite3 *m_handle = nullptr;
+    QString m_fileName;
+    bool m_readLocked = false;
+    bool m_writeLocked = false;
+    bool m_descriptorRead = false;
+    int m_magic = -1;
+    QString m_version;
+    QString m_rdPasswd;
+    QString m_wrPasswd;
+    QMutex m_mutex;
+};

@@ -1,0 +1,205 @@
+#include "textroutines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+#include <cstdlib>
+#include <cstring>
+
+void copyToBuffer(char *buffer, const QString &text, int size)
+{
+    if (!buffer || size < 1)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    int length = int(qstrnlen(utf8.constData(), size_t(utf8.size())));
+    if (length > size - 1) {
+        length = size - 1;
+        // Never cut inside a character: step back over continuation bytes and
+        // drop the lead byte whose sequence does not fit.
+        int cut = length;
+        while (cut > 0 && (uchar(utf8.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        length = cut;
+    }
+    std::memcpy(buffer, utf8.constData(), size_t(length));
+    buffer[length] = '\0';
+}
+
+char *toBuffer(char *buffer, const QString &text, int size)
+{
+    if (buffer)
+        copyToBuffer(buffer, text, size);
+    return buffer;
+}
+
+int textToInt(const QString &text)
+{
+    char buffer[256];
+    copyToBuffer(buffer, text, int(sizeof buffer));
+    return std::atoi(buffer);
+}
+
+QString decodeText(const char *bytes, int length)
+{
+    static QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    static QTextCodec *latin1 = QTextCodec::codecForName("ISO-8859-1");
+    if (!bytes)
+        return QString();
+    int n = length < 0 ? int(std::strlen(bytes)) : int(qstrnlen(bytes, size_t(length)));
+    QTextCodec::ConverterState state;
+    const QString text = utf8->toUnicode(bytes, n, &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    return latin1->toUnicode(bytes, n);
+}
+
+QString sqlSafe(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case '"': c = QLatin1Char('\''); break;
+        case '\\': c = QLatin1Char('/'); break;
+        case '&': c = QLatin1Char('+'); break;
+        case ';': c = QLatin1Char(','); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+QString sqlSafe(const char *bytes)
+{
+    return sqlSafe(decodeText(bytes));
+}
+
+char *sqlSafeInPlace(char *buffer)
+{
+    if (!buffer)
+        return nullptr;
+    for (char *p = buffer; *p; ++p) {
+        switch (*p) {
+        case '"': *p = '\''; break;
+        case '\\': *p = '/'; break;
+        case '&': *p = '+'; break;
+        case ';': *p = ','; break;
+        default: break;
+        }
+    }
+    return buffer;
+}
+
+QString sqlQuote(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+QString sqlQuoteDouble(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString blobToText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(qCompress(bytes).toBase64());
+}
+
+QByteArray textToBlob(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const QByteArray packed = QByteArray::fromBase64(text.toLatin1());
+    if (packed.size() < 4)
+        return QByteArray();
+    return qUncompress(packed);
+}
+
+void ensureSuffix(QString &name, const QString &suffix)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        if (name.mid(dot + 1).compare(suffix, Qt::CaseInsensitive) == 0)
+            return;
+    } else if (name.compare(suffix, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    name += QLatin1Char('.') + suffix;
+}
+
+QString makeSearchKey(const QString &text)
+{
+    QString key = text.simplified();
+    key.remove(QLatin1Char(' '));
+    return key;
+}
+
+bool isSimilar(const QString &a, const QString &b, double threshold, int n,
+               Qt::CaseSensitivity cs, double *percentOut)
+{
+    double percent = 0;
+    if (a.isEmpty()) {
+        percent = b.isEmpty() ? 100 : 0;
+    } else if (n > 0 && !b.isEmpty()) {
+        const QString pad(n - 1, QLatin1Char(' '));
+        const QString A = pad + a.simplified() + pad;
+        const QString B = pad + b.simplified() + pad;
+        int hits = 0;
+        for (int i = 0; i + n <= A.size(); ++i) {
+            if (B.contains(A.midRef(i, n), cs))
+                ++hits;
+        }
+        const int shorter = A.size() < B.size() ? A.size() : B.size();
+        const int grams = shorter - n + 1;
+        percent = grams > 0 ? 100.0 * hits / grams : 0;
+    }
+    if (percentOut)
+        *percentOut = percent;
+    if (a.isEmpty())
+        return b.isEmpty();
+    return percent > threshold;
+}
+
+int bestMatch(const QStringList &list, const QString &text, double *threshold)
+{
+    double bar = threshold ? *threshold : 0;
+    int best = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        double percent = 0;
+        if (isSimilar(list.at(i), text, bar, 3, Qt::CaseInsensitive, &percent)) {
+            best = i;
+            bar = percent;
+        }
+    }
+    if (threshold)
+        *threshold = best >= 0 ? bar : 0;
+    return best;
+}
+
+bool copyFile(const QString &source, const QString &target)
+{
+    const QFileInfo src(source);
+    if (!src.exists())
+        return false;
+    const QFileInfo dst(target);
+    if (dst.exists()) {
+        if (dst.canonicalFilePath() == src.canonicalFilePath())
+            return true;
+        if (!QFile::remove(target))
+            return false;
+    }
+    return QFile::copy(source, target);
+}
+
+int setEnvironment(const char *name, const char *value)
+{
+    // putenv keeps the pointer: the text lives for the rest of the process.
+    char *entry = static_cast<char *>(std::malloc(1024));
+    std::snprintf(entry, 1024, "%s=%s", name ? name : "", value ? value : "");
+    ::putenv(entry);
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Small routines shared by the database layer and the records: fixed 8-bit
+// fields, decoding of text that may be UTF-8 or Latin-1, SQL text, stored
+// blobs, search keys, n-gram similarity and file helpers.
+
+// Writes the UTF-8 form of text into buffer: at most size - 1 bytes, cut at
+// the last complete character that fits (or at a zero character), then a zero.
+void copyToBuffer(char *buffer, const QString &text, int size);
+// copyToBuffer when buffer is not null; returns buffer.
+char *toBuffer(char *buffer, const QString &text, int size);
+// atoi of the first 255 bytes of the text's UTF-8 form.
+int textToInt(const QString &text);
+
+// 8-bit text as UTF-8, or, when it is not valid UTF-8 as a whole, as Latin-1.
+// length < 0: up to the terminating zero; otherwise at most length bytes.
+QString decodeText(const char *bytes, int length = -1);
+inline QString decodeText(const QByteArray &bytes) { return decodeText(bytes.constData(), bytes.size()); }
+
+// Replaces '"' by '\'', '\\' by '/', '&' by '+' and ';' by ','.
+QString sqlSafe(const QString &text);
+QString sqlSafe(const char *bytes);
+char *sqlSafeInPlace(char *buffer);
+// The text as an SQL string literal: single quotes, every apostrophe doubled.
+QString sqlQuote(const QString &text);
+// Same rule for a text that is put between double quotes: every '"' doubled.
+QString sqlQuoteDouble(const QString &text);
+
+// Raw bytes as stored text: qCompress, then Base64; and back.
+QString blobToText(const QByteArray &bytes);
+QByteArray textToBlob(const QString &text);
+
+// Makes name end with "." + suffix unless it already does (case-insensitive).
+void ensureSuffix(QString &name, const QString &suffix);
+// Simplified text with every blank removed.
+QString makeSearchKey(const QString &text);
+
+// n-gram similarity of a to b in percent; true when above threshold.
+bool isSimilar(const QString &a, const QString &b, double threshold, int n = 3,
+               Qt::CaseSensitivity cs = Qt::CaseInsensitive, double *percentOut = nullptr);
+// Index of the entry most similar to text, or -1; threshold is the bar on
+// entry and receives the best percentage (0 when none passed).
+int bestMatch(const QStringList &list, const QString &text, double *threshold = nullptr);
+
+// Copies source to target, replacing an existing target. Same file: true.
+bool copyFile(const QString &source, const QString &target);
+// Sets a process environment variable from "%s=%s" (cut to 1023 characters).
+int setEnvironment(const char *name, const char *value);

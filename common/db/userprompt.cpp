@@ -1,0 +1,138 @@
+#include "userprompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDebug>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::Icon boxIcon(int icon)
+{
+    switch (icon) {
+    case PromptRequest::Information: return QMessageBox::Information;
+    case PromptRequest::Warning: return QMessageBox::Warning;
+    case PromptRequest::Critical: return QMessageBox::Critical;
+    case PromptRequest::Question: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+class WidgetPromptHandler : public PromptHandler
+{
+public:
+    PromptAnswer ask(const PromptRequest &r) override
+    {
+        PromptAnswer answer;
+        if (!UserPrompt::hasUserInterface()) {
+            qDebug().noquote() << r.text;
+            answer.accepted = r.kind == PromptRequest::Message;
+            answer.button = r.kind == PromptRequest::Buttons ? r.defaultButton : 0;
+            answer.text = r.value;
+            answer.checked = r.checked;
+            return answer;
+        }
+        QWidget *parent = QApplication::activeWindow();
+        const QString title = r.title.isEmpty() ? QStringLiteral("Lumo - Qt") : r.title;
+        switch (r.kind) {
+        case PromptRequest::TextInput: {
+            bool ok = false;
+            answer.text = QInputDialog::getText(parent, title, r.text, QLineEdit::Normal, r.value, &ok);
+            answer.accepted = ok;
+            return answer;
+        }
+        case PromptRequest::YesNo: {
+            QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Yes | QMessageBox::No, parent);
+            box.setDefaultButton(r.defaultButton == 1 ? QMessageBox::Yes : QMessageBox::No);
+            answer.accepted = box.exec() == QMessageBox::Yes;
+            return answer;
+        }
+        case PromptRequest::Buttons: {
+            QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::NoButton, parent);
+            QList<QAbstractButton *> added;
+            for (const QString &label : r.buttons)
+                added << box.addButton(label, QMessageBox::AcceptRole);
+            if (r.defaultButton >= 0 && r.defaultButton < added.size())
+                box.setDefaultButton(static_cast<QPushButton *>(added.at(r.defaultButton)));
+            box.exec();
+            answer.button = added.indexOf(box.clickedButton());
+            answer.accepted = answer.button >= 0;
+            return answer;
+        }
+        case PromptRequest::CheckBox: {
+            QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+            auto *check = new QCheckBox(r.checkBoxText, &box);
+            check->setChecked(r.checked);
+            box.setCheckBox(check);
+            answer.accepted = box.exec() == QMessageBox::Ok;
+            answer.checked = check->isChecked();
+            return answer;
+        }
+        case PromptRequest::Message:
+        case PromptRequest::Custom:
+        default: {
+            QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Ok, parent);
+            box.setDefaultButton(QMessageBox::Ok);
+            box.exec();
+            return answer;
+        }
+        }
+    }
+};
+
+WidgetPromptHandler &defaultHandler()
+{
+    static WidgetPromptHandler handler;
+    return handler;
+}
+
+PromptHandler *installed = nullptr;
+
+} // namespace
+
+namespace UserPrompt {
+
+PromptHandler *handler()
+{
+    return installed ? installed : &defaultHandler();
+}
+
+void setHandler(PromptHandler *h)
+{
+    installed = h;
+}
+
+PromptAnswer ask(const PromptRequest &request)
+{
+    return handler()->ask(request);
+}
+
+bool hasUserInterface()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace UserPrompt
+
+void showMessage(const QString &text, int icon)
+{
+    PromptRequest r;
+    r.kind = PromptRequest::Message;
+    r.title = QStringLiteral("Lumo - Qt");
+    r.text = text;
+    r.icon = icon;
+    UserPrompt::ask(r);
+}
+
+bool askYesNo(const QString &title, const QString &text, int icon, bool defaultYes)
+{
+    PromptRequest r;
+    r.kind = PromptRequest::YesNo;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    r.defaultButton = defaultYes ? 1 : 0;
+    return UserPrompt::ask(r).accepted;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The one seam through which the system shows every message box and asks every
+// question of the user. The default handler shows real modal boxes (or writes
+// a debug-log line when there is no user interface); tests install a scripted
+// handler that records each request and answers from a script.
+//
+// New kinds of question are added as a Kind, filling the request fields they
+// need and reading the answer fields they give.
+
+struct PromptRequest
+{
+    enum Kind {
+        Message,     // text, icon; one OK button
+        YesNo,       // title, text, icon; answer.accepted = Yes
+        Buttons,     // title, text, icon, buttons (texts); answer.button = index, -1 when closed
+        TextInput,   // title, text (label), value (initial); answer.accepted, answer.text
+        CheckBox,    // title, text, icon, checkBoxText, checked; answer.accepted, answer.checked
+        Custom       // anything else a caller names in `tag`
+    };
+    enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3, Question = 4 };
+
+    Kind kind = Message;
+    QString title;
+    QString text;
+    int icon = Information;
+    QStringList buttons;
+    int defaultButton = 0;
+    QString value;
+    QString checkBoxText;
+    bool checked = false;
+    QString tag;
+};
+
+struct PromptAnswer
+{
+    bool accepted = true;
+    int button = 0;
+    QString text;
+    bool checked = false;
+};
+
+class PromptHandler
+{
+public:
+    virtual ~PromptHandler() = default;
+    virtual PromptAnswer ask(const PromptRequest &request) = 0;
+};
+
+namespace UserPrompt {
+// The handler in use; never null.
+PromptHandler *handler();
+// Installs a handler (not owned); null restores the default one.
+void setHandler(PromptHandler *handler);
+// Shows or asks through the handler in use.
+PromptAnswer ask(const PromptRequest &request);
+// True when a real user interface can show boxes (an application with widgets).
+bool hasUserInterface();
+}
+
+// The message box of the system: title "Lumo - Qt", the text (rich text allowed)
+// and the icon (1 information, 2 warning, 3 critical); without a user interface
+// the text goes to the debug log as one line.
+void showMessage(const QString &text, int icon = PromptRequest::Information);
+// A Yes/No question; No keeps the current state. Returns true for Yes.
+bool askYesNo(const QString &title, const QString &text, int icon = PromptRequest::Question,
+              bool defaultYes = false);

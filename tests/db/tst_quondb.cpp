@@ -1,0 +1,396 @@
+#include "logcapture.h"
+#include "quondb.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+// A database class with a settable type number and set-up result.
+class TestDB : public QuonDB
+{
+public:
+    explicit TestDB(int expected = 940829) { m_expectedMagic = expected; }
+    bool setup() override
+    {
+        ++setupCalls;
+        if (failSetup) {
+            setLastStatus(StatusWrongType);
+            return false;
+        }
+        if (magic() == -1 && !setMagic(m_expectedMagic))
+            return false;
+        if (magic() != m_expectedMagic) {
+            unlockRead(QString());
+            unlockWrite(QString());
+            setLastStatus(StatusWrongType);
+            return false;
+        }
+        return true;
+    }
+    int setupCalls = 0;
+    bool failSetup = false;
+};
+
+QString rawSchema(const QString &path, const QString &table)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT sql FROM sqlite_master WHERE name=?;", -1, &st, nullptr);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
+    QString sql;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return sql;
+}
+
+// Child modes of this test program, started by the tests below.
+int childMain(const QString &mode, const QString &path)
+{
+    if (mode == QLatin1String("insert-and-die")) {
+        TestDB db;
+        if (!db.open(path, false))
+            return 2;
+        if (!db.exec("CREATE TABLE t (v INTEGER);") || !db.exec("INSERT INTO t VALUES (4711);"))
+            return 3;
+        ::kill(::getpid(), SIGKILL);
+        return 4;
+    }
+    if (mode == QLatin1String("open-rw")) {
+        TestDB db;
+        const bool ok = db.open(path, false);
+        std::printf("%d %d %s\n", ok ? 1 : 0, db.isWriteLocked() ? 1 : 0, qPrintable(db.lastError()));
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+class TstQuonDB : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    ScriptedPrompter *m_prompter = nullptr;
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void init() { m_prompter = new ScriptedPrompter; }
+    void cleanup() { delete m_prompter; }
+
+    void statusTexts()
+    {
+        const QStringList expected = {QStringLiteral("Ok"),
+                                      QStringLiteral("Keine Datenbank geöffnet."),
+                                      QStringLiteral("Die Datenbank ist Zugriffgeschützt."),
+                                      QStringLiteral("Die Datenbank ist lesegeschützt."),
+                                      QStringLiteral("Die Datenbank ist schreibgeschützt."),
+                                      QStringLiteral("Das Layout konnte nicht gelesen werden."),
+                                      QStringLiteral("????"),
+                                      QStringLiteral("Die Ergebnisse konnten nicht gelesen werden."),
+                                      QStringLiteral("Dies ist keine Datenbank vom erforderlichen Typ!"),
+                                      QStringLiteral("Der angegebene Index ist ungültig (<=0).")};
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(QuonDB::statusText(i), expected.at(i));
+        QCOMPARE(QuonDB::statusText(10), QStringLiteral("????"));
+        QCOMPARE(QuonDB::statusText(-1), QStringLiteral("????"));
+        QCOMPARE(QuonDB::sqliteVersion(), QString::fromLatin1(sqlite3_libversion()));
+    }
+
+    void refusalsWithoutFile()
+    {
+        TestDB db;
+        QVERIFY(!db.exec("SELECT 1;"));
+        QCOMPARE(db.lastError(), QStringLiteral("Keine Datenbank geöffnet."));
+        QuonDBResult r;
+        QVERIFY(!db.select("SELECT 1;", r));
+        QCOMPARE(db.execInsert("SELECT 1;"), -1);
+        QVERIFY(db.tables().isEmpty());
+        QVERIFY(!db.vacuum());
+        QCOMPARE(db.lastError(), QStringLiteral("Die Datenbank ist schreibgeschützt."));
+    }
+
+    void newFileGetsDescriptor()
+    {
+        const QString file = path("new.ldb");
+        TestDB db;
+        LogCapture log;
+        QSignalSpy spy(&db, &QuonDB::newDB);
+        QVERIFY(db.open(file, false));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(log.countStartingWith(QStringLiteral("SQL FAILED: '")), 1);
+        QVERIFY(log.matching(QStringLiteral("SQL FAILED: '")).first().contains(
+            QStringLiteral("DROP TABLE Descriptor;")));
+        QCOMPARE(db.magic(), 940829);
+        QCOMPARE(rawSchema(file, QStringLiteral("Descriptor")),
+                 QStringLiteral("CREATE TABLE Descriptor (  magic INTEGER, version VARCHAR(128),  rdPasswd "
+                                "VARCHAR(16), wrPasswd VARCHAR(16) )"));
+        QVERIFY(!db.isReadLocked());
+        QVERIFY(!db.isWriteLocked());
+        QVERIFY(m_prompter->requests().isEmpty());
+    }
+
+    void statementsAndQueries()
+    {
+        TestDB db;
+        QVERIFY(db.open(path("stmts.ldb"), false));
+        QVERIFY(db.exec("CREATE TABLE Teams (id INTEGER PRIMARY KEY, name VARCHAR(20), n INTEGER);"));
+        QCOMPARE(db.execInsert("INSERT INTO Teams VALUES (NULL, NULL, 7);"), 1);
+        int rowId = 0;
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO Teams VALUES (NULL, '', 8);"), &rowId));
+        QCOMPARE(rowId, 2);
+
+        QuonDBResult r;
+        QVERIFY(db.select("SELECT * FROM Teams ORDER BY id;", r));
+        QCOMPARE(r.names, (QStringList{"id", "name", "n"}));
+        QCOMPARE(r.types, (QStringList{"INTEGER", "VARCHAR(20)", "INTEGER"}));
+        QCOMPARE(r.rows.size(), 2);
+        QCOMPARE(r.rows.at(0), (QStringList{"1", "", "7"}));
+        QCOMPARE(r.rows.at(1), (QStringList{"2", "", "8"}));
+
+        QVERIFY(db.hasTable(QStringLiteral("Teams")));
+        QVERIFY(!db.hasTable(QStringLiteral("teams")));
+        QCOMPARE(db.count(QStringLiteral("Teams")), 2);
+        QCOMPARE(db.count(QStringLiteral("Teams"), QStringLiteral("WHERE n = 8")), 1);
+        QCOMPARE(db.count(QStringLiteral("Teams"), QStringLiteral("WHERE n = 9")), 0);
+        QCOMPARE(db.count(QStringLiteral("Missing")), 0);
+
+        QVERIFY(db.describeTable(QStringLiteral("Teams"), r));
+        QCOMPARE(r.names.size(), 3);
+        QVERIFY(r.rows.isEmpty());
+
+        LogCapture log;
+        QCOMPARE(db.execInsert("INSERT INTO Nowhere VALUES (1);"), -1);
+        QCOMPARE(db.lastError(), QStringLiteral("no such table: Nowhere"));
+        QCOMPARE(log.lines(),
+                 QStringList{QStringLiteral(
+                     "SQL FAILED: ' INSERT INTO Nowhere VALUES (1); ':  \"no such table: Nowhere\"")});
+
+        // A failed prepare is not logged.
+        log.clear();
+        QVERIFY(!db.select("SELEKT 1;", r));
+        QVERIFY(log.lines().isEmpty());
+        // An error while stepping fails the query.
+        QVERIFY(!db.select("SELECT abs(-9223372036854775807 - 1);", r));
+        QVERIFY(db.lastError().contains(QStringLiteral("overflow")));
+        QVERIFY(db.vacuum());
+    }
+
+    void writeLockAndReadOnlyOpen()
+    {
+        const QString file = path("ro.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+        }
+        TestDB db;
+        QVERIFY(db.open(file, true));
+        QVERIFY(db.isWriteLocked());
+        LogCapture log;
+        QVERIFY(!db.exec("INSERT INTO t VALUES (2);"));
+        QCOMPARE(db.lastError(), QStringLiteral("Die Datenbank ist Zugriffgeschützt."));
+        QVERIFY(log.lines().isEmpty());
+        QuonDBResult r;
+        QVERIFY(db.select("SELECT v FROM t;", r));
+        QCOMPARE(r.rows.size(), 1);
+        QVERIFY(!db.vacuum());
+        QVERIFY(!db.writeDescriptor());
+    }
+
+    void readOnlyWithoutDescriptorIsRefused()
+    {
+        const QString file = path("plain.ldb");
+        {
+            sqlite3 *h = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &h);
+            sqlite3_exec(h, "CREATE TABLE x (a);", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+        }
+        TestDB db;
+        QSignalSpy spy(&db, &QuonDB::newDB);
+        QVERIFY(!db.open(file, true));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(db.setupCalls, 0);
+        QVERIFY(!db.isOpen());
+        QCOMPARE(m_prompter->requests().size(), 1);
+        QVERIFY(m_prompter->requests().first().text.endsWith(QStringLiteral("Ok")));
+        QCOMPARE(m_prompter->requests().first().icon, 3);
+        QCOMPARE(m_prompter->requests().first().text, file + QStringLiteral("<br>Ok"));
+    }
+
+    void failedSetupKeepsOwnTypeOpen()
+    {
+        const QString file = path("typed.ldb");
+        {
+            TestDB db(640112);
+            QVERIFY(db.open(file, false));
+        }
+        {
+            TestDB db(640112);
+            db.failSetup = true;
+            QVERIFY(!db.open(file, false));
+            QVERIFY(db.isOpen());
+            QVERIFY(db.isWriteLocked());
+            QuonDBResult r;
+            QVERIFY(db.select("SELECT * FROM Descriptor;", r));
+        }
+        {
+            TestDB db(940829);
+            QVERIFY(!db.open(file, false));
+            QVERIFY(!db.isOpen());
+            QCOMPARE(db.lastError(), QuonDB::statusText(8));
+            QVERIFY(m_prompter->requests().last().text.endsWith(QuonDB::statusText(8)));
+        }
+    }
+
+    void unopenablePath()
+    {
+        TestDB db;
+        QSignalSpy spy(&db, &QuonDB::newDB);
+        QVERIFY(!db.open(path("no/such/folder/x.ldb"), false));
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(!db.isOpen());
+        QCOMPARE(m_prompter->requests().size(), 1);
+        QVERIFY(m_prompter->requests().first().text.contains(QStringLiteral("unable to open")));
+    }
+
+    void passwords()
+    {
+        const QString file = path("pw.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.setReadPassword(QStringLiteral("geheimnis")));
+            QuonDBResult r;
+            QVERIFY(db.select("SELECT rdPasswd FROM Descriptor;", r));
+            QCOMPARE(r.rows.first().first(), QStringLiteral("ge/MXGE4LGrJc"));
+            // Hashes DES cannot make are refused, not stored.
+            QVERIFY(!db.setWritePassword(QStringLiteral("x")));
+            QVERIFY(!db.lastError().isEmpty());
+        }
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false)); // the descriptor is read past the read lock
+            QVERIFY(db.hasReadPassword());
+            QVERIFY(db.isReadLocked());
+            QVERIFY(db.unlockRead(QStringLiteral("geheimni"))); // only eight characters count
+            QVERIFY(!db.isReadLocked());
+            QVERIFY(!db.unlockRead(QStringLiteral("geheim")));
+            QVERIFY(db.isReadLocked());
+            QVERIFY(!db.unlockRead(QString()));
+            QVERIFY(db.unlockRead(QStringLiteral("geheimnis")));
+            // No write password: any password sets the lock.
+            QVERIFY(!db.unlockWrite(QStringLiteral("abc")));
+            QVERIFY(db.isWriteLocked());
+        }
+        // A failure token stored in the file is opened by no password.
+        const QString tokenFile = path("token.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(tokenFile, false));
+            QVERIFY(db.exec("UPDATE Descriptor SET wrPasswd = '*0';"));
+        }
+        TestDB db;
+        db.open(tokenFile, false);
+        QVERIFY(db.isWriteLocked());
+        for (const char *pw : {"*0", "x", "", "ab", "geheimnis", "*"})
+            QVERIFY2(!db.unlockWrite(QString::fromLatin1(pw)), pw);
+    }
+
+    void descriptorReadKeepsLastError()
+    {
+        TestDB db;
+        QVERIFY(db.open(path("desc.ldb"), false));
+        QVERIFY(db.exec("DROP TABLE Descriptor;"));
+        db.setLastError(QStringLiteral("vorher"));
+        QVERIFY(!db.readDescriptor());
+        QCOMPARE(db.lastError(), QStringLiteral("vorher"));
+        QCOMPARE(db.magic(), -1);
+        QVERIFY(db.version().isEmpty());
+        QVERIFY(db.setVersion(QStringLiteral("o'brien")));
+        QCOMPARE(db.version(), QStringLiteral("o'brien"));
+    }
+
+    void committedInsertSurvivesKill()
+    {
+        const QString file = path("kill.ldb");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QStringLiteral("insert-and-die"), file});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        TestDB db;
+        QVERIFY(db.open(file, false));
+        QuonDBResult r;
+        QVERIFY(db.select("SELECT v FROM t;", r));
+        QCOMPARE(r.rows, QList<QStringList>{QStringList{QStringLiteral("4711")}});
+        QVERIFY(db.select("PRAGMA integrity_check;", r));
+        QCOMPARE(r.rows.first().first(), QStringLiteral("ok"));
+        QVERIFY(db.select("PRAGMA journal_mode;", r));
+        QCOMPARE(r.rows.first().first(), QStringLiteral("wal"));
+        QVERIFY(db.select("PRAGMA synchronous;", r));
+        QCOMPARE(r.rows.first().first(), QStringLiteral("2")); // FULL
+    }
+
+    void unwritableFileIsWriteLocked()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv is needed to open the file as an unprivileged user");
+        // /tmp may be closed to other users: use the world-writable /var/tmp.
+        QTemporaryDir open(QStringLiteral("/var/tmp/tavix-XXXXXX"));
+        QVERIFY(open.isValid());
+        QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                               | QFileDevice::ExeOther | QFileDevice::WriteOther);
+        const QString file = open.filePath(QStringLiteral("locked.ldb"));
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            db.checkpoint();
+        }
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        // The user "nobody" may read but not write the file.
+        QProcess child;
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--child"), QStringLiteral("open-rw"), file});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray out = child.readAllStandardOutput().trimmed();
+        if (child.exitCode() != 0 || out.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot run as an unprivileged user here: ")
+                             + QString::fromLocal8Bit(child.readAllStandardError())));
+        QCOMPARE(out, QByteArray("1 1 Ok"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+        QApplication app(argc, argv);
+        ScriptedPrompter prompter;
+        return childMain(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    TestEnv::prepare();
+    QApplication app(argc, argv);
+    TstQuonDB tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_quondb.moc"

@@ -1,0 +1,207 @@
+#include "logcapture.h"
+#include "quondbstring.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "textroutines.h"
+#include "userprompt.h"
+
+#include <QTemporaryDir>
+
+#include <cstring>
+
+class TstTextRoutines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copyToBufferCutsAtCharacterBoundary()
+    {
+        char field[16];
+        std::memset(field, 'x', sizeof field);
+        copyToBuffer(field, QStringLiteral("abcdefghijklmnopqrst"), 16);
+        QCOMPARE(QByteArray(field), QByteArray("abcdefghijklmno"));
+
+        // 14 ASCII bytes then "ü" (2 bytes) would end at byte 16: the whole
+        // character is dropped, never half of it.
+        copyToBuffer(field, QStringLiteral("abcdefghijklmnü"), 16);
+        QCOMPARE(QByteArray(field), QByteArray("abcdefghijklmn"));
+        QCOMPARE(decodeText(field), QStringLiteral("abcdefghijklmn"));
+        copyToBuffer(field, QStringLiteral("abcdefghijklmü"), 16);
+        QCOMPARE(decodeText(field), QStringLiteral("abcdefghijklmü"));
+        // A three-byte character at the end.
+        copyToBuffer(field, QStringLiteral("abcdefghijklm€"), 16);
+        QCOMPARE(decodeText(field), QStringLiteral("abcdefghijklm"));
+
+        QCOMPARE(toBuffer(nullptr, QStringLiteral("x"), 4), static_cast<char *>(nullptr));
+        char one[1] = {'x'};
+        copyToBuffer(one, QStringLiteral("abc"), 1);
+        QCOMPARE(one[0], '\0');
+    }
+
+    void textToInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "42" << 42;
+        QTest::newRow("blanks sign") << "  -17x" << -17;
+        QTest::newRow("none") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void textToInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(::textToInt(text), value);
+    }
+
+    void decodeTextUtf8AndLatin1()
+    {
+        const QString word = QStringLiteral("Müller-Lüdenscheidt");
+        QCOMPARE(decodeText(word.toUtf8()), word);
+        QCOMPARE(decodeText(word.toLatin1()), word);
+        QCOMPARE(decodeText("Gr\xe4", -1), QStringLiteral("Grä"));
+        // One lone byte makes the whole text Latin-1.
+        QCOMPARE(decodeText("\xc3\xbc und \xe4", -1), QString::fromLatin1("\xc3\xbc und \xe4"));
+        QVERIFY(decodeText(nullptr).isNull());
+        QCOMPARE(decodeText("abcdef", 3), QStringLiteral("abc"));
+        QCOMPARE(decodeText(QByteArray("ab\0cd", 5)), QStringLiteral("ab"));
+    }
+
+    void sqlTexts()
+    {
+        QCOMPARE(sqlSafe(QStringLiteral("a\"b\\c&d;e'f")), QStringLiteral("a'b/c+d,e'f"));
+        QCOMPARE(sqlSafe("x;y"), QStringLiteral("x,y"));
+        char buf[] = "1\"2\\3&4;5";
+        QCOMPARE(QByteArray(sqlSafeInPlace(buf)), QByteArray("1'2/3+4,5"));
+        QCOMPARE(sqlSafeInPlace(nullptr), static_cast<char *>(nullptr));
+        QCOMPARE(sqlQuote(QStringLiteral("o'brien")), QStringLiteral("'o''brien'"));
+        QCOMPARE(sqlQuote(QStringLiteral("plain")), QStringLiteral("'plain'"));
+        QCOMPARE(sqlQuoteDouble(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    }
+
+    void blobs()
+    {
+        QCOMPARE(blobToText(QByteArray()), QStringLiteral("AAAAAA=="));
+        QVERIFY(textToBlob(QString()).isEmpty());
+        QVERIFY(textToBlob(QStringLiteral("not a blob")).isEmpty());
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i)
+            bytes.append(char(i * 7));
+        QCOMPARE(textToBlob(blobToText(bytes)), bytes);
+    }
+
+    void ensureSuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("upper") << "list.PDF" << "list.PDF";
+        QTest::newRow("none") << "list" << "list.pdf";
+        QTest::newRow("other") << "list.pdf.txt" << "list.pdf.txt.pdf";
+        QTest::newRow("bare suffix") << "pdf" << "pdf";
+    }
+    void ensureSuffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        ::ensureSuffix(name, QStringLiteral("pdf"));
+        QCOMPARE(name, expected);
+    }
+
+    void searchKey()
+    {
+        QCOMPARE(makeSearchKey(QStringLiteral(" \tRV  Vorwärts\t 1 ")), QStringLiteral("RVVorwärts1"));
+    }
+
+    void similarity_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<double>("percent");
+        QTest::newRow("table") << "table" << "cable" << 400.0 / 7;
+        QTest::newRow("kitchen") << "kitchen" << "kitchin" << 600.0 / 9;
+        QTest::newRow("ab/abc") << "ab" << "abc" << 50.0;
+        QTest::newRow("abc/ab") << "abc" << "ab" << 50.0;
+        QTest::newRow("aaaa") << "aaaa" << "aaa" << 120.0;
+        QTest::newRow("same") << "abc" << "ABC" << 100.0;
+    }
+    void similarity()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(double, percent);
+        double got = -1;
+        isSimilar(a, b, 75, 3, Qt::CaseInsensitive, &got);
+        QVERIFY2(qAbs(got - percent) < 0.01, qPrintable(QString::number(got)));
+        // Strictly above the threshold.
+        QCOMPARE(isSimilar(a, b, got, 3, Qt::CaseInsensitive), false);
+        QCOMPARE(isSimilar(a, b, got - 0.001, 3, Qt::CaseInsensitive), true);
+    }
+
+    void similarityEmpty()
+    {
+        double p = -1;
+        QVERIFY(isSimilar(QString(), QString(), 75, 3, Qt::CaseInsensitive, &p));
+        QCOMPARE(p, 100.0);
+        QVERIFY(!isSimilar(QString(), QStringLiteral("x"), 75, 3, Qt::CaseInsensitive, &p));
+        QCOMPARE(p, 0.0);
+        QVERIFY(!isSimilar(QStringLiteral("x"), QString(), 0, 3, Qt::CaseInsensitive, &p));
+        QVERIFY(!isSimilar(QStringLiteral("x"), QStringLiteral("x"), 0, 0, Qt::CaseInsensitive, &p));
+    }
+
+    void bestMatchFirstWins()
+    {
+        double t = 0;
+        QCOMPARE(bestMatch({QStringLiteral("abcd"), QStringLiteral("abce"), QStringLiteral("zzzz")},
+                           QStringLiteral("abc"), &t),
+                 0);
+        QVERIFY(t > 0);
+        t = 75;
+        QCOMPARE(bestMatch({}, QStringLiteral("abc"), &t), -1);
+        QCOMPARE(t, 0.0);
+        QCOMPARE(bestMatch({QStringLiteral("xyz")}, QStringLiteral("abc"), nullptr), -1);
+    }
+
+    void dbString()
+    {
+        QuonDBString s(QStringLiteral(" a;b "), 5);
+        QCOMPARE(s.text, QStringLiteral(" a;b "));
+        QuonDBString t = QuonDBString::fromInput(QStringLiteral("  x\"y  z "), -4);
+        QCOMPARE(t.text, QStringLiteral("x'y z"));
+        QCOMPARE(t.id, 0);
+        QCOMPARE(QuonDBString().id, 0);
+    }
+
+    void copyFileCases()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.txt"));
+        const QString b = dir.filePath(QStringLiteral("b.txt"));
+        QVERIFY(!copyFile(a, b));
+        QFile f(a);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("hello");
+        f.close();
+        QVERIFY(copyFile(a, a));
+        QVERIFY(copyFile(a, b));
+        QFile g(b);
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        QCOMPARE(g.readAll(), QByteArray("hello"));
+        g.close();
+        QVERIFY(copyFile(a, b)); // replaces an existing target
+    }
+
+    void messageGoesThroughTheSeam()
+    {
+        ScriptedPrompter prompter;
+        showMessage(QStringLiteral("<b>Hallo</b>"), PromptRequest::Warning);
+        QCOMPARE(prompter.requests().size(), 1);
+        QCOMPARE(prompter.requests().first().title, QStringLiteral("Lumo - Qt"));
+        QCOMPARE(prompter.requests().first().icon, 2);
+        prompter.answerYes();
+        QVERIFY(askYesNo(QStringLiteral("T"), QStringLiteral("Q?")));
+        QVERIFY(!askYesNo(QStringLiteral("T"), QStringLiteral("Q?"))); // default: No
+    }
+};
+
+TAVIX_TEST_MAIN(TstTextRoutines)
+#include "tst_textroutines.moc"

@@ -1,0 +1,33 @@
+#include "scriptedprompter.h"
+
+ScriptedPrompter::ScriptedPrompter()
+{
+    UserPrompt::setHandler(this);
+}
+
+ScriptedPrompter::~ScriptedPrompter()
+{
+    if (UserPrompt::handler() == this)
+        UserPrompt::setHandler(nullptr);
+}
+
+PromptAnswer ScriptedPrompter::ask(const PromptRequest &request)
+{
+    m_requests << request;
+    if (!m_script.isEmpty())
+        return m_script.takeFirst();
+    if (m_fallback)
+        return m_fallback(request);
+    PromptAnswer a;
+    a.accepted = request.kind == PromptRequest::Message;
+    a.button = 0;
+    return a;
+}
+
+QStringList ScriptedPrompter::texts() const
+{
+    QStringList out;
+    for (const PromptRequest &r : m_requests)
+        out << r.text;
+    return out;
+}

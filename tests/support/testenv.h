@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtTest>
+
+// Common set-up of every test program: headless platform, Qt's test mode for
+// standard paths (nothing touches the real user folders), and the paths of the
+// source and build trees.
+namespace TestEnv {
+void prepare();
+// The folder of the project's sources (for shipped data) and of the build.
+QString sourceDir();
+QString binaryDir();
+}
+
+// Like QTEST_MAIN, with TestEnv::prepare() before the application object.
+#define TAVIX_TEST_MAIN(TestObject)                                                                \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TestEnv::prepare();                                                                        \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+// For tests of code that must run without a user interface.
+#define TAVIX_TEST_MAIN_CORE(TestObject)                                                           \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        TestEnv::prepare();                                                                        \
+        QCoreApplication app(argc, argv);                                                          \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
