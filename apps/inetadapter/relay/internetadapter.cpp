@@ -1,0 +1,328 @@
+#include "internetadapter.h"
+#include "internetadapterwidget.h"
+#include "multiplexer.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
+namespace {
+const QHostAddress loopbackBroadcast(QStringLiteral("127.255.255.255"));
+const int retryDelayMs = 1000;
+} // namespace
+
+InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
+    : QObject(parent)
+    , m_server(server)
+{
+    m_multiplexer = new Multiplexer(this);
+    m_sender = new QUdpSocket(this);
+    if (m_sender->bind(QHostAddress::LocalHost, Multiplexer::RelaySendPort,
+                       QAbstractSocket::DontShareAddress)) {
+#ifdef Q_OS_UNIX
+        // Deliveries go to the loopback broadcast address.
+        const int on = 1;
+        ::setsockopt(int(m_sender->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+#endif
+    } else {
+        m_sendError = QStringLiteral("port %1 busy, records from the Internet are dropped")
+                          .arg(Multiplexer::RelaySendPort);
+        qDebug() << "InternetAdapter: cannot bind the sending socket to 127.0.0.1 port"
+                 << Multiplexer::RelaySendPort << ":" << m_sender->errorString()
+                 << "- records from the Internet are dropped";
+    }
+
+    m_title = QStringLiteral("Tavix Internet Adapter");
+    if (m_server)
+        m_title += QStringLiteral(" (Server)");
+
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryDelayMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_autoRestart)
+            start();
+    });
+
+    if (!headless) {
+        m_widget = new InternetAdapterWidget(m_title, m_server);
+        m_widget->show();
+        connect(m_widget, &InternetAdapterWidget::stop, this, &InternetAdapter::stop);
+        connect(m_widget, &InternetAdapterWidget::start, this, &InternetAdapter::startButton);
+    }
+
+    if (!m_server) {
+        m_socket = new QTcpSocket(this);
+        updateConnectionState(m_socket->state());
+        connect(m_socket, &QAbstractSocket::stateChanged, this, &InternetAdapter::updateConnectionState);
+        connect(m_socket, &QIODevice::readyRead, this, &InternetAdapter::dataFromInternet);
+    } else {
+        m_tcpServer = new QTcpServer(this);
+        updateConnectionState(QAbstractSocket::UnconnectedState);
+        connect(m_tcpServer, &QTcpServer::newConnection, this, &InternetAdapter::newClient);
+        showClientCount();
+    }
+
+    connect(m_multiplexer, &Multiplexer::dataToSend, this, &InternetAdapter::dataFromMultiplexer);
+
+    if (headless) {
+        m_autoRestart = true;
+        start();
+    }
+}
+
+InternetAdapter::~InternetAdapter()
+{
+    m_autoRestart = false;
+    delete m_widget;
+}
+
+bool InternetAdapter::setAllowList(const QString &text)
+{
+    if (!m_allow.parse(text)) {
+        qDebug() << "InternetAdapter::setAllowList:" << m_allow.errorText();
+        return false;
+    }
+    if (m_widget && m_widget->allowEdit())
+        m_widget->allowEdit()->setText(text);
+    return true;
+}
+
+bool InternetAdapter::sendingBound() const
+{
+    return m_sender->state() == QAbstractSocket::BoundState;
+}
+
+bool InternetAdapter::isListening() const
+{
+    return m_tcpServer && m_tcpServer->isListening();
+}
+
+QString InternetAdapter::stateText(QAbstractSocket::SocketState state)
+{
+    switch (state) {
+    case QAbstractSocket::UnconnectedState:
+        return QStringLiteral("not connected");
+    case QAbstractSocket::HostLookupState:
+        return QStringLiteral("looking up ..");
+    case QAbstractSocket::ConnectingState:
+        return QStringLiteral("connecting ..");
+    case QAbstractSocket::ConnectedState:
+        return QStringLiteral("connected");
+    case QAbstractSocket::BoundState:
+        return QStringLiteral("bounded");
+    case QAbstractSocket::ListeningState:
+        return QStringLiteral("listening");
+    case QAbstractSocket::ClosingState:
+        return QStringLiteral("closing ..");
+    }
+    return QString();
+}
+
+void InternetAdapter::startButton()
+{
+    m_autoRestart = true;
+    start();
+}
+
+void InternetAdapter::start()
+{
+    m_retry.stop();
+    const QString address = m_widget ? m_widget->serverAddressEdit()->text().trimmed() : QString();
+    if (m_server) {
+        if (m_widget && !m_allow.parse(m_widget->allowEdit()->text())) {
+            // A list that cannot be read must not open the server to everyone.
+            m_autoRestart = false;
+            qDebug() << "InternetAdapter::start:" << m_allow.errorText();
+            showStatus(QStringLiteral("not connected: %1").arg(m_allow.errorText()));
+            return;
+        }
+        if (m_tcpServer->isListening())
+            return;
+        const QHostAddress listenAddress =
+            address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
+        if (m_tcpServer->listen(listenAddress, TcpPort)) {
+            updateConnectionState(QAbstractSocket::ListeningState);
+            setConnectEnabled(false);
+            m_multiplexer->bindAll();
+        } else {
+            qDebug() << "InternetAdapter::start: cannot listen on" << address << TcpPort
+                     << m_tcpServer->errorString();
+            updateConnectionState(QAbstractSocket::UnconnectedState);
+        }
+    } else {
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            return;
+        setConnectEnabled(false);
+        m_socket->connectToHost(address, TcpPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    }
+}
+
+void InternetAdapter::stop()
+{
+    m_autoRestart = false;
+    m_retry.stop();
+    if (m_server) {
+        m_tcpServer->close();
+        for (QTcpSocket *client : qAsConst(m_clients))
+            client->close();
+        updateConnectionState(QAbstractSocket::UnconnectedState);
+    } else {
+        m_socket->close();
+    }
+    m_multiplexer->closeAll();
+}
+
+void InternetAdapter::updateConnectionState(QAbstractSocket::SocketState state)
+{
+    showStatus(stateText(state));
+    switch (state) {
+    case QAbstractSocket::UnconnectedState:
+        setConnectEnabled(true);
+        m_multiplexer->closeAll();
+        // One pending attempt at a time; Disconnect cancels it.
+        if (m_autoRestart)
+            m_retry.start();
+        break;
+    case QAbstractSocket::ConnectedState:
+        m_multiplexer->bindAll();
+        break;
+    default:
+        break;
+    }
+}
+
+bool InternetAdapter::writeRecord(QTcpSocket *socket, const demultiplex_t &record)
+{
+    const qint64 length = record.recordLength();
+    if (socket->write(record.data(), length) != length)
+        return false;
+    socket->flush();
+    return true;
+}
+
+void InternetAdapter::dataFromMultiplexer(const demultiplex_t &record)
+{
+    if (m_server) {
+        for (int i = 0; i < m_clients.size(); ++i) {
+            QTcpSocket *client = m_clients.at(i);
+            if (!writeRecord(client, record)) {
+                qDebug("client %p %i closed", static_cast<void *>(client), i);
+                client->close();
+            }
+        }
+    } else if (!writeRecord(m_socket, record)) {
+        m_socket->close();
+    }
+}
+
+void InternetAdapter::dataFromInternet()
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    while (socket->bytesAvailable() > 4) {
+        uchar head[2];
+        if (socket->peek(reinterpret_cast<char *>(head), 2) != 2)
+            return;
+        const int size = qFromLittleEndian<quint16>(head);
+        if (!demultiplex_t::validSize(size)) {
+            qDebug("FAILED to read data from Internet, closing connection");
+            socket->close();
+            return;
+        }
+        if (socket->bytesAvailable() < size + 2)
+            return;
+        demultiplex_t record;
+        if (socket->read(reinterpret_cast<char *>(record.buffer), size + 2) != size + 2)
+            return;
+        deliver(record, socket);
+    }
+}
+
+void InternetAdapter::deliver(const demultiplex_t &record, QTcpSocket *source)
+{
+    // The far side must not pick an arbitrary port of this computer.
+    if (!Multiplexer::isStationPort(record.port())) {
+        qDebug() << "InternetAdapter::dataFromInternet: record for port" << record.port() << "dropped";
+        return;
+    }
+    if (sendingBound())
+        m_sender->writeDatagram(record.payload(), record.payloadLength(), loopbackBroadcast, record.port());
+    if (!m_server)
+        return;
+    for (int i = 0; i < m_clients.size(); ++i) {
+        QTcpSocket *client = m_clients.at(i);
+        if (client == source)
+            continue;
+        if (!writeRecord(client, record)) {
+            qDebug("client %p %i closed", static_cast<void *>(client), i);
+            client->close();
+        }
+    }
+}
+
+void InternetAdapter::newClient()
+{
+    qDebug("newClient");
+    while (m_tcpServer->hasPendingConnections()) {
+        QTcpSocket *client = m_tcpServer->nextPendingConnection();
+        const QHostAddress peer = client->peerAddress();
+        if (!m_allow.allows(peer)) {
+            qDebug() << "InternetAdapter::newClient: refused peer" << peer.toString();
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
+        m_clients.append(client);
+        connect(client, &QIODevice::readyRead, this, &InternetAdapter::dataFromInternet);
+        connect(client, &QAbstractSocket::disconnected, this, &InternetAdapter::clientDisconnect,
+                Qt::QueuedConnection);
+        connect(client, &QIODevice::aboutToClose, this, &InternetAdapter::clientDisconnect,
+                Qt::QueuedConnection);
+    }
+    showClientCount();
+}
+
+void InternetAdapter::clientDisconnect()
+{
+    QObject *socket = sender();
+    qDebug("clientDisconnect %p=socket", static_cast<void *>(socket));
+    for (int i = 0; i < m_clients.size(); ++i) {
+        if (static_cast<QObject *>(m_clients.at(i)) != socket)
+            continue;
+        qDebug("client %d removed", i);
+        m_clients.takeAt(i)->deleteLater();
+        break;
+    }
+    showClientCount();
+}
+
+void InternetAdapter::showStatus(const QString &text)
+{
+    m_status = text;
+    if (!m_sendError.isEmpty())
+        m_status += QStringLiteral(" (%1)").arg(m_sendError);
+    if (m_widget)
+        m_widget->statusLabel()->setText(m_status);
+}
+
+void InternetAdapter::showClientCount()
+{
+    if (m_widget && m_widget->clientsLabel())
+        m_widget->clientsLabel()->setText(QString::number(m_clients.size()));
+}
+
+void InternetAdapter::setConnectEnabled(bool enabled)
+{
+    if (m_widget)
+        m_widget->connectButton()->setEnabled(enabled);
+}

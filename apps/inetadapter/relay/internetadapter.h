@@ -1,0 +1,82 @@
+#pragma once
+
+#include "demultiplex.h"
+#include "internetadapterwidget.h"
+#include "peerallowlist.h"
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class Multiplexer;
+class QTcpServer;
+class QTcpSocket;
+class QUdpSocket;
+
+// The relay's core: carries the local station datagrams over one TCP
+// connection to a relay elsewhere and hands the records that arrive from there
+// to the local stations. One relay is the TCP server and passes every record
+// of one client on to all its other clients; the others are its clients.
+class InternetAdapter : public QObject
+{
+    Q_OBJECT
+public:
+    enum : quint16 { TcpPort = 20593 };
+
+    InternetAdapter(bool server, bool headless, QObject *parent = nullptr);
+    ~InternetAdapter() override;
+
+    // Clients a server accepts (see PeerAllowList); in a window the text is
+    // put into its field, which is read again at every start. False on an
+    // entry that is not an address or network.
+    bool setAllowList(const QString &text);
+
+    bool isServer() const { return m_server; }
+    QString title() const { return m_title; }
+    // The status as the window shows it, kept also without a window.
+    QString statusText() const { return m_status; }
+    bool autoRestart() const { return m_autoRestart; }
+    bool retryPending() const { return m_retry.isActive(); }
+    bool sendingBound() const;
+    bool isListening() const;
+    int clientCount() const { return m_clients.size(); }
+    QList<QTcpSocket *> clients() const { return m_clients; }
+    QTcpSocket *serverConnection() const { return m_socket; }
+    Multiplexer *multiplexer() const { return m_multiplexer; }
+    InternetAdapterWidget *widget() const { return m_widget; }
+
+    static QString stateText(QAbstractSocket::SocketState state);
+
+public slots:
+    void startButton();
+    void start();
+    void stop();
+    void updateConnectionState(QAbstractSocket::SocketState state);
+    void dataFromMultiplexer(const demultiplex_t &record);
+    void dataFromInternet();
+    void newClient();
+    void clientDisconnect();
+
+private:
+    bool writeRecord(QTcpSocket *socket, const demultiplex_t &record);
+    void deliver(const demultiplex_t &record, QTcpSocket *source);
+    void showStatus(const QString &text);
+    void showClientCount();
+    void setConnectEnabled(bool enabled);
+
+    bool m_server;
+    bool m_autoRestart = false;
+    QString m_title;
+    QString m_status;
+    QString m_sendError;
+    QTcpServer *m_tcpServer = nullptr;
+    QList<QTcpSocket *> m_clients;
+    QTcpSocket *m_socket = nullptr;
+    Multiplexer *m_multiplexer = nullptr;
+    QUdpSocket *m_sender = nullptr;
+    QPointer<InternetAdapterWidget> m_widget;
+    PeerAllowList m_allow;
+    QTimer m_retry;
+};

@@ -1,0 +1,664 @@
+#include "internetadapter.h"
+#include "internetadapterwidget.h"
+#include "logcapture.h"
+#include "multiplexer.h"
+#include "peerallowlist.h"
+#include "relayarguments.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopedPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+const QHostAddress loopbackBroadcast(QStringLiteral("127.255.255.255"));
+
+QByteArray makeRecord(quint16 port, const QByteArray &payload, int sizeField = -1)
+{
+    QByteArray record(4, '\0');
+    qToLittleEndian<quint16>(quint16(sizeField < 0 ? payload.size() + 2 : sizeField), record.data());
+    qToLittleEndian<quint16>(port, record.data() + 2);
+    return record + payload;
+}
+
+QByteArray pattern(int length, char seed)
+{
+    QByteArray bytes(length, '\0');
+    for (int i = 0; i < length; ++i)
+        bytes[i] = char(seed + i % 61);
+    return bytes;
+}
+
+// Takes one whole record from a raw TCP peer of the relay (empty on time-out).
+QByteArray readRecord(QTcpSocket *socket)
+{
+    auto complete = [socket] {
+        if (socket->bytesAvailable() < 2)
+            return false;
+        const QByteArray head = socket->peek(2);
+        return socket->bytesAvailable() >= qFromLittleEndian<quint16>(head.constData()) + 2;
+    };
+    if (!QTest::qWaitFor(complete, 5000))
+        return QByteArray();
+    const QByteArray head = socket->peek(2);
+    return socket->read(qFromLittleEndian<quint16>(head.constData()) + 2);
+}
+
+// Takes one datagram from a station socket (empty on time-out).
+QByteArray readDatagram(QUdpSocket *socket, quint16 *senderPort = nullptr)
+{
+    if (!QTest::qWaitFor([socket] { return socket->hasPendingDatagrams(); }, 5000))
+        return QByteArray();
+    QByteArray datagram(int(socket->pendingDatagramSize()), '\0');
+    socket->readDatagram(datagram.data(), datagram.size(), nullptr, senderPort);
+    return datagram;
+}
+
+// A station's receiving socket on the loopback broadcast of one port.
+std::unique_ptr<QUdpSocket> stationReceiver(quint16 port)
+{
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(loopbackBroadcast, port,
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return nullptr;
+    return socket;
+}
+
+bool sendFromStation(quint16 port, const QByteArray &payload)
+{
+    QUdpSocket station;
+    if (!station.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return false;
+    return station.writeDatagram(payload, loopbackBroadcast, port) == payload.size();
+}
+
+std::unique_ptr<QTcpSocket> connectRaw(const QHostAddress &to = QHostAddress::LocalHost,
+                                       const QHostAddress &from = QHostAddress())
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!from.isNull())
+        socket->bind(from, 0);
+    socket->connectToHost(to, InternetAdapter::TcpPort);
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    return socket;
+}
+
+bool runCommand(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        return false;
+    const QByteArray text = process.readAll();
+    if (output)
+        *output = text;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << program << arguments << "failed:" << text;
+        return false;
+    }
+    return true;
+}
+
+// The tests change addresses and create namespaces: only where nothing but
+// loopback is there to touch.
+bool onlyLoopback()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces)
+        if (!(interface.flags() & QNetworkInterface::IsLoopBack))
+            return false;
+    return true;
+}
+} // namespace
+
+class TestInternetAdapter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+    void modes_data();
+    void modes();
+    void stateTexts();
+    void programRunsHeadlessServer();
+    void datagramBecomesRecord_data();
+    void datagramBecomesRecord();
+    void streamFraming_data();
+    void streamFraming();
+    void brokenSizeClosesConnection_data();
+    void brokenSizeClosesConnection();
+    void serverPassesRecordToOtherClients();
+    void recordForForeignPortIsDropped();
+    void allowList_data();
+    void allowList();
+    void unreadableAllowListKeepsServerClosed();
+    void busySendingPortIsReported();
+    void clientRetriesUntilDisconnect();
+    void endToEndOverTwoNamespaces();
+
+private:
+    bool m_loopbackOnly = false;
+};
+
+void TestInternetAdapter::initTestCase()
+{
+    m_loopbackOnly = onlyLoopback();
+    if (m_loopbackOnly)
+        QVERIFY(runCommand(QStringLiteral("ip"), {"addr", "add", "10.77.0.1/32", "dev", "lo"}));
+}
+
+void TestInternetAdapter::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<QString>("allow");
+    const QString program = QStringLiteral("relay");
+    QTest::newRow("none") << QStringList{program} << false << false << QString();
+    QTest::newRow("SERVER") << QStringList{program, "SERVER"} << true << false << QString();
+    QTest::newRow("HEADLESS SERVER") << QStringList{program, "HEADLESS", "SERVER"} << true << true
+                                     << QString();
+    QTest::newRow("server Headless") << QStringList{program, "server", "Headless"} << true << true
+                                     << QString();
+    QTest::newRow("headless alone") << QStringList{program, "headless"} << false << false << QString();
+    QTest::newRow("allow") << QStringList{program, "server", "headless", "--allow=10.0.0.0/8", "--allow=::1"}
+                           << true << true << QStringLiteral("10.0.0.0/8,::1");
+    QTest::newRow("program name only matches whole words")
+        << QStringList{program, "servers", "-server"} << false << false << QString();
+}
+
+void TestInternetAdapter::arguments()
+{
+    QFETCH(QStringList, arguments);
+    const RelayArguments parsed = RelayArguments::parse(arguments);
+    QFETCH(bool, server);
+    QFETCH(bool, headless);
+    QFETCH(QString, allow);
+    QCOMPARE(parsed.server, server);
+    QCOMPARE(parsed.headless, headless);
+    QCOMPARE(parsed.allowList, allow);
+}
+
+void TestInternetAdapter::modes_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("headless");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("client window") << false << false << "Tavix Internet Adapter -- Widget"
+                                   << "not connected";
+    QTest::newRow("server window") << true << false << "Tavix Internet Adapter (Server) -- Widget"
+                                   << "not connected";
+    QTest::newRow("headless server") << true << true << QString() << "listening";
+}
+
+void TestInternetAdapter::modes()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, headless);
+    QFETCH(QString, windowTitle);
+    QFETCH(QString, status);
+    InternetAdapter adapter(server, headless);
+    QCOMPARE(adapter.isServer(), server);
+    QCOMPARE(adapter.statusText(), status);
+    QVERIFY(adapter.sendingBound());
+    if (headless) {
+        QVERIFY(!adapter.widget());
+        QVERIFY(adapter.isListening());
+        QVERIFY(adapter.autoRestart());
+        QCOMPARE(adapter.multiplexer()->boundCount(), 5);
+        QVERIFY(connectRaw());
+        return;
+    }
+    QVERIFY(adapter.widget());
+    QCOMPARE(adapter.widget()->windowTitle(), windowTitle);
+    QVERIFY(adapter.widget()->isVisible());
+    QCOMPARE(adapter.widget()->statusLabel()->text(), status);
+    QCOMPARE(adapter.widget()->serverAddressEdit()->text(), QString());
+    QCOMPARE(adapter.widget()->clientsLabel() != nullptr, server);
+    QVERIFY(adapter.widget()->connectButton()->isEnabled());
+    QVERIFY(!adapter.isListening());
+    QCOMPARE(adapter.multiplexer()->boundCount(), 0);
+    if (server) {
+        QCOMPARE(adapter.widget()->clientsLabel()->text(), QStringLiteral("0"));
+        // Connect opens the server on any address and binds the station ports.
+        adapter.widget()->connectButton()->click();
+        QVERIFY(adapter.isListening());
+        QCOMPARE(adapter.statusText(), QStringLiteral("listening"));
+        QVERIFY(!adapter.widget()->connectButton()->isEnabled());
+        QCOMPARE(adapter.multiplexer()->boundCount(), 5);
+        auto peer = connectRaw();
+        QVERIFY(peer);
+        QTRY_COMPARE(adapter.widget()->clientsLabel()->text(), QStringLiteral("1"));
+        adapter.widget()->disconnectButton()->click();
+        QVERIFY(!adapter.isListening());
+        QCOMPARE(adapter.statusText(), QStringLiteral("not connected"));
+        QCOMPARE(adapter.multiplexer()->boundCount(), 0);
+        QTRY_COMPARE(adapter.clientCount(), 0);
+        QCOMPARE(adapter.widget()->clientsLabel()->text(), QStringLiteral("0"));
+    }
+}
+
+void TestInternetAdapter::stateTexts()
+{
+    const QList<QPair<QAbstractSocket::SocketState, QString>> expected = {
+        {QAbstractSocket::UnconnectedState, "not connected"},
+        {QAbstractSocket::HostLookupState, "looking up .."},
+        {QAbstractSocket::ConnectingState, "connecting .."},
+        {QAbstractSocket::ConnectedState, "connected"},
+        {QAbstractSocket::BoundState, "bounded"},
+        {QAbstractSocket::ListeningState, "listening"},
+        {QAbstractSocket::ClosingState, "closing .."}};
+    for (const auto &row : expected)
+        QCOMPARE(InternetAdapter::stateText(row.first), row.second);
+}
+
+void TestInternetAdapter::programRunsHeadlessServer()
+{
+    QProcess relay;
+    relay.setProcessChannelMode(QProcess::ForwardedChannels);
+    relay.start(QStringLiteral(RELAY_PROGRAM), {"SERVER", "HEADLESS"});
+    QVERIFY(relay.waitForStarted());
+    // Listening at once, without a window: a client gets in and is relayed to.
+    std::unique_ptr<QTcpSocket> peer;
+    QTRY_VERIFY_WITH_TIMEOUT((peer = connectRaw()) != nullptr, 10000);
+    auto station = stationReceiver(20595);
+    QVERIFY(station);
+    const QByteArray payload = pattern(40, 'a');
+    peer->write(makeRecord(20595, payload));
+    quint16 from = 0;
+    QCOMPARE(readDatagram(station.get(), &from), payload);
+    QCOMPARE(from, quint16(Multiplexer::RelaySendPort));
+    relay.kill();
+    relay.waitForFinished();
+}
+
+void TestInternetAdapter::datagramBecomesRecord_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("recordLength");
+    QTest::newRow("100 bytes on 20594") << 20594 << 100 << 104;
+    QTest::newRow("1 byte on 20593") << 20593 << 1 << 5;
+    QTest::newRow("2048 bytes on 20597") << 20597 << 2048 << 2052;
+    QTest::newRow("3000 bytes cut to 2048") << 20596 << 3000 << 2052;
+}
+
+void TestInternetAdapter::datagramBecomesRecord()
+{
+    QFETCH(int, port);
+    QFETCH(int, length);
+    QFETCH(int, recordLength);
+    InternetAdapter far(true, true);
+    auto peer = connectRaw();
+    QVERIFY(peer);
+    QTRY_COMPARE(far.clientCount(), 1);
+
+    // Local station -> record on the stream.
+    const QByteArray payload = pattern(length, 'A');
+    QVERIFY(sendFromStation(quint16(port), payload));
+    const QByteArray record = readRecord(peer.get());
+    QCOMPARE(record.size(), recordLength);
+    QCOMPARE(qFromLittleEndian<quint16>(record.constData()), quint16(recordLength - 2));
+    QCOMPARE(qFromLittleEndian<quint16>(record.constData() + 2), quint16(port));
+    QCOMPARE(record.mid(4), payload.left(2048));
+    if (length == 100)
+        QCOMPARE(record.left(4), QByteArray::fromHex("66007250"));
+
+    // Record on the stream -> datagram to the stations, from the sending port.
+    auto station = stationReceiver(quint16(port));
+    QVERIFY(station);
+    peer->write(record);
+    quint16 from = 0;
+    QCOMPARE(readDatagram(station.get(), &from), payload.left(2048));
+    QCOMPARE(from, quint16(Multiplexer::RelaySendPort));
+
+    // The relay's own delivery reached its station port too, from 25964: it
+    // must not come back over the stream. The next record is the station's.
+    const QByteArray marker("marker");
+    QVERIFY(sendFromStation(quint16(port), marker));
+    QCOMPARE(readRecord(peer.get()), makeRecord(quint16(port), marker));
+    QCOMPARE(peer->bytesAvailable(), qint64(0));
+}
+
+void TestInternetAdapter::streamFraming_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("one record over two segments") << true;
+    QTest::newRow("two records in one segment") << false;
+}
+
+void TestInternetAdapter::streamFraming()
+{
+    QFETCH(bool, split);
+    InternetAdapter far(true, true);
+    auto peer = connectRaw();
+    QVERIFY(peer);
+    QTRY_COMPARE(far.clientCount(), 1);
+    auto station = stationReceiver(20593);
+    QVERIFY(station);
+    peer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    const QByteArray first = pattern(300, 'a');
+    const QByteArray second = pattern(77, 'K');
+    if (split) {
+        const QByteArray record = makeRecord(20593, first);
+        peer->write(record.left(150));
+        peer->flush();
+        // The first half has arrived and waits for the rest.
+        QTcpSocket *inbound = far.clients().value(0);
+        QVERIFY(inbound);
+        QTRY_COMPARE(inbound->bytesAvailable(), qint64(150));
+        QVERIFY(!station->hasPendingDatagrams());
+        peer->write(record.mid(150));
+        peer->write(makeRecord(20593, "end"));
+    } else {
+        peer->write(makeRecord(20593, first) + makeRecord(20593, second) + makeRecord(20593, "end"));
+    }
+    peer->flush();
+    QList<QByteArray> received;
+    while (received.isEmpty() || received.last() != "end") {
+        const QByteArray datagram = readDatagram(station.get());
+        QVERIFY(!datagram.isEmpty());
+        received << datagram;
+    }
+    const QList<QByteArray> expected =
+        split ? QList<QByteArray>{first, "end"} : QList<QByteArray>{first, second, "end"};
+    QCOMPARE(received, expected);
+}
+
+void TestInternetAdapter::brokenSizeClosesConnection_data()
+{
+    QTest::addColumn<int>("sizeField");
+    QTest::newRow("0") << 0;
+    QTest::newRow("1") << 1;
+    QTest::newRow("3000") << 3000;
+}
+
+void TestInternetAdapter::brokenSizeClosesConnection()
+{
+    QFETCH(int, sizeField);
+    InternetAdapter far(true, true);
+    auto peer = connectRaw();
+    QVERIFY(peer);
+    QTRY_COMPARE(far.clientCount(), 1);
+    LogCapture log;
+    peer->write(makeRecord(20594, pattern(20, 'x'), sizeField));
+    QTRY_VERIFY(log.contains(QStringLiteral("FAILED to read data from Internet, closing connection")));
+    QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(far.clientCount(), 0);
+    QVERIFY(far.isListening());
+}
+
+void TestInternetAdapter::serverPassesRecordToOtherClients()
+{
+    InternetAdapter far(true, true);
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    for (int i = 0; i < 3; ++i) {
+        peers.push_back(connectRaw());
+        QVERIFY(peers.back());
+        QTRY_COMPARE(far.clientCount(), i + 1);
+    }
+    auto station = stationReceiver(20596);
+    QVERIFY(station);
+    const QByteArray record = makeRecord(20596, pattern(64, 'q'));
+    peers[0]->write(record);
+    QCOMPARE(readRecord(peers[1].get()), record);
+    QCOMPARE(readRecord(peers[2].get()), record);
+    QCOMPARE(readDatagram(station.get()), record.mid(4));
+
+    // Nothing went back to the first: the next it gets is the second's record.
+    const QByteArray reply = makeRecord(20596, "reply");
+    peers[1]->write(reply);
+    QCOMPARE(readRecord(peers[0].get()), reply);
+    QCOMPARE(readRecord(peers[2].get()), reply);
+    QCOMPARE(peers[0]->bytesAvailable(), qint64(0));
+
+    // A departed client is removed and the others go on.
+    peers[2]->disconnectFromHost();
+    QTRY_COMPARE(far.clientCount(), 2);
+    peers[0]->write(record);
+    QCOMPARE(readRecord(peers[1].get()), record);
+}
+
+void TestInternetAdapter::recordForForeignPortIsDropped()
+{
+    InternetAdapter far(true, true);
+    auto source = connectRaw();
+    QVERIFY(source);
+    QTRY_COMPARE(far.clientCount(), 1);
+    auto other = connectRaw();
+    QVERIFY(other);
+    QTRY_COMPARE(far.clientCount(), 2);
+    auto foreign = stationReceiver(20592);
+    QVERIFY(foreign);
+    auto station = stationReceiver(20597);
+    QVERIFY(station);
+
+    LogCapture log;
+    const QByteArray good = makeRecord(20597, "good");
+    for (quint16 port : {quint16(20592), quint16(20598), quint16(22), quint16(25964)})
+        source->write(makeRecord(port, "bad"));
+    source->write(good);
+    QCOMPARE(readRecord(other.get()), good);
+    QCOMPARE(readDatagram(station.get()), QByteArray("good"));
+    QCOMPARE(log.matching(QStringLiteral("dropped")).size(), 4);
+    QVERIFY(!foreign->hasPendingDatagrams());
+    QCOMPARE(far.clientCount(), 2);
+}
+
+void TestInternetAdapter::allowList_data()
+{
+    QTest::addColumn<QString>("allow");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no list, loopback") << QString() << "127.0.0.1" << true;
+    QTest::newRow("no list, other address") << QString() << "10.77.0.1" << false;
+    QTest::newRow("network") << "10.77.0.0/24"
+                             << "10.77.0.1" << true;
+    QTest::newRow("network, loopback not in it") << "10.77.0.0/24"
+                                                 << "127.0.0.1" << false;
+    QTest::newRow("other network") << "10.78.0.0/16"
+                                   << "10.77.0.1" << false;
+    QTest::newRow("single addresses") << "192.168.5.5; 10.77.0.1"
+                                      << "10.77.0.1" << true;
+}
+
+void TestInternetAdapter::allowList()
+{
+    QFETCH(QString, allow);
+    QFETCH(QString, from);
+    QFETCH(bool, accepted);
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    InternetAdapter far(true, true);
+    if (!allow.isEmpty())
+        QVERIFY(far.setAllowList(allow));
+    LogCapture log;
+    const QHostAddress source(from);
+    auto peer = connectRaw(source, source);
+    QVERIFY(peer);
+    QTRY_VERIFY(log.contains(QStringLiteral("newClient")));
+    if (accepted) {
+        QCOMPARE(far.clientCount(), 1);
+        QVERIFY(log.matching(QStringLiteral("refused")).isEmpty());
+        const QByteArray record = makeRecord(20593, "in");
+        auto station = stationReceiver(20593);
+        QVERIFY(station);
+        peer->write(record);
+        QCOMPARE(readDatagram(station.get()), QByteArray("in"));
+    } else {
+        QCOMPARE(far.clientCount(), 0);
+        QCOMPARE(log.matching(QStringLiteral("refused peer")).size(), 1);
+        QVERIFY(log.matching(QStringLiteral("refused peer")).first().contains(from));
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+    }
+}
+
+void TestInternetAdapter::unreadableAllowListKeepsServerClosed()
+{
+    PeerAllowList list;
+    QVERIFY(!list.parse(QStringLiteral("10.0.0.0/8, 10.0.0.300")));
+    QVERIFY(list.isEmpty());
+    QVERIFY(!list.parse(QStringLiteral("example.org")));
+    {
+        InternetAdapter headless(true, true);
+        QVERIFY(!headless.setAllowList(QStringLiteral("10.1.2.3/99")));
+    }
+    InternetAdapter window(true, false);
+    window.widget()->allowEdit()->setText(QStringLiteral("not-an-address"));
+    window.widget()->connectButton()->click();
+    QVERIFY(!window.isListening());
+    QVERIFY(!window.autoRestart());
+    QVERIFY(!window.retryPending());
+    QVERIFY(window.statusText().startsWith(QStringLiteral("not connected")));
+    QVERIFY(window.statusText().contains(QStringLiteral("not-an-address")));
+    window.widget()->allowEdit()->setText(QStringLiteral("127.0.0.0/8"));
+    window.widget()->connectButton()->click();
+    QVERIFY(window.isListening());
+}
+
+void TestInternetAdapter::busySendingPortIsReported()
+{
+    QUdpSocket squatter;
+    QVERIFY(squatter.bind(QHostAddress::LocalHost, Multiplexer::RelaySendPort));
+    LogCapture log;
+    InternetAdapter far(true, true);
+    QVERIFY(!far.sendingBound());
+    QVERIFY(far.statusText().startsWith(QStringLiteral("listening")));
+    QVERIFY(far.statusText().contains(QStringLiteral("25964")));
+    QCOMPARE(log.matching(QStringLiteral("cannot bind the sending socket")).size(), 1);
+
+    // Records are still passed between clients.
+    auto first = connectRaw();
+    auto second = connectRaw();
+    QVERIFY(first && second);
+    QTRY_COMPARE(far.clientCount(), 2);
+    const QByteArray record = makeRecord(20594, "still relayed");
+    first->write(record);
+    QCOMPARE(readRecord(second.get()), record);
+}
+
+void TestInternetAdapter::clientRetriesUntilDisconnect()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, InternetAdapter::TcpPort));
+    InternetAdapter near(false, false);
+    QVERIFY(!near.autoRestart());
+    near.widget()->serverAddressEdit()->setText(QStringLiteral("127.0.0.1"));
+    near.widget()->connectButton()->click();
+    QVERIFY(near.autoRestart());
+    QTRY_COMPARE(near.statusText(), QStringLiteral("connected"));
+    QCOMPARE(near.widget()->statusLabel()->text(), QStringLiteral("connected"));
+    QCOMPARE(near.multiplexer()->boundCount(), 5);
+    QTRY_VERIFY(server.hasPendingConnections());
+    QScopedPointer<QTcpSocket> accepted(server.nextPendingConnection());
+
+    // The server disappears.
+    QVector<qint64> attempts;
+    QElapsedTimer clock;
+    clock.start();
+    connect(near.serverConnection(), &QAbstractSocket::stateChanged, this,
+            [&](QAbstractSocket::SocketState state) {
+                if (state == QAbstractSocket::ConnectingState)
+                    attempts << clock.elapsed();
+            });
+    server.close();
+    accepted->abort();
+    QTRY_COMPARE(near.statusText(), QStringLiteral("not connected"));
+    QCOMPARE(near.multiplexer()->boundCount(), 0);
+    QVERIFY(near.widget()->connectButton()->isEnabled());
+    QVERIFY(near.retryPending());
+    QTRY_VERIFY_WITH_TIMEOUT(attempts.size() >= 3, 10000);
+    for (int i = 1; i < attempts.size(); ++i)
+        QVERIFY2(attempts[i] - attempts[i - 1] >= 950,
+                 qPrintable(QString::number(attempts[i] - attempts[i - 1])));
+
+    // Back again: the next attempt gets in.
+    QVERIFY(server.listen(QHostAddress::LocalHost, InternetAdapter::TcpPort));
+    QTRY_COMPARE_WITH_TIMEOUT(near.statusText(), QStringLiteral("connected"), 10000);
+    QCOMPARE(near.multiplexer()->boundCount(), 5);
+
+    // Disconnect ends the retries.
+    server.close();
+    near.widget()->disconnectButton()->click();
+    QTRY_COMPARE(near.statusText(), QStringLiteral("not connected"));
+    QVERIFY(!near.autoRestart());
+    QVERIFY(!near.retryPending());
+    QCOMPARE(near.multiplexer()->boundCount(), 0);
+}
+
+void TestInternetAdapter::endToEndOverTwoNamespaces()
+{
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    // The far place: a namespace of its own with a veth link to this one.
+    QProcess holder;
+    holder.start(QStringLiteral("unshare"), {"-n", "sh", "-c", "echo ready; exec sleep 120"});
+    QVERIFY(holder.waitForStarted());
+    // The namespace exists once the shell inside it speaks.
+    QTRY_VERIFY(holder.canReadLine());
+    QCOMPARE(holder.readLine(), QByteArray("ready\n"));
+    const QString pid = QString::number(holder.processId());
+    QVERIFY(
+        runCommand("ip", {"link", "add", "h7near", "type", "veth", "peer", "name", "h7far", "netns", pid}));
+    QVERIFY(runCommand("ip", {"addr", "add", "10.99.0.2/24", "dev", "h7near"}));
+    QVERIFY(runCommand("ip", {"link", "set", "h7near", "up"}));
+    const QStringList inFar = {"-t", pid, "-n", "--"};
+    QVERIFY(runCommand("nsenter", inFar + QStringList{"ip", "link", "set", "lo", "up"}));
+    QVERIFY(runCommand("nsenter", inFar + QStringList{"ip", "addr", "add", "10.99.0.1/24", "dev", "h7far"}));
+    QVERIFY(runCommand("nsenter", inFar + QStringList{"ip", "link", "set", "h7far", "up"}));
+
+    // There: a headless relay server and a station. Here: a station and a
+    // relay client in this process.
+    QProcess farRelay;
+    farRelay.setProcessChannelMode(QProcess::ForwardedChannels);
+    farRelay.start("nsenter",
+                   inFar + QStringList{RELAY_PROGRAM, "server", "headless", "--allow=10.99.0.0/24"});
+    QProcess farStation;
+    farStation.start("nsenter", inFar + QStringList{STATION_PEER, "20594", "DATA-far"});
+    QProcess nearStation;
+    nearStation.start(STATION_PEER, {"20594", "DATA-near"});
+    QVERIFY(farRelay.waitForStarted() && farStation.waitForStarted() && nearStation.waitForStarted());
+
+    InternetAdapter near(false, false);
+    near.widget()->serverAddressEdit()->setText(QStringLiteral("10.99.0.1"));
+    near.widget()->connectButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(near.statusText(), QStringLiteral("connected"), 15000);
+
+    QByteArray farOutput, nearOutput;
+    auto saw = [](QProcess &process, QByteArray &output, const QByteArray &line) {
+        output += process.readAllStandardOutput();
+        return output.contains(line);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(saw(farStation, farOutput, "got DATA-near\n"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(saw(nearStation, nearOutput, "got DATA-far\n"), 15000);
+    // Each station hears the other only, never its own datagrams echoed.
+    QVERIFY(!farOutput.contains("got DATA-far"));
+    QVERIFY(!nearOutput.contains("got DATA-near"));
+
+    near.stop();
+    for (QProcess *process : {&farRelay, &farStation, &nearStation, &holder}) {
+        process->kill();
+        process->waitForFinished();
+    }
+}
+
+TAVIX_TEST_MAIN(TestInternetAdapter)
+#include "tst_inetadapter.moc"
