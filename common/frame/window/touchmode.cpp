@@ -1,0 +1,6 @@
+#include "touchmode.h"
+
+bool isTouchMode()
+{
+    return false;
+}
