@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+class QuonDB;
+
+// The process-wide store of the settings that belong to a program's data: key
+// and value rows in the table "QuonProps" of the bound database, so they travel
+// with the file. Unbound, every read gives its default and every write false.
+// Keys and values go into the statements as quoted SQL literals, so any text
+// (apostrophes included) is stored and read back unchanged.
+class QuonProps : public QObject
+{
+public:
+    // Constructing a QuonProps makes it the process-wide instance.
+    QuonProps();
+    ~QuonProps() override;
+
+    // The process-wide object, created unbound on first use.
+    static QuonProps *instance();
+
+    // Binds to a database (not owned) and creates the table when it lacks it;
+    // null unbinds.
+    void setDB(QuonDB *db);
+    QuonDB *database() const { return db; }
+
+    // The value text of a key, or the default (decoded, empty for null) when
+    // there is no row; found tells whether a row was read.
+    QString get(const QString &key, const char *defaultValue = nullptr, bool *found = nullptr);
+    QString get(const QString &key, const QString &defaultValue, bool *found = nullptr);
+    // The value as int; the default when the key is missing or its value empty.
+    int getInt(const QString &key, int defaultValue = 0, bool *found = nullptr);
+    // getInt(key, default) == 1.
+    bool getBool(const QString &key, bool defaultValue = false, bool *found = nullptr);
+
+    // Writes an 8-bit value text; a null value removes the key. False when
+    // unbound, without a key, or when the write or its commit failed.
+    bool setValue(const QString &key, const char *value);
+    bool setInt(const QString &key, int number);
+    // Writes the UTF-8 form of the text, cut to 1023 bytes.
+    bool setString(const QString &key, const QString &text);
+
+    // The picture stored under a key (null when none); found is true whenever
+    // a row was read.
+    QImage getImage(const QString &key, bool *found = nullptr);
+    // Stores a picture as Base64 of its PNG form; a null picture as an empty value.
+    bool setImage(const QString &key, const QImage &image);
+
+    // Typed settings, working on the instance.
+    static bool getNameFormat();
+    static void setNameFormat(int format);
+    static bool getStartgemeinschaft(int discipline);
+    static void setStartgemeinschaft(int discipline, bool on);
+    static int getDefaultClub();
+    static void setDefaultClub(int id);
+    static bool getHeaderLayout();
+    static void setHeaderLayout(int layout);
+    static int getHeaderContent();
+    static void setHeaderContent(int content);
+    static bool getBannerLayout();
+    static void setBannerLayout(int layout);
+    static int getHeaderMaxHeight();
+    static void setHeaderMaxHeight(int height);
+    static char getDecimalSeparator();
+    static void setDecimalSeparator(char c);
+    // Logo 0 (left), 1 (right) or 2 (banner); when the database holds none,
+    // logo 0 and 1 come from "logo_left.png" / "logo_right.png" of the working
+    // folder and are stored, so the file is read at most once per database.
+    static QImage getHeaderLogo(int n);
+    static bool setHeaderLogo(int n, const QImage &image);
+
+    // The cached name order of every displayed person name: 0 first name
+    // first, any other value last name first.
+    static int nameFormat;
+
+    // Number that names the next write transaction ("props_<n>").
+    int transactions() const { return transactionCount; }
+
+private:
+    // The value of a key through one SELECT; false without a row.
+    bool lookup(const QString &key, QString *value);
+    // Inserts, updates or (value null) deletes the row of a key inside a
+    // numbered transaction; logged when log is set.
+    bool write(const QString &key, const QString *value, bool log);
+
+    QuonDB *db = nullptr;
+    int transactionCount = 0;
+};
