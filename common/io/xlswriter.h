@@ -1,0 +1,70 @@
+#pragma once
+
+#include "excelwriter.h"
+
+#include <QMap>
+#include <QPair>
+#include <QVector>
+
+// Writes an XLS (BIFF8) workbook into an OLE2 compound file. Keeps the cells
+// as a model and writes the whole file on save(); strings go into the shared
+// string table as UTF-16.
+class XlsWriter : public ExcelWriter
+{
+public:
+    explicit XlsWriter(const QString &fileName);
+    ~XlsWriter() override;
+
+    bool save(const QString &fileName) override;
+    void setupPage(int paper, int orientation, double left, double top, double right,
+                   double bottom) override;
+    bool addSheet(const QString &name) override;
+    bool writeCell(int row, int column, const QVariant &value, const ExcelCellFormat &format) override;
+    bool writeCell(int row, int column, const QVariant &value) override;
+    bool merge(int row, int column, int rowCount, int columnCount) override;
+    bool merge(int row, int column, int rowCount, int columnCount,
+               const ExcelCellFormat &format) override;
+    bool setColumnWidth(int column, double inches) override;
+
+    QString lastError() const { return m_lastError; }
+
+    // One cell format as the file stores it (an XF record and its font).
+    struct Format
+    {
+        int numberFormat = 0; // built-in format number
+        int height = 200;     // font height in twentieths of a point
+        bool bold = false;
+        int hAlign = 0; // 0 general, 2 centre, 3 right
+        int vAlign = 0; // 0 top, 3 justify
+        int border = 0; // 0 none, 1 thin, 2 medium
+        bool operator<(const Format &o) const;
+    };
+
+private:
+    struct Cell
+    {
+        enum Kind { Number, Text, Sum };
+        Kind kind = Text;
+        double number = 0;
+        QString text;
+        int area[4] = {0, 0, 0, 0}; // first row, first column, last row, last column
+        Format format;
+    };
+    struct Sheet
+    {
+        QString name;
+        QMap<QPair<int, int>, Cell> cells;
+        QVector<QVector<int>> merges; // first row, last row, first column, last column
+        QMap<int, quint16> columnWidths;
+    };
+
+    bool writeText(int row, int column, const QString &text);
+    void applyFormat(Cell &cell, const ExcelCellFormat &format) const;
+    Sheet *current();
+    static bool validCell(int row, int column);
+    QByteArray buildStream();
+
+    QVector<Sheet> m_sheets;
+    int m_current = -1;
+    QString m_lastError;
+};
