@@ -9,7 +9,7 @@ PACKAGES=(
   libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
   libsqlite3-dev sqlite3 libcrypt-dev libxlsxwriter-dev libfreexl-dev libgsf-1-dev
   libzip-dev zlib1g-dev nftables iproute2 util-linux
-  xvfb poppler-utils fonts-dejavu-core
+  xvfb poppler-utils fonts-dejavu-core libreoffice-writer-nogui
   python3 python3-openpyxl python3-xlrd python3-xlwt
 )
 

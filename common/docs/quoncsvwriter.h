@@ -1,0 +1,22 @@
+#pragma once
+
+#include "quondocwriter.h"
+
+#include <QFile>
+
+// Writes a text document as semicolon-separated UTF-8 text: one line per
+// table row with one field per cell paragraph, and one line per paragraph
+// outside tables. A field holding ";", a double quote or a line break is put
+// in double quotes (quotes doubled) so it cannot shift the columns.
+class QuonCsvWriter : public QuonDocWriter
+{
+protected:
+    bool documentBegin() override;
+    bool documentEnd() override;
+    void tableEnd() override;
+    void rowBegin(bool header) override;
+    void writeBlock(const QTextBlock &block) override;
+
+private:
+    QFile file;
+};
