@@ -1,0 +1,43 @@
+#pragma once
+
+#include "netpacketheader.h"
+#include "tavixaddress.h"
+
+#include <QMetaType>
+#include <QString>
+#include <cstring>
+
+// One station known to a transport, identified by its address and host name
+// together: when it was last heard, when its entry was created or last
+// replaced by a DATA packet, and that packet's counter and sequence number.
+struct AppLocation
+{
+    TavixAddress address;
+    char host[TavixNet::HostNameSize] = {};
+    qint64 lastHeard = 0; // seconds since 1970; 0 when just created or replaced
+    qint64 lastData = 0;  // seconds since 1970
+    quint32 counter = 0;
+    quint32 seq = 0;
+    // Send time (ms since 1970) of the last PING that restarted the entry's
+    // sequence numbers; a second copy of the same PING leaves them alone.
+    qint64 pingStamp = -1;
+
+    QString hostName() const;
+    // Same address and the same host name (compared as terminated text).
+    bool isSameStation(const AppLocation &other) const
+    {
+        return address == other.address && std::strncmp(host, other.host, sizeof(host)) == 0;
+    }
+};
+
+Q_DECLARE_METATYPE(AppLocation)
+
+// One queued DATA packet: when it was queued and the wire packet (header in
+// host byte order between transmissions, then the payload).
+struct QueuePacket
+{
+    qint64 queuedAt = 0; // wall-clock milliseconds since 1970
+    alignas(8) char packet[TavixNet::MaxDatagram] = {};
+
+    NetPacketHeader *header() { return reinterpret_cast<NetPacketHeader *>(packet); }
+};

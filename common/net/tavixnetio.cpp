@@ -1,0 +1,1102 @@
+#include "tavixnetio.h"
+
+#include "textroutines.h"
+#include "userprompt.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#ifndef IP_MULTICAST_ALL
+#define IP_MULTICAST_ALL 49
+#endif
+
+namespace {
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+sockaddr_in destinationFor(bool loopback)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(TavixNet::Port);
+    inet_pton(AF_INET, loopback ? TavixNet::LoopbackBroadcast : TavixNet::MulticastGroup, &to.sin_addr);
+    return to;
+}
+
+// Host-order IPv4 number of a QHostAddress (also of an IPv4-mapped IPv6 one).
+quint32 ipv4Number(const QHostAddress &address, bool *ok)
+{
+    bool isV4 = false;
+    const quint32 n = address.toIPv4Address(&isV4);
+    if (ok)
+        *ok = isV4;
+    return isV4 ? n : 0;
+}
+
+bool isLoopbackSource(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 n = ipv4Number(address, &ok);
+    return ok ? (n >> 24) == 127 : address.isLoopback();
+}
+} // namespace
+
+#define LOCK_QUEUE() lockQueue(__LINE__)
+#define UNLOCK_QUEUE() unlockQueue(__LINE__)
+
+TavixNetIo::TavixNetIo(int type, unsigned area, int sub)
+{
+    sendQueue.setAutoDelete(true);
+    resendTimer.setSingleShot(true);
+    heartbeatThread = new QThread(this);
+    qRegisterMetaType<QUdpSocket *>("QUdpSocket*");
+    qRegisterMetaType<TavixAddress>("TavixAddress");
+    qRegisterMetaType<AppLocation>("AppLocation");
+    qRegisterMetaType<NetStatisticList>("NetStatisticList");
+
+    defaultDest = TavixAddress(AppChief, area, 0);
+    ownAddr = quint8((type << 4) | (area & 0x0f));
+    ownSub = quint8(sub);
+
+    statistic = new TavixNetStatistic();
+    statistic->setGuard(&sendMutex);
+    connect(statistic, &TavixNetStatistic::sendStatistic, this, &TavixNetIo::sendStatistic);
+
+    connect(&resendTimer, &QTimer::timeout, this, [this] { sendPacketFromQueue(); });
+    connect(&ifManager, &IfManager::ifUp, this, &TavixNetIo::ifUp);
+    connect(&ifManager, &IfManager::ifDown, this, &TavixNetIo::ifDown);
+    connect(&ifManager, &IfManager::rescaned, this, &TavixNetIo::refreshSendTargets);
+
+    heartbeatTimer = new QTimer();
+    heartbeatTimer->setTimerType(Qt::PreciseTimer);
+    heartbeatTimer->moveToThread(heartbeatThread);
+    connect(heartbeatTimer, &QTimer::timeout, this, &TavixNetIo::sendPong, Qt::DirectConnection);
+    heartbeatInterval = 5000 + 500 * type + 100 * int(area);
+
+    connect(&aliveTimer, &QTimer::timeout, this, &TavixNetIo::checkAlive);
+    aliveTimer.start(1000);
+
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavixNetIo::sendShutdown);
+
+    copyToBuffer(hostName, localHostName(), TavixNet::HostNameSize);
+
+    heartbeatTimer->setInterval(heartbeatInterval.load());
+    connect(heartbeatThread, &QThread::started, heartbeatTimer, QOverload<>::of(&QTimer::start));
+    heartbeatThread->start(QThread::currentThread()->priority() == QThread::InheritPriority
+                               ? QThread::InheritPriority
+                               : QThread::currentThread()->priority());
+
+    ifManager.rescan();
+    sendPing();
+}
+
+TavixNetIo::~TavixNetIo()
+{
+    sendShutdown();
+    if (heartbeatThread->isRunning()) {
+        QMetaObject::invokeMethod(heartbeatTimer, "stop", Qt::BlockingQueuedConnection);
+        heartbeatThread->quit();
+        heartbeatThread->wait();
+    }
+    delete heartbeatTimer;
+    heartbeatTimer = nullptr;
+    {
+        QMutexLocker lock(&sendMutex);
+        sendTargets.clear();
+    }
+    for (auto it = sockets.begin(); it != sockets.end(); ++it) {
+        it.key()->flush();
+        it.key()->close();
+        delete it.key();
+    }
+    sockets.clear();
+    delete statistic;
+    statistic = nullptr;
+    resendTimer.stop();
+    sendQueue.clear();
+    stations.setAutoDelete(true);
+    stations.clear();
+}
+
+qint64 TavixNetIo::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
+}
+
+QString TavixNetIo::ownHostName() const
+{
+    return decodeText(hostName, int(qstrnlen(hostName, sizeof(hostName))));
+}
+
+// ---------------------------------------------------------------- sockets
+
+void TavixNetIo::ifUp(const ExtendedNetworkInterface *iface)
+{
+    if (iface->isUsable() && iface->getType() != ExtendedNetworkInterface::Loopback) {
+        if (countOtherExternal(iface) == 0)
+            emit networkAlert(false, tr("Netzwerkverbindung verfügbar"));
+    }
+    newIface(iface);
+}
+
+void TavixNetIo::ifDown(const ExtendedNetworkInterface *iface)
+{
+    for (auto it = sockets.begin(); it != sockets.end(); ++it) {
+        if (it.value() == iface) {
+            qDebug() << "TavixNetIo::ifDown went down: " << iface->humanReadableName();
+            shutSocket(it.key());
+            break;
+        }
+    }
+    if (countOtherExternal(iface) == 0) {
+        lastExternal = 0;
+        qWarning() << "no more external interfaces!";
+        emit networkAlert(true, tr("Wahrscheinlich ist die Netzwerkverbindung unterbrochen"));
+    }
+}
+
+int TavixNetIo::countOtherExternal(const ExtendedNetworkInterface *iface)
+{
+    int n = 0;
+    for (const ExtendedNetworkInterface *other : *ifManager.interfaces())
+        if (other != iface && other->isUsable() && other->getType() != ExtendedNetworkInterface::Loopback)
+            ++n;
+    return n;
+}
+
+void TavixNetIo::newIface(const ExtendedNetworkInterface *iface)
+{
+    if (!iface->isUsable())
+        return;
+    qDebug() << " TavixNetIo::newIface: " << iface->humanReadableName() << iface->ipv4Address().toString();
+    lastLoopback = 0;
+    versionCountdown = 10;
+    lastExternal = now();
+    QUdpSocket *socket = nullptr;
+    for (auto it = sockets.begin(); it != sockets.end(); ++it) {
+        if (it.value() == iface) {
+            socket = it.key();
+            qDebug() << "Interface come up again: " << iface->humanReadableName();
+            shutSocket(socket);
+            break;
+        }
+    }
+    if (!socket) {
+        socket = new QUdpSocket();
+        connect(socket, &QUdpSocket::readyRead, this, &TavixNetIo::recvMoniPort);
+        qDebug() << "socket descriptor" << socket->socketDescriptor() << "  ifaceptr" << iface;
+        sockets.insert(socket, iface);
+    }
+    bindSocket(socket, iface);
+    qDebug() << "socket descriptor" << socket->socketDescriptor() << "  ifaceptr" << iface;
+    refreshSendTargets();
+}
+
+// A socket per interface. On loopback the socket takes the loopback broadcast
+// address; on the other interfaces it takes the group, receives only what
+// arrives for the group on its own interface and sends through it.
+bool TavixNetIo::bindSocket(QUdpSocket *socket, const ExtendedNetworkInterface *iface)
+{
+    const bool loopback = iface->getType() == ExtendedNetworkInterface::Loopback;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        qWarning() << "TavixNetIo::bindSocket: no socket:" << std::strerror(errno);
+        return false;
+    }
+    const int one = 1, zero = 0, ttl = TavixNet::MulticastTtl;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
+    if (!loopback)
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &zero, sizeof(zero));
+    sockaddr_in local = destinationFor(loopback);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
+        qWarning() << "TavixNetIo::bindSocket: bind failed on" << iface->humanReadableName()
+                   << std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl));
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &one, sizeof(one));
+    if (!socket->setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        return false;
+    }
+    if (loopback)
+        return true;
+    qDebug() << "setting up for Multicast ...";
+    joinGroup(fd, iface, true);
+    ip_mreqn outgoing{};
+    outgoing.imr_ifindex = iface->index();
+    outgoing.imr_address.s_addr = htonl(iface->ipv4Address().toIPv4Address());
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof(outgoing));
+    return true;
+}
+
+bool TavixNetIo::joinGroup(qintptr fd, const ExtendedNetworkInterface *iface, bool join)
+{
+    ip_mreqn request{};
+    inet_pton(AF_INET, TavixNet::MulticastGroup, &request.imr_multiaddr);
+    request.imr_ifindex = iface->index();
+    return setsockopt(int(fd), IPPROTO_IP, join ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &request,
+                      sizeof(request)) == 0;
+}
+
+// Closes a socket after taking it out of the heartbeat's send list.
+void TavixNetIo::shutSocket(QUdpSocket *socket)
+{
+    {
+        QMutexLocker lock(&sendMutex);
+        for (int i = sendTargets.size() - 1; i >= 0; --i)
+            if (sendTargets.at(i).socket == socket)
+                sendTargets.remove(i);
+    }
+    socket->close();
+}
+
+// The sockets that take packets now: bound, on an active interface.
+void TavixNetIo::refreshSendTargets()
+{
+    QVector<SendTarget> targets;
+    for (auto it = sockets.begin(); it != sockets.end(); ++it) {
+        QUdpSocket *socket = it.key();
+        if (socket->state() != QAbstractSocket::BoundState || !it.value()->isActive())
+            continue;
+        targets.append(SendTarget{socket, socket->socketDescriptor(),
+                                  it.value()->getType() == ExtendedNetworkInterface::Loopback,
+                                  socket->localAddress().toString()});
+    }
+    QMutexLocker lock(&sendMutex);
+    sendTargets = targets;
+}
+
+void TavixNetIo::slotReconnect(QWidget *parent)
+{
+    Q_UNUSED(parent)
+    // A reconnect the user asked for is carried out even without the repair option.
+    if (askYesNo(tr("Netzwerk rücksetzen"), tr("Wollen Sie die Netzwerkverbidung wirklich neu initialisieren?")))
+        doReconnect();
+}
+
+void TavixNetIo::enableRejoin(bool rejoin)
+{
+    rejoinEnabled = rejoin;
+    if (!rejoin)
+        return;
+    PromptRequest request;
+    request.kind = PromptRequest::Message;
+    request.title = tr("Netzwerk Bugfix");
+    request.icon = PromptRequest::Information;
+    request.text =
+        tr("Unter <b>Windows 10 und neuer</b> gibt es Probleme mit einigen <b>WLAN Karten</b>. Dabei kommt es nach "
+           "ca. 4-5 Minuten zur Verbindungsunterbrechung.<p>Verwenden Sie diese Möglichkeit nur, wenn das genannte "
+           "Problem auftritt. Es kommt sonst zu unnötiger Netzwerkbelastung!<p>Sollte nicht <b>innerhalb der nächsten "
+           "Minute</b> die Verbindung wieder hergestellt sein, liegt wahrscheinlich ein anderes Problem vor.");
+    UserPrompt::ask(request);
+}
+
+void TavixNetIo::reconnect()
+{
+    if (!rejoinEnabled)
+        return;
+    doReconnect();
+}
+
+void TavixNetIo::doReconnect()
+{
+    qWarning() << "TavixNetIo::reconnect()";
+    const auto all = sockets;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        shutSocket(it.key());
+        newIface(it.value());
+    }
+    refreshSendTargets();
+}
+
+void TavixNetIo::closeSocket(QUdpSocket *socket)
+{
+    if (!socket)
+        return;
+    qDebug() << "TavixNetIo::closeSocket" << socket->localAddress().toString();
+    shutSocket(socket);
+}
+
+// ---------------------------------------------------------------- sending
+
+bool TavixNetIo::sendPacket(NetPacketHeader *header, bool stampOwnAddress)
+{
+    const int length = TavixNet::HeaderSize + header->size;
+    int failures = 0;
+    bool sent = false;
+    {
+        QMutexLocker lock(&sendMutex);
+        if (stampOwnAddress) {
+            header->srcAddr = ownAddr;
+            header->srcSub = ownSub;
+        }
+        std::memcpy(header->host, hostName, TavixNet::HostNameSize);
+        header->counter = sendCounter++;
+        TavixNet::headerToNet(header);
+        header->checksum = TavixNet::checksum(header);
+        for (const SendTarget &target : qAsConst(sendTargets)) {
+            const sockaddr_in to = destinationFor(target.loopback);
+            const ssize_t n = ::sendto(int(target.fd), header, size_t(length), MSG_NOSIGNAL,
+                                       reinterpret_cast<const sockaddr *>(&to), sizeof(to));
+            if (n == length) {
+                sent = true;
+                continue;
+            }
+            qWarning().noquote() << "sendPacket failed:" << target.local << "size=" << length
+                                 << std::strerror(errno);
+            ++failures;
+        }
+        TavixNet::headerToNet(header);
+        for (int i = 0; i < failures; ++i) {
+            QMetaObject::invokeMethod(&ifManager, "rescan", Qt::QueuedConnection);
+            if (writeFailures > 10) {
+                writeFailures = 0;
+                QMetaObject::invokeMethod(this, "reconnect", Qt::QueuedConnection);
+            } else {
+                ++writeFailures;
+            }
+        }
+    }
+    return sent;
+}
+
+void TavixNetIo::sendPing()
+{
+    auto *header = reinterpret_cast<NetPacketHeader *>(controlBuffer);
+    std::memset(controlBuffer, 0, sizeof(controlBuffer));
+    header->size = TavixNet::PingPayloadSize;
+    header->version = TavixNet::ProtocolVersion;
+    header->srcAddr = ownAddr;
+    header->srcSub = ownSub;
+    header->packetType = PING;
+    const qint64 ms = nowMs();
+    TavixNet::fillPingPayload(reinterpret_cast<PingPayload *>(TavixNet::payloadOf(header)), ms, hostName);
+    qDebug("PING: time: 0x%08lX %06ld", long(ms / 1000), long((ms % 1000) * 1000));
+    sendPacket(header);
+}
+
+bool TavixNetIo::triggerPing()
+{
+    sendPing();
+    return true;
+}
+
+void TavixNetIo::buildPong(char *buffer, const PingPayload &ping, quint32 ipv4)
+{
+    std::memset(buffer, 0, TavixNet::HeaderSize + TavixNet::PongPayloadSize);
+    auto *header = reinterpret_cast<NetPacketHeader *>(buffer);
+    header->size = TavixNet::PongPayloadSize;
+    header->version = TavixNet::ProtocolVersion;
+    header->srcAddr = ownAddr;
+    header->srcSub = ownSub;
+    header->packetType = PONG;
+    auto *pong = reinterpret_cast<PongPayload *>(TavixNet::payloadOf(header));
+    pong->ping = ping;
+    pong->ipv4 = qToLittleEndian(ipv4);
+}
+
+void TavixNetIo::answerPing(const NetPacketHeader *packet, const QHostAddress &source)
+{
+    PingPayload ping;
+    std::memcpy(&ping, TavixNet::payloadOf(packet), sizeof(ping));
+    buildPong(controlBuffer, ping, ipv4Number(source, nullptr));
+    sendPacket(reinterpret_cast<NetPacketHeader *>(controlBuffer));
+    statistic->countPongSent();
+}
+
+// The heartbeat, on the heartbeat thread: a PONG of the own time and host
+// name, built in a buffer of its own.
+void TavixNetIo::sendPong()
+{
+    const qint64 ms = nowMs();
+    const int interval = heartbeatInterval.load();
+    if (lastHeartbeatTick != 0) {
+        const qint64 measured = ms - lastHeartbeatTick;
+        if (qAbs(measured - heartbeatTimer->interval()) > 10)
+            qDebug("TavixNetIo::sendPong: timeout was %d instead of %d", int(measured), heartbeatTimer->interval());
+    }
+    lastHeartbeatTick = ms;
+    if (interval != heartbeatTimer->interval()) {
+        qDebug("heartbeat interval changed: %d --> %d", heartbeatTimer->interval(), interval);
+        heartbeatTimer->setInterval(interval);
+    }
+    alignas(8) char buffer[TavixNet::HeaderSize + TavixNet::PongPayloadSize];
+    PingPayload ping;
+    TavixNet::fillPingPayload(&ping, ms, hostName);
+    buildPong(buffer, ping, 0);
+    sendPacket(reinterpret_cast<NetPacketHeader *>(buffer), true);
+    statistic->countPongSent();
+}
+
+void TavixNetIo::sendShutdown()
+{
+    auto *header = reinterpret_cast<NetPacketHeader *>(controlBuffer);
+    std::memset(controlBuffer, 0, TavixNet::HeaderSize);
+    header->version = TavixNet::ProtocolVersion;
+    header->srcAddr = ownAddr;
+    header->srcSub = ownSub;
+    header->packetType = SHUTDOWN;
+    qDebug() << "SHUZTDOWN send";
+    sendPacket(header);
+}
+
+void TavixNetIo::sendStatistic(const NetStatisticList &list)
+{
+    // A report of more than 32 records goes out in several packets.
+    const int perPacket = TavixNet::MaxPayload / TavixNet::StatisticRecordSize;
+    int first = 0;
+    do {
+        const int n = qMin(perPacket, list.size() - first);
+        auto *header = reinterpret_cast<NetPacketHeader *>(controlBuffer);
+        std::memset(controlBuffer, 0, TavixNet::HeaderSize);
+        char *payload = TavixNet::payloadOf(header);
+        for (int i = 0; i < n; ++i)
+            list.at(first + i).toWire(payload + TavixNet::StatisticRecordSize * i);
+        header->size = quint16(TavixNet::StatisticRecordSize * n);
+        header->version = TavixNet::ProtocolVersion;
+        header->srcAddr = ownAddr;
+        header->srcSub = ownSub;
+        header->packetType = STATISTIC;
+        sendPacket(header);
+        first += n;
+    } while (first < list.size());
+}
+
+// ---------------------------------------------------------------- receiving
+
+void TavixNetIo::recvMoniPort()
+{
+    int read = 0;
+    for (;;) {
+        bool any = false;
+        const auto all = sockets.keys();
+        for (QUdpSocket *socket : all) {
+            if (!sockets.contains(socket) || socket->state() != QAbstractSocket::BoundState ||
+                !socket->hasPendingDatagrams())
+                continue;
+            any = true;
+            ++read;
+            recvMsg(socket);
+        }
+        if (!any)
+            break;
+    }
+    if (read == 0)
+        qDebug() << "recvMoniPort: called without messages!";
+    else if (read > sockets.size())
+        qDebug("recvMoniPort: called with %d messages!", read);
+}
+
+bool TavixNetIo::readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source)
+{
+    quint16 port = 0;
+    const qint64 length = socket->readDatagram(buffer, TavixNet::MaxDatagram, source, &port);
+    if (length < TavixNet::HeaderSize) {
+        qDebug("packet to short %ld", long(length));
+        return false;
+    }
+    auto *header = reinterpret_cast<NetPacketHeader *>(buffer);
+    // A body shorter than its size reads as zero-filled, never past the datagram.
+    if (length < TavixNet::MaxDatagram)
+        std::memset(buffer + length, 0, size_t(TavixNet::MaxDatagram - length));
+    const quint16 size = qFromBigEndian(header->size);
+    const quint32 computed = TavixNet::checksumOfDatagram(buffer, int(length));
+    if (size > TavixNet::MaxPayload || computed != header->checksum) {
+        qDebug("checksum differ %x / %x", computed, header->checksum);
+        qDebug("size=%ld  packetsize=%d", long(length), int(size));
+        return false;
+    }
+    if (header->version != TavixNet::ProtocolVersion) {
+        if (header->packetType == PONG && versionCountdown > 0)
+            noteVersionConflict(header);
+        return false;
+    }
+    TavixNet::headerToNet(header);
+    return true;
+}
+
+void TavixNetIo::noteVersionConflict(const NetPacketHeader *header)
+{
+    const TavixAddress from = TavixAddress::fromWire(header->srcAddr, header->srcSub);
+    const QString host = decodeText(header->host, int(qstrnlen(header->host, TavixNet::HostNameSize)));
+    const QString line = QString::asprintf("FL=%d %s (%s)  <b>%s</b> Version<br>", int(from.area),
+                                           qPrintable(from.getAppName()), qPrintable(host.toHtmlEscaped()),
+                                           header->version > TavixNet::ProtocolVersion ? "neuere" : "&auml;ltere");
+    if (!versionConflicts.contains(line))
+        versionConflicts += line;
+}
+
+void TavixNetIo::recvMsg(QUdpSocket *socket)
+{
+    alignas(8) char buffer[TavixNet::MaxDatagram];
+    QHostAddress source;
+    if (!readPacket(socket, buffer, &source))
+        return;
+    const auto *header = reinterpret_cast<const NetPacketHeader *>(buffer);
+    const char *payload = TavixNet::payloadOf(header);
+
+    AppLocation record;
+    record.address = TavixAddress::fromWire(header->srcAddr, header->srcSub);
+    std::memcpy(record.host, header->host, TavixNet::HostNameSize);
+    record.host[TavixNet::HostNameSize - 1] = 0;
+    record.lastHeard = 0;
+    record.lastData = now();
+    record.counter = header->counter;
+    record.seq = header->seq;
+
+    const TavixAddress dst = TavixAddress::fromWire(header->dstAddr, header->dstSub);
+    if (header->age > 50 || recvDepth > 0) {
+        qDebug("TavixNetIo::recvMsg %s (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  from=%s/%s  "
+               "thread=%p",
+               recvDepth > 0 ? "TWICE" : "", int(header->size), int(header->packetType), int(header->seq),
+               record.address.type, int(record.address.area), int(record.address.sub), dst.type, int(dst.area),
+               int(dst.sub), int(header->age), qPrintable(source.toString()), qPrintable(record.hostName()),
+               static_cast<void *>(QThread::currentThreadId()));
+    }
+
+    AppLocation *known = findApp(record, false);
+
+    if (header->packetType == DATA && known && header->seq != known->seq &&
+        header->seq != nextSeq(&known->seq, false)) {
+        quint32 h = header->seq - known->seq;
+        quint32 l = known->seq - header->seq;
+        if (header->seq > known->seq)
+            l += 0x7FFFFFFFu;
+        else
+            h += 0x7FFFFFFFu;
+        qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
+        if (l < h && l <= 9) {
+            qDebug("got old packet - %ld counts.\n", long(l));
+            return;
+        }
+        qDebug("%ld packets lost!!!!!", long(h));
+    }
+
+    const quint32 senderCode = record.address.stationCode();
+    switch (header->packetType) {
+    case PING: {
+        answerPing(header, source);
+        const qint64 stamp = TavixNet::pingPayloadTime(reinterpret_cast<const PingPayload *>(payload));
+        // A PING starts the station's numbering anew (it has just started or
+        // taken this address); a second copy of the same PING changes nothing.
+        if (known && known->pingStamp != stamp) {
+            known->seq = 0;
+            known->counter = 0;
+        }
+        if (known)
+            known->pingStamp = stamp;
+        record.pingStamp = stamp;
+        record.seq = 0;
+        break;
+    }
+    case PONG:
+        recvPong(header, source);
+        break;
+    case SHUTDOWN:
+        recvShutdown(record);
+        return;
+    case ACK:
+        if (recvAck(header)) {
+            gotAck(header);
+            break;
+        }
+        if (known)
+            known->lastHeard = now();
+        return;
+    case DATA: {
+        const int ownType = ownAddr >> 4;
+        const int senderType = record.address.type;
+        const bool forMe = (header->dstAddr == ownAddr && (header->dstSub == 0 || header->dstSub == ownSub) &&
+                            (pupilMode ? senderType == AppAusbilder : senderType != AppAusbilder)) ||
+                           (header->dstAddr != ownAddr && ownType == AppInfoTerm && (header->dstAddr >> 4) == AppAnzeige);
+        if (!forMe) {
+            findApp(record, true);
+            return;
+        }
+        if (known && header->seq == known->seq) {
+            if (header->counter == known->counter)
+                return; // the same datagram over another socket
+            qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
+            findApp(record, true);
+            sendAck(header);
+            statistic->countDuplicate(senderCode);
+            return;
+        }
+        qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
+               qPrintable(record.hostName()));
+        sendAck(header);
+        findApp(record, true);
+        lastPacketAge = header->age;
+        processingClock.restart();
+        TavixAddress from = record.address;
+        ++recvDepth;
+        emit dataReceived(payload, int(header->size), from);
+        --recvDepth;
+        const int took = int(processingClock.elapsed());
+        statistic->countReceived(senderCode, took);
+        if (took > 100) {
+            qDebug(">>>>>>>>>>> Processing for (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  took "
+                   "too long (%d [ms]) <<<<<<<<<<<<<<<< ",
+                   int(header->size), int(header->packetType), int(header->seq), record.address.type,
+                   int(record.address.area), int(record.address.sub), dst.type, int(dst.area), int(dst.sub),
+                   int(header->age), took);
+        }
+        return;
+    }
+    case STATISTIC:
+        recvStatistic(header);
+        return;
+    default:
+        qDebug("TavixNetIo::recvMsg: got INVALID/UNKNOWN message type=%d", int(header->packetType));
+        break;
+    }
+
+    // Step 7: refresh a known sender, enter a new one (never for an ACK).
+    known = findApp(record, false);
+    if (known)
+        known->lastHeard = now();
+    else if (header->packetType != ACK)
+        findApp(record, true);
+}
+
+void TavixNetIo::recvPong(const NetPacketHeader *packet, const QHostAddress &source)
+{
+    const auto *pong = reinterpret_cast<const PongPayload *>(TavixNet::payloadOf(packet));
+    const quint32 senderCode = TavixAddress::fromWire(packet->srcAddr, packet->srcSub).stationCode();
+    if (std::strncmp(pong->ping.host, hostName, TavixNet::HostNameSize) != 0) {
+        lastExternal = now();
+        statistic->countHeartbeat(senderCode);
+    } else if (isLoopbackSource(source)) {
+        lastLoopback = now();
+    } else {
+        lastExternal = now();
+        statistic->countHeartbeat(senderCode);
+        if (qFromLittleEndian(pong->ipv4) == 0)
+            statistic->countLoopTime(int(qMax<qint64>(0, nowMs() - TavixNet::pingPayloadTime(&pong->ping))));
+    }
+    const int ownType = ownAddr >> 4;
+    if (ownType != AppNetMon && ownType != AppInfoTerm && packet->srcAddr == ownAddr && packet->srcSub == ownSub &&
+        std::strncmp(packet->host, hostName, TavixNet::HostNameSize) != 0) {
+        const QString other = decodeText(packet->host, int(qstrnlen(packet->host, TavixNet::HostNameSize)));
+        qDebug("duplicated Application at host '%s'", qPrintable(other));
+        emit Warning(tr("<b>duplicated Application</b><br><br>Das gleiche Programm läuft auch auf dem Rechner Namens "
+                        "'<b>%1</b>'!")
+                         .arg(other.toHtmlEscaped()));
+    }
+}
+
+void TavixNetIo::recvShutdown(const AppLocation &record)
+{
+    qDebug() << "GOT SHUTDOWN!!!";
+    AppLocation *entry = findApp(record, false);
+    if (entry)
+        removeStation(entry);
+}
+
+void TavixNetIo::removeStation(AppLocation *entry)
+{
+    stations.removeOne(entry); // the list does not own its entries
+    const AppLocation copy = *entry;
+    delete entry;
+    emit appLost(copy);
+}
+
+void TavixNetIo::recvStatistic(const NetPacketHeader *packet)
+{
+    NetStatisticList list;
+    const int n = packet->size / TavixNet::StatisticRecordSize;
+    const char *payload = TavixNet::payloadOf(packet);
+    for (int i = 0; i < n; ++i)
+        list.append(NetStatistic::fromWire(payload + TavixNet::StatisticRecordSize * i));
+    TavixAddress from = TavixAddress::fromWire(packet->srcAddr, packet->srcSub);
+    emit StatisticReceived(list, from);
+}
+
+// ---------------------------------------------------------------- station list
+
+AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
+{
+    for (AppLocation *entry = stations.first(); entry; entry = stations.next()) {
+        if (!entry->isSameStation(loc))
+            continue;
+        if (add && loc.seq != 0) {
+            std::memcpy(entry->host, loc.host, sizeof(entry->host));
+            entry->lastHeard = loc.lastHeard;
+            entry->lastData = loc.lastData;
+            entry->counter = loc.counter;
+            entry->seq = loc.seq;
+        }
+        return entry;
+    }
+    if (!add)
+        return nullptr;
+    auto *entry = new AppLocation(loc);
+    stations.append(entry);
+    emit newApp(loc);
+    return entry;
+}
+
+void TavixNetIo::getOwnAddress(TavixAddress *out) const
+{
+    *out = ownAddress();
+}
+
+TavixAddress TavixNetIo::ownAddress() const
+{
+    return TavixAddress::fromWire(ownAddr, ownSub);
+}
+
+bool TavixNetIo::isAppPresent(const TavixAddress &addr)
+{
+    for (AppLocation *entry = stations.first(); entry; entry = stations.next())
+        if (entry->address == addr)
+            return true;
+    return false;
+}
+
+void TavixNetIo::setPupilMode(bool on)
+{
+    pupilMode = (ownAddr >> 4) == AppJury ? on : false;
+}
+
+bool TavixNetIo::changeAddress(int type, unsigned area, int sub)
+{
+    const quint8 b = quint8((type << 4) | (area & 0x0f));
+    if (b != ownAddr || quint8(sub) != ownSub) {
+        if (type != 0) {
+            const TavixAddress wanted(type, area, sub);
+            for (AppLocation *entry = stations.first(); entry; entry = stations.next()) {
+                if (entry->address == wanted) {
+                    emit Warning(tr("<b>duplicated Application</b><br><br>Das gleiche Programm läuft auch auf dem "
+                                    "Rechner Namens '<b>%1</b>'!")
+                                     .arg(entry->hostName().toHtmlEscaped()));
+                    return false;
+                }
+            }
+        }
+        sendShutdown();
+        {
+            QMutexLocker lock(&sendMutex);
+            ownAddr = b;
+            ownSub = quint8(sub);
+        }
+        heartbeatInterval = 5000 + 500 * type + 100 * int(area);
+        sendPing();
+    }
+    defaultDest.area = quint8(area);
+    TavixAddress own = ownAddress();
+    emit ownAddrChanged(own);
+    return true;
+}
+
+// ---------------------------------------------------------------- housekeeping
+
+void TavixNetIo::checkAlive()
+{
+    rejoin();
+
+    const qint64 t = now();
+    for (AppLocation *entry = stations.first(); entry;) {
+        if (t - entry->lastData > 25 && t - entry->lastHeard > 25) {
+            removeStation(entry);
+            entry = stations.first();
+            continue;
+        }
+        entry = stations.next();
+    }
+
+    for (const ExtendedNetworkInterface *iface : *ifManager.interfaces()) {
+        if (!iface->isUsable() || iface->getType() == ExtendedNetworkInterface::Loopback)
+            continue;
+        if ((lastExternal != 0 && lastLoopback - lastExternal > 25) || (lastLoopback != 0 && t - lastLoopback > 25)) {
+            lastExternal = 0;
+            lastLoopback = 0;
+            emit Warning(tr("Keine Daten über das externe Netzwerk!<br> Entweder ist ein <b>FIREWALL AKTIV</b> oder "
+                            "die <b>Netzwerkverbindung ist unterbrochen</b>! <br><br>Bitte deaktivieren sie den "
+                            "Firewall bzw. prüfen das Netzwerk!<br><br>Die Netzwerkverbindung wird jetzt neu "
+                            "initialisiert...<br><b>Sollte das Problem bestehen bleiben, starten Sie dieses Program "
+                            "neu!</b>"));
+            // The warning tells the user the connection is re-initialised: do so.
+            doReconnect();
+        }
+        break;
+    }
+
+    if (versionCountdown > 0) {
+        --versionCountdown;
+        if (versionCountdown == 0 && !versionConflicts.isEmpty())
+            emit Warning(tr("<b>Versions Konflikt!</b><br><br>Folgende Rechner verwenden eine andere, inkompatible "
+                            "Softwareversion:<br><br>") +
+                         versionConflicts);
+    }
+
+    QUdpSocket *stuck = nullptr;
+    for (auto it = sockets.begin(); it != sockets.end(); ++it) {
+        if (it.key()->state() == QAbstractSocket::BoundState && it.key()->hasPendingDatagrams()) {
+            stuck = it.key();
+            break;
+        }
+    }
+    if (stuck) {
+        qWarning("checkMoniSocket: %s %p  State=%d bytes pending: %d / %d, forceing readyRead()",
+                 qPrintable(stuck->localAddress().toString()), reinterpret_cast<void *>(stuck->socketDescriptor()),
+                 int(stuck->state()), int(stuck->bytesAvailable()), int(stuck->hasPendingDatagrams()));
+        QMetaObject::invokeMethod(this, "recvMoniPort", Qt::QueuedConnection);
+        if (++recvStuckCount > 19) {
+            const QString text =
+                tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Empfangsqueue ist permanent voll!</b>");
+            qWarning() << text;
+            emit sendTextMessage(text);
+            recvStuckCount = 0;
+        }
+    } else {
+        recvStuckCount = 0;
+    }
+
+    if (!sendQueue.isEmpty()) {
+        if (++sendBusyCount > 19) {
+            const QString text =
+                tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Sendequeue ist permanent voll!</b>");
+            qWarning() << text;
+            emit sendTextMessage(text);
+            sendBusyCount = 0;
+        }
+    } else {
+        sendBusyCount = 0;
+    }
+}
+
+void TavixNetIo::rejoin()
+{
+    const qint64 t = now();
+    if (!rejoinEnabled || t - lastRejoin < 180)
+        return;
+    lastRejoin = t;
+    qWarning() << "TavixNetIo::rejoin()";
+    for (auto it = sockets.begin(); it != sockets.end(); ++it) {
+        const ExtendedNetworkInterface *iface = it.value();
+        if (iface->getType() == ExtendedNetworkInterface::Loopback)
+            continue;
+        qDebug() << iface->humanReadableName() << " rejoin Multicast ...";
+        const qintptr fd = it.key()->socketDescriptor();
+        joinGroup(fd, iface, false);
+        if (!joinGroup(fd, iface, true))
+            qWarning() << iface->humanReadableName() << "rejoin failed." << fd << std::strerror(errno);
+    }
+}
+
+// ---------------------------------------------------------------- reliable delivery
+
+void TavixNetIo::lockQueue(int line)
+{
+    const Qt::HANDLE self = QThread::currentThreadId();
+    if (queueLockDepth > 0)
+        qWarning("!!!!  %s %d LOCK_MUTEX: thread %p %s lock  !!!!!!", "TavixNetIo", line, queueLockThread,
+                 queueLockThread == self ? "RECURSIVE" : "");
+    if (queueLockThread != self) {
+        qDebug("%s %d LOCK_MUTEX: new thread is: %p", "TavixNetIo", line, self);
+        if (queueLockDepth > 0)
+            qDebug("%s %d LOCK_MUTEX: thread %p maybe blocked", "TavixNetIo", line, queueLockThread);
+    }
+    queueMutex.lock();
+    queueLockThread = self;
+    ++queueLockDepth;
+}
+
+void TavixNetIo::unlockQueue(int line)
+{
+    if (queueLockDepth <= 0) {
+        qWarning("%s %d: !!!!FATAL   UNLOCK_MUTEX: try to unlock a none locked mutex  FATAL!!!!!", "TavixNetIo", line);
+        return;
+    }
+    --queueLockDepth;
+    queueMutex.unlock();
+}
+
+quint32 TavixNetIo::nextSeq(quint32 *counter, bool store)
+{
+    quint32 *c = counter ? counter : &lastSeq;
+    const quint32 next = (*c >= TavixNet::MaxSeq) ? 1 : *c + 1;
+    if (store)
+        *c = next;
+    return next;
+}
+
+int TavixNetIo::send(const void *data, int size, const TavixAddress *to)
+{
+    if ((ownAddr >> 4) == AppNetMon) {
+        qDebug() << "=============== user data via MoniPort suppressed ===================";
+        return -1;
+    }
+    if (unsigned(size) > unsigned(TavixNet::MaxPayload) || !data) {
+        qDebug("%d bytes - unable to send!", size);
+        return -1;
+    }
+    const TavixAddress dest = to ? *to : defaultDest;
+    quint8 dstAddr, dstSub;
+    if (pupilMode && dest.type == AppChief) {
+        dstAddr = 0x60;
+        dstSub = 0;
+    } else if (dest.type == AppBuero) {
+        dstAddr = 0x30;
+        dstSub = 0;
+    } else {
+        dstAddr = quint8((dest.type << 4) | (dest.area & 0x0f));
+        dstSub = dest.sub;
+    }
+    auto *packet = new QueuePacket;
+    packet->queuedAt = nowMs();
+    const quint32 seq = nextSeq(nullptr, true);
+    NetPacketHeader *header = packet->header();
+    header->seq = seq;
+    header->size = quint16(size);
+    header->version = TavixNet::ProtocolVersion;
+    header->srcAddr = ownAddr;
+    header->srcSub = ownSub;
+    header->dstAddr = dstAddr;
+    header->dstSub = dstSub;
+    header->packetType = DATA;
+    std::memcpy(TavixNet::payloadOf(header), data, size_t(size));
+    sendPacketFromQueue(packet);
+    return int(seq);
+}
+
+bool TavixNetIo::addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const
+{
+    const int T = dstAddr >> 4, A = dstAddr & 15, S = dstSub;
+    const TavixAddress &e = entry.address;
+    return (e.type == T && e.area == A && (S == 0 || e.sub == S)) || (T == AppAnzeige && e.type == AppInfoTerm);
+}
+
+void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
+{
+    for (;;) {
+        LOCK_QUEUE();
+        if (newPacket) {
+            sendQueue.append(newPacket);
+            newPacket = nullptr;
+        }
+        if (resendTimer.isActive()) {
+            UNLOCK_QUEUE();
+            return;
+        }
+        if (sendQueue.isEmpty()) {
+            inFlight = nullptr;
+            UNLOCK_QUEUE();
+            return;
+        }
+        QueuePacket *head = sendQueue.firstElement();
+        NetPacketHeader *header = head->header();
+        const quint32 code = (quint32(header->dstAddr) << 8) | header->dstSub;
+        if (inFlight == head) {
+            qDebug("resending Packet %d", int(header->seq));
+            statistic->countResent(code);
+        } else {
+            inFlight = head;
+            qDebug("sending packet %d from queue", int(header->seq));
+            resendBudget = 10;
+            pendingAcks.clear();
+            for (AppLocation *entry = stations.first(); entry; entry = stations.next())
+                if (addresses(*entry, header->dstAddr, header->dstSub))
+                    pendingAcks.append(*entry);
+            statistic->countSent(code);
+        }
+        header->age = quint16(qBound<qint64>(0, nowMs() - head->queuedAt, 0xFFFF));
+        sendPacket(header);
+        QString reason;
+        if (resendBudget-- <= 0) {
+            reason = QStringLiteral("too many resends");
+            qDebug() << "too many resends, packet dropped";
+            statistic->countDropped(code);
+        } else if (pendingAcks.isEmpty()) {
+            reason = QString::asprintf("no such app: %d fl: %d sub:%d ", header->dstAddr >> 4, header->dstAddr & 15,
+                                       int(header->dstSub));
+        }
+        if (reason.isEmpty()) {
+            resendTimer.start(m_resendInterval);
+            UNLOCK_QUEUE();
+            return;
+        }
+        const int seq = int(header->seq);
+        qDebug() << reason;
+        qDebug("removing packet %d from queue", seq);
+        sendQueue.removeFirst();
+        inFlight = nullptr;
+        UNLOCK_QUEUE();
+        emit TxFailure(seq, reason);
+    }
+}
+
+void TavixNetIo::sendAck(const NetPacketHeader *header)
+{
+    alignas(8) char buffer[TavixNet::HeaderSize] = {};
+    auto *ack = reinterpret_cast<NetPacketHeader *>(buffer);
+    ack->seq = header->seq;
+    ack->version = TavixNet::ProtocolVersion;
+    ack->srcAddr = ownAddr;
+    ack->srcSub = ownSub;
+    ack->dstAddr = header->srcAddr;
+    ack->dstSub = header->srcSub;
+    ack->packetType = ACK;
+    sendPacket(ack);
+}
+
+bool TavixNetIo::recvAck(const NetPacketHeader *header) const
+{
+    return header->dstAddr == ownAddr && header->dstSub == ownSub;
+}
+
+void TavixNetIo::gotAck(const NetPacketHeader *header)
+{
+    LOCK_QUEUE();
+    if (!inFlight || inFlight->header()->seq != header->seq) {
+        UNLOCK_QUEUE();
+        return;
+    }
+    const TavixAddress from = TavixAddress::fromWire(header->srcAddr, header->srcSub);
+    for (int i = 0; i < pendingAcks.size(); ++i) {
+        if (pendingAcks.at(i).address == from) {
+            pendingAcks.removeAt(i);
+            break;
+        }
+    }
+    qDebug("got Ack for packet #%d %x/%d => ACK=%d", int(header->seq), int(header->srcAddr), int(header->srcSub),
+           int(pendingAcks.size()));
+    if (!pendingAcks.isEmpty()) {
+        UNLOCK_QUEUE();
+        return;
+    }
+    const NetPacketHeader *sent = inFlight->header();
+    const quint32 code = (quint32(sent->dstAddr) << 8) | sent->dstSub;
+    statistic->countAck(code, int(qMax<qint64>(0, nowMs() - inFlight->queuedAt)));
+    const int seq = int(sent->seq);
+    sendQueue.removeFirst();
+    inFlight = nullptr;
+    resendTimer.stop();
+    UNLOCK_QUEUE();
+    emit TxSuccess(seq);
+    sendPacketFromQueue();
+}
+
+int TavixNetIo::queuedPackets()
+{
+    LOCK_QUEUE();
+    const int n = sendQueue.size();
+    UNLOCK_QUEUE();
+    return n;
+}

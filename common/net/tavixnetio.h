@@ -1,0 +1,189 @@
+#pragma once
+
+#include "applocation.h"
+#include "autodeletelist.h"
+#include "ifmanager.h"
+#include "netpacketheader.h"
+#include "netstatistic.h"
+#include "tavixaddress.h"
+#include "tavixnetstatistic.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <QVector>
+#include <atomic>
+#include <functional>
+
+#include <QUdpSocket>
+class QWidget;
+
+// The transport of every station: one UDP socket per usable network interface
+// (multicast group on the external ones, the loopback broadcast address on
+// loopback), every packet written on every socket, every datagram read and
+// checked, the list of known stations with heartbeat and liveness, reliable
+// delivery of DATA packets (one in flight, acknowledged by every station it
+// addresses, resent every 200 ms, given up after 11 transmissions) and the
+// traffic counters. The heartbeat runs on a thread of its own and writes its
+// packets under the same send lock as the GUI thread.
+class TavixNetIo : public QObject
+{
+    Q_OBJECT
+
+public:
+    TavixNetIo(int type = 0, unsigned area = 0, int sub = 0);
+    ~TavixNetIo() override;
+
+    static int getProtocolVersion() { return TavixNet::ProtocolVersion; }
+    static void headerToNet(NetPacketHeader *header) { TavixNet::headerToNet(header); }
+    static quint32 checksum(const NetPacketHeader *header) { return TavixNet::checksum(header); }
+
+    // Queues a DATA packet; its sequence number, or -1 when nothing was queued.
+    int send(const void *data, int size, const TavixAddress *to = nullptr);
+    // The number after counter (lastSeq when none): 1..0x7FFFFFFE, then 1
+    // again; stored back into counter (or lastSeq) when store is set.
+    quint32 nextSeq(quint32 *counter = nullptr, bool store = false);
+
+    void getOwnAddress(TavixAddress *out) const;
+    TavixAddress ownAddress() const;
+    bool isAppPresent(const TavixAddress &addr);
+    void setPupilMode(bool on);
+    bool isPupilMode() const { return pupilMode; }
+    bool changeAddress(int type, unsigned area, int sub);
+    bool triggerPing();
+    AppLocation *findApp(const AppLocation &loc, bool add);
+    quint32 packetAge() const { return lastPacketAge; }
+    bool isRejoinEnabled() const { return rejoinEnabled; }
+
+    // For the views and the monitor: the known stations (do not delete them).
+    const AutoDeleteList<AppLocation> &stationList() const { return stations; }
+    IfManager *interfaceWatcher() { return &ifManager; }
+    TavixNetStatistic *netStatistic() { return statistic; }
+    int heartbeatIntervalMs() const { return heartbeatInterval.load(); }
+    QString ownHostName() const;
+    // Number of DATA packets waiting (the one in flight included).
+    int queuedPackets();
+
+    // Test seams: the clock of the housekeeping (seconds since 1970) and the
+    // resend interval (200 ms).
+    using SecondsClock = std::function<qint64()>;
+    void setClock(SecondsClock clock) { m_clock = std::move(clock); }
+    void setResendInterval(int ms) { m_resendInterval = ms; }
+
+public slots:
+    void slotReconnect(QWidget *parent = nullptr);
+    void enableRejoin(bool rejoin);
+    void reconnect();
+    void closeSocket(QUdpSocket *socket);
+    void recvMoniPort();
+    void sendPacketFromQueue(QueuePacket *newPacket = nullptr);
+    void ifUp(const ExtendedNetworkInterface *iface);
+    void ifDown(const ExtendedNetworkInterface *iface);
+    void sendPing();
+    void sendPong();
+    void sendStatistic(const NetStatisticList &list);
+    void checkAlive();
+    void sendShutdown();
+
+signals:
+    void dataReceived(const void *data, int size, TavixAddress &from);
+    void TxSuccess(int sequence);
+    void TxFailure(int sequence, const QString &reason);
+    void newApp(const AppLocation &loc);
+    void appLost(const AppLocation &loc);
+    void Warning(const QString &text);
+    void networkAlert(bool alert, const QString &text);
+    void ownAddrChanged(TavixAddress &addr);
+    void StatisticReceived(const NetStatisticList &liste, TavixAddress &from);
+    void sendTextMessage(const QString &text);
+
+private:
+    struct SendTarget
+    {
+        QUdpSocket *socket;
+        qintptr fd;
+        bool loopback;
+        QString local;
+    };
+
+    qint64 now() const;
+    void newIface(const ExtendedNetworkInterface *iface);
+    bool bindSocket(QUdpSocket *socket, const ExtendedNetworkInterface *iface);
+    bool joinGroup(qintptr fd, const ExtendedNetworkInterface *iface, bool join);
+    void shutSocket(QUdpSocket *socket);
+    void refreshSendTargets();
+    int countOtherExternal(const ExtendedNetworkInterface *iface);
+    void doReconnect();
+    void rejoin();
+
+    bool sendPacket(NetPacketHeader *header, bool stampOwnAddress = false);
+    bool readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source);
+    void recvMsg(QUdpSocket *socket);
+    void answerPing(const NetPacketHeader *packet, const QHostAddress &source);
+    void recvPong(const NetPacketHeader *packet, const QHostAddress &source);
+    void recvShutdown(const AppLocation &record);
+    void recvStatistic(const NetPacketHeader *packet);
+    void sendAck(const NetPacketHeader *header);
+    void gotAck(const NetPacketHeader *header);
+    bool recvAck(const NetPacketHeader *header) const;
+    void buildPong(char *buffer, const PingPayload &ping, quint32 ipv4);
+    void noteVersionConflict(const NetPacketHeader *header);
+    void removeStation(AppLocation *entry);
+    bool addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const;
+
+    void lockQueue(int line);
+    void unlockQueue(int line);
+
+    TavixAddress defaultDest;
+    quint8 ownAddr = 0;
+    quint8 ownSub = 0;
+    quint32 lastSeq = 0;
+    QueuePacket *inFlight = nullptr;
+    alignas(8) char controlBuffer[TavixNet::MaxDatagram] = {};
+    QMap<QUdpSocket *, const ExtendedNetworkInterface *> sockets;
+    AutoDeleteList<QueuePacket> sendQueue;
+    QTimer resendTimer;
+    qint32 resendBudget = 0;
+    AutoDeleteList<AppLocation> stations;
+    IfManager ifManager;
+    QTimer *heartbeatTimer = nullptr;
+    std::atomic<int> heartbeatInterval{5000};
+    QTimer aliveTimer;
+    qint64 lastExternal = 0;
+    qint64 lastLoopback = 0;
+    char hostName[TavixNet::HostNameSize] = {};
+    QList<AppLocation> pendingAcks;
+    bool pupilMode = false;
+    bool rejoinEnabled = false;
+    qint32 versionCountdown = 0;
+    quint16 sendCounter = 0;
+    QString versionConflicts;
+    quint32 lastPacketAge = 0;
+    TavixNetStatistic *statistic = nullptr;
+    QElapsedTimer processingClock;
+    QMutex queueMutex;
+    QThread *heartbeatThread = nullptr;
+    qint32 writeFailures = 0;
+    qint64 lastRejoin = 0;
+    qint32 recvStuckCount = 0;
+    qint32 sendBusyCount = 0;
+
+    // Serialises packet completion, socket writes, the send counter and the
+    // traffic counters between the GUI thread and the heartbeat thread.
+    QMutex sendMutex;
+    QVector<SendTarget> sendTargets;
+    qint64 lastHeartbeatTick = 0;
+    int recvDepth = 0;
+    int queueLockDepth = 0;
+    Qt::HANDLE queueLockThread = nullptr;
+    SecondsClock m_clock;
+    int m_resendInterval = 200;
+};
+
+Q_DECLARE_METATYPE(QUdpSocket *)

@@ -1,0 +1,79 @@
+// Test tool: a station in a process of its own, for tests that need a second
+// network namespace or a second host name. "node" runs a transport driven by
+// lines on standard input and reports its signals as lines on standard output.
+#include "tavixnetio.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void out(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+QString addr(const TavixAddress &a)
+{
+    return QStringLiteral("%1.%2.%3").arg(a.type).arg(a.area).arg(a.sub);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    TavixNetIo *io = nullptr;
+    out(QStringLiteral("HELLO"));
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[4096];
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof(line) - 1);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        line[n] = 0;
+        const QStringList commands = QString::fromUtf8(line).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &command : commands) {
+            const QStringList w = command.split(QLatin1Char(' '));
+            if (w.value(0) == QLatin1String("quit")) {
+                delete io;
+                io = nullptr;
+                app.quit();
+                return;
+            }
+            if (w.value(0) == QLatin1String("start") && !io) {
+                io = new TavixNetIo(0, 0, 0);
+                QObject::connect(io, &TavixNetIo::dataReceived, [](const void *data, int size, TavixAddress &from) {
+                    out(QStringLiteral("DATA %1 %2").arg(addr(from), QString::fromUtf8(static_cast<const char *>(data), size)));
+                });
+                QObject::connect(io, &TavixNetIo::TxSuccess, [](int seq) { out(QStringLiteral("TXSUCCESS %1").arg(seq)); });
+                QObject::connect(io, &TavixNetIo::TxFailure, [](int seq, const QString &reason) {
+                    out(QStringLiteral("TXFAILURE %1 %2").arg(seq).arg(reason));
+                });
+                QObject::connect(io, &TavixNetIo::newApp, [](const AppLocation &loc) {
+                    out(QStringLiteral("NEWAPP %1 %2").arg(addr(loc.address), loc.hostName()));
+                });
+                QObject::connect(io, &TavixNetIo::appLost, [](const AppLocation &loc) {
+                    out(QStringLiteral("APPLOST %1 %2").arg(addr(loc.address), loc.hostName()));
+                });
+                QObject::connect(io, &TavixNetIo::Warning, [](const QString &text) { out(QStringLiteral("WARNING ") + text); });
+                out(QStringLiteral("STARTED ") + io->ownHostName());
+            }
+            if (w.value(0) == QLatin1String("addr") && io && w.size() >= 4)
+                out(QStringLiteral("ADDR %1").arg(io->changeAddress(w[1].toInt(), w[2].toUInt(), w[3].toInt()) ? "ok" : "refused"));
+            if (w.value(0) == QLatin1String("send") && io && w.size() >= 5) {
+                const TavixAddress to(w[1].toInt(), w[2].toUInt(), w[3].toInt());
+                const QByteArray text = w.mid(4).join(QLatin1Char(' ')).toUtf8();
+                out(QStringLiteral("QUEUED %1").arg(io->send(text.constData(), text.size(), &to)));
+            }
+        }
+    });
+    const int rc = app.exec();
+    delete io;
+    return rc;
+}
