@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// One read-only interface over the two workbook formats that registrations
+// arrive in (XLS and XLSX). Obtained from open(); the caller owns the reader
+// and deletes it, which closes the workbook. Rows and columns count from 0.
+// Cell values: invalid (no cell), QString, double, bool, QDate, QDateTime or
+// QTime.
+class ExcelReader
+{
+public:
+    virtual ~ExcelReader();
+
+    // A reader whose load() succeeded, or none: first as XLSX, then as XLS.
+    static ExcelReader *open(const QString &fileName);
+
+    virtual bool load(const QString &fileName) = 0;
+    virtual void close() = 0;
+    virtual int sheetCount() const = 0;
+    virtual QStringList sheetNames() const = 0;
+    virtual QString currentSheetName() const = 0;
+    virtual bool selectSheet(int index) = 0;
+    virtual bool selectSheet(const QString &name) = 0;
+    // Number of rows (columns) of the current sheet up to its last used one;
+    // -1 without a current sheet.
+    virtual int rows() const = 0;
+    virtual int columns() const = 0;
+    virtual QVariant cell(int row, int column) const = 0;
+
+    // Why the last load() failed (empty after a successful one).
+    QString errorText() const { return m_error; }
+
+    // Limits for workbooks from outside.
+    static constexpr qint64 maxPartSize = 64 * 1024 * 1024; // bytes of one stream or package part
+    static constexpr int maxCells = 2000000;                // cells of the whole workbook
+
+protected:
+    QString m_error;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "excelreader.h"
+
+#include <QHash>
+#include <QVector>
+
+// Reads XLS (BIFF8) workbooks: the Workbook stream is taken from the OLE2
+// compound file with libgsf and its records are walked here, every walk
+// bounded by the stream (record lengths, CONTINUE chains, string counts).
+// After load() no sheet is current until selectSheet() succeeds.
+class XlsReader : public ExcelReader
+{
+public:
+    XlsReader() = default;
+    ~XlsReader() override;
+
+    bool load(const QString &fileName) override;
+    void close() override;
+    int sheetCount() const override;
+    QStringList sheetNames() const override;
+    QString currentSheetName() const override;
+    bool selectSheet(int index) override;
+    bool selectSheet(const QString &name) override;
+    int rows() const override;
+    int columns() const override;
+    QVariant cell(int row, int column) const override;
+
+    // A serial day number as a value: up to 2100 a bare year (1 January),
+    // above it the day counted from 1899-12-30, at midnight UTC, in local time.
+    static QVariant dateFromSerial(double serial);
+
+    // BIFF record types of the cells.
+    enum Record {
+        Formula = 0x0006,
+        MulRk = 0x00BD,
+        MulBlank = 0x00BE,
+        LabelSst = 0x00FD,
+        Blank = 0x0201,
+        Number = 0x0203,
+        Label = 0x0204,
+        BoolErr = 0x0205,
+        Rk = 0x027E
+    };
+
+private:
+    struct Cell
+    {
+        quint16 type = 0; // the record the cell came from
+        quint16 xf = 0;
+        double number = 0;
+        QString text; // label text, or a formula's result as text
+        bool hasText = false;
+        bool stringResult = false; // a formula whose result is text
+    };
+    struct Sheet
+    {
+        QHash<quint32, Cell> cells; // row << 16 | column
+        int rows = 0;
+        int columns = 0;
+    };
+
+    bool parse(const QByteArray &stream);
+    bool parseSheet(const QByteArray &stream, quint32 offset, Sheet &sheet, qint64 &cellCount);
+
+    bool m_open = false;
+    QVector<Sheet> m_sheets;
+    QStringList m_names;
+    int m_current = -1;
+    QString m_currentName;
+    QStringList m_sst;
+    QVector<quint16> m_xfFormats;     // number format of every XF record
+    QHash<int, QString> m_formats;    // FORMAT records: number -> format string
+};

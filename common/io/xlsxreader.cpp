@@ -1,0 +1,510 @@
+#include "xlsxreader.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <zip.h>
+
+namespace {
+
+quint64 cellKey(int row, int column)
+{
+    return (quint64(quint32(row)) << 32) | quint32(column);
+}
+
+// The parts of one open package, each read whole and size-checked.
+class Package
+{
+public:
+    explicit Package(const QString &fileName)
+    {
+        int error = 0;
+        m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
+    }
+    ~Package()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    bool isOpen() const { return m_zip != nullptr; }
+
+    // false when the part is missing, unreadable or too large.
+    bool read(const QString &name, QByteArray &data, QString &error) const
+    {
+        const QByteArray path = name.startsWith(QLatin1Char('/')) ? name.mid(1).toUtf8() : name.toUtf8();
+        zip_file_t *file = zip_fopen(m_zip, path.constData(), 0);
+        if (!file) {
+            error = QStringLiteral("missing part %1").arg(name);
+            return false;
+        }
+        data.clear();
+        char buffer[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+            if (data.size() + n > ExcelReader::maxPartSize) {
+                zip_fclose(file);
+                error = QStringLiteral("part %1 is too large").arg(name);
+                return false;
+            }
+            data.append(buffer, int(n));
+        }
+        zip_fclose(file);
+        if (n < 0) {
+            error = QStringLiteral("part %1 cannot be read").arg(name);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    zip_t *m_zip = nullptr;
+};
+
+// A stream reader that refuses DTDs (and with them entity declarations).
+class SafeXml : public QXmlStreamReader
+{
+public:
+    explicit SafeXml(const QByteArray &data) : QXmlStreamReader(data) {}
+    // Next start element (true) or end of the document / error (false).
+    bool nextStart()
+    {
+        while (!atEnd()) {
+            const TokenType token = readNext();
+            if (token == DTD || token == EntityReference) {
+                raiseError(QStringLiteral("DTD or entity refused"));
+                return false;
+            }
+            if (token == StartElement)
+                return true;
+        }
+        return false;
+    }
+    // Text of the current element and its descendants' <t> runs, without
+    // phonetic runs.
+    QString stringItem()
+    {
+        QString text;
+        int phonetic = 0;
+        int depth = 1;
+        while (depth > 0 && !atEnd()) {
+            const TokenType token = readNext();
+            if (token == DTD || token == EntityReference) {
+                raiseError(QStringLiteral("DTD or entity refused"));
+                return text;
+            }
+            if (token == StartElement) {
+                ++depth;
+                if (name() == QLatin1String("rPh"))
+                    ++phonetic;
+                else if (name() == QLatin1String("t") && !phonetic)
+                    text += readElementText(), --depth;
+            } else if (token == EndElement) {
+                --depth;
+                if (name() == QLatin1String("rPh"))
+                    --phonetic;
+            }
+        }
+        return text;
+    }
+};
+
+QString resolve(const QString &base, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList parts = base.split(QLatin1Char('/'));
+    parts.removeLast(); // the base part's own name
+    for (const QString &p : target.split(QLatin1Char('/'))) {
+        if (p == QLatin1String(".."))
+            parts.isEmpty() ? void() : parts.removeLast();
+        else if (p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString relsOf(const QString &part)
+{
+    const int slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+struct Relationship
+{
+    QString type;
+    QString target;
+};
+
+bool readRelationships(const Package &package, const QString &part,
+                       QHash<QString, Relationship> &rels, QString &error)
+{
+    QByteArray data;
+    if (!package.read(relsOf(part), data, error))
+        return false;
+    SafeXml xml(data);
+    while (xml.nextStart())
+        if (xml.name() == QLatin1String("Relationship"))
+            rels.insert(xml.attributes().value(QLatin1String("Id")).toString(),
+                        {xml.attributes().value(QLatin1String("Type")).toString(),
+                         resolve(part, xml.attributes().value(QLatin1String("Target")).toString())});
+    if (xml.hasError()) {
+        error = xml.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool isDateFormat(int id, const QString &code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+        (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty())
+        return false;
+    QString section = code.section(QLatin1Char(';'), 0, 0);
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|\\\\.|_.|\\*."));
+    static const QRegularExpression bracket(QStringLiteral("\\[(?![hms]+\\])[^\\]]*\\]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    section.remove(quoted).remove(bracket);
+    static const QRegularExpression letters(QStringLiteral("[dmyhs]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return section.contains(letters);
+}
+
+QVariant fromSerial(double serial, bool base1904)
+{
+    const QDate base = base1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    qint64 days = qint64(std::floor(serial));
+    qint64 msecs = qint64(std::llround((serial - double(days)) * 86400000.0));
+    if (msecs >= 86400000) {
+        ++days;
+        msecs -= 86400000;
+    }
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
+    if (serial < 1 && serial >= 0 && !base1904)
+        return time;
+    const QDate date = base.addDays(days);
+    if (msecs == 0)
+        return date;
+    return QDateTime(date, time);
+}
+}
+
+XlsxReader::~XlsxReader()
+{
+    close();
+}
+
+void XlsxReader::close()
+{
+    m_open = false;
+    m_sheets.clear();
+    m_current = -1;
+}
+
+bool XlsxReader::load(const QString &fileName)
+{
+    close();
+    m_error.clear();
+    if (!loadPackage(fileName)) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("not a workbook");
+        qDebug() << "XlsxReader::load" << fileName << m_error;
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool XlsxReader::loadPackage(const QString &fileName)
+{
+    Package package(fileName);
+    if (!package.isOpen())
+        return false;
+
+    // The workbook part, found through the package relationships.
+    QHash<QString, Relationship> rootRels;
+    if (!readRelationships(package, QString(), rootRels, m_error))
+        return false;
+    QString workbookPart;
+    for (const Relationship &r : qAsConst(rootRels))
+        if (r.type.endsWith(QLatin1String("/officeDocument")))
+            workbookPart = r.target;
+    if (workbookPart.isEmpty()) {
+        m_error = QStringLiteral("no workbook part");
+        return false;
+    }
+    QHash<QString, Relationship> rels;
+    if (!readRelationships(package, workbookPart, rels, m_error))
+        return false;
+
+    QByteArray data;
+    if (!package.read(workbookPart, data, m_error))
+        return false;
+    struct SheetEntry
+    {
+        QString name, id;
+    };
+    QVector<SheetEntry> entries;
+    int active = 0;
+    bool base1904 = false;
+    {
+        SafeXml xml(data);
+        while (xml.nextStart()) {
+            const auto attributes = xml.attributes();
+            if (xml.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const auto &a : attributes)
+                    if (a.name() == QLatin1String("id"))
+                        id = a.value().toString();
+                entries.append({attributes.value(QLatin1String("name")).toString(), id});
+            } else if (xml.name() == QLatin1String("workbookView")) {
+                if (attributes.hasAttribute(QLatin1String("activeTab")))
+                    active = attributes.value(QLatin1String("activeTab")).toInt();
+            } else if (xml.name() == QLatin1String("workbookPr")) {
+                const QString v = attributes.value(QLatin1String("date1904")).toString();
+                base1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            }
+        }
+        if (xml.hasError()) {
+            m_error = xml.errorString();
+            return false;
+        }
+    }
+    if (entries.isEmpty()) {
+        m_error = QStringLiteral("no sheets");
+        return false;
+    }
+
+    // Shared strings and the number formats of the cell formats.
+    QStringList shared;
+    QVector<bool> dateStyle;
+    for (const Relationship &r : qAsConst(rels)) {
+        if (r.type.endsWith(QLatin1String("/sharedStrings"))) {
+            if (!package.read(r.target, data, m_error))
+                return false;
+            SafeXml xml(data);
+            while (xml.nextStart()) {
+                if (xml.name() == QLatin1String("si")) {
+                    if (shared.size() >= maxCells) {
+                        m_error = QStringLiteral("too many strings");
+                        return false;
+                    }
+                    shared << xml.stringItem();
+                }
+            }
+            if (xml.hasError()) {
+                m_error = xml.errorString();
+                return false;
+            }
+        } else if (r.type.endsWith(QLatin1String("/styles"))) {
+            if (!package.read(r.target, data, m_error))
+                return false;
+            SafeXml xml(data);
+            QHash<int, QString> codes;
+            bool inCellXfs = false;
+            while (!xml.atEnd()) {
+                const auto token = xml.readNext();
+                if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+                    xml.raiseError(QStringLiteral("DTD or entity refused"));
+                    break;
+                }
+                if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+                    inCellXfs = false;
+                if (token != QXmlStreamReader::StartElement)
+                    continue;
+                const auto attributes = xml.attributes();
+                if (xml.name() == QLatin1String("numFmt"))
+                    codes.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
+                                 attributes.value(QLatin1String("formatCode")).toString());
+                else if (xml.name() == QLatin1String("cellXfs"))
+                    inCellXfs = true;
+                else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                    const int id = attributes.value(QLatin1String("numFmtId")).toInt();
+                    dateStyle.append(isDateFormat(id, codes.value(id)));
+                }
+            }
+            if (xml.hasError()) {
+                m_error = xml.errorString();
+                return false;
+            }
+        }
+    }
+
+    // The sheets, in workbook order.
+    qint64 cellCount = 0;
+    for (const SheetEntry &entry : qAsConst(entries)) {
+        Sheet sheet;
+        sheet.name = entry.name;
+        const Relationship r = rels.value(entry.id);
+        sheet.worksheet = r.type.endsWith(QLatin1String("/worksheet"));
+        if (sheet.worksheet) {
+            if (!package.read(r.target, data, m_error))
+                return false;
+            SafeXml xml(data);
+            int rowIndex = -1;
+            int columnIndex = -1;
+            while (xml.nextStart()) {
+                if (xml.name() == QLatin1String("row")) {
+                    const auto attributes = xml.attributes();
+                    rowIndex = attributes.hasAttribute(QLatin1String("r"))
+                                   ? attributes.value(QLatin1String("r")).toInt() - 1
+                                   : rowIndex + 1;
+                    columnIndex = -1;
+                    continue;
+                }
+                if (xml.name() != QLatin1String("c"))
+                    continue;
+                const auto attributes = xml.attributes();
+                const QString ref = attributes.value(QLatin1String("r")).toString();
+                int row = rowIndex;
+                int column = columnIndex + 1;
+                if (!ref.isEmpty()) {
+                    int c = 0, i = 0;
+                    while (i < ref.size() && ref.at(i).isLetter() && i < 3)
+                        c = c * 26 + (ref.at(i++).toUpper().unicode() - 'A' + 1);
+                    bool ok = false;
+                    const int r1 = ref.mid(i).toInt(&ok);
+                    if (!ok || c == 0 || r1 < 1) {
+                        xml.raiseError(QStringLiteral("bad cell reference"));
+                        break;
+                    }
+                    row = r1 - 1;
+                    column = c - 1;
+                }
+                if (row < 0 || row >= 1048576 || column < 0 || column >= 16384) {
+                    xml.raiseError(QStringLiteral("cell outside the sheet"));
+                    break;
+                }
+                columnIndex = column;
+                const QString type = attributes.value(QLatin1String("t")).toString();
+                const int style = attributes.value(QLatin1String("s")).toInt();
+                QString valueText, formula, inlineText;
+                bool hasValue = false, hasInline = false;
+                int depth = 1;
+                while (depth > 0 && !xml.atEnd()) {
+                    const auto token = xml.readNext();
+                    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+                        xml.raiseError(QStringLiteral("DTD or entity refused"));
+                        break;
+                    }
+                    if (token == QXmlStreamReader::EndElement) {
+                        --depth;
+                    } else if (token == QXmlStreamReader::StartElement) {
+                        if (xml.name() == QLatin1String("v")) {
+                            valueText = xml.readElementText();
+                            hasValue = true;
+                        } else if (xml.name() == QLatin1String("f")) {
+                            formula = xml.readElementText();
+                        } else if (xml.name() == QLatin1String("is")) {
+                            inlineText = xml.stringItem();
+                            hasInline = true;
+                        } else {
+                            ++depth;
+                        }
+                    }
+                }
+                QVariant value;
+                if (hasInline || type == QLatin1String("inlineStr")) {
+                    value = inlineText;
+                } else if (!hasValue || (valueText.isEmpty() && type != QLatin1String("str"))) {
+                    // A formula without a stored result gives its text; a
+                    // cell with only a format gives nothing.
+                    if (!formula.isEmpty())
+                        value = QString(QLatin1Char('=') + formula);
+                } else if (type == QLatin1String("s")) {
+                    const int index = valueText.toInt();
+                    if (index >= 0 && index < shared.size())
+                        value = shared.at(index);
+                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                    value = valueText;
+                } else if (type == QLatin1String("b")) {
+                    value = valueText.trimmed() == QLatin1String("1");
+                } else if (type == QLatin1String("d")) {
+                    value = QDateTime::fromString(valueText, Qt::ISODateWithMs);
+                } else {
+                    bool ok = false;
+                    const double number = valueText.toDouble(&ok);
+                    if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style))
+                        value = fromSerial(number, base1904);
+                    else if (ok)
+                        value = number;
+                }
+                if (!value.isValid())
+                    continue;
+                if (++cellCount > maxCells) {
+                    m_error = QStringLiteral("too many cells");
+                    return false;
+                }
+                sheet.cells.insert(cellKey(row, column), value);
+                sheet.rows = qMax(sheet.rows, row + 1);
+                sheet.columns = qMax(sheet.columns, column + 1);
+            }
+            if (xml.hasError()) {
+                m_error = xml.errorString();
+                return false;
+            }
+        }
+        m_sheets.append(sheet);
+    }
+    m_open = true;
+    m_current = active >= 0 && active < m_sheets.size() ? active : 0;
+    return true;
+}
+
+int XlsxReader::sheetCount() const
+{
+    return m_open ? m_sheets.size() : -1;
+}
+
+QStringList XlsxReader::sheetNames() const
+{
+    QStringList names;
+    for (const Sheet &s : m_sheets)
+        names << s.name;
+    return names;
+}
+
+QString XlsxReader::currentSheetName() const
+{
+    return m_current >= 0 ? m_sheets.at(m_current).name : QString();
+}
+
+bool XlsxReader::selectSheet(int index)
+{
+    if (index < 0 || index >= m_sheets.size())
+        return false;
+    return selectSheet(m_sheets.at(index).name);
+}
+
+bool XlsxReader::selectSheet(const QString &name)
+{
+    for (int i = 0; i < m_sheets.size(); ++i) {
+        if (m_sheets.at(i).name == name) {
+            m_current = i;
+            return m_sheets.at(i).worksheet;
+        }
+    }
+    return false;
+}
+
+int XlsxReader::rows() const
+{
+    return m_current >= 0 && m_sheets.at(m_current).worksheet ? m_sheets.at(m_current).rows : -1;
+}
+
+int XlsxReader::columns() const
+{
+    return m_current >= 0 && m_sheets.at(m_current).worksheet ? m_sheets.at(m_current).columns : -1;
+}
+
+QVariant XlsxReader::cell(int row, int column) const
+{
+    if (m_current < 0 || row < 0 || column < 0 || !m_sheets.at(m_current).worksheet)
+        return QVariant();
+    return m_sheets.at(m_current).cells.value(cellKey(row, column));
+}

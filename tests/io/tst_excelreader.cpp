@@ -1,0 +1,320 @@
+#include "excelreader.h"
+#include "logcapture.h"
+#include "testenv.h"
+#include "workbookoracle.h"
+#include "xlsreader.h"
+#include "xlsxreader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+#include <memory>
+
+namespace {
+QByteArray record(int id, const QByteArray &body, int length = -1)
+{
+    QByteArray r;
+    const int n = length < 0 ? body.size() : length;
+    r.append(char(id & 0xFF)).append(char(id >> 8)).append(char(n & 0xFF)).append(char(n >> 8));
+    return r + body;
+}
+QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+QByteArray le32(quint32 v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); }
+}
+
+// The workbook readers on files that python3-xlwt and python3-openpyxl made,
+// and on damaged or hostile files.
+class TestExcelReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_xls, m_xlsx;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    static QString fixture(const QString &script)
+    {
+        QFile f(TestEnv::sourceDir() + "/tests/io/fixtures/" + script);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // A minimal package around one worksheet's XML, made with Python's zipfile.
+    QString handMadeXlsx(const QString &name, const QString &sheetXml, int padding = 0)
+    {
+        const QString file = path(name);
+        bool ok = false;
+        WorkbookOracle::python(fixture("make_package.py"), {file, sheetXml, QString::number(padding)}, &ok);
+        return ok ? file : QString();
+    }
+
+    // An OLE2 file whose Workbook stream holds the given bytes.
+    QString rawXls(const QString &name, const QByteArray &stream)
+    {
+        gsf_init();
+        const QString file = path(name);
+        GsfOutput *output = gsf_output_stdio_new(QFile::encodeName(file).constData(), nullptr);
+        GsfOutfile *container = gsf_outfile_msole_new(output);
+        GsfOutput *child = gsf_outfile_new_child(container, "Workbook", FALSE);
+        gsf_output_write(child, size_t(stream.size()), reinterpret_cast<const guint8 *>(stream.constData()));
+        gsf_output_close(child);
+        g_object_unref(child);
+        gsf_output_close(GSF_OUTPUT(container));
+        g_object_unref(container);
+        g_object_unref(output);
+        return file;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_xls = path("meldung.xls");
+        bool ok = false;
+        WorkbookOracle::python(fixture("make_xls.py"), {m_xls}, &ok);
+        QVERIFY(ok);
+
+        m_xlsx = path("meldung.xlsx");
+        WorkbookOracle::python(fixture("make_xlsx.py"), {m_xlsx}, &ok);
+        QVERIFY(ok);
+    }
+
+    void factory()
+    {
+        LogCapture log;
+        QVERIFY(!ExcelReader::open(path("missing.xlsx")));
+        QVERIFY(log.lines().isEmpty());
+
+        std::unique_ptr<ExcelReader> xls(ExcelReader::open(m_xls));
+        QVERIFY(dynamic_cast<XlsReader *>(xls.get()));
+        QVERIFY(log.contains("not an Xlsx file, trying Xls..."));
+
+        log.clear();
+        std::unique_ptr<ExcelReader> xlsx(ExcelReader::open(m_xlsx));
+        QVERIFY(dynamic_cast<XlsxReader *>(xlsx.get()));
+        QVERIFY(!log.contains("not an Xlsx file, trying Xls..."));
+
+        const QString text = path("notes.txt");
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Name;Verein\n");
+        f.close();
+        log.clear();
+        QVERIFY(!ExcelReader::open(text));
+        QVERIFY(log.contains("not an Xlsx file, trying Xls..."));
+        QVERIFY2(log.contains(QString("\"%1\" neither Xlsx nor XLS").arg(text)),
+                 qPrintable(log.lines().join('\n')));
+    }
+
+    void sheetSelection_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("initial"); // current sheet straight after loading
+        QTest::newRow("xls") << "meldung.xls" << "";
+        QTest::newRow("xlsx") << "meldung.xlsx" << "Zweite"; // the active sheet
+    }
+    void sheetSelection()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, initial);
+        std::unique_ptr<ExcelReader> reader(ExcelReader::open(path(file)));
+        QVERIFY(reader);
+        QCOMPARE(reader->currentSheetName(), initial);
+        if (initial.isEmpty()) {
+            QVERIFY(!reader->cell(0, 0).isValid());
+            QCOMPARE(reader->rows(), -1);
+        } else {
+            QCOMPARE(reader->cell(0, 0), QVariant("zwei"));
+        }
+        const int count = reader->sheetCount();
+        QVERIFY(count >= 2);
+        QVERIFY(reader->selectSheet(1));
+        QVERIFY(!reader->selectSheet(-1));
+        QVERIFY(!reader->selectSheet(count));
+        QVERIFY(!reader->selectSheet(QString("zweite"))); // names are case-sensitive
+        QCOMPARE(reader->currentSheetName(), QString("Zweite"));
+        QCOMPARE(reader->cell(0, 0).toString(), initial.isEmpty() ? QString("x") : QString("zwei"));
+        QCOMPARE(reader->rows(), initial.isEmpty() ? 6 : 4);
+        QCOMPARE(reader->columns(), initial.isEmpty() ? 4 : 3);
+        QVERIFY(!reader->cell(100, 0).isValid()); // past the last row
+        QVERIFY(!reader->cell(0, 50).isValid());  // past the last column
+        QVERIFY(!reader->cell(70000, 0).isValid());
+        QVERIFY(!reader->cell(-1, 0).isValid());
+        QVERIFY(reader->selectSheet(QString("Zweite")));
+        reader->close();
+        QCOMPARE(reader->sheetCount(), -1);
+        QVERIFY(!reader->cell(0, 0).isValid());
+    }
+
+    void xlsCells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("expected");
+        const QDateTime y2000 = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime();
+        QTest::newRow("shared string") << 0 << 0 << QVariant("Text ä");
+        QTest::newRow("number formatted as a date") << 0 << 1 << QVariant(36526.0);
+        QTest::newRow("blank") << 0 << 2 << QVariant(QString(""));
+        QTest::newRow("blank of a run") << 0 << 4 << QVariant(QString(""));
+        QTest::newRow("integer") << 1 << 0 << QVariant(42.0);
+        QTest::newRow("fraction") << 1 << 1 << QVariant(1.5);
+        QTest::newRow("number") << 1 << 2 << QVariant(3.14159);
+        QTest::newRow("formula, format 14") << 2 << 0 << QVariant(y2000);
+        QTest::newRow("formula 1998, format 14") << 2 << 1 << QVariant(QDate(1998, 1, 1));
+        QTest::newRow("formula 2101, format 14")
+            << 2 << 2 << QVariant(QDateTime(QDate(1905, 10, 1), QTime(0, 0), Qt::UTC).toLocalTime());
+        QTest::newRow("formula, DD.MM.YYYY") << 2 << 3 << QVariant(y2000);
+        QTest::newRow("formula, dd.mm.yyyy") << 2 << 4 << QVariant(QString("36526"));
+        QTest::newRow("formula, time format") << 2 << 5 << QVariant(QTime());
+        QTest::newRow("formula, date-time format") << 2 << 6 << QVariant(QDateTime());
+        QTest::newRow("formula with a text result") << 2 << 7 << QVariant(QString("Verein ü"));
+        // The workbook has a FORMAT record for "General": the formatted result.
+        QTest::newRow("formula, general") << 2 << 8 << QVariant(QString("7.5"));
+        QTest::newRow("no cell") << 1 << 5 << QVariant();
+    }
+    void xlsCells()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QVariant, expected);
+        XlsReader reader;
+        QVERIFY(reader.load(m_xls));
+        QCOMPARE(reader.sheetNames(), QStringList({"Meldung", "Zweite"}));
+        QVERIFY(reader.selectSheet(QString("Meldung")));
+        const QVariant value = reader.cell(row, column);
+        QCOMPARE(value.userType(), expected.userType());
+        QCOMPARE(value, expected);
+    }
+
+    void xlsxCells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("shared string") << 0 << 0 << QVariant("Text ä");
+        QTest::newRow("date") << 0 << 1 << QVariant(QDate(2000, 1, 1));
+        QTest::newRow("date-time") << 0 << 2 << QVariant(QDateTime(QDate(2021, 5, 17), QTime(14, 30)));
+        QTest::newRow("number") << 0 << 3 << QVariant(12.5);
+        QTest::newRow("integer") << 0 << 4 << QVariant(7.0);
+        QTest::newRow("boolean") << 0 << 5 << QVariant(true);
+        QTest::newRow("formula without result") << 1 << 0 << QVariant("=SUM(D1:E1)");
+        QTest::newRow("time") << 1 << 1 << QVariant(QTime(12, 0));
+        QTest::newRow("number formatted as a date") << 1 << 2 << QVariant(QDate(2000, 1, 1));
+        QTest::newRow("number format") << 1 << 3 << QVariant(36526.0);
+        QTest::newRow("same shared string") << 2 << 1 << QVariant("shared");
+        QTest::newRow("no cell") << 5 << 5 << QVariant();
+    }
+    void xlsxCells()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QVariant, expected);
+        XlsxReader reader;
+        QVERIFY(reader.load(m_xlsx));
+        QCOMPARE(reader.sheetNames(), QStringList({"Erste", "Zweite", "Diagramm"}));
+        QVERIFY(reader.selectSheet(0));
+        QCOMPARE(reader.rows(), 3);
+        QCOMPARE(reader.columns(), 6);
+        const QVariant value = reader.cell(row, column);
+        QCOMPARE(value.userType(), expected.userType());
+        QCOMPARE(value, expected);
+        // A chart sheet can be made current but has no cells.
+        QVERIFY(!reader.selectSheet(2));
+        QCOMPARE(reader.currentSheetName(), QString("Diagramm"));
+        QVERIFY(!reader.cell(0, 0).isValid());
+        QCOMPARE(reader.rows(), -1);
+    }
+
+    void xlsxInlineStrings()
+    {
+        const QString file = handMadeXlsx(
+            "inline.xlsx",
+            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>inline ü</t></is></c><c t=\"inlineStr\"><is><r><t>rich </t></r><r><t>text &amp; more</t></r><rPh><t>x</t></rPh></is></c></row></sheetData></worksheet>");
+        QVERIFY(!file.isEmpty());
+        std::unique_ptr<ExcelReader> reader(ExcelReader::open(file));
+        QVERIFY(reader);
+        QCOMPARE(reader->currentSheetName(), QString("Hand"));
+        QCOMPARE(reader->cell(1, 0), QVariant("inline ü"));
+        QCOMPARE(reader->cell(1, 1), QVariant("rich text & more"));
+    }
+
+    void hostileXlsx_data()
+    {
+        QTest::addColumn<QString>("sheetXml");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("entity declaration")
+            << "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>"
+            << 0;
+        QTest::newRow("part too large")
+            << "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>"
+            << int(ExcelReader::maxPartSize);
+        QTest::newRow("cell outside the sheet")
+            << "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"XFE99999999\"><v>1</v></c></row></sheetData></worksheet>"
+            << 0;
+    }
+    void hostileXlsx()
+    {
+        QFETCH(QString, sheetXml);
+        QFETCH(int, padding);
+        const QString file = handMadeXlsx("hostile.xlsx", sheetXml, padding);
+        QVERIFY(!file.isEmpty());
+        XlsxReader reader;
+        QVERIFY(!reader.load(file));
+        QVERIFY(!reader.errorText().isEmpty());
+        QCOMPARE(reader.sheetCount(), -1);
+        QVERIFY(!ExcelReader::open(file));
+    }
+
+    void damagedXls()
+    {
+        const QByteArray bof = record(0x0809, le16(0x0600) + le16(0x0005) + le32(0) + le32(0) + le32(6));
+        const QByteArray sheetBof = record(0x0809, le16(0x0600) + le16(0x0010) + le32(0) + le32(0) + le32(6));
+        const QByteArray eof = record(0x000A, QByteArray());
+        // A string split over a CONTINUE record that goes on in 8-bit characters,
+        // and a string count far larger than the data.
+        const QByteArray sst = record(0x00FC, le32(3) + le32(1000000) + le16(5) + QByteArray(1, 1) +
+                                                 QByteArray("A\0B\0", 4)) +
+                               record(0x003C, QByteArray(1, 0) + QByteArray("CDE"));
+        QByteArray globals = bof + sst;
+        const QByteArray boundsheetName = QByteArray(1, 1) + QByteArray(1, 0) + "S";
+        const int boundsheetSize = 4 + 6 + boundsheetName.size();
+        const quint32 sheetOffset = quint32(globals.size() + boundsheetSize + eof.size());
+        globals += record(0x0085, le32(sheetOffset) + QByteArray(2, 0) + boundsheetName) + eof;
+        const QByteArray cells = record(0x00FD, le16(0) + le16(0) + le16(0) + le32(0)) +
+                                 record(0x00FD, le16(1) + le16(0) + le16(0) + le32(7)) +
+                                 record(0x0203, le16(2) + le16(0) + le16(99) + QByteArray(8, 0)) +
+                                 record(0x0006, le16(3) + le16(0) + le16(99) + QByteArray(14, 0));
+        XlsReader reader;
+        QVERIFY(reader.load(rawXls("split.xls", globals + sheetBof + cells + eof)));
+        QVERIFY(reader.selectSheet(0));
+        QCOMPARE(reader.cell(0, 0), QVariant("ABCDE"));
+        QVERIFY(!reader.cell(1, 0).isValid()); // string index past the table
+        QCOMPARE(reader.cell(2, 0), QVariant(0.0));
+        LogCapture log;
+        QCOMPARE(reader.cell(3, 0), QVariant(0.0)); // unknown XF: format 0
+        QVERIFY(log.contains("XF not found!"));
+
+        // A record whose length runs past the end of the stream.
+        QVERIFY(!reader.load(rawXls("cut.xls", bof + record(0x00FC, QByteArray(10, 0), 5000))));
+        QCOMPARE(reader.sheetCount(), -1);
+        // A sheet whose last record is cut off.
+        QVERIFY(!reader.load(rawXls("cutsheet.xls", globals + sheetBof + cells + record(0x0203, QByteArray(4, 0), 14))));
+        // BIFF5 and other streams are not read.
+        QVERIFY(!reader.load(rawXls("biff5.xls", record(0x0809, le16(0x0500) + le16(5) + le32(0)) + eof)));
+    }
+
+    void dateFromSerial()
+    {
+        QCOMPARE(XlsReader::dateFromSerial(1998.7), QVariant(QDate(1998, 1, 1)));
+        QCOMPARE(XlsReader::dateFromSerial(25568.9),
+                 QVariant(QDateTime(QDate(1969, 12, 31), QTime(0, 0), Qt::UTC).toLocalTime()));
+        QCOMPARE(XlsReader::dateFromSerial(36526.75),
+                 QVariant(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime()));
+    }
+};
+
+TAVIX_TEST_MAIN_CORE(TestExcelReader)
+#include "tst_excelreader.moc"
