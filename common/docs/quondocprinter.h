@@ -1,0 +1,54 @@
+#pragma once
+
+#include "quondocwriter.h"
+
+#include <QList>
+#include <QPair>
+#include <QRect>
+#include <QTextFormat>
+
+class QPrinter;
+
+// A4 in points (595 x 842), the page size of the documents.
+extern const QSizeF a4PagePoints;
+
+// Prints a text document on a QPrinter (printer, PDF file or preview) with a
+// page header on top of every page and a footer (date, footer text or title,
+// "n / N") at the bottom. Works on copies: a scaling pass rescales fonts,
+// indents, frames, paddings and images from screen to printer resolution and
+// gives tables solid black borders; a layout pass keeps tables from starting
+// at the very bottom of a page and rows from straddling pages. Margins are at
+// least 10 mm. The caller's documents are never changed.
+class QuonDocPrinter : public QuonDocWriter
+{
+public:
+    QuonDocPrinter();
+    ~QuonDocPrinter() override;
+
+    void print(QPrinter *printer, QTextDocument *document, QTextDocument *header, const QString &footerText);
+    void printPages(QPrinter *printer);
+    void clear();
+    // Bottom margin of every paragraph: 0 none, 1 half a line, 2 one line.
+    void setParagraphSpacing(int spacing) { paragraphSpacing = spacing; }
+
+protected:
+    bool documentBegin() override;
+    bool documentEnd() override;
+    void tableBegin(QTextTable *table) override;
+    void frameBegin(QTextFrame *frame) override;
+    void image(const QTextImageFormat &format) override;
+
+private:
+    void breakTable(QTextTable *table);
+
+    double scale = 1.0;
+    QRect pageRect;
+    QTextDocument *body = nullptr;
+    QTextDocument *header = nullptr;
+    QTextDocument *footer = nullptr;
+    bool scaling = false;
+    int paragraphSpacing = 0;
+    // Images whose new size is put in once the walk over their document ends
+    // (replacing them during the walk would pull the text from under it).
+    QList<QPair<QTextFrame *, QTextImageFormat>> resizedImages;
+};
