@@ -39,3 +39,22 @@ function(tavix_program target)
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
+
+# tavix_sqlite_file(<target> SQL <source.sql> OUTPUT <file>)
+# Builds an SQLite database file from a readable SQL source kept in the repo,
+# with the sqlite3 shell, as part of the default build. The file is written
+# under a temporary name and moved into place only when every statement ran.
+find_program(TAVIX_SQLITE3 sqlite3 REQUIRED)
+function(tavix_sqlite_file target)
+  cmake_parse_arguments(ARG "" "SQL;OUTPUT" "" ${ARGN})
+  get_filename_component(dir ${ARG_OUTPUT} DIRECTORY)
+  add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ARG_OUTPUT}.new
+    COMMAND ${TAVIX_SQLITE3} -bail ${ARG_OUTPUT}.new ".read '${ARG_SQL}'"
+    COMMAND ${CMAKE_COMMAND} -E rename ${ARG_OUTPUT}.new ${ARG_OUTPUT}
+    DEPENDS ${ARG_SQL}
+    COMMENT "Building ${ARG_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()
