@@ -59,6 +59,7 @@ TavixNetIo::TavixNetIo(int type, unsigned area, int sub)
 {
     sendQueue.setAutoDelete(true);
     resendTimer.setSingleShot(true);
+    resendTimer.setTimerType(Qt::PreciseTimer);
     heartbeatThread = new QThread(this);
     qRegisterMetaType<QUdpSocket *>("QUdpSocket*");
     qRegisterMetaType<TavixAddress>("TavixAddress");
