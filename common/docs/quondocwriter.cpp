@@ -114,6 +114,12 @@ void QuonDocWriter::writeBlock(const QTextBlock &block)
     if (block.begin().atEnd())
         return;
     blockBegin(block);
+    walkFragments(block, false);
+    blockEnd(block);
+}
+
+void QuonDocWriter::walkFragments(const QTextBlock &block, bool imagesAsFragments)
+{
     QTextBlock::iterator it = block.begin();
     while (!it.atEnd()) {
         const QTextFragment frag = it.fragment();
@@ -128,12 +134,16 @@ void QuonDocWriter::writeBlock(const QTextBlock &block)
             }
         }
         const QTextCharFormat format = frag.charFormat();
-        if (format.isImageFormat())
+        if (format.isImageFormat() && !imagesAsFragments)
             image(format.toImageFormat());
         else
             fragment(frag, last);
     }
-    blockEnd(block);
+}
+
+bool QuonDocWriter::isBold(const QTextFormat &format)
+{
+    return format.hasProperty(QTextFormat::FontWeight) && format.intProperty(QTextFormat::FontWeight) > 62;
 }
 
 bool QuonDocWriter::documentBegin() { return true; }

@@ -74,6 +74,9 @@ public:
     // document without page size.
     static QSizeF defaultPageArea();
 
+    // Bold as the writers take it: a font weight above 62 (demi-bold and heavier).
+    static bool isBold(const QTextFormat &format);
+
     // Why the last write failed; empty after a successful one.
     QString errorString() const { return lastError; }
 
@@ -96,6 +99,10 @@ protected:
     virtual void pageBreak();
     virtual void image(const QTextImageFormat &format);
     virtual void fragment(const QTextFragment &fragment, bool last);
+
+    // Calls fragment() for every valid fragment of the block, with last set on
+    // the final one; image fragments go to image() unless imagesAsFragments.
+    void walkFragments(const QTextBlock &block, bool imagesAsFragments);
 
     // Output helpers of the file writers. openOutput opens file (named
     // fileName) write-only and truncated; output writes bytes and remembers a

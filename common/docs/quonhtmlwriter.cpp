@@ -135,21 +135,7 @@ void QuonHtmlWriter::writeBlock(const QTextBlock &block)
     startParagraph(block);
     if (list)
         put(QStringLiteral("<li>"));
-    QTextBlock::iterator it = block.begin();
-    while (!it.atEnd()) {
-        const QTextFragment frag = it.fragment();
-        ++it;
-        if (!frag.isValid())
-            continue;
-        bool last = true;
-        for (QTextBlock::iterator next = it; !next.atEnd(); ++next) {
-            if (next.fragment().isValid()) {
-                last = false;
-                break;
-            }
-        }
-        fragment(frag, last);
-    }
+    walkFragments(block, true);
     if (list) {
         put(QStringLiteral("</li>\n"));
     } else if (!tableFormat.isTableFormat()) {
@@ -169,9 +155,6 @@ void QuonHtmlWriter::changeFormat(const QTextCharFormat &format)
     const bool italic = format.boolProperty(QTextFormat::FontItalic);
     if (italic != charFormat.boolProperty(QTextFormat::FontItalic))
         tags += italic ? QStringLiteral("<i>") : QStringLiteral("</i>");
-    auto isBold = [](const QTextCharFormat &f) {
-        return f.hasProperty(QTextFormat::FontWeight) && f.intProperty(QTextFormat::FontWeight) > 62;
-    };
     if (isBold(format) != isBold(charFormat))
         tags += isBold(format) ? QStringLiteral("<b>") : QStringLiteral("</b>");
     const QRgb black = qRgb(0, 0, 0);

@@ -39,11 +39,6 @@ int blockAlignment(const QTextBlockFormat &format)
     const int alignment = format.intProperty(QTextFormat::BlockAlignment);
     return alignment == 0 ? int(Qt::AlignLeft) : alignment;
 }
-
-bool isBold(const QTextCharFormat &format)
-{
-    return format.hasProperty(QTextFormat::FontWeight) && format.intProperty(QTextFormat::FontWeight) > 62;
-}
 } // namespace
 
 QuonRtfWriter::QuonRtfWriter() = default;

@@ -15,7 +15,7 @@ class TestQuonHtmlWriter : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { DocsTest::pinFont(); }
-    void onePargraphDocument();
+    void oneParagraphDocument();
     void inlineMarkup_data();
     void inlineMarkup();
     void paragraphs_data();
@@ -48,7 +48,7 @@ QString TestQuonHtmlWriter::body(QTextDocument &doc)
     return html.mid(start + 7, html.size() - start - 7 - 15);
 }
 
-void TestQuonHtmlWriter::onePargraphDocument()
+void TestQuonHtmlWriter::oneParagraphDocument()
 {
     QTextDocument doc;
     doc.setPageSize(QSizeF(535, 782));
