@@ -46,6 +46,8 @@ public:
         case PromptRequest::YesNo: {
             QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Yes | QMessageBox::No, parent);
             box.setDefaultButton(r.defaultButton == 1 ? QMessageBox::Yes : QMessageBox::No);
+            if (!r.detailedText.isEmpty())
+                box.setDetailedText(r.detailedText);
             answer.accepted = box.exec() == QMessageBox::Yes;
             return answer;
         }
@@ -75,6 +77,8 @@ public:
         default: {
             QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Ok, parent);
             box.setDefaultButton(QMessageBox::Ok);
+            if (!r.detailedText.isEmpty())
+                box.setDetailedText(r.detailedText);
             box.exec();
             return answer;
         }

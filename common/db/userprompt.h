@@ -26,6 +26,7 @@ struct PromptRequest
     Kind kind = Message;
     QString title;
     QString text;
+    QString detailedText;  // Message, YesNo: shown behind a "Details" button when set
     int icon = Information;
     QStringList buttons;
     int defaultButton = 0;

@@ -1,0 +1,554 @@
+#include "httpengine.h"
+#include "invalidreply.h"
+#include "userprompt.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QMetaMethod>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSysInfo>
+#include <QUrlQuery>
+
+const char *const HttpEngine::EnabledKey = "HTTP_enabled";
+const char *const HttpEngine::CaFileKey = "HTTP_CAFile";
+
+namespace {
+HttpEngine *s_instance = nullptr;
+QString s_userAgent = QStringLiteral("Lumo-HttpEngine");
+bool s_userAgentComplete = false;
+
+const char *const FileNameProperty = "FILENAME";
+// Set on a reply whose download could not be stored.
+const char *const StoreErrorProperty = "HTTP_STORE_ERROR";
+const int nextAfterSuccessMs = 100;
+const int nextAfterFailureMs = 1000;
+const int moveToPartAbove = 4095;
+
+// Per-user settings of the program.
+QVariant userSetting(const char *key, const QVariant &fallback = QVariant())
+{
+    const QSettings settings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName());
+    return settings.value(QLatin1String(key), fallback);
+}
+
+void setUserSetting(const char *key, const QVariant &value)
+{
+    QSettings settings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName());
+    settings.setValue(QLatin1String(key), value);
+}
+
+QString trEngine(const char *text)
+{
+    return QCoreApplication::translate("HttpEngine", text);
+}
+
+const char *operationName(QNetworkAccessManager::Operation operation)
+{
+    switch (operation) {
+    case QNetworkAccessManager::HeadOperation:
+        return "HEAD";
+    case QNetworkAccessManager::GetOperation:
+        return "GET";
+    case QNetworkAccessManager::PutOperation:
+        return "PUT";
+    case QNetworkAccessManager::PostOperation:
+        return "POST";
+    case QNetworkAccessManager::DeleteOperation:
+        return "DEL";
+    case QNetworkAccessManager::CustomOperation:
+        return "CUSTOM";
+    default:
+        return "???";
+    }
+}
+
+// The name of a slot given as "1name(QNetworkReply *)".
+QByteArray slotName(const QByteArray &slot)
+{
+    QByteArray name = slot.left(slot.indexOf('('));
+    int digits = 0;
+    while (digits < name.size() && name.at(digits) >= '0' && name.at(digits) <= '9')
+        ++digits;
+    return name.mid(digits);
+}
+} // namespace
+
+HttpEngine::HttpEngine()
+{
+    if (!s_userAgentComplete) {
+        s_userAgent += QStringLiteral(" (") + QSysInfo::prettyProductName() + QLatin1Char(' ') +
+                       QSysInfo::currentCpuArchitecture() + QStringLiteral(") ") + QHostInfo::localHostName();
+        s_userAgentComplete = true;
+    }
+    m_online = userSetting(EnabledKey, true).toBool();
+    m_manager = new QNetworkAccessManager(this);
+    m_timer.setSingleShot(true);
+    m_sendTimer.setSingleShot(true);
+    // Requests are spaced at least the full delay apart.
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &HttpEngine::httpResponse);
+    connect(&m_timer, &QTimer::timeout, this, &HttpEngine::timeout);
+    connect(&m_sendTimer, &QTimer::timeout, this, &HttpEngine::sendFromQueue);
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &HttpEngine::quit);
+}
+
+HttpEngine::~HttpEngine()
+{
+    quit();
+}
+
+HttpEngine *HttpEngine::instance()
+{
+    if (!s_instance)
+        s_instance = new HttpEngine;
+    return s_instance;
+}
+
+QString HttpEngine::userAgent()
+{
+    return s_userAgent;
+}
+
+int HttpEngine::replyError(const QNetworkReply *reply)
+{
+    if (!reply)
+        return QNetworkReply::UnknownNetworkError;
+    const QVariant stored = reply->property(StoreErrorProperty);
+    return stored.isValid() ? stored.toInt() : int(reply->error());
+}
+
+bool HttpEngine::get(const QUrl &url, QObject *receiver, const char *slot)
+{
+    return get(url, QString(), receiver, slot);
+}
+
+bool HttpEngine::get(const QUrl &url, const QString &fileName, QObject *receiver, const char *slot)
+{
+    if (!prepareTargetFile(fileName))
+        return false;
+    auto *request = new HttpRequest;
+    request->request = QNetworkRequest(url);
+    request->request.setRawHeader("User-Agent", userAgent().toUtf8());
+    request->method = HttpRequest::Get;
+    request->receiver = receiver;
+    request->slot = slot;
+    request->fileName = fileName;
+    if (!checkReceiver(*request)) {
+        delete request;
+        return false;
+    }
+    qDebug() << "HttpEngine::get" << url.toString();
+    enqueue(request);
+    return true;
+}
+
+bool HttpEngine::put(const QNetworkRequest &networkRequest, const QByteArray &body, QObject *receiver,
+                     const char *slot)
+{
+    auto *request = new HttpRequest;
+    request->request = networkRequest;
+    request->body = body;
+    request->method = HttpRequest::Put;
+    request->receiver = receiver;
+    request->slot = slot;
+    if (!checkReceiver(*request)) {
+        delete request;
+        return false;
+    }
+    qDebug() << "HttpEngine::put" << networkRequest.url().toString();
+    enqueue(request);
+    return true;
+}
+
+void HttpEngine::post(const QUrl &url, const QByteArray &body)
+{
+    auto *request = new HttpRequest;
+    request->request = QNetworkRequest(url);
+    request->request.setRawHeader("User-Agent", userAgent().toUtf8());
+    request->request.setHeader(QNetworkRequest::ContentTypeHeader,
+                               QStringLiteral("application/x-www-form-urlencoded"));
+    request->body = body;
+    request->method = HttpRequest::Post;
+    qDebug() << "HttpEngine::post" << url.toString();
+    enqueue(request);
+}
+
+void HttpEngine::postQuery(const QUrl &url, const QUrlQuery &query)
+{
+    post(url, query.toString().toUtf8());
+}
+
+void HttpEngine::clearQueue()
+{
+    QMutexLocker lock(&m_mutex);
+    qDeleteAll(m_queue);
+    m_queue.clear();
+}
+
+int HttpEngine::queueLength() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_queue.size();
+}
+
+bool HttpEngine::prepareTargetFile(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return true;
+    QString message;
+    for (const QString &path : {fileName, fileName + QStringLiteral(".part")}) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (info.isFile()) {
+            if (!QFile::remove(path))
+                message += QStringLiteral("<br>") +
+                           trEngine("%1 existiert, kann aber nicht überschrieben werden!").arg(path);
+        } else {
+            message += QStringLiteral("<br>") + trEngine("%1 existiert, ist aber keine Datei!").arg(path);
+        }
+    }
+    if (message.isEmpty())
+        return true;
+    PromptRequest box;
+    box.kind = PromptRequest::Message;
+    box.title = QStringLiteral("Download");
+    box.text =
+        message + QStringLiteral("<br><br>") + trEngine("Die Datei kann nicht heruntergeladen werden!");
+    box.icon = PromptRequest::Information;
+    UserPrompt::ask(box);
+    return false;
+}
+
+bool HttpEngine::checkReceiver(HttpRequest &request)
+{
+    if (!request.receiver || request.slot.isEmpty()) {
+        request.receiver = nullptr;
+        request.slot.clear();
+        return true;
+    }
+    QByteArray signature = request.slot;
+    while (!signature.isEmpty() && signature.at(0) >= '0' && signature.at(0) <= '9')
+        signature.remove(0, 1);
+    signature = QMetaObject::normalizedSignature(signature.constData());
+    // The slot is called by name with the reply as its one argument, so the
+    // receiver must have exactly that method.
+    const QByteArray callable = slotName(request.slot) + "(QNetworkReply*)";
+    const bool compatible =
+        QMetaObject::checkConnectArgs("finished(QNetworkReply*)", signature.constData()) &&
+        request.receiver->metaObject()->indexOfMethod(callable.constData()) >= 0;
+    if (!compatible) {
+        qDebug("HttpEngine::get: receiver method is not compatible, ignoring request");
+        return false;
+    }
+    connect(request.receiver, &QObject::destroyed, this, &HttpEngine::objectDeleted, Qt::UniqueConnection);
+    return true;
+}
+
+void HttpEngine::enqueue(HttpRequest *request)
+{
+    bool wasEmpty;
+    {
+        QMutexLocker lock(&m_mutex);
+        wasEmpty = m_queue.isEmpty();
+        request->serial = m_nextSerial++;
+        m_queue.append(request);
+    }
+    if (wasEmpty) {
+        m_tries = 0;
+        sendFromQueue();
+    }
+}
+
+void HttpEngine::scheduleSend(int ms)
+{
+    m_sendTimer.start(ms);
+}
+
+void HttpEngine::applyTls(QNetworkRequest &request)
+{
+    // Certificates are checked as usual; a self-hosted service can name its
+    // own CA in the settings.
+    QSslConfiguration tls = request.sslConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString caFile = userSetting(CaFileKey).toString();
+    if (!caFile.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (extra.isEmpty())
+            qDebug() << "HttpEngine: no certificate in" << caFile;
+        tls.setCaCertificates(tls.caCertificates() + extra);
+    }
+    request.setSslConfiguration(tls);
+}
+
+QString HttpEngine::bodyForLog(const QNetworkRequest &request, const QByteArray &body)
+{
+    const bool form = request.header(QNetworkRequest::ContentTypeHeader)
+                          .toString()
+                          .startsWith(QLatin1String("application/x-www-form-urlencoded"));
+    if (!form)
+        return QStringLiteral("(%1 bytes)").arg(body.size());
+    // The ticker's password travels in the field "Benutzer".
+    QList<QByteArray> fields = body.split('&');
+    for (QByteArray &field : fields) {
+        const int equals = field.indexOf('=');
+        QByteArray key = field.left(equals < 0 ? field.size() : equals);
+        key.replace('+', ' ');
+        if (QUrl::fromPercentEncoding(key) == QLatin1String("Benutzer"))
+            field = field.left(equals < 0 ? field.size() : equals) + "=***";
+    }
+    return QString::fromUtf8(fields.join('&'));
+}
+
+void HttpEngine::sendFromQueue()
+{
+    if (m_busy) {
+        qDebug(">>>>>>>>>>>  HttpEngine::sendFromQueue  called, while active <<<<<<<<<<<<<<<<<<");
+        return;
+    }
+    if (!m_manager)
+        return;
+    HttpRequest head;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_queue.isEmpty())
+            return; // idle; the next enqueue starts again
+        head = *m_queue.first();
+        m_busy = true;
+    }
+    if (!prepareTargetFile(head.fileName)) {
+        removeHead(head.serial);
+        m_busy = false;
+        scheduleSend(nextAfterSuccessMs);
+        return;
+    }
+    m_inFlightSerial = head.serial;
+
+    if (!m_online) {
+        m_reply = new InvalidReply(this);
+        m_reply->setProperty(FileNameProperty, head.fileName);
+        m_tries = m_maxTries;
+        httpResponse(m_reply);
+        return;
+    }
+
+    QUrl url = head.request.url();
+    if (url.scheme().isEmpty()) {
+        url.setScheme(QStringLiteral("file"));
+        head.request.setUrl(url);
+    }
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        applyTls(head.request);
+
+    QNetworkReply *reply;
+    if (head.method == HttpRequest::Post)
+        reply = m_manager->post(head.request, head.body);
+    else if (head.method == HttpRequest::Put)
+        reply = m_manager->put(head.request, head.body);
+    else
+        reply = m_manager->get(head.request);
+    if (!reply) {
+        qDebug().noquote() << url.toString() << "FAILED";
+        removeHead(head.serial);
+        m_busy = false;
+        scheduleSend(nextAfterFailureMs);
+        return;
+    }
+    m_reply = reply;
+    qDebug("HttpEngine::sendFromQueue reply=%p %s %s", static_cast<void *>(reply),
+           operationName(reply->operation()), qPrintable(url.toString()));
+    const QList<QByteArray> headers = head.request.rawHeaderList();
+    for (const QByteArray &name : headers)
+        qDebug("%s=%s", name.constData(), head.request.rawHeader(name).constData());
+    if (!head.body.isEmpty()) {
+        qDebug("-----  content ---------");
+        qDebug().noquote() << bodyForLog(head.request, head.body);
+    }
+    reply->setReadBufferSize(0);
+    reply->setProperty(FileNameProperty, head.fileName);
+    connect(reply, &QNetworkReply::downloadProgress, this, &HttpEngine::progress);
+    connect(reply, &QNetworkReply::uploadProgress, this, &HttpEngine::progress);
+    m_timer.start(m_timeout);
+}
+
+void HttpEngine::progress()
+{
+    m_timer.start(m_timeout);
+    if (!m_reply || m_reply->error() != QNetworkReply::NoError)
+        return;
+    const QString fileName = m_reply->property(FileNameProperty).toString();
+    if (fileName.isEmpty() || m_reply->bytesAvailable() <= moveToPartAbove)
+        return;
+    QFile part(fileName + QStringLiteral(".part"));
+    const QByteArray bytes = m_reply->readAll();
+    if (part.open(QIODevice::Append) && part.write(bytes) == bytes.size()) {
+        part.close();
+        emit downloadProgress(fileName, part.size());
+    } else {
+        qDebug() << "writing part. failed " << part.fileName() << part.errorString();
+        m_reply->abort();
+    }
+}
+
+void HttpEngine::timeout()
+{
+    qDebug("HttpEngine::timeout() m_reply=%p", static_cast<void *>(m_reply));
+    if (m_reply && !m_reply->isFinished())
+        m_reply->abort();
+}
+
+bool HttpEngine::storeRest(QNetworkReply *reply, const QString &fileName)
+{
+    QFile part(fileName + QStringLiteral(".part"));
+    const QByteArray rest = reply->readAll();
+    if (!part.open(QIODevice::Append) || part.write(rest) != rest.size()) {
+        qDebug() << "HttpEngine::httpResponse: writing" << part.fileName() << "failed" << part.errorString();
+        part.close();
+        part.remove();
+        return false;
+    }
+    part.close();
+    if (!part.rename(fileName)) {
+        qDebug() << "HttpEngine::httpResponse: renaming" << part.fileName() << "failed" << part.errorString();
+        return false;
+    }
+    return true;
+}
+
+void HttpEngine::httpResponse(QNetworkReply *)
+{
+    m_timer.stop();
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    if (!reply) {
+        qDebug(">>>>>>>>>>>>>><< void HttpEngine::httpResponse  called twice !!! <<<<<<<<<<<<<<<<<<< ");
+        return;
+    }
+    int error = reply->error();
+    const QString fileName = reply->property(FileNameProperty).toString();
+
+    HttpRequest head;
+    bool current;
+    {
+        QMutexLocker lock(&m_mutex);
+        current = !m_queue.isEmpty() && m_queue.first()->serial == m_inFlightSerial;
+        if (current)
+            head = *m_queue.first();
+    }
+    if (!current) {
+        // Its request was cleared from the queue: nobody may get this reply.
+        qDebug("HttpEngine::httpResponse: reply of a cleared request dropped, error=%d", error);
+        if (!fileName.isEmpty())
+            QFile::remove(fileName + QStringLiteral(".part"));
+        m_busy = false;
+        scheduleSend(error == 0 ? nextAfterSuccessMs : nextAfterFailureMs);
+        reply->deleteLater();
+        return;
+    }
+
+    if (error == 0 && !fileName.isEmpty() && !storeRest(reply, fileName)) {
+        error = QNetworkReply::OperationCanceledError;
+        reply->setProperty(StoreErrorProperty, error);
+    }
+
+    if (error != 0) {
+        ++m_tries;
+        if (m_tries < m_maxTries) {
+            m_busy = false;
+            scheduleSend(nextAfterFailureMs);
+            reply->deleteLater();
+            return;
+        }
+    }
+
+    qDebug("HttpEngine::httpResponse finished error=%d", error);
+    if (!head.slot.isEmpty()) {
+        qDebug("special processing required");
+        if (!head.receiver) {
+            qDebug("receiver was deleted, ignoring data ...");
+        } else {
+            QMetaObject::invokeMethod(head.receiver, slotName(head.slot).constData(), Qt::DirectConnection,
+                                      Q_ARG(QNetworkReply *, reply));
+        }
+    } else {
+        emit finished(reply);
+    }
+
+    removeHead(head.serial);
+    m_busy = false;
+    scheduleSend(error == 0 ? nextAfterSuccessMs : nextAfterFailureMs);
+    reply->deleteLater();
+}
+
+void HttpEngine::removeHead(quint64 serial)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_queue.isEmpty() && m_queue.first()->serial == serial)
+        delete m_queue.takeFirst();
+    m_tries = 0;
+}
+
+void HttpEngine::objectDeleted(QObject *object)
+{
+    qDebug("object %p will be deleted now", static_cast<void *>(object));
+    QMutexLocker lock(&m_mutex);
+    if (!m_queue.isEmpty() && m_queue.first()->receiver == object) {
+        qDebug("resetting receiver for current request ...");
+        m_queue.first()->receiver = nullptr;
+        m_tries = m_maxTries;
+    }
+    for (int i = m_queue.size() - 1; i >= 1; --i) {
+        if (m_queue.at(i)->receiver != object)
+            continue;
+        qDebug("removing request (%d) ...", i);
+        delete m_queue.takeAt(i);
+    }
+}
+
+void HttpEngine::quit()
+{
+    qDebug("HttpEngine::quit()");
+    if (s_instance == this)
+        s_instance = nullptr;
+    clearQueue();
+    m_timer.stop();
+    m_sendTimer.stop();
+    m_reply = nullptr;
+    if (m_manager) {
+        disconnect(m_manager, nullptr, this, nullptr);
+        delete m_manager;
+        m_manager = nullptr;
+    }
+}
+
+void HttpEngine::enableHttp()
+{
+    PromptRequest question;
+    question.kind = PromptRequest::YesNo;
+    question.icon = PromptRequest::Critical;
+    question.title = trEngine("Internetzugriff");
+    question.text = trEngine(
+        "Bei <b>neueren Linuxversionen</b> kann es bei der Initialisierung der Internetverbindung zum "
+        "<b>Programmabsturz</b> kommen.<br>Weiter Informationen finden Sie unter <b>Details</b>.<p>Sollte es "
+        "zum Programmabsturz kommen, wird der Internetzugriff automatisch deaktiviert.<p>Wollen Sie den "
+        "<b>Internetzugriff</b> erlauben?");
+    question.detailedText = trEngine(
+        "Das Problem liegt an OpenSSL.\n\nZur Lösung bitte in der Datei     /etc/ssl/openssl.cnf \nfolgende "
+        "Einträge wie dargestellt auskommentieren\n(ein # an den Zeilenfang einfügen)\n\n[openssl_init]\n# "
+        "providers = provider_sect\n# ssl_conf = ssl_sect\n\nHinweise: \n  - Wenn die Datei nicht existiert, "
+        "sollte es auch keine Probleme geben.\n  - Es werden root-Rechte benötigt.\n");
+    question.defaultButton = 0;
+    const bool allowed = UserPrompt::ask(question).accepted;
+    setUserSetting(EnabledKey, allowed);
+    m_online = allowed;
+}

@@ -1,0 +1,673 @@
+#include "httpengine.h"
+#include "logcapture.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QHostInfo>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+QElapsedTimer testClock;
+}
+
+// A small HTTP(S) server on 127.0.0.1 whose answer depends on the path:
+// /ok… 200 "hello <path>"; /fail… 500; /drip 12 bytes, one every 200 ms;
+// /silent never answers; /hold… waits for release(); /big 100000 bytes.
+class TestHttpServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    struct Seen
+    {
+        QByteArray method;
+        QByteArray path;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+        qint64 at = 0;
+    };
+
+    explicit TestHttpServer(bool tls = false)
+        : m_tls(tls)
+    {
+    }
+
+    bool start(const QSslCertificate &certificate = QSslCertificate(), const QSslKey &key = QSslKey())
+    {
+        m_certificate = certificate;
+        m_key = key;
+        return listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(
+            QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? "https" : "http").arg(serverPort()).arg(path));
+    }
+    QList<QByteArray> paths() const
+    {
+        QList<QByteArray> out;
+        for (const Seen &s : seen)
+            out << s.path;
+        return out;
+    }
+    int heldCount() const { return m_held.size(); }
+    void release(int status, const QByteArray &body)
+    {
+        const QPointer<QTcpSocket> socket = m_held.takeFirst();
+        if (socket)
+            answer(socket, status, body);
+    }
+
+    QList<Seen> seen;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QTcpSocket *socket;
+        if (m_tls) {
+            auto *ssl = new QSslSocket(this);
+            ssl->setSocketDescriptor(descriptor);
+            ssl->setLocalCertificate(m_certificate);
+            ssl->setPrivateKey(m_key);
+            ssl->startServerEncryption();
+            socket = ssl;
+        } else {
+            socket = new QTcpSocket(this);
+            socket->setSocketDescriptor(descriptor);
+        }
+        connect(socket, &QIODevice::readyRead, this, [this, socket] { onData(socket); });
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    void onData(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        Seen seen;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        seen.method = first.value(0);
+        seen.path = first.value(1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines[i].indexOf(':');
+            if (colon > 0)
+                seen.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                    lines[i].mid(colon + 1).trimmed());
+        }
+        const int length = seen.headers.value("content-length").toInt();
+        if (buffer.size() < end + 4 + length)
+            return;
+        seen.body = buffer.mid(end + 4, length);
+        seen.at = testClock.elapsed();
+        m_buffers.remove(socket);
+        this->seen << seen;
+        respond(socket, seen.path);
+    }
+
+    void respond(QTcpSocket *socket, const QByteArray &path)
+    {
+        if (path.startsWith("/ok")) {
+            answer(socket, 200, "hello " + path);
+        } else if (path.startsWith("/fail")) {
+            answer(socket, 500, "broken");
+        } else if (path.startsWith("/hold")) {
+            m_held << socket;
+        } else if (path.startsWith("/drip")) {
+            dribble(socket, QByteArray(12, 'd'), 1, 200);
+        } else if (path.startsWith("/big")) {
+            QByteArray body(100000, '\0');
+            for (int i = 0; i < body.size(); ++i)
+                body[i] = char('a' + i % 23);
+            dribble(socket, body, 25000, 50);
+        }
+        // "/silent": no answer at all.
+    }
+
+    void answer(QTcpSocket *socket, int status, const QByteArray &body)
+    {
+        socket->write(header(status, body.size()) + body);
+        socket->disconnectFromHost();
+    }
+
+    static QByteArray header(int status, int length)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Internal Server Error") +
+               "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(length) +
+               "\r\nConnection: close\r\n\r\n";
+    }
+
+    void dribble(QTcpSocket *socket, const QByteArray &body, int piece, int everyMs)
+    {
+        socket->write(header(200, body.size()));
+        auto *timer = new QTimer(socket);
+        auto offset = std::make_shared<int>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body, piece, offset] {
+            socket->write(body.mid(*offset, piece));
+            *offset += piece;
+            if (*offset >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        timer->start(everyMs);
+    }
+
+    bool m_tls;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_held;
+};
+
+// An object that asks for replies, as the calendar does.
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    struct Got
+    {
+        int error;
+        QByteArray body;
+        QString path;
+        QString errorText;
+        qint64 at;
+    };
+    QList<Got> got;
+    std::function<void()> onReply;
+
+public slots:
+    void dataFromHttp(QNetworkReply *reply)
+    {
+        got << Got{HttpEngine::replyError(reply), reply->readAll(), reply->url().path(), reply->errorString(),
+                   testClock.elapsed()};
+        if (onReply)
+            onReply();
+    }
+    void wrongArguments(int) {}
+};
+
+class TestHttpEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void retries_data();
+    void retries();
+    void silenceTimeOut_data();
+    void silenceTimeOut();
+    void backToBack_data();
+    void backToBack();
+    void deletedReceiver();
+    void userAgentAndContentType();
+    void passwordNeverLogged();
+    void selfSignedCertificate();
+    void clearedRequestLateReply();
+    void refusedRequests();
+    void download();
+    void failedStoreIsReported();
+    void urlWithoutScheme();
+    void onlineSwitch();
+    void processWideInstance();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+const char *const replySlot = SLOT(dataFromHttp(QNetworkReply *));
+}
+
+void TestHttpEngine::initTestCase()
+{
+    testClock.start();
+    QVERIFY(m_dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("settings"));
+}
+
+void TestHttpEngine::init()
+{
+    QSettings settings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName());
+    settings.clear();
+}
+
+void TestHttpEngine::retries_data()
+{
+    QTest::addColumn<int>("maxTries");
+    QTest::addColumn<int>("sendings");
+    QTest::newRow("default") << 0 << 3;
+    QTest::newRow("setMaxTries(1)") << 1 << 1;
+    QTest::newRow("setMaxTries(6)") << 6 << 6;
+}
+
+void TestHttpEngine::retries()
+{
+    QFETCH(int, maxTries);
+    QFETCH(int, sendings);
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    QCOMPARE(engine.maxTries(), 3);
+    if (maxTries)
+        engine.setMaxTries(maxTries);
+    Receiver receiver;
+    QVERIFY(engine.get(server.url("/fail"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 15000);
+    QCOMPARE(server.seen.size(), sendings);
+    for (int i = 1; i < server.seen.size(); ++i)
+        QVERIFY2(server.seen[i].at - server.seen[i - 1].at >= 950,
+                 qPrintable(QString::number(server.seen[i].at - server.seen[i - 1].at)));
+    QCOMPARE(receiver.got.first().error, int(QNetworkReply::InternalServerError));
+    // Nothing is left to send again.
+    QCOMPARE(engine.queueLength(), 0);
+    QVERIFY(!engine.isBusy());
+}
+
+void TestHttpEngine::silenceTimeOut_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("sendings");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("slow but steady") << "/drip" << 1 << 0 << QByteArray(12, 'd');
+    QTest::newRow("silent") << "/silent" << 2 << int(QNetworkReply::OperationCanceledError) << QByteArray();
+}
+
+void TestHttpEngine::silenceTimeOut()
+{
+    QFETCH(QString, path);
+    QFETCH(int, sendings);
+    QFETCH(int, error);
+    QFETCH(QByteArray, body);
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    QCOMPARE(engine.timeoutMs(), 10000);
+    // The drip takes 2400 ms in all, with 200 ms between bytes.
+    engine.setTimeout(1500);
+    engine.setMaxTries(2);
+    LogCapture log;
+    Receiver receiver;
+    QVERIFY(engine.get(server.url(path), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 15000);
+    QCOMPARE(receiver.got.first().error, error);
+    QCOMPARE(receiver.got.first().body, body);
+    QCOMPARE(server.seen.size(), sendings);
+    QCOMPARE(log.countStartingWith(QStringLiteral("HttpEngine::timeout()")), error ? 2 : 0);
+}
+
+void TestHttpEngine::backToBack_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("after a success") << "/ok/1" << 100;
+    QTest::newRow("after a failure") << "/fail/1" << 1000;
+}
+
+void TestHttpEngine::backToBack()
+{
+    QFETCH(QString, first);
+    QFETCH(int, delay);
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    engine.setMaxTries(1);
+    Receiver receiver;
+    int scheduled = -2;
+    receiver.onReply = [&] {
+        if (receiver.got.size() == 1)
+            QTimer::singleShot(0, [&] { scheduled = engine.scheduledSendDelay(); });
+    };
+    QVERIFY(engine.get(server.url(first), &receiver, replySlot));
+    QVERIFY(engine.get(server.url("/ok/2"), &receiver, replySlot));
+    // One at a time: the second waits in the queue.
+    QCOMPARE(engine.queueLength(), 2);
+    QTRY_COMPARE(receiver.got.size(), 2);
+    QCOMPARE(scheduled, delay);
+    QCOMPARE(server.paths(), (QList<QByteArray>{first.toUtf8(), "/ok/2"}));
+    const qint64 gap = server.seen[1].at - receiver.got[0].at;
+    QVERIFY2(gap >= delay - 10, qPrintable(QString::number(gap)));
+    QCOMPARE(receiver.got[1].body, QByteArray("hello /ok/2"));
+}
+
+void TestHttpEngine::deletedReceiver()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    auto *gone = new Receiver;
+    Receiver stays;
+    QVERIFY(engine.get(server.url("/hold/a"), gone, replySlot));
+    QVERIFY(engine.get(server.url("/ok/b"), gone, replySlot));
+    QVERIFY(engine.get(server.url("/ok/c"), gone, replySlot));
+    QVERIFY(engine.get(server.url("/ok/d"), &stays, replySlot));
+    QTRY_COMPARE(server.heldCount(), 1);
+
+    LogCapture log;
+    delete gone;
+    QVERIFY(log.matching(QStringLiteral("will be deleted now")).size() == 1);
+    QVERIFY(log.contains(QStringLiteral("resetting receiver for current request ...")));
+    QVERIFY(log.contains(QStringLiteral("removing request (2) ...")));
+    QVERIFY(log.contains(QStringLiteral("removing request (1) ...")));
+    QCOMPARE(engine.queueLength(), 2);
+
+    // A failure of the orphaned request is not retried and reaches nobody.
+    server.release(500, "late");
+    QTRY_COMPARE(stays.got.size(), 1);
+    QVERIFY(log.contains(QStringLiteral("receiver was deleted, ignoring data ...")));
+    QCOMPARE(server.paths(), (QList<QByteArray>{"/hold/a", "/ok/d"}));
+    QCOMPARE(stays.got.first().body, QByteArray("hello /ok/d"));
+    QVERIFY(server.seen[1].at - server.seen[0].at >= 950);
+}
+
+void TestHttpEngine::userAgentAndContentType()
+{
+    const QString agent = QStringLiteral("Lumo-HttpEngine (%1 %2) %3")
+                              .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(),
+                                   QHostInfo::localHostName());
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    QCOMPARE(HttpEngine::userAgent(), agent);
+    QSignalSpy finished(&engine, &HttpEngine::finished);
+    Receiver receiver;
+    QVERIFY(engine.get(server.url("/ok/get"), &receiver, replySlot));
+    engine.post(server.url("/ok/post"), "a=1&b=2");
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("Name"), QStringLiteral("Jörg Müller"));
+    query.addQueryItem(QStringLiteral("Ort"), QStringLiteral("Bad Ö"));
+    engine.postQuery(server.url("/ok/query"), query);
+    QNetworkRequest custom(server.url("/ok/put"));
+    custom.setRawHeader("X-Custom", "1");
+    QVERIFY(engine.put(custom, "payload", &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(server.seen.size(), 4, 10000);
+    QTRY_COMPARE(receiver.got.size(), 2);
+    QCOMPARE(finished.size(), 2);
+
+    const auto &get = server.seen[0];
+    QCOMPARE(get.method, QByteArray("GET"));
+    QCOMPARE(QString::fromUtf8(get.headers.value("user-agent")), agent);
+    const auto &post = server.seen[1];
+    QCOMPARE(post.method, QByteArray("POST"));
+    QCOMPARE(QString::fromUtf8(post.headers.value("user-agent")), agent);
+    QCOMPARE(post.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(post.body, QByteArray("a=1&b=2"));
+    const auto &postQuery = server.seen[2];
+    QCOMPARE(postQuery.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(postQuery.body, QStringLiteral("Name=Jörg Müller&Ort=Bad Ö").toUtf8());
+    const auto &put = server.seen[3];
+    QCOMPARE(put.method, QByteArray("PUT"));
+    QCOMPARE(put.headers.value("x-custom"), QByteArray("1"));
+    QVERIFY(QString::fromUtf8(put.headers.value("user-agent")) != agent);
+    QCOMPARE(put.body, QByteArray("payload"));
+}
+
+void TestHttpEngine::passwordNeverLogged()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    QSignalSpy finished(&engine, &HttpEngine::finished);
+    LogCapture log;
+    engine.post(server.url("/ok/ticker"), "Veranstaltung=17&Benutzer=s3cr%C3%A9tWort&Name=x");
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("Benutzer"), QStringLiteral("z4uberWort"));
+    engine.postQuery(server.url("/ok/ticker2"), query);
+    Receiver receiver;
+    QNetworkRequest custom(server.url("/ok/put"));
+    QVERIFY(engine.put(custom, "{\"Benutzer\":\"k3nnWort\"}", &receiver, replySlot));
+    QTRY_COMPARE(finished.size(), 2);
+    QTRY_COMPARE(receiver.got.size(), 1);
+    // Sent as given, logged without the secret.
+    QCOMPARE(server.seen[0].body, QByteArray("Veranstaltung=17&Benutzer=s3cr%C3%A9tWort&Name=x"));
+    QCOMPARE(server.seen[1].body, QByteArray("Benutzer=z4uberWort"));
+    QVERIFY(log.contains(QStringLiteral("Veranstaltung=17&Benutzer=***&Name=x")));
+    QVERIFY(log.contains(QStringLiteral("Benutzer=***")));
+    QVERIFY(log.contains(QStringLiteral("(23 bytes)")));
+    for (const QString &line : log.lines())
+        QVERIFY2(!line.contains(QLatin1String("Wort")), qPrintable(line));
+}
+
+void TestHttpEngine::selfSignedCertificate()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS library");
+    QByteArray output;
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", m_dir.filePath("key.pem"), "-out",
+                   m_dir.filePath("cert.pem")});
+    if (!openssl.waitForStarted())
+        QSKIP("openssl is not installed");
+    QVERIFY(openssl.waitForFinished(30000));
+    QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
+    QFile certFile(m_dir.filePath("cert.pem"));
+    QFile keyFile(m_dir.filePath("key.pem"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    QVERIFY(!certificate.isNull() && !key.isNull());
+
+    TestHttpServer server(true);
+    QVERIFY(server.start(certificate, key));
+    Receiver receiver;
+    {
+        HttpEngine engine;
+        engine.setMaxTries(1);
+        QVERIFY(engine.get(server.url("/ok/secure"), &receiver, replySlot));
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
+        QCOMPARE(receiver.got[0].error, int(QNetworkReply::SslHandshakeFailedError));
+        QVERIFY(server.seen.isEmpty());
+    }
+    // A self-hosted service's CA named in the settings is trusted.
+    QSettings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName())
+        .setValue(HttpEngine::CaFileKey, m_dir.filePath("cert.pem"));
+    HttpEngine engine;
+    engine.setMaxTries(1);
+    QVERIFY(engine.get(server.url("/ok/secure"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 2, 10000);
+    QCOMPARE(receiver.got[1].error, 0);
+    QCOMPARE(receiver.got[1].body, QByteArray("hello /ok/secure"));
+}
+
+void TestHttpEngine::clearedRequestLateReply()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    QSignalSpy finished(&engine, &HttpEngine::finished);
+    Receiver cleared, later;
+    QVERIFY(engine.get(server.url("/hold/old"), &cleared, replySlot));
+    QVERIFY(engine.get(server.url("/ok/queued"), &cleared, replySlot));
+    QTRY_COMPARE(server.heldCount(), 1);
+    engine.clearQueue();
+    QCOMPARE(engine.queueLength(), 0);
+    LogCapture log;
+    QVERIFY(engine.get(server.url("/ok/new"), &later, replySlot));
+    engine.post(server.url("/ok/newpost"), "x=1");
+    server.release(200, "late answer");
+    QTRY_COMPARE(later.got.size(), 1);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(log.matching(QStringLiteral("reply of a cleared request dropped")).size() == 1);
+    QVERIFY(cleared.got.isEmpty());
+    QCOMPARE(later.got[0].body, QByteArray("hello /ok/new"));
+    QCOMPARE(server.paths(), (QList<QByteArray>{"/hold/old", "/ok/new", "/ok/newpost"}));
+}
+
+void TestHttpEngine::refusedRequests()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    Receiver receiver;
+    LogCapture log;
+    QVERIFY(!engine.get(server.url("/ok/a"), &receiver, SLOT(wrongArguments(int))));
+    QVERIFY(!engine.get(server.url("/ok/b"), &receiver, SLOT(noSuchSlot(QNetworkReply *))));
+    QVERIFY(!engine.put(QNetworkRequest(server.url("/ok/c")), "x", &receiver, SLOT(wrongArguments(int))));
+    QCOMPARE(log.countStartingWith(QStringLiteral("HttpEngine::get: receiver method is not compatible")), 3);
+    QCOMPARE(engine.queueLength(), 0);
+
+    // A target that is a folder cannot be replaced.
+    ScriptedPrompter prompter;
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("taken")));
+    QVERIFY(!engine.get(server.url("/ok/d"), m_dir.filePath("taken"), &receiver, replySlot));
+    QCOMPARE(prompter.requests().size(), 1);
+    QCOMPARE(prompter.requests()[0].title, QStringLiteral("Download"));
+    QCOMPARE(
+        prompter.requests()[0].text,
+        QStringLiteral("<br>%1 existiert, ist aber keine Datei!<br><br>Die Datei kann nicht heruntergeladen "
+                       "werden!")
+            .arg(m_dir.filePath("taken")));
+    QCOMPARE(engine.queueLength(), 0);
+    QVERIFY(server.seen.isEmpty());
+}
+
+void TestHttpEngine::download()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    QSignalSpy progress(&engine, &HttpEngine::downloadProgress);
+    const QString target = m_dir.filePath("download.txt");
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old copy") > 0);
+    old.close();
+    QFile oldPart(target + ".part");
+    QVERIFY(oldPart.open(QIODevice::WriteOnly) && oldPart.write("stale") > 0);
+    oldPart.close();
+    Receiver receiver;
+    QVERIFY(engine.get(server.url("/big"), target, &receiver, replySlot));
+    QVERIFY(!QFile::exists(target));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
+    QCOMPARE(receiver.got[0].error, 0);
+    QVERIFY(!QFile::exists(target + ".part"));
+    QFile stored(target);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray content = stored.readAll();
+    QCOMPARE(content.size(), 100000);
+    QCOMPARE(content.left(5), QByteArray("abcde"));
+    QCOMPARE(content.mid(23, 2), QByteArray("ab"));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.first().at(0).toString(), target);
+    QVERIFY(progress.last().at(1).toLongLong() <= 100000);
+}
+
+void TestHttpEngine::failedStoreIsReported()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    HttpEngine engine;
+    engine.setMaxTries(2);
+    Receiver receiver;
+    QVERIFY(
+        engine.get(server.url("/ok/file"), m_dir.filePath("missing/folder/file.txt"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
+    QCOMPARE(receiver.got[0].error, int(QNetworkReply::OperationCanceledError));
+    QCOMPARE(server.seen.size(), 2);
+}
+
+void TestHttpEngine::urlWithoutScheme()
+{
+    const QString path = m_dir.filePath("local.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("local content") > 0);
+    file.close();
+    HttpEngine engine;
+    Receiver receiver;
+    QUrl url;
+    url.setPath(path);
+    QVERIFY(url.scheme().isEmpty());
+    QVERIFY(engine.get(url, &receiver, replySlot));
+    QTRY_COMPARE(receiver.got.size(), 1);
+    QCOMPARE(receiver.got[0].error, 0);
+    QCOMPARE(receiver.got[0].body, QByteArray("local content"));
+}
+
+void TestHttpEngine::onlineSwitch()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    ScriptedPrompter prompter;
+    {
+        HttpEngine engine;
+        QVERIFY(engine.isOnline());
+        prompter.answerNo();
+        engine.enableHttp();
+        QCOMPARE(prompter.requests().size(), 1);
+        const PromptRequest &question = prompter.requests()[0];
+        QCOMPARE(question.kind, PromptRequest::YesNo);
+        QCOMPARE(question.title, QStringLiteral("Internetzugriff"));
+        QCOMPARE(question.icon, int(PromptRequest::Critical));
+        QCOMPARE(question.defaultButton, 0);
+        QVERIFY(question.text.endsWith(QStringLiteral("Wollen Sie den <b>Internetzugriff</b> erlauben?")));
+        QVERIFY(question.detailedText.startsWith(QStringLiteral("Das Problem liegt an OpenSSL.\n\n")));
+        QVERIFY(!engine.isOnline());
+    }
+    QSettings settings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName());
+    QCOMPARE(settings.value(HttpEngine::EnabledKey), QVariant(false));
+
+    // Switched off (also for an engine made later): answered at once, error 99.
+    HttpEngine engine;
+    QVERIFY(!engine.isOnline());
+    Receiver receiver;
+    QVERIFY(engine.get(server.url("/ok/offline"), &receiver, replySlot));
+    QCOMPARE(receiver.got.size(), 1);
+    QCOMPARE(receiver.got[0].error, int(QNetworkReply::UnknownNetworkError));
+    QCOMPARE(
+        receiver.got[0].errorText,
+        QStringLiteral("Internetzugriff ausgeschaltet!<br> siehe Menü - Einstellungen - Internetzugriff "));
+    QCOMPARE(receiver.got[0].body, QByteArray());
+    QCOMPARE(engine.scheduledSendDelay(), 1000);
+
+    prompter.answerYes();
+    engine.enableHttp();
+    settings.sync();
+    QCOMPARE(settings.value(HttpEngine::EnabledKey), QVariant(true));
+    QVERIFY(engine.isOnline());
+    QVERIFY(engine.get(server.url("/ok/online"), &receiver, replySlot));
+    QTRY_COMPARE(receiver.got.size(), 2);
+    QCOMPARE(receiver.got[1].body, QByteArray("hello /ok/online"));
+    QCOMPARE(server.paths(), QList<QByteArray>{"/ok/online"});
+}
+
+void TestHttpEngine::processWideInstance()
+{
+    HttpEngine *engine = HttpEngine::instance();
+    QCOMPARE(HttpEngine::instance(), engine);
+    engine->quit();
+    // After quit a new engine takes over.
+    HttpEngine *next = HttpEngine::instance();
+    QVERIFY(next != engine);
+    delete engine;
+    QCOMPARE(HttpEngine::instance(), next);
+    delete next;
+}
+
+TAVIX_TEST_MAIN(TestHttpEngine)
+#include "tst_httpengine.moc"
