@@ -1,5 +1,6 @@
 #include "acjudgementlist.h"
 #include "logcapture.h"
+#include "textroutines.h"
 #include "testenv.h"
 
 #include <QSignalSpy>
@@ -66,6 +67,7 @@ private slots:
     void roundTrip();
     void roundTripLimits();
     void toWertungTooManyTactical();
+    void wertungToSql();
     void fromWertungSlots();
     void markTotals();
     void totalsLayout();
@@ -285,6 +287,23 @@ void TestJudgementRecord::toWertungTooManyTactical()
     }
     QCOMPARE(ACJudgementData(w).marks[10].T, uint8_t(0));
     QCOMPARE(j.marks[10].T, uint8_t(1)); // the record keeps its tenth
+}
+
+void TestJudgementRecord::wertungToSql()
+{
+    Wertung_t w;
+    fullJudgement().toWertung(w);
+    w.ID = 0;
+    copyToBuffer(w.Ansager, QStringLiteral("Max \"Ansager\" & Sohn"), Wertung_t::NameSize);
+    char buffer[Wertung_t::SqlBufferSize];
+    const QString text = QString::fromUtf8(Wertung_t::toSql(buffer, w));
+    QCOMPARE(QByteArray(w.Ansager), QByteArray("Max 'Ansager' + Sohn")); // made safe in place
+    QVERIFY(text.startsWith(QStringLiteral("INSERT OR REPLACE INTO wertung VALUES (  NULL, 5, 3, 12, 1700000000, 4, 2,   "
+                                           "\"Max 'Ansager' + Sohn\", \"Anna\", \"Karl-Heinz Müller\", 120, 340, 1, 2, 1, 1, 0 ,")));
+    QVERIFY(text.endsWith(QStringLiteral(", 2, 1, 30 , 30, 3, 120 , 0, 0, 0 , 0, 0, 0 , 0, 0, 0 , 0, 0, 0 , 0, 0, 0 "
+                                         ", 0, 0, 0 , 0, 0, 0  ); ")));
+    const QString values = text.mid(text.indexOf(QLatin1Char('(')) + 1);
+    QCOMPARE(values.split(QLatin1Char(',')).size(), 197);
 }
 
 void TestJudgementRecord::fromWertungSlots()
