@@ -56,6 +56,10 @@ public:
             QList<QAbstractButton *> added;
             for (const QString &label : r.buttons)
                 added << box.addButton(label, QMessageBox::AcceptRole);
+            for (int i = 0; i < added.size() && i < r.buttonIcons.size(); ++i) {
+                if (!r.buttonIcons.at(i).isEmpty())
+                    added.at(i)->setIcon(QIcon(r.buttonIcons.at(i)));
+            }
             if (r.defaultButton >= 0 && r.defaultButton < added.size())
                 box.setDefaultButton(static_cast<QPushButton *>(added.at(r.defaultButton)));
             box.exec();

@@ -16,7 +16,7 @@ struct PromptRequest
     enum Kind {
         Message,     // text, icon; one OK button
         YesNo,       // title, text, icon; answer.accepted = Yes
-        Buttons,     // title, text, icon, buttons (texts); answer.button = index, -1 when closed
+        Buttons,     // title, text, icon, buttons (texts, optional buttonIcons); answer.button = index, -1 when closed
         TextInput,   // title, text (label), value (initial); answer.accepted, answer.text
         CheckBox,    // title, text, icon, checkBoxText, checked; answer.accepted, answer.checked
         Custom       // anything else a caller names in `tag`
@@ -29,6 +29,7 @@ struct PromptRequest
     QString detailedText;  // Message, YesNo: shown behind a "Details" button when set
     int icon = Information;
     QStringList buttons;
+    QStringList buttonIcons; // Buttons: a picture file per button, empty for none
     int defaultButton = 0;
     QString value;
     QString checkBoxText;
