@@ -542,6 +542,10 @@ QByteArray XlsWriter::buildStream()
 bool XlsWriter::save(const QString &fileName)
 {
     m_lastError.clear();
+    if (fileName.isEmpty()) {
+        m_lastError = QStringLiteral("no file name");
+        return false;
+    }
     gsfReady();
     const QByteArray stream = buildStream();
     GError *error = nullptr;

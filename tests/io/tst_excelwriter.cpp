@@ -130,6 +130,7 @@ private slots:
         QCOMPARE(xls.printableHeight(), 11.71 - 1.5);
         xls.fitPaper(QSizeF(8.27, 11.69), 0, 0, 0, 0);
         QCOMPARE(xls.printableWidth(), 6.75);
+        QVERIFY(!xls.save(QString())); // no name: nothing is written anywhere
         // Paper 0 with margins leaves the printable area negative: relative widths are ignored.
         xlsx.setupPage(0, 1, 0.5, 0.5, 0.5, 0.5);
         QVERIFY(!xlsx.setColumnWidthRel(0, 0.5));
