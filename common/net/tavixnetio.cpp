@@ -482,17 +482,20 @@ void TavixNetIo::sendStatistic(const NetStatisticList &list)
 
 void TavixNetIo::recvMoniPort()
 {
+    // Every socket is read until it has nothing more: a read attempt on an
+    // empty socket also re-arms its readiness signal, which a notification
+    // that found its datagram already taken would otherwise leave disarmed.
     int read = 0;
     for (;;) {
         bool any = false;
         const auto all = sockets.keys();
         for (QUdpSocket *socket : all) {
-            if (!sockets.contains(socket) || socket->state() != QAbstractSocket::BoundState ||
-                !socket->hasPendingDatagrams())
+            if (!sockets.contains(socket) || socket->state() != QAbstractSocket::BoundState)
                 continue;
-            any = true;
-            ++read;
-            recvMsg(socket);
+            if (recvMsg(socket)) {
+                any = true;
+                ++read;
+            }
         }
         if (!any)
             break;
@@ -503,13 +506,15 @@ void TavixNetIo::recvMoniPort()
         qDebug("recvMoniPort: called with %d messages!", read);
 }
 
-bool TavixNetIo::readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source)
+int TavixNetIo::readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source)
 {
     quint16 port = 0;
     const qint64 length = socket->readDatagram(buffer, TavixNet::MaxDatagram, source, &port);
+    if (length < 0)
+        return -1; // nothing waiting
     if (length < TavixNet::HeaderSize) {
         qDebug("packet to short %ld", long(length));
-        return false;
+        return 0;
     }
     auto *header = reinterpret_cast<NetPacketHeader *>(buffer);
     // A body shorter than its size reads as zero-filled, never past the datagram.
@@ -520,15 +525,15 @@ bool TavixNetIo::readPacket(QUdpSocket *socket, char *buffer, QHostAddress *sour
     if (size > TavixNet::MaxPayload || computed != header->checksum) {
         qDebug("checksum differ %x / %x", computed, header->checksum);
         qDebug("size=%ld  packetsize=%d", long(length), int(size));
-        return false;
+        return 0;
     }
     if (header->version != TavixNet::ProtocolVersion) {
         if (header->packetType == PONG && versionCountdown > 0)
             noteVersionConflict(header);
-        return false;
+        return 0;
     }
     TavixNet::headerToNet(header);
-    return true;
+    return 1;
 }
 
 void TavixNetIo::noteVersionConflict(const NetPacketHeader *header)
@@ -542,12 +547,13 @@ void TavixNetIo::noteVersionConflict(const NetPacketHeader *header)
         versionConflicts += line;
 }
 
-void TavixNetIo::recvMsg(QUdpSocket *socket)
+bool TavixNetIo::recvMsg(QUdpSocket *socket)
 {
     alignas(8) char buffer[TavixNet::MaxDatagram];
     QHostAddress source;
-    if (!readPacket(socket, buffer, &source))
-        return;
+    const int status = readPacket(socket, buffer, &source);
+    if (status <= 0)
+        return status == 0;
     const auto *header = reinterpret_cast<const NetPacketHeader *>(buffer);
     const char *payload = TavixNet::payloadOf(header);
 
@@ -583,7 +589,7 @@ void TavixNetIo::recvMsg(QUdpSocket *socket)
         qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
         if (l < h && l <= 9) {
             qDebug("got old packet - %ld counts.\n", long(l));
-            return;
+            return true;
         }
         qDebug("%ld packets lost!!!!!", long(h));
     }
@@ -610,7 +616,7 @@ void TavixNetIo::recvMsg(QUdpSocket *socket)
         break;
     case SHUTDOWN:
         recvShutdown(record);
-        return;
+        return true;
     case ACK:
         if (recvAck(header)) {
             gotAck(header);
@@ -618,7 +624,7 @@ void TavixNetIo::recvMsg(QUdpSocket *socket)
         }
         if (known)
             known->lastHeard = now();
-        return;
+        return true;
     case DATA: {
         const int ownType = ownAddr >> 4;
         const int senderType = record.address.type;
@@ -627,16 +633,16 @@ void TavixNetIo::recvMsg(QUdpSocket *socket)
                            (header->dstAddr != ownAddr && ownType == AppInfoTerm && (header->dstAddr >> 4) == AppAnzeige);
         if (!forMe) {
             findApp(record, true);
-            return;
+            return true;
         }
         if (known && header->seq == known->seq) {
             if (header->counter == known->counter)
-                return; // the same datagram over another socket
+                return true; // the same datagram over another socket
             qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
             findApp(record, true);
             sendAck(header);
             statistic->countDuplicate(senderCode);
-            return;
+            return true;
         }
         qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
                qPrintable(record.hostName()));
@@ -657,11 +663,11 @@ void TavixNetIo::recvMsg(QUdpSocket *socket)
                    int(record.address.area), int(record.address.sub), dst.type, int(dst.area), int(dst.sub),
                    int(header->age), took);
         }
-        return;
+        return true;
     }
     case STATISTIC:
         recvStatistic(header);
-        return;
+        return true;
     default:
         qDebug("TavixNetIo::recvMsg: got INVALID/UNKNOWN message type=%d", int(header->packetType));
         break;
@@ -673,6 +679,7 @@ void TavixNetIo::recvMsg(QUdpSocket *socket)
         known->lastHeard = now();
     else if (header->packetType != ACK)
         findApp(record, true);
+    return true;
 }
 
 void TavixNetIo::recvPong(const NetPacketHeader *packet, const QHostAddress &source)

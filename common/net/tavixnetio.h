@@ -123,8 +123,10 @@ private:
     void rejoin();
 
     bool sendPacket(NetPacketHeader *header, bool stampOwnAddress = false);
-    bool readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source);
-    void recvMsg(QUdpSocket *socket);
+    // 1 valid, 0 dropped, -1 nothing waiting.
+    int readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source);
+    // False when the socket had nothing to read.
+    bool recvMsg(QUdpSocket *socket);
     void answerPing(const NetPacketHeader *packet, const QHostAddress &source);
     void recvPong(const NetPacketHeader *packet, const QHostAddress &source);
     void recvShutdown(const AppLocation &record);
