@@ -306,6 +306,24 @@ private slots:
         QVERIFY(!reader.load(rawXls("biff5.xls", record(0x0809, le16(0x0500) + le16(5) + le32(0)) + eof)));
     }
 
+    void tooManyCells()
+    {
+        const QByteArray bof = record(0x0809, le16(0x0600) + le16(0x0005) + le32(0) + le32(0) + le32(6));
+        const QByteArray sheetBof = record(0x0809, le16(0x0600) + le16(0x0010) + le32(0) + le32(0) + le32(6));
+        const QByteArray eof = record(0x000A, QByteArray());
+        const QByteArray name = QByteArray(1, 1) + QByteArray(1, 0) + "S";
+        const quint32 offset = quint32(bof.size() + 4 + 6 + name.size() + eof.size());
+        QByteArray stream = bof + record(0x0085, le32(offset) + QByteArray(2, 0) + name) + eof + sheetBof;
+        // Runs of 256 blank cells, one run per row, just past the limit.
+        QByteArray run = QByteArray(512, 0) + le16(255);
+        const int runs = ExcelReader::maxCells / 256 + 1;
+        for (int r = 0; r < runs; ++r)
+            stream += record(0x00BE, le16(r) + le16(0) + run);
+        XlsReader reader;
+        QVERIFY(!reader.load(rawXls("huge.xls", stream + eof)));
+        QVERIFY(reader.errorText().contains("too many cells"));
+    }
+
     void dateFromSerial()
     {
         QCOMPARE(XlsReader::dateFromSerial(1998.7), QVariant(QDate(1998, 1, 1)));
