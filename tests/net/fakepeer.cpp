@@ -216,17 +216,25 @@ bool FakePeer::sendShutdown(quint8 src, quint8 srcSub, const QByteArray &host)
     return send(p);
 }
 
-bool FakePeer::sendAck(quint32 seq, quint8 src, quint8 srcSub, quint8 dst, quint8 dstSub, const QByteArray &host)
+PeerPacket FakePeer::packet(quint8 kind, quint32 seq, quint8 src, quint8 srcSub, quint8 dst, quint8 dstSub,
+                            const QByteArray &host, const QByteArray &payload, int counter)
 {
     PeerPacket p;
-    p.kind = ACK;
+    p.kind = kind;
     p.seq = seq;
     p.srcAddr = src;
     p.srcSub = srcSub;
     p.dstAddr = dst;
     p.dstSub = dstSub;
     p.host = host;
-    return send(p);
+    p.payload = payload;
+    p.counter = counter;
+    return p;
+}
+
+bool FakePeer::sendAck(quint32 seq, quint8 src, quint8 srcSub, quint8 dst, quint8 dstSub, const QByteArray &host)
+{
+    return send(packet(ACK, seq, src, srcSub, dst, dstSub, host));
 }
 
 QVector<PeerDatagram> FakePeer::matching(const std::function<bool(const PeerDatagram &)> &pred) const

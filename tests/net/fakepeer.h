@@ -70,6 +70,9 @@ public:
     bool openLoopback();
     bool openMulticast(const QString &interfaceName);
 
+    // A packet of a kind between two stations (the peer's running counter unless given).
+    static PeerPacket packet(quint8 kind, quint32 seq, quint8 src, quint8 srcSub, quint8 dst, quint8 dstSub,
+                             const QByteArray &host, const QByteArray &payload = QByteArray(), int counter = -1);
     // Builds the datagram of a packet (header in network order, checksum).
     QByteArray build(const PeerPacket &packet);
     // Sends raw bytes on every open socket; false when none took them.

@@ -46,6 +46,7 @@ private slots:
     void droppedDatagrams_data();
     void droppedDatagrams();
     void secondCopyAndRetransmission();
+    void shortBodyReadAsZeroFilled();
     void sequenceWindow_data();
     void sequenceWindow();
     void slowReceiver();
@@ -76,17 +77,7 @@ std::unique_ptr<TavixNetIo> TestNetIo::station(int type, unsigned area, int sub)
 PeerPacket TestNetIo::data(quint32 seq, quint8 src, quint8 srcSub, quint8 dst, quint8 dstSub, const QByteArray &host,
                            const QByteArray &text, int counter)
 {
-    PeerPacket p;
-    p.kind = DATA;
-    p.seq = seq;
-    p.srcAddr = src;
-    p.srcSub = srcSub;
-    p.dstAddr = dst;
-    p.dstSub = dstSub;
-    p.host = host;
-    p.payload = text;
-    p.counter = counter;
-    return p;
+    return FakePeer::packet(DATA, seq, src, srcSub, dst, dstSub, host, text, counter);
 }
 
 // The start-up PING of a transport, and the counter over its datagrams.
@@ -303,6 +294,23 @@ void TestNetIo::secondCopyAndRetransmission()
     QVERIFY(!log.matching("resended packet -> sending ACK (RTT: 42 /41)").isEmpty());
     QCOMPARE(int(io->netStatistic()->counters(0x1100).duplicates), 1);
     QCOMPARE(int(io->netStatistic()->counters(0x1100).received), 2);
+}
+
+// A body shorter than its size is read as if zero-filled; the checksum is the
+// sum over the bytes that arrived.
+void TestNetIo::shortBodyReadAsZeroFilled()
+{
+    auto io = station(2, 1, 2);
+    QList<QByteArray> bodies;
+    connect(io.get(), &TavixNetIo::dataReceived, this,
+            [&](const void *d, int n, TavixAddress &) { bodies << QByteArray(static_cast<const char *>(d), n); });
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    PeerPacket p = data(1, 0x11, 0, 0x21, 2, "peer", "abcd");
+    p.size = 8;
+    QVERIFY(peer.send(p));
+    QTRY_COMPARE(bodies.size(), 1);
+    QCOMPARE(bodies.at(0), QByteArray("abcd\0\0\0\0", 8));
 }
 
 void TestNetIo::sequenceWindow_data()

@@ -241,14 +241,7 @@ void TestNetLiveness::pingRestartsSequence()
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     auto data = [](quint32 seq, const QByteArray &text, int counter) {
-        PeerPacket p;
-        p.seq = seq;
-        p.srcAddr = 0x11;
-        p.dstAddr = 0x21;
-        p.host = "chief-pc";
-        p.payload = text;
-        p.counter = counter;
-        return p;
+        return FakePeer::packet(DATA, seq, 0x11, 0, 0x21, 0, "chief-pc", text, counter);
     };
     QVERIFY(peer.sendPing(0x11, 0, "chief-pc"));
     QVERIFY(peer.send(data(1, "one", 1)));
