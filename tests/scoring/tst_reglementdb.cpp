@@ -94,6 +94,7 @@ private slots:
     void ageClassesFixedForm();
     void categories();
     void extraTrailingColumns();
+    void shippedRuleBookConsistent();
 
 private:
     ScriptedPrompter *prompter = nullptr;
@@ -612,6 +613,49 @@ void TestReglementDB::extraTrailingColumns()
     db.getAltersklassen(fixed, 1, 0);
     QCOMPARE(fixed.size(), 2);
     QCOMPARE(QString::fromUtf8(fixed.at(0)->nameFemale), QStringLiteral("Juniorinnen"));
+}
+
+// Every exercise the shipped rule book names in its other tables is one of its
+// exercises, of the discipline the row is listed under.
+void TestReglementDB::shippedRuleBookConsistent()
+{
+    ReglementDB db;
+    QVERIFY(db.open(shipped, true));
+    QCOMPARE(db.version(), QStringLiteral("01.01.2026"));
+    QList<Uebung> exercises;
+    QVERIFY(db.getUebungen(exercises));
+    QList<int> numbers;
+    for (const Uebung &u : qAsConst(exercises))
+        numbers << u.code.number();
+    for (const QuonDBString &discipline : db.getDisziplinen()) {
+        const int d = discipline.id;
+        QList<int> spins;
+        QVERIFY(db.getTurnsOnSpotList(spins, d) >= 0);
+        QList<Figure> singles;
+        QVERIFY(db.getSeparateList(singles, d) >= 0);
+        QList<RestrictedPassage> passages;
+        QVERIFY(db.getRestrictedPassagesList(passages, d));
+        for (int n : qAsConst(spins)) {
+            QVERIFY2(numbers.contains(n) && n / 1000 == d, qPrintable(QString::number(n)));
+            TaktischTable table;
+            QVERIFY(db.getTaktisch(table, Figure(QString::number(n) + QLatin1Char('a'))));
+        }
+        for (const Figure &f : qAsConst(singles))
+            QVERIFY2(f.isValid() && numbers.contains(f.number()) && f.disci() == d, qPrintable(f.text()));
+        for (const RestrictedPassage &p : qAsConst(passages)) {
+            QVERIFY(numbers.contains(p.code.number()));
+            for (int n : p.next)
+                QVERIFY2(n == 0 || numbers.contains(n), qPrintable(QString::number(n)));
+        }
+        QList<AltersklasseRow> classes;
+        db.getAgeClassList(classes, d, 0);
+        QVERIFY(!classes.isEmpty());
+        for (const AltersklasseRow &row : qAsConst(classes)) {
+            QVERIFY(row.ak >= 1 && row.ak <= 7 && row.minAge <= row.maxAge);
+            int maxOneWheel = 0;
+            QVERIFY(db.getFigureLimits(d, row.ak, &maxOneWheel) > 0);
+        }
+    }
 }
 
 TAVIX_TEST_MAIN_CORE(TestReglementDB)
