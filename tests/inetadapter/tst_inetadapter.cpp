@@ -2,6 +2,7 @@
 #include "internetadapterwidget.h"
 #include "logcapture.h"
 #include "multiplexer.h"
+#include "nettestenv.h"
 #include "peerallowlist.h"
 #include "relayarguments.h"
 #include "testenv.h"
@@ -530,8 +531,16 @@ void TestInternetAdapter::unreadableAllowListKeepsServerClosed()
     QVERIFY(window.statusText().startsWith(QStringLiteral("not connected")));
     QVERIFY(window.statusText().contains(QStringLiteral("not-an-address")));
     window.widget()->allowEdit()->setText(QStringLiteral("127.0.0.0/8"));
+    // A listening address that is none fails like a taken port: retried.
+    window.widget()->serverAddressEdit()->setText(QStringLiteral("no.such.address"));
     window.widget()->connectButton()->click();
-    QVERIFY(window.isListening());
+    QVERIFY(!window.isListening());
+    QCOMPARE(window.statusText(), QStringLiteral("not connected"));
+    QVERIFY(window.retryPending());
+    window.widget()->serverAddressEdit()->setText(QStringLiteral("127.0.0.1"));
+    QTRY_VERIFY(window.isListening());
+    QCOMPARE(window.statusText(), QStringLiteral("listening"));
+    QVERIFY(connectRaw());
 }
 
 void TestInternetAdapter::busySendingPortIsReported()
@@ -606,58 +615,63 @@ void TestInternetAdapter::clientRetriesUntilDisconnect()
 
 void TestInternetAdapter::endToEndOverTwoNamespaces()
 {
-    if (!m_loopbackOnly)
-        QSKIP("needs the private network namespace of the test harness");
-    // The far place: a namespace of its own with a veth link to this one.
-    QProcess holder;
-    holder.start(QStringLiteral("unshare"), {"-n", "sh", "-c", "echo ready; exec sleep 120"});
-    QVERIFY(holder.waitForStarted());
-    // The namespace exists once the shell inside it speaks.
-    QTRY_VERIFY(holder.canReadLine());
-    QCOMPARE(holder.readLine(), QByteArray("ready\n"));
-    const QString pid = QString::number(holder.processId());
-    QVERIFY(
-        runCommand("ip", {"link", "add", "h7near", "type", "veth", "peer", "name", "h7far", "netns", pid}));
-    QVERIFY(runCommand("ip", {"addr", "add", "10.99.0.2/24", "dev", "h7near"}));
-    QVERIFY(runCommand("ip", {"link", "set", "h7near", "up"}));
-    const QStringList inFar = {"-t", pid, "-n", "--"};
-    QVERIFY(runCommand("nsenter", inFar + QStringList{"ip", "link", "set", "lo", "up"}));
-    QVERIFY(runCommand("nsenter", inFar + QStringList{"ip", "addr", "add", "10.99.0.1/24", "dev", "h7far"}));
-    QVERIFY(runCommand("nsenter", inFar + QStringList{"ip", "link", "set", "h7far", "up"}));
+    QString why;
+    if (!NetTestEnv::isolated(&why))
+        QSKIP(qPrintable(why));
+    // Two places joined by a veth link that carries no station traffic: the
+    // relays' TCP connection is the only way between the two stations.
+    QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
+    NsPeer far(true);
+    QVERIFY(far.start());
+    QVERIFY(far.takeLink("tvxb", "169.254.205.2"));
+    const QString pid = QString::number(far.pid());
+    const QString blockStations =
+        QStringLiteral("nft add table inet relaytest && "
+                       "nft add chain inet relaytest out '{ type filter hook output priority 0; }' && "
+                       "nft add chain inet relaytest in '{ type filter hook input priority 0; }' && "
+                       "nft add rule inet relaytest out oifname \"tvx*\" udp dport 20593-20597 drop && "
+                       "nft add rule inet relaytest in iifname \"tvx*\" udp dport 20593-20597 drop");
+    QVERIFY(NetTestEnv::sh(blockStations));
+    QVERIFY(runCommand("nsenter", {"-t", pid, "-n", "--", "sh", "-c", blockStations}));
 
-    // There: a headless relay server and a station. Here: a station and a
-    // relay client in this process.
+    // There: a headless relay server beside the far station.
     QProcess farRelay;
     farRelay.setProcessChannelMode(QProcess::ForwardedChannels);
     farRelay.start("nsenter",
-                   inFar + QStringList{RELAY_PROGRAM, "server", "headless", "--allow=10.99.0.0/24"});
-    QProcess farStation;
-    farStation.start("nsenter", inFar + QStringList{STATION_PEER, "20594", "DATA-far"});
-    QProcess nearStation;
-    nearStation.start(STATION_PEER, {"20594", "DATA-near"});
-    QVERIFY(farRelay.waitForStarted() && farStation.waitForStarted() && nearStation.waitForStarted());
+                   {"-t", pid, "-n", "--", RELAY_PROGRAM, "server", "headless", "--allow=169.254.205.0/24"});
+    QVERIFY(farRelay.waitForStarted());
+    // Here: a station and this relay client.
+    NsPeer near(false);
+    QVERIFY(near.start());
+    InternetAdapter relay(false, false);
+    relay.widget()->serverAddressEdit()->setText(QStringLiteral("169.254.205.2"));
+    relay.widget()->connectButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(relay.statusText(), QStringLiteral("connected"), 15000);
 
-    InternetAdapter near(false, false);
-    near.widget()->serverAddressEdit()->setText(QStringLiteral("10.99.0.1"));
-    near.widget()->connectButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(near.statusText(), QStringLiteral("connected"), 15000);
+    near.command("start");
+    QVERIFY(!near.waitLine("STARTED").isEmpty());
+    near.command("addr 1 1 0");
+    QVERIFY(!near.waitLine("ADDR ok").isEmpty());
+    far.command("start");
+    QVERIFY(!far.waitLine("STARTED").isEmpty());
+    far.command("addr 2 1 2");
+    QVERIFY(!far.waitLine("ADDR ok").isEmpty());
+    QVERIFY(!near.waitLine("NEWAPP 2.1.2", 20000).isEmpty());
+    QVERIFY(!far.waitLine("NEWAPP 1.1.0", 20000).isEmpty());
 
-    QByteArray farOutput, nearOutput;
-    auto saw = [](QProcess &process, QByteArray &output, const QByteArray &line) {
-        output += process.readAllStandardOutput();
-        return output.contains(line);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(saw(farStation, farOutput, "got DATA-near\n"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(saw(nearStation, nearOutput, "got DATA-far\n"), 15000);
-    // Each station hears the other only, never its own datagrams echoed.
-    QVERIFY(!farOutput.contains("got DATA-far"));
-    QVERIFY(!nearOutput.contains("got DATA-near"));
+    // DATA both ways, each acknowledged over the relays as well.
+    near.command("send 2 1 2 hello from near");
+    QVERIFY(!far.waitLine("DATA 1.1.0 hello from near").isEmpty());
+    QVERIFY(!near.waitLine("TXSUCCESS").isEmpty());
+    far.command("send 1 1 0 hello from far");
+    QVERIFY(!near.waitLine("DATA 2.1.2 hello from far").isEmpty());
+    QVERIFY(!far.waitLine("TXSUCCESS").isEmpty());
+    QCOMPARE(far.countLines("DATA "), 1);
+    QCOMPARE(near.countLines("DATA "), 1);
 
-    near.stop();
-    for (QProcess *process : {&farRelay, &farStation, &nearStation, &holder}) {
-        process->kill();
-        process->waitForFinished();
-    }
+    relay.stop();
+    farRelay.kill();
+    farRelay.waitForFinished();
 }
 
 TAVIX_TEST_MAIN(TestInternetAdapter)

@@ -195,6 +195,7 @@ public:
         QString path;
         QString errorText;
         qint64 at;
+        QString fileName;
     };
     QList<Got> got;
     std::function<void()> onReply;
@@ -202,8 +203,9 @@ public:
 public slots:
     void dataFromHttp(QNetworkReply *reply)
     {
-        got << Got{HttpEngine::replyError(reply), reply->readAll(), reply->url().path(), reply->errorString(),
-                   testClock.elapsed()};
+        got << Got{HttpEngine::replyError(reply), reply->readAll(),
+                   reply->url().path(),           reply->errorString(),
+                   testClock.elapsed(),           reply->property("FILENAME").toString()};
         if (onReply)
             onReply();
     }
@@ -566,6 +568,7 @@ void TestHttpEngine::download()
     QVERIFY(!QFile::exists(target));
     QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
     QCOMPARE(receiver.got[0].error, 0);
+    QCOMPARE(receiver.got[0].fileName, target);
     QVERIFY(!QFile::exists(target + ".part"));
     QFile stored(target);
     QVERIFY(stored.open(QIODevice::ReadOnly));

@@ -149,7 +149,7 @@ void InternetAdapter::start()
             return;
         const QHostAddress listenAddress =
             address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
-        if (m_tcpServer->listen(listenAddress, TcpPort)) {
+        if (!listenAddress.isNull() && m_tcpServer->listen(listenAddress, TcpPort)) {
             updateConnectionState(QAbstractSocket::ListeningState);
             setConnectEnabled(false);
             m_multiplexer->bindAll();
@@ -211,16 +211,22 @@ bool InternetAdapter::writeRecord(QTcpSocket *socket, const demultiplex_t &recor
 
 void InternetAdapter::dataFromMultiplexer(const demultiplex_t &record)
 {
-    if (m_server) {
-        for (int i = 0; i < m_clients.size(); ++i) {
-            QTcpSocket *client = m_clients.at(i);
-            if (!writeRecord(client, record)) {
-                qDebug("client %p %i closed", static_cast<void *>(client), i);
-                client->close();
-            }
-        }
-    } else if (!writeRecord(m_socket, record)) {
+    if (m_server)
+        sendToClients(record, nullptr);
+    else if (!writeRecord(m_socket, record))
         m_socket->close();
+}
+
+void InternetAdapter::sendToClients(const demultiplex_t &record, QTcpSocket *except)
+{
+    for (int i = 0; i < m_clients.size(); ++i) {
+        QTcpSocket *client = m_clients.at(i);
+        if (client == except)
+            continue;
+        if (!writeRecord(client, record)) {
+            qDebug("client %p %i closed", static_cast<void *>(client), i);
+            client->close();
+        }
     }
 }
 
@@ -257,17 +263,8 @@ void InternetAdapter::deliver(const demultiplex_t &record, QTcpSocket *source)
     }
     if (sendingBound())
         m_sender->writeDatagram(record.payload(), record.payloadLength(), loopbackBroadcast, record.port());
-    if (!m_server)
-        return;
-    for (int i = 0; i < m_clients.size(); ++i) {
-        QTcpSocket *client = m_clients.at(i);
-        if (client == source)
-            continue;
-        if (!writeRecord(client, record)) {
-            qDebug("client %p %i closed", static_cast<void *>(client), i);
-            client->close();
-        }
-    }
+    if (m_server)
+        sendToClients(record, source);
 }
 
 void InternetAdapter::newClient()

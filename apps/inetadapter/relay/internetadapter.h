@@ -62,6 +62,7 @@ public slots:
 private:
     bool writeRecord(QTcpSocket *socket, const demultiplex_t &record);
     void deliver(const demultiplex_t &record, QTcpSocket *source);
+    void sendToClients(const demultiplex_t &record, QTcpSocket *except);
     void showStatus(const QString &text);
     void showClientCount();
     void setConnectEnabled(bool enabled);
