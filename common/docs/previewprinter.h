@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QPrinter>
+
+class QPicture;
+
+namespace Tavix {
+class QPreviewPaintEngine;
+}
+
+// A printer whose painting is recorded page by page as pictures (the picture
+// export of the print preview). Metrics and printer properties are those of
+// a real printer in screen-resolution mode.
+class PreviewPrinter : public QPrinter
+{
+public:
+    PreviewPrinter();
+    ~PreviewPrinter() override;
+
+    QPaintEngine *paintEngine() const override;
+    bool newPage() override;
+
+    // The pages recorded by the last painting; they stay the printer's.
+    QList<const QPicture *> recordedPages() const;
+
+protected:
+    int metric(PaintDeviceMetric m) const override;
+
+private:
+    Tavix::QPreviewPaintEngine *engine;
+};
