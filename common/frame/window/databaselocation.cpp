@@ -1,0 +1,174 @@
+// Where the chief judge's program and the judge's station keep their database
+// file, the one-time takeover of an older installation's file, and the check
+// of an opened database.
+#include "applicationwindow.h"
+
+#include "quondb.h"
+#include "userprompt.h"
+#include "windowsversion.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+void tell(const QString &title, const QString &text, int icon)
+{
+    PromptRequest r;
+    r.kind = PromptRequest::Message;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    UserPrompt::ask(r);
+}
+
+// The marker file that the installer of a new version leaves for a program.
+QString markerName(const QString &application)
+{
+    if (application == QLatin1String("Lumo2008"))
+        return QStringLiteral("Lumo2008.txt");
+    if (application == QLatin1String("TavixTraining2008"))
+        return QStringLiteral("Tavix Training2008.txt");
+    if (application == QLatin1String("TavixAusbildung"))
+        return QStringLiteral("Tavix Ausbildung.txt");
+    if (application == QLatin1String("TrainingsZeiten") || application == QLatin1String("TrainingsAnzeige"))
+        return QStringLiteral("TrainingsZeiten.txt");
+    if (application == QLatin1String("TavixWettkampfbuero"))
+        return QStringLiteral("Wettkampfbüro.txt");
+    return QStringLiteral("Tavix-Qt.txt");
+}
+
+// The first line of the marker (up to a zero byte), as Latin-1; the marker is
+// renamed afterwards, so it is read only once.
+QString readMarker(const QString &marker)
+{
+    QFile file(marker);
+    QString line;
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readLine();
+        const int nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes.truncate(nul);
+        line = QString::fromLatin1(bytes);
+        file.close();
+    }
+    QFile::rename(marker, marker + QStringLiteral(".txt"));
+    return line;
+}
+
+const qint64 minimumDatabaseSize = 2048;
+
+} // namespace
+
+QString ApplicationWindow::getDatabasePath(const char *fileName)
+{
+    const QString alternative = QSettings().value(QStringLiteral("ALTERNATIVE_DB")).toString();
+    if (!alternative.isEmpty()) {
+        tell(QCoreApplication::applicationName(),
+             tr("Hinweis:<p>Sie verwenden die <b>alternative Datenbank</b><br>'%1'").arg(alternative),
+             PromptRequest::Information);
+        return alternative;
+    }
+    const QString home = QDir::homePath();
+    const QString folder = home + QStringLiteral("/AppData/Local/Lumo_Tavix/databases/");
+    QDir().mkpath(folder);
+    const QString name = QString::fromUtf8(fileName);
+    const QString path = folder + name;
+    if (QFileInfo::exists(path))
+        return path;
+
+    const QString application = QCoreApplication::applicationName();
+    const QString marker = home + QStringLiteral("/Kunstrad/update/oldPath_") + markerName(application);
+    if (!QFileInfo::exists(marker))
+        return path;
+    QString oldFolder = readMarker(marker);
+    oldFolder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    oldFolder.remove(QLatin1Char('\n'));
+    if (oldFolder.isEmpty())
+        return path;
+    const int version = windowsVersion();
+    qDebug() << "ApplicationWindow::getDatabasePath Windows version" << version;
+
+    QString source = oldFolder + QLatin1Char('/') + name;
+    if (oldFolder.contains(QLatin1String("C:/program"), Qt::CaseInsensitive) && version > 0x7F) {
+        const int slash = oldFolder.indexOf(QLatin1Char('/'));
+        const QString candidate =
+            home + QStringLiteral("/AppData/Local/VirtualStore") + oldFolder.mid(slash) + QLatin1Char('/') + name;
+        const QFileInfo info(candidate);
+        if (info.exists() && info.size() > minimumDatabaseSize)
+            source = candidate;
+    }
+    const QFileInfo sourceInfo(source);
+    bool copied = false;
+    if (sourceInfo.exists() && sourceInfo.size() >= minimumDatabaseSize)
+        copied = QFile::copy(source, path);
+    if (!copied && application != QLatin1String("TavixObmann") && application != QLatin1String("TavixKampfrichter")) {
+        const QString address = supportAddress();
+        const QString link = QStringLiteral("<a href=\"mailto:%1?subject=Windows Migration&body=alte Installation:%2\">%1</a>")
+                                 .arg(address, source.toHtmlEscaped());
+        tell(QStringLiteral("Windows Migration"),
+             tr("Bei der <b> Übernahme </b>der Daten Ihrer bisherigen Installation ist ein <b>Problem</b> "
+                "aufgetreten!<br>Die Daten konnten nicht von: <b>'%1'</b> übernommen werden.<p>Bitte setzen Sie "
+                "sich mit dem Hersteller in Verbindung ")
+                     .arg(source) +
+                 link,
+             PromptRequest::Warning);
+    }
+    return path;
+}
+
+bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
+{
+    const QString title = parent ? parent->windowTitle() : QString();
+    if (db->isOpen()) {
+        if (!db->isReadLocked() && !db->isWriteLocked())
+            return true;
+        QString text;
+        if (db->hasReadPassword() || db->hasWritePassword())
+            text = tr("Die Datenbank ist <b>Passwort geschützt und kann nicht bearbeitet werden!</b> Sie können "
+                      "lediglich die vorliegenden Daten ausdrucken!<br><br>");
+        else
+            text = tr("Die Datenbank ist <b>schreibgeschützt und kann nicht bearbeitet werden!</b> Sie können "
+                      "lediglich die vorliegenden Daten ausdrucken!<br><br>Um arbeiten zu können, müssen Sie der "
+                      "Datei '<b>%1</b>' Schreibrechte geben, oder das Programm mit dem richtigen Benutzer starten.")
+                       .arg(db->fileName());
+        tell(title, text, PromptRequest::Warning);
+        return false;
+    }
+
+    const QString path = db->fileName();
+    qDebug() << "ApplicationWindow::checkDatabase no database:" << path;
+    db->close();
+    const QString cannotCreate =
+        tr("Die Datenbank '<b>%1</b>' kann nicht angelegt werden!<br><br>Folgende Ursachen sind möglich: <ul><li> es "
+           "existiert eine <b>fehlerhafte Datei</b> </li><li> der Name enthält <b>Umlaute oder Sonderzeichen</b> "
+           "(z.B. Benutzername)</li><li> das <b>Verzeichnis</b> ist <b>schreibgeschützt</b>.</li></ul>Korrigieren "
+           "sie die Berechtigungen im Dateisystem, oder starten das Programm mit dem richtigen Benutzer.")
+            .arg(path);
+    // The unusable file is kept under a new name: it may hold data that can
+    // still be rescued.
+    if (QFileInfo::exists(path)) {
+        const QString aside =
+            path + QStringLiteral(".unusable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(path, aside)) {
+            qDebug() << "ApplicationWindow::checkDatabase cannot set aside" << path;
+            tell(title, cannotCreate, PromptRequest::Critical);
+            return false;
+        }
+        qDebug() << "ApplicationWindow::checkDatabase kept the unusable file as" << aside;
+        tell(title,
+             tr("Die Datei '<b>%1</b>' ist keine lesbare Datenbank.<br><br>Sie wurde unverändert als '<b>%2</b>' "
+                "aufbewahrt; eine neue, leere Datenbank wird angelegt.")
+                 .arg(path, aside),
+             PromptRequest::Warning);
+    }
+    const bool opened = db->open(path, false);
+    if (!opened)
+        tell(title, cannotCreate, PromptRequest::Critical);
+    return opened;
+}

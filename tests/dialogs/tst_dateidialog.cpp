@@ -1,0 +1,252 @@
+#include "basetext.h"
+#include "dateidialog.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+bool touch(const QString &path, const QByteArray &bytes = "x")
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+PromptAnswer button(int index)
+{
+    PromptAnswer a;
+    a.button = index;
+    return a;
+}
+
+} // namespace
+
+class TstDateiDialog : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir *work = nullptr;
+    ScriptedPrompter *prompter = nullptr;
+
+    QString kunstrad() const { return work->filePath(QStringLiteral("home/Kunstrad/")); }
+
+private slots:
+    void init()
+    {
+        work = new QTemporaryDir;
+        QVERIFY(QDir(work->path()).mkpath(QStringLiteral("home")));
+        QVERIFY(QDir(work->path()).mkpath(QStringLiteral("cwd")));
+        QVERIFY(QDir(work->path()).mkpath(QStringLiteral("tmp")));
+        qputenv("HOME", work->filePath(QStringLiteral("home")).toUtf8());
+        qputenv("TMPDIR", work->filePath(QStringLiteral("tmp")).toUtf8());
+        QVERIFY(QDir::setCurrent(work->filePath(QStringLiteral("cwd"))));
+        prompter = new ScriptedPrompter;
+    }
+    void cleanup()
+    {
+        delete prompter;
+        QDir::setCurrent(QDir::tempPath());
+        delete work;
+    }
+
+    void workingFolder()
+    {
+        QVERIFY(!QFileInfo::exists(kunstrad()));
+        QCOMPARE(getKunstradDir(), kunstrad());
+        QVERIFY(QFileInfo(kunstrad()).isDir());
+    }
+
+    void builtInFormats()
+    {
+        DateiDialog import(nullptr, true, nullptr, 1, nullptr);
+        QCOMPARE(import.windowTitle(), QStringLiteral("Lumo2008-Qt Import Dialog"));
+        QCOMPARE(import.selector->count(), 3);
+        QCOMPARE(import.selector->item(0)->text(), QStringLiteral("Lumo  (XML,XQZ)"));
+        QCOMPARE(int(import.getType(false)), 1);
+        QCOMPARE(int(import.getType(true)), 0); // not accepted
+        DateiDialog exportDialog(nullptr, false, nullptr, 77, nullptr);
+        QCOMPARE(exportDialog.windowTitle(), QStringLiteral("Lumo2008-Qt Export Dialog"));
+        QStringList names;
+        for (int i = 0; i < exportDialog.selector->count(); ++i)
+            names << exportDialog.selector->item(i)->text();
+        QCOMPARE(names, QStringList({"Quon/Lumo (XML)", "Lumo compressed (XQZ)", "BDR/Kuras  (XML)", "PDF (PDF)"}));
+        QCOMPARE(int(exportDialog.getType(false)), 2); // an unlisted default changes nothing
+    }
+
+    void exportNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("bare name") << "liste" << "liste.xml";
+        QTest::newRow("suffix in capitals kept") << "liste.XML" << "liste.XML";
+    }
+    void exportNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        DateiDialog dialog(nullptr, false, nullptr, 2, nullptr);
+        dialog.fileEdit->setText(typed);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.getFilename(), kunstrad() + result);
+        QCOMPARE(int(dialog.getType(true)), 2);
+        QVERIFY(prompter->texts().isEmpty());
+    }
+
+    void importLooksInTheWorkingFolder()
+    {
+        DateiDialog missing(nullptr, true, nullptr, 1, nullptr);
+        missing.fileEdit->setText(QStringLiteral("meldung"));
+        missing.accept();
+        QVERIFY(missing.result() != QDialog::Accepted);
+        QCOMPARE(missing.getFilename(), QString());
+        QCOMPARE(prompter->texts(), QStringList({"die angegebene Datei existiert nicht"}));
+
+        QVERIFY(touch(kunstrad() + QStringLiteral("meldung.xml")));
+        DateiDialog found(nullptr, true, nullptr, 1, nullptr);
+        found.fileEdit->setText(QStringLiteral("meldung"));
+        found.accept();
+        QCOMPARE(found.getFilename(), kunstrad() + QStringLiteral("meldung.xml"));
+    }
+
+    void importOfAnExistingFileWithoutSuffix()
+    {
+        QVERIFY(touch(QStringLiteral("daten")));
+        DateiDialog dialog(nullptr, true, nullptr, 1, nullptr);
+        dialog.fileEdit->setText(QStringLiteral("daten"));
+        dialog.accept();
+        QCOMPARE(dialog.getFilename(), QStringLiteral("daten"));
+    }
+
+    void noName()
+    {
+        DateiDialog dialog(nullptr, false, nullptr, 2, nullptr);
+        dialog.accept();
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        QCOMPARE(prompter->texts(), QStringList({"keine Datei ausgewählt"}));
+        dialog.reject();
+        QCOMPARE(dialog.getFilename(), QString());
+    }
+
+    void existingExportFile_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("yes deletes") << 0 << true;
+        QTest::newRow("abort keeps") << 1 << false;
+    }
+    void existingExportFile()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, accepted);
+        const QString file = getKunstradDir() + QStringLiteral("liste.xml");
+        QVERIFY(touch(file));
+        prompter->answer(button(answer));
+        DateiDialog dialog(nullptr, false, nullptr, 2, nullptr);
+        dialog.fileEdit->setText(QStringLiteral("liste"));
+        dialog.accept();
+        QCOMPARE(prompter->texts(), QStringList({baseText(85).arg(file)}));
+        QCOMPARE(prompter->requests().first().title, dialog.windowTitle());
+        QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+        QCOMPARE(QFileInfo::exists(file), !accepted);
+    }
+
+    void protectedFileIsNeverDeleted()
+    {
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        QVERIFY(touch(file, "database"));
+        const DateiFormat formats[] = {{"Tavix-Qt Datenbank", Database}, {nullptr, Unknown}};
+        DateiDialog own(nullptr, false, formats, 9, nullptr);
+        own.setProtectedFile(file);
+        own.fileEdit->setText(file);
+        own.accept();
+        QVERIFY(own.result() != QDialog::Accepted);
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(prompter->texts().size(), 1);
+        QVERIFY(prompter->texts().first().contains(QStringLiteral("kann nicht überschrieben werden")));
+    }
+
+    void interactiveOption()
+    {
+        DateiDialog none(nullptr, true, nullptr, 4, nullptr);
+        QVERIFY(none.findChildren<QRadioButton *>().isEmpty());
+        none.toggleInteractiv(true); // writes nothing, does not crash
+
+        bool interactive = true;
+        DateiDialog dialog(nullptr, true, nullptr, 4, &interactive);
+        auto *option = dialog.findChild<QRadioButton *>();
+        QVERIFY(option);
+        QVERIFY(option->isChecked());
+        dialog.setInteractive(false);
+        QVERIFY(!interactive);
+        dialog.setInteractive(true);
+        QVERIFY(interactive);
+    }
+
+    void pathAndDetectedFormat()
+    {
+        QVERIFY(touch(QStringLiteral("verband.xml"), "<Kunstradmeldung>"));
+        DateiDialog dialog(nullptr, true, nullptr, 4, nullptr);
+        dialog.setFilename(QStringLiteral("verband.xml"));
+        QCOMPARE(int(dialog.getType(false)), 1);
+        dialog.setFilename(QStringLiteral("tabelle.csv")); // not listed: no change
+        QCOMPARE(int(dialog.getType(false)), 1);
+    }
+
+    void correctFileName_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ask");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("dot slash and blanks") << "UTF-8" << "./a  b:c?.xml" << true << "a_b_c.xml" << true;
+        QTest::newRow("transliterated") << "Windows-1252" << QString::fromUtf8("Müller Łódź.xml") << false
+                                        << "Mueller_odz.xml" << false;
+        QTest::newRow("kept under UTF-8") << "UTF-8" << QString::fromUtf8("Müller Łódź.xml") << false
+                                          << QString::fromUtf8("Müller_Łódź.xml") << false;
+        QTest::newRow("umlauts that fit stay") << "Windows-1252" << QString::fromUtf8("Größe.xml") << false
+                                               << QString::fromUtf8("Größe.xml") << false;
+        QTest::newRow("backslash stays") << "UTF-8" << "a\\b.xml" << true << "a\\b.xml" << false;
+        QTest::newRow("unchanged, no question") << "UTF-8" << "liste.xml" << true << "liste.xml" << false;
+        QTest::newRow("special characters") << "UTF-8" << "a*b<c>d|e\"f'g`h~i.pdf" << false << "a_b_c_d_e_f_ghi.pdf"
+                                            << false;
+    }
+    void correctFileName()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, name);
+        QFETCH(bool, ask);
+        QFETCH(QString, result);
+        QFETCH(bool, asked);
+        QTextCodec *before = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec.toLatin1()));
+        const QString corrected = DateiDialog::correctFileName(name, ask);
+        QTextCodec::setCodecForLocale(before);
+        QCOMPARE(corrected, result);
+        QCOMPARE(prompter->requests().size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(prompter->requests().first().title, QStringLiteral("Dateiname"));
+            QCOMPARE(prompter->texts().first(),
+                     QStringLiteral("Der Dateiname wurde korrigiert: <br>%1 --> <br><b>%2</b><br><br>Wollen Sie "
+                                    "diesen Namen verwenden?")
+                         .arg(name, result));
+        }
+    }
+
+    void correctionRejected()
+    {
+        prompter->answer(button(1));
+        QCOMPARE(DateiDialog::correctFileName(QStringLiteral("a b.xml"), true), QString());
+    }
+};
+
+TAVIX_TEST_MAIN(TstDateiDialog)
+#include "tst_dateidialog.moc"
