@@ -50,6 +50,7 @@ private slots:
     void sequenceWindow_data();
     void sequenceWindow();
     void slowReceiver();
+    void nestedReceive();
     void twoNamespaces();
     void reconnect();
 
@@ -365,6 +366,32 @@ void TestNetIo::slowReceiver()
     QVERIFY(peer.send(data(1, 0x11, 0, 0x21, 2, "peer", "slow")));
     QTRY_VERIFY(!log.matching("took too long").isEmpty());
     QVERIFY(io->netStatistic()->counters(0x1100).procMax >= 150);
+}
+
+// A receiver that runs a nested event loop lets the next datagram in while
+// its own payload stays intact.
+void TestNetIo::nestedReceive()
+{
+    auto io = station(2, 1, 2);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    QStringList seen;
+    QStringList afterNested;
+    connect(io.get(), &TavixNetIo::dataReceived, this, [&](const void *d, int n, TavixAddress &) {
+        const QString text = QString::fromUtf8(static_cast<const char *>(d), n);
+        seen << text;
+        if (text == "outer") {
+            QVERIFY(peer.send(data(2, 0x11, 0, 0x21, 2, "peer", "inner")));
+            QTRY_VERIFY(seen.contains("inner"));
+            afterNested << QString::fromUtf8(static_cast<const char *>(d), n);
+        }
+    });
+    LogCapture log;
+    QVERIFY(peer.send(data(1, 0x11, 0, 0x21, 2, "peer", "outer")));
+    QTRY_COMPARE(seen, QStringList({"outer", "inner"}));
+    QCOMPARE(afterNested, QStringList({"outer"}));
+    QVERIFY(!log.matching("TavixNetIo::recvMsg TWICE").isEmpty());
+    QTRY_COMPARE(peer.matching([](const PeerDatagram &d) { return d.kind() == ACK && d.dstAddr() == 0x11; }).size(), 2);
 }
 
 // Two transports in two namespaces joined by veth, and one more in this one.
