@@ -134,6 +134,28 @@ void showMessage(const QString &text, int icon)
     UserPrompt::ask(r);
 }
 
+void showMessage(const QString &title, const QString &text, int icon)
+{
+    PromptRequest r;
+    r.kind = PromptRequest::Message;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    UserPrompt::ask(r);
+}
+
+int askButtons(const QString &title, const QString &text, int icon, const QStringList &buttons, int defaultButton)
+{
+    PromptRequest r;
+    r.kind = PromptRequest::Buttons;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    return UserPrompt::ask(r).button;
+}
+
 bool askYesNo(const QString &title, const QString &text, int icon, bool defaultYes)
 {
     PromptRequest r;

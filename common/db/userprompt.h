@@ -67,6 +67,11 @@ bool hasUserInterface();
 // and the icon (1 information, 2 warning, 3 critical); without a user interface
 // the text goes to the debug log as one line.
 void showMessage(const QString &text, int icon = PromptRequest::Information);
+// The same box under a title of the caller's (the window's or dialog's title).
+void showMessage(const QString &title, const QString &text, int icon);
+// A question with named buttons; the index of the chosen one, -1 when closed.
+int askButtons(const QString &title, const QString &text, int icon, const QStringList &buttons,
+               int defaultButton = 0);
 // A Yes/No question; No keeps the current state. Returns true for Yes.
 bool askYesNo(const QString &title, const QString &text, int icon = PromptRequest::Question,
               bool defaultYes = false);

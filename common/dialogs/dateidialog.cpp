@@ -36,28 +36,10 @@ const DateiFormat exportFormats[] = {{"Quon/Lumo (XML)", MeldungXml},
                                      {nullptr, Unknown}};
 
 // A message box of the dialog through the message seam.
-void tell(const QString &title, const QString &text, int icon)
+// Yes (the default) and Abort.
+QStringList yesAbort()
 {
-    PromptRequest r;
-    r.kind = PromptRequest::Message;
-    r.title = title;
-    r.text = text;
-    r.icon = icon;
-    UserPrompt::ask(r);
-}
-
-// A question with Yes (the default) and Abort; true for Yes.
-bool askYesAbort(const QString &title, const QString &text)
-{
-    PromptRequest r;
-    r.kind = PromptRequest::Buttons;
-    r.title = title;
-    r.text = text;
-    r.icon = PromptRequest::Information;
-    r.buttons << QCoreApplication::translate("QPlatformTheme", "&Yes")
-              << QCoreApplication::translate("QPlatformTheme", "Abort");
-    r.defaultButton = 0;
-    return UserPrompt::ask(r).button == 0;
+    return {QCoreApplication::translate("QPlatformTheme", "&Yes"), QCoreApplication::translate("QPlatformTheme", "Abort")};
 }
 
 QString browseFilter(int type)
@@ -244,7 +226,7 @@ void DateiDialog::done(int r)
     }
     QString name = fileEdit->text();
     if (name.isEmpty()) {
-        tell(QString(), tr("keine Datei ausgewählt"), PromptRequest::Warning);
+        showMessage(QString(), tr("keine Datei ausgewählt"), PromptRequest::Warning);
         return;
     }
     const bool typedExists = QFileInfo::exists(name);
@@ -259,9 +241,9 @@ void DateiDialog::done(int r)
             fileEdit->setText(name);
             QDialog::done(r);
         } else if (info.exists()) {
-            tell(QString(), tr("die Datei ist nicht lesebar"), PromptRequest::Warning);
+            showMessage(QString(), tr("die Datei ist nicht lesebar"), PromptRequest::Warning);
         } else {
-            tell(QString(), tr("die angegebene Datei existiert nicht"), PromptRequest::Warning);
+            showMessage(QString(), tr("die angegebene Datei existiert nicht"), PromptRequest::Warning);
         }
         return;
     }
@@ -279,16 +261,16 @@ void DateiDialog::done(int r)
             .arg(name);
     // The program's own database is never deleted to make room for its copy.
     if (!protectedFile.isEmpty() && QFileInfo(protectedFile).canonicalFilePath() == info.canonicalFilePath()) {
-        tell(windowTitle(), cannotReplace, PromptRequest::Information);
+        showMessage(windowTitle(), cannotReplace, PromptRequest::Information);
         return;
     }
-    if (!askYesAbort(windowTitle(), baseText(85).arg(name)))
+    if (askButtons(windowTitle(), baseText(85).arg(name), PromptRequest::Information, yesAbort()) != 0)
         return;
     if (QFile::remove(name)) {
         fileEdit->setText(name);
         QDialog::done(r);
     } else {
-        tell(windowTitle(), cannotReplace, PromptRequest::Information);
+        showMessage(windowTitle(), cannotReplace, PromptRequest::Information);
     }
 }
 
@@ -317,17 +299,12 @@ QString DateiDialog::correctFileName(const QString &name, bool ask)
     while (text.contains(QLatin1String("__")))
         text.replace(QLatin1String("__"), QLatin1String("_"));
     if ((transliterate || text != simplified) && ask) {
-        PromptRequest r;
-        r.kind = PromptRequest::Buttons;
-        r.title = QCoreApplication::translate("DateiDialog", "Dateiname");
-        r.text = QCoreApplication::translate("DateiDialog", "Der Dateiname wurde korrigiert: <br>%1 --> "
-                                                            "<br><b>%2</b><br><br>Wollen Sie diesen Namen verwenden?")
-                     .arg(name, text);
-        r.icon = PromptRequest::Information;
-        r.buttons << QCoreApplication::translate("QPlatformTheme", "&Yes")
-                  << QCoreApplication::translate("QPlatformTheme", "Abort");
-        r.defaultButton = 0;
-        if (UserPrompt::ask(r).button != 0)
+        const QString question =
+            QCoreApplication::translate("DateiDialog", "Der Dateiname wurde korrigiert: <br>%1 --> <br><b>%2</b><br><br>"
+                                                       "Wollen Sie diesen Namen verwenden?")
+                .arg(name, text);
+        if (askButtons(QCoreApplication::translate("DateiDialog", "Dateiname"), question, PromptRequest::Information,
+                       yesAbort()) != 0)
             return QString();
     }
     return text;

@@ -16,18 +16,6 @@
 
 namespace {
 
-int askButtons(QWidget *dialog, const QString &text, int icon, const QStringList &buttons, int defaultButton)
-{
-    PromptRequest r;
-    r.kind = PromptRequest::Buttons;
-    r.title = dialog->windowTitle();
-    r.text = text;
-    r.icon = icon;
-    r.buttons = buttons;
-    r.defaultButton = defaultButton;
-    return UserPrompt::ask(r).button;
-}
-
 void connectIfPresent(QObject *notifier, const char *signal, QObject *receiver, const char *slot)
 {
     const QByteArray normalized = QMetaObject::normalizedSignature(signal + 1);
@@ -188,14 +176,14 @@ bool QuonDialog::maybeSave()
                                  QCoreApplication::translate("QPlatformTheme", "Discard"),
                                  QCoreApplication::translate("QPlatformTheme", "Abort")};
     const int choice =
-        askButtons(this, tr("Die Daten wurden bearbeitet, aber noch nicht gespeichert.<br><br>Was wollen Sie tun?"),
+        askButtons(windowTitle(), tr("Die Daten wurden bearbeitet, aber noch nicht gespeichert.<br><br>Was wollen Sie tun?"),
                    PromptRequest::Warning, choices, 0);
     if (choice == 0) {
         if (save())
             return true;
         const QStringList retry = {QCoreApplication::translate("QPlatformTheme", "Discard"),
                                    QCoreApplication::translate("QPlatformTheme", "Retry")};
-        return askButtons(this, tr("Die Daten konnten nicht gespeichert werden!"), PromptRequest::Critical, retry, 1) ==
+        return askButtons(windowTitle(), tr("Die Daten konnten nicht gespeichert werden!"), PromptRequest::Critical, retry, 1) ==
                0;
     }
     return choice == 1;

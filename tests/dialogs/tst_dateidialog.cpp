@@ -34,13 +34,16 @@ class TstDateiDialog : public QObject
     Q_OBJECT
     QTemporaryDir *work = nullptr;
     ScriptedPrompter *prompter = nullptr;
+    QString systemTemp;
 
     QString kunstrad() const { return work->filePath(QStringLiteral("home/Kunstrad/")); }
 
 private slots:
+    void initTestCase() { systemTemp = QDir::tempPath(); }
     void init()
     {
-        work = new QTemporaryDir;
+        work = new QTemporaryDir(systemTemp + QStringLiteral("/tst-XXXXXX"));
+        QVERIFY(work->isValid());
         QVERIFY(QDir(work->path()).mkpath(QStringLiteral("home")));
         QVERIFY(QDir(work->path()).mkpath(QStringLiteral("cwd")));
         QVERIFY(QDir(work->path()).mkpath(QStringLiteral("tmp")));
@@ -52,7 +55,8 @@ private slots:
     void cleanup()
     {
         delete prompter;
-        QDir::setCurrent(QDir::tempPath());
+        QDir::setCurrent(systemTemp);
+        qputenv("TMPDIR", systemTemp.toUtf8());
         delete work;
     }
 

@@ -34,15 +34,18 @@ class TstDatabaseLocation : public QObject
     Q_OBJECT
     QTemporaryDir *work = nullptr;
     ScriptedPrompter *prompter = nullptr;
+    QString systemTemp;
 
     QString home() const { return work->filePath(QStringLiteral("home")); }
     QString dataFolder() const { return home() + QStringLiteral("/AppData/Local/Lumo_Tavix/databases/"); }
     QString marker(const QString &name) const { return home() + QStringLiteral("/Kunstrad/update/oldPath_") + name; }
 
 private slots:
+    void initTestCase() { systemTemp = QDir::tempPath(); }
     void init()
     {
-        work = new QTemporaryDir;
+        work = new QTemporaryDir(systemTemp + QStringLiteral("/tst-XXXXXX"));
+        QVERIFY(work->isValid());
         QVERIFY(QDir(work->path()).mkpath(QStringLiteral("home")));
         QVERIFY(QDir(work->path()).mkpath(QStringLiteral("tmp")));
         qputenv("HOME", home().toUtf8());
@@ -57,7 +60,8 @@ private slots:
         setWindowsVersionSource(nullptr);
         QSettings().remove(QStringLiteral("ALTERNATIVE_DB"));
         delete prompter;
-        QDir::setCurrent(QDir::tempPath());
+        QDir::setCurrent(systemTemp);
+        qputenv("TMPDIR", systemTemp.toUtf8());
         delete work;
     }
 

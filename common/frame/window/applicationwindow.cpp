@@ -50,17 +50,6 @@ QString withoutColon(const QString &text)
     return QString(text).remove(QLatin1Char(':'));
 }
 
-// A message box with its own title through the message seam.
-void tell(const QString &title, const QString &text, int icon)
-{
-    PromptRequest r;
-    r.kind = PromptRequest::Message;
-    r.title = title;
-    r.text = text;
-    r.icon = icon;
-    UserPrompt::ask(r);
-}
-
 } // namespace
 
 ApplicationWindow::ApplicationWindow(const QString &appName, const QString &version, const char *helpFileName,
@@ -482,7 +471,7 @@ bool ApplicationWindow::saveAs()
     const bool copied = copyFile(databasePath, target);
     if (!copied) {
         const int error = errno;
-        tell(windowTitle(), tr("Die Sicherung ist fehlgeschlagen!<br><br><b>") + QString::fromLocal8Bit(strerror(error)),
+        showMessage(windowTitle(), tr("Die Sicherung ist fehlgeschlagen!<br><br><b>") + QString::fromLocal8Bit(strerror(error)),
              PromptRequest::Critical);
     }
     return copied;
@@ -520,7 +509,7 @@ void ApplicationWindow::tellCloseFailed()
     const QWidgetList widgets = QApplication::allWidgets();
     for (QWidget *widget : widgets) {
         if (qobject_cast<QuonDialog *>(widget)) {
-            tell(QStringLiteral("Lumo-Qt"), tr("<b>Bitte schliessen Sie die Fenster</b> mit bearbeiteten Daten."),
+            showMessage(QStringLiteral("Lumo-Qt"), tr("<b>Bitte schliessen Sie die Fenster</b> mit bearbeiteten Daten."),
                  PromptRequest::Warning);
             return;
         }

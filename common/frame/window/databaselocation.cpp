@@ -17,16 +17,6 @@
 
 namespace {
 
-void tell(const QString &title, const QString &text, int icon)
-{
-    PromptRequest r;
-    r.kind = PromptRequest::Message;
-    r.title = title;
-    r.text = text;
-    r.icon = icon;
-    UserPrompt::ask(r);
-}
-
 // The marker file that the installer of a new version leaves for a program.
 QString markerName(const QString &application)
 {
@@ -69,7 +59,7 @@ QString ApplicationWindow::getDatabasePath(const char *fileName)
 {
     const QString alternative = QSettings().value(QStringLiteral("ALTERNATIVE_DB")).toString();
     if (!alternative.isEmpty()) {
-        tell(QCoreApplication::applicationName(),
+        showMessage(QCoreApplication::applicationName(),
              tr("Hinweis:<p>Sie verwenden die <b>alternative Datenbank</b><br>'%1'").arg(alternative),
              PromptRequest::Information);
         return alternative;
@@ -111,7 +101,7 @@ QString ApplicationWindow::getDatabasePath(const char *fileName)
         const QString address = supportAddress();
         const QString link = QStringLiteral("<a href=\"mailto:%1?subject=Windows Migration&body=alte Installation:%2\">%1</a>")
                                  .arg(address, source.toHtmlEscaped());
-        tell(QStringLiteral("Windows Migration"),
+        showMessage(QStringLiteral("Windows Migration"),
              tr("Bei der <b> Übernahme </b>der Daten Ihrer bisherigen Installation ist ein <b>Problem</b> "
                 "aufgetreten!<br>Die Daten konnten nicht von: <b>'%1'</b> übernommen werden.<p>Bitte setzen Sie "
                 "sich mit dem Hersteller in Verbindung ")
@@ -137,7 +127,7 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
                       "lediglich die vorliegenden Daten ausdrucken!<br><br>Um arbeiten zu können, müssen Sie der "
                       "Datei '<b>%1</b>' Schreibrechte geben, oder das Programm mit dem richtigen Benutzer starten.")
                        .arg(db->fileName());
-        tell(title, text, PromptRequest::Warning);
+        showMessage(title, text, PromptRequest::Warning);
         return false;
     }
 
@@ -157,11 +147,11 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
             path + QStringLiteral(".unusable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (!QFile::rename(path, aside)) {
             qDebug() << "ApplicationWindow::checkDatabase cannot set aside" << path;
-            tell(title, cannotCreate, PromptRequest::Critical);
+            showMessage(title, cannotCreate, PromptRequest::Critical);
             return false;
         }
         qDebug() << "ApplicationWindow::checkDatabase kept the unusable file as" << aside;
-        tell(title,
+        showMessage(title,
              tr("Die Datei '<b>%1</b>' ist keine lesbare Datenbank.<br><br>Sie wurde unverändert als '<b>%2</b>' "
                 "aufbewahrt; eine neue, leere Datenbank wird angelegt.")
                  .arg(path, aside),
@@ -169,6 +159,6 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
     }
     const bool opened = db->open(path, false);
     if (!opened)
-        tell(title, cannotCreate, PromptRequest::Critical);
+        showMessage(title, cannotCreate, PromptRequest::Critical);
     return opened;
 }
