@@ -2,13 +2,13 @@
 
 #include "basetext.h"
 #include "printerdialog.h"
+#include "printpreview.h"
 #include "userprompt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -233,8 +233,8 @@ void QuonDialog::print()
 
 void QuonDialog::preview()
 {
-    QPrintPreviewDialog dialog(static_cast<QWidget *>(nullptr));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, &QuonDialog::printPreview);
+    PrintPreview dialog(static_cast<QWidget *>(nullptr));
+    connect(&dialog, &PrintPreview::paintRequested, this, &QuonDialog::printPreview);
     dialog.exec();
 }
 

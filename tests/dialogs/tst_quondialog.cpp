@@ -1,10 +1,12 @@
 #include "basetext.h"
+#include "modaldriver.h"
 #include "quondialog.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,6 +30,16 @@ public:
         return saveWorks;
     }
     void undoAll() override { ++undos; }
+    void printContents(QPainter *painter, int &position, int page) override
+    {
+        ++paints;
+        paintedOnPrinter = painter->device() && painter->device()->devType() == QInternal::Printer;
+        lastPage = page;
+        QCOMPARE(position, 0);
+    }
+    int paints = 0;
+    bool paintedOnPrinter = false;
+    int lastPage = 0;
     int recordId;
     bool changed = false;
     bool saveWorks = true;
@@ -240,6 +252,25 @@ private slots:
             QVERIFY2(buttonWithText(&editor, baseText(text)), qPrintable(baseText(text)));
         buttonWithText(&editor, baseText(64))->click();
         QCOMPARE(editor.saves, 1);
+    }
+
+    void previewPaintsTheContents()
+    {
+        RecordEditor editor;
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        ModalDriver driver;
+        driver.setFallback([&editor](const ModalDriver::Seen &) {
+            ModalDriver::Step step;
+            step.action = [&editor](QWidget *) { QTRY_VERIFY(editor.paints > 0); };
+            step.button = QStringLiteral("reject");
+            return step;
+        });
+        editor.preview();
+        QCOMPARE(driver.seen().size(), 1);
+        QCOMPARE(driver.seen().first().className, QStringLiteral("PrintPreview"));
+        QVERIFY(editor.paints > 0);
+        QVERIFY(editor.paintedOnPrinter);
+        QCOMPARE(editor.lastPage, 1);
     }
 
     void undoAsksFirst_data()
