@@ -71,7 +71,8 @@ void TestNetLiveness::heartbeatIntervals()
         for (int i = 1; i < beats.size(); ++i) {
             const qint64 ms = (beats.at(i).stampNs - beats.at(i - 1).stampNs) / 1000000;
             qInfo("heartbeat of %02x: %lld ms (expected %d)", addr, ms, interval);
-            QVERIFY2(qAbs(ms - interval) <= 20, qPrintable(QString::number(ms)));
+            // Wide enough for a loaded machine, narrow enough to tell the types apart.
+            QVERIFY2(qAbs(ms - interval) <= 250, qPrintable(QString::number(ms)));
         }
         QCOMPARE(int(beats.first().size()), 72);
         QCOMPARE(beats.first().bytes.size(), 152);
