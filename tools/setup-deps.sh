@@ -10,7 +10,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libcrypt-dev libxlsxwriter-dev libfreexl-dev libgsf-1-dev
   libzip-dev zlib1g-dev nftables iproute2 util-linux openssl
   xvfb poppler-utils fonts-dejavu-core libreoffice-writer-nogui
-  python3 python3-openpyxl python3-xlrd python3-xlwt famfamfam-flag-png
+  python3 python3-openpyxl python3-xlrd python3-xlwt
+  qttranslations5-l10n famfamfam-flag-png adwaita-icon-theme
 )
 
 missing=()

@@ -292,6 +292,23 @@ private slots:
         QCOMPARE(baseText(68), code.isEmpty() ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen"));
     }
 
+    // The German folder the build puts next to the programs.
+    void shippedGermanFolder()
+    {
+        LanguageRegistry registry(TestEnv::binaryDir() + QStringLiteral("/bin"));
+        const LanguageInfo &de = registry.findLanguage("DE");
+        QCOMPARE(de.name, QStringLiteral("Deutsch"));
+        QVERIFY(de.translated);
+        QVERIFY(de.hasRuleBook);
+        QVERIFY(!de.flag.isNull());
+        QVERIFY(QFileInfo(TestEnv::binaryDir() + QStringLiteral("/bin/DE/Lumo.qm")).size() > 0);
+        Window window;
+        registry.selectLanguage("DE", "");
+        QCOMPARE(deliveredChanges(window), 1);
+        QCOMPARE(baseText(68), QStringLiteral("Abbrechen")); // Qt's own German texts
+        QCOMPARE(baseText(87), QStringLiteral("DE"));
+    }
+
     // The registry of the process scans the working folder on first use.
     void processRegistry()
     {
