@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -415,6 +416,48 @@ private slots:
         QCOMPARE(contents(file), before);
         QCOMPARE(sqliteShell(file, QStringLiteral("SELECT id FROM Wertung;")), QStringLiteral("7"));
         db.close();
+    }
+
+    void aboutTextInOrder()
+    {
+        ModalDriver driver;
+        shared->showAbout(QStringLiteral("<i>extra</i>"));
+        QCOMPARE(driver.seen().size(), 1);
+        const ModalDriver::Seen seen = driver.seen().first();
+        QCOMPARE(seen.title, shared->objectName());
+        const QStringList parts = {QStringLiteral("<b>TavixTest</b><br><br>"), QStringLiteral("Programm Version"),
+                                   QStringLiteral(": <b>4.3.5</b> &nbsp;&nbsp;(") + QSysInfo::kernelType(),
+                                   QStringLiteral(")<br><i>extra</i><br><br>"), QStringLiteral("Bug-Reports bitte an"),
+                                   QStringLiteral("mailto:") + ApplicationWindow::bugReportAddress(),
+                                   QStringLiteral("Homepage"), ApplicationWindow::homepage()};
+        int at = 0;
+        for (const QString &part : parts) {
+            const int found = seen.text.indexOf(part, at);
+            QVERIFY2(found >= 0, qPrintable(part + QStringLiteral(" in ") + seen.text));
+            at = found + part.size();
+        }
+    }
+
+    void chosenFontStoredOnYes_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void chosenFontStoredOnYes()
+    {
+        QFETCH(bool, keep);
+        QSettings().remove(QStringLiteral("GlobalFont"));
+        const QFont before = QApplication::font();
+        keep ? prompter->answerYes() : prompter->answerNo();
+        ModalDriver driver;
+        driver.press(QStringLiteral("accept"));
+        shared->chooseFont();
+        QCOMPARE(driver.seen().size(), 1);
+        QCOMPARE(texts(), QStringList({"Möchten Sie diese Einstellung in Zukunft immer verwenden?"}));
+        QCOMPARE(QSettings().contains(QStringLiteral("GlobalFont")), keep);
+        QSettings().remove(QStringLiteral("GlobalFont"));
+        QApplication::setFont(before);
     }
 
     void saveAsWithoutDatabase()
