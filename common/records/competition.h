@@ -3,6 +3,7 @@
 #include "quondblist.h"
 
 #include <QDate>
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -60,3 +61,5 @@ struct QuonDBListTraits<Competition>
     static QString name(const Competition &c) { return c.Name; }
     static bool isSame(const Competition &element, const Competition &record) { return element.isSame(record); }
 };
+
+Q_DECLARE_METATYPE(Competition)
