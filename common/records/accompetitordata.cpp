@@ -1,6 +1,7 @@
 #include "accompetitordata.h"
 
 #include "conversions.h"
+#include "meldelistedb.h"
 #include "quondb.h"
 #include "textroutines.h"
 
@@ -520,4 +521,29 @@ bool ACCompetitorData::getACCompetitors(QuonDB *db, QuonDBList<ACCompetitorData>
         list.append(record);
     }
     return true;
+}
+
+int ACCompetitorData::assignCompetitorsToTeam(MeldeListeDB *db, const ACTeamData &team)
+{
+    if (team.ID <= 0 || !db)
+        return -1;
+    ACCompetitorData filter;
+    filter.team.addAthletes(team.athletes);
+    filter.setDisci(team.Diszi, true);
+    QuonDBList<ACCompetitorData> candidates;
+    getACCompetitors(db, candidates, &filter, 0);
+    int linked = 0;
+    int assigned = 0;
+    for (ACCompetitorData &candidate : candidates) {
+        if (candidate.team.ID != 0) {
+            ++linked;
+            continue;
+        }
+        candidate.team.ID = team.ID;
+        db->updateStarter(candidate);
+        ++assigned;
+    }
+    qDebug("ACCompetitorData::assignCompetitorsToTeam %d found, %d withTeam, %d assigned", candidates.size(),
+           linked, assigned);
+    return assigned;
 }

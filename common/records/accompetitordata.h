@@ -84,6 +84,10 @@ public:
     // 5 id ascending, 6 id descending.
     static bool getACCompetitors(QuonDB *db, QuonDBList<ACCompetitorData> &list,
                                  const ACCompetitorData *filter = nullptr, unsigned order = 0);
+    // Links the registrations of the team's discipline and members that have
+    // no team yet to the team, storing each through the database; the number
+    // linked, -1 for a team without id.
+    static int assignCompetitorsToTeam(MeldeListeDB *db, const ACTeamData &team);
     static const char *tableName() { return "starter"; }
 
     int startNumber = 0;

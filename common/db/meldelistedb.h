@@ -1,0 +1,95 @@
+#pragma once
+
+#include "accompetitordata.h"
+#include "acteamdata.h"
+#include "addressdb.h"
+#include "autodeletelist.h"
+#include "starter_t.h"
+
+// The registration database (type 640111): the address database plus the
+// registrations ("starter") and teams ("Teams"). It stores and reads each
+// registration as a fixed row or as a record, lets a directly connected
+// receiver change or veto a store, and refuses to remove clubs, persons and
+// teams that registrations still use. Merging two persons re-points the
+// registrations.
+class MeldeListeDB : public AddressDB
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Magic = 640111;
+
+    MeldeListeDB();
+    ~MeldeListeDB() override = default;
+
+    bool setup() override;
+    bool removeVerein(int id) override;
+    bool removeSportler(int id) override;
+    int joinSportler(int first, int second) override;
+    bool upgrade() override;
+    // 1 when the row was stored, 0 when not.
+    virtual int updateStarter(Starter_t &row);
+    // The hook, then updateACCompetitor.
+    virtual bool updateStarter(ACCompetitorData &record);
+    // Stores the record without the hook.
+    virtual bool updateACCompetitor(ACCompetitorData &record);
+    virtual bool removeStarter(int id);
+    // The start number of a score sheet; none here.
+    virtual int startNumberOf(int id);
+
+    // Terminates the texts of a row read from a database and makes them SQL-safe.
+    static void normalizeStarter(Starter_t &row) { row.normalize(); }
+    // The statement that stores a row (and its team's best score).
+    static QString starterSql(const Starter_t &row);
+
+    // Stores the row under a new id and replaces it by the stored row; -1 on failure.
+    int insertStarter(Starter_t &row);
+    bool getStarter(AutoDeleteList<Starter_t> &list, const Starter_t *filter = nullptr, int order = 0);
+    bool getStarterById(Starter_t &row, int id);
+    bool getStarterOfCategory(AutoDeleteList<Starter_t> &list, int categoryKey, int order = 0);
+    bool getStarterOfTeam(AutoDeleteList<Starter_t> &list, int teamID, int order = 0);
+
+    int insertStarter(ACCompetitorData &record);
+    bool getACCompetitors(QuonDBList<ACCompetitorData> &list, const ACCompetitorData *filter = nullptr,
+                          int order = 0);
+    bool getACCompetitorsOfCategory(QuonDBList<ACCompetitorData> &list, int categoryKey, int order = 0);
+    bool getACCompetitorsOfTeam(QuonDBList<ACCompetitorData> &list, int teamID, int order = 0);
+    bool getCompetitorById(ACCompetitorData &record, int id);
+
+    // Gives the row the sheet name of its athletes (one or a pair) or of its
+    // club(s) with the team number of the old name; in memory only.
+    void makeWbName(Starter_t &row);
+
+    // Changes only the sheet name.
+    bool renameStarter(int id, const QString &name);
+    int starterCount();
+
+    int insertTeam(ACTeamData &team);
+    bool updateTeam(ACTeamData &team);
+    // Refused while registrations belong to the team.
+    bool removeTeam(int id);
+    bool getTeam(ACTeamData &team, int id) { return ACTeamData::getTeam(this, team, id); }
+    bool getTeams(QuonDBList<ACTeamData> &list, const ACTeamData *filter = nullptr)
+    {
+        return ACTeamData::getTeams(this, list, filter);
+    }
+    bool getTeamsOfDiszi(QuonDBList<ACTeamData> &list, int discipline)
+    {
+        return ACTeamData::getTeamsOfDiszi(this, list, discipline);
+    }
+    // Links the unlinked registrations of the team's members to the team; the
+    // number linked, -1 for a team without id.
+    int assignCompetitorsToTeam(ACTeamData &team);
+
+signals:
+    void starterHook(Starter_t &row, bool &accept);
+    void competitorHook(ACCompetitorData &record, bool &accept);
+    void signalStarterChanged(int id);
+    void signalStarterRemoved(int id);
+    void signalTeamChanged(int id);
+    void signalTeamRemoved(int id);
+
+private:
+    // Whether a registration of the club (0: any) names the person in s0..s5.
+    bool starterNames(int verein, int person);
+};
