@@ -130,8 +130,11 @@ int MeldeListeDB::insertStarter(Starter_t &row)
     const QString sql = starterSql(row);
     ACCompetitorData record(row);
     const QString recordSql = record.sqlInsertUpdate();
-    if (sql != recordSql)
-        qDebug().noquote() << "insertStarter differ\n" + sql + "\n" + recordSql;
+    if (sql != recordSql) {
+        qDebug() << "insertStarter differ";
+        qDebug().noquote() << sql;
+        qDebug().noquote() << recordSql;
+    }
     row.ID = execInsert(sql);
     if (row.ID == -1)
         return -1;
@@ -158,8 +161,11 @@ int MeldeListeDB::updateStarter(Starter_t &row)
     const QString sql = starterSql(row);
     ACCompetitorData record(row);
     const QString recordSql = record.sqlInsertUpdate();
-    if (sql != recordSql)
-        qDebug().noquote() << "updateStarter differ\n" + sql + "\n" + recordSql;
+    if (sql != recordSql) {
+        qDebug() << "updateStarter differ";
+        qDebug().noquote() << sql;
+        qDebug().noquote() << recordSql;
+    }
     if (!exec(sql))
         return 0;
     emit signalStarterChanged(row.ID);

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "acjudgementdata.h"
+#include "acjudgementlist.h"
+#include "judgementfilter.h"
+#include "meldelistedb.h"
+#include "startergebnislist_t.h"
+#include "wertung_t.h"
+
+#include <QPair>
+
+// The judgement database (type 640112): the registration database plus the
+// juries' stored judgements ("wertung", "zeiten") and the score sheets that
+// start out of competition ("OOC"). It upgrades older files to the current
+// layout and refuses to change or remove score sheets and competitions once
+// judgements refer to them.
+class WertungListeDB : public MeldeListeDB
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Magic = 640112;
+
+    WertungListeDB();
+    ~WertungListeDB() override = default;
+
+    bool setup() override;
+    bool removeWettkampf(int id) override;
+    bool upgrade() override;
+    // 1 stored, 0 not stored, -1 refused: the exercise codes of a judged sheet.
+    int updateStarter(Starter_t &row) override;
+    using MeldeListeDB::updateStarter;
+    bool updateACCompetitor(ACCompetitorData &record) override;
+    bool removeStarter(int id) override;
+    virtual bool getWertung(AutoDeleteList<Wertung_t> &list, const Wertung_t *filter = nullptr);
+    virtual bool getWertungList(ACJudgementList &list, const JudgementFilter *filter = nullptr);
+    // Pairs (sheet id, start position) of every sheet, in id order.
+    virtual bool getStarterIds(QList<QPair<int, int>> &ids);
+
+    // Turns the rows of the old team table "mannschaft" into teams and drops it.
+    void convertMannschaft2Team();
+
+    int insertJudgement(ACJudgementData &judgement);
+    bool updateJudgement(ACJudgementData &judgement);
+    // The newest judgement of each jury 1..3; state gets that of the last one (7: none).
+    bool getCurrentJudgements(ACJudgementList &list, int wbId, int wettId, int *state = nullptr);
+    bool getJudgementById(ACJudgementData &judgement, int id);
+
+    int insertWertung(const Wertung_t &w);
+    bool updateWertung(const Wertung_t &w);
+    bool getWertungById(Wertung_t &w, int id);
+
+    bool removeWertung(int id);
+    // wbId 0: every judgement.
+    bool removeWertungenOfSheet(int wbId);
+    bool setAttestFehlt(int wbId, int wettId, bool attest);
+    bool removeAttestFehlt(int wbId, int wettId);
+
+    bool isOOC(int competition, int wb);
+    void addOOC(int competition, int wb);
+    void removeOOC(int competition, int wb);
+    void getOOC(int competition, QList<int> &list);
+
+    // The distinct judge names (chief judge, announcer, writer) of a competition.
+    bool getJudgeNames(QStringList &names, int wettId);
+
+    // The ranked result list of a competition: a header row before each
+    // category and one row per score sheet. A category key that does not
+    // split selects every category, an empty federation every federation.
+    bool getErgebnisListe(StartErgebnisList &list, int competition, int categoryKey,
+                          const QString &federation);
+    bool getErgebnisListe(StartErgebnisList &list, int competition, int discipline, int ageClass, int gender,
+                          const QString &federation);
+    // Places per category: competing rows first, then higher points, then
+    // lower execution deduction; equal results share a place.
+    static void assignPlaces(StartErgebnisList &list);
+    // Finishes the sheet collected in currentRow and appends it.
+    void appendResultRow(StartErgebnisList &list);
+
+    bool removeAllStarter();
+    bool removeAllWettkaempfe();
+    bool removeAllSportler();
+
+    // The figures of one jury's counted judgement for the result list.
+    struct JuryFigures
+    {
+        int32_t timeStamp;
+        int32_t abzugSchw;
+        int32_t abzugAusf;
+        int32_t tactical[9];
+        int32_t state;
+    };
+
+signals:
+    void signalWertungChanged(int id);
+    void signalWertungRemoved(int id);
+
+private:
+    // The sheet being read by the result-list query.
+    StartErgebnisList_t currentRow = {};
+    // Shared by all objects: one result list is built at a time.
+    static JuryFigures juryFigures[3];
+
+    // Whether getWertung finds any judgement with these ids.
+    bool hasJudgements(int wbId, int wettId);
+};

@@ -1,0 +1,39 @@
+#include "wettkampfdb.h"
+
+#include <QDebug>
+
+bool WettkampfDB::getWertung(AutoDeleteList<Wertung_t> &list, const Wertung_t *filter)
+{
+    const bool ok = WertungListeDB::getWertung(list, filter);
+    if (!ok || list.size() <= 1)
+        return ok;
+    qDebug() << "WettkampfDB::getWertung: possible duplicates";
+    Wertung_t *kept[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < list.size(); ++i) {
+        Wertung_t *w = list.at(i);
+        if (w->Gericht < 1 || w->Gericht > 3)
+            continue;
+        Wertung_t *&slot = kept[w->Gericht - 1];
+        if (!slot || slot->timeStamp < w->timeStamp)
+            slot = w;
+    }
+    const bool owns = list.isAutoDelete();
+    while (list.size() > 0) {
+        Wertung_t *w = list.takeFirst();
+        if (owns && w != kept[0] && w != kept[1] && w != kept[2])
+            delete w;
+    }
+    for (Wertung_t *w : kept)
+        if (w)
+            list.append(w);
+    return ok;
+}
+
+bool WettkampfDB::getWertungList(ACJudgementList &list, const JudgementFilter *filter)
+{
+    if (!filter) {
+        list.clear();
+        return false;
+    }
+    return getCurrentJudgements(list, filter->WbID, filter->WettID, nullptr);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "wertunglistedb.h"
+
+// The database the chief judge's program and the judge's station open: the
+// judgement database running a competition. A score sheet's start number is
+// its id, and the judgements of a sheet are those current per jury.
+class WettkampfDB : public WertungListeDB
+{
+public:
+    WettkampfDB() = default;
+    ~WettkampfDB() override = default;
+
+    int startNumberOf(int id) override { return id; }
+    // The judgements found, reduced to the newest of each jury 1..3, in jury order.
+    bool getWertung(AutoDeleteList<Wertung_t> &list, const Wertung_t *filter = nullptr) override;
+    // The newest judgement of each jury of the filter's sheet and competition;
+    // false without a filter.
+    bool getWertungList(ACJudgementList &list, const JudgementFilter *filter = nullptr) override;
+};

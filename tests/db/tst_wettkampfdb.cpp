@@ -1,0 +1,359 @@
+#include "logcapture.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "wettkampfdb.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+namespace {
+
+const QString judged =
+    QStringLiteral("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!");
+
+QStringList columnsOf(QuonDB &db, const QString &table)
+{
+    QuonDBResult r;
+    db.describeTable(table, r);
+    return r.names;
+}
+
+// The declared type of a column, from SQLite's table description.
+QString typeOf(QuonDB &db, const QString &table, const QString &column)
+{
+    QuonDBResult r;
+    db.select(QStringLiteral("PRAGMA table_info(%1);").arg(table), r);
+    for (const QStringList &row : r.rows)
+        if (row.value(1) == column)
+            return row.value(2);
+    return QStringLiteral("<missing>");
+}
+
+Starter_t sheet(const char *name, int athlete)
+{
+    Starter_t r;
+    std::memset(&r, 0, sizeof r);
+    std::strcpy(r.WbName, name);
+    r.Verein = 1;
+    r.s0 = athlete;
+    r.Diszi = 1;
+    r.AK = 3;
+    r.m_w = 1;
+    std::strcpy(r.u0, "1104n");
+    return r;
+}
+
+// Stores a judgement of a sheet by a jury at a given time stamp.
+int judge(WertungListeDB &db, int wbId, int wettId, int jury, int state, qint64 time = 0)
+{
+    ACJudgementData j;
+    j.WbID = wbId;
+    j.WettID = wettId;
+    j.Gericht = jury;
+    j.State = state;
+    j.Obmann = QStringLiteral("Chef");
+    const int id = db.insertJudgement(j);
+    if (id > 0 && time > 0) {
+        j.timeStamp = QDateTime::fromSecsSinceEpoch(time);
+        db.updateJudgement(j);
+    }
+    return id;
+}
+
+} // namespace
+
+class TstWettkampfDB : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString newPath() { return m_dir.filePath(QStringLiteral("w%1.ldb").arg(++m_files)); }
+
+private slots:
+    void newFile()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        QCOMPARE(db.magic(), 640112);
+        for (const char *table :
+             {"vereine", "sportler", "namen", "wettkampf", "starter", "Teams", "wertung", "zeiten", "OOC"})
+            QVERIFY2(db.hasTable(QLatin1String(table)), table);
+        const QStringList columns = columnsOf(db, QStringLiteral("wertung"));
+        QCOMPARE(columns.size(), 197);
+        QCOMPARE(columns.at(12), QStringLiteral("X1"));
+        QCOMPARE(columns.last(), QStringLiteral("T9_PKT"));
+        for (int n = 1; n <= 9; ++n)
+            QCOMPARE(typeOf(db, QStringLiteral("wertung"), QStringLiteral("T%1_PKT").arg(n)),
+                     n <= 5 ? QString() : QStringLiteral("INT"));
+        QCOMPARE(db.startNumberOf(17), 17);
+        QCOMPARE(WettkampfDB::staticMetaObject.className(), "WertungListeDB");
+    }
+
+    void registrationFileIsRefused()
+    {
+        const QString path = newPath();
+        {
+            MeldeListeDB registrations;
+            QVERIFY(registrations.open(path, false));
+        }
+        ScriptedPrompter prompter;
+        LogCapture log;
+        WettkampfDB db;
+        QVERIFY(!db.open(path, false));
+        QVERIFY(log.contains(QStringLiteral("Dies ist keine Datenbank vom erforderlichen Typ!")));
+        MeldeListeDB again;
+        QVERIFY(again.open(path, false));
+        QVERIFY(!again.hasTable(QStringLiteral("wertung")));
+    }
+
+    void oldFilesAreUpgraded()
+    {
+        const QString path = newPath();
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(path, false));
+            QVERIFY(db.exec("DROP TABLE wertung;"));
+            QStringList exercises;
+            for (int n = 1; n <= 28; ++n)
+                exercises << QStringLiteral("X%1 INT, W%1 INT, S%1 INT, O%1 INT, P%1 INT").arg(n);
+            QVERIFY(db.exec(
+                QStringLiteral("CREATE TABLE wertung ( ID INTEGER PRIMARY KEY,WbID INTEGER,WettID INTEGER,"
+                               "Startnummer INTEGER,timeStamp INTEGER,State INT,Gericht INT,Ansager "
+                               "VARCHAR(32),Schreiber VARCHAR(32),Obmann VARCHAR(32),AbzugSchw INT , "
+                               "AbzugAusf INT,") +
+                exercises.join(QStringLiteral(", ")) + QStringLiteral(" );")));
+            QVERIFY(db.exec(
+                "CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, s4 INTEGER, "
+                "s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
+            QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 11, 12, 13, 14, 0, 0, 4, 'Vierer A' );"));
+            QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 21, 22, 0, 0, 0, 0, 2, 'Paar B' );"));
+            Starter_t r = sheet("Paar", 21);
+            r.s1 = 22;
+            r.Diszi = 2;
+            std::memset(r.u0, 0, sizeof r.u0);
+            QVERIFY(db.insertStarter(r) > 0);
+        }
+        LogCapture log;
+        WettkampfDB db;
+        QVERIFY(db.open(path, false));
+        const QStringList columns = columnsOf(db, QStringLiteral("wertung"));
+        QCOMPARE(columns.size(), 197);
+        QStringList added;
+        for (const char *c : {"X29", "W29", "S29", "O29", "P29", "X30", "W30", "S30", "O30", "P30", "A_X",
+                              "A_W", "A_S", "A_O", "E_X", "E_W", "E_S", "E_O", "T1_LFD"})
+            added << QLatin1String(c);
+        QCOMPARE(columns.mid(152, added.size()), added);
+        const QStringList lines = log.lines();
+        const int old = lines.indexOf(QStringLiteral("ALTE WertungsLISTE"));
+        const int start = lines.indexOf(QStringLiteral("add Anfang"));
+        const int end = lines.indexOf(QStringLiteral("add Ende"));
+        QVERIFY(old >= 0 && start > old && end > start);
+        QCOMPARE(lines.value(old + 1), QStringLiteral("ALTER TABLE wertung ADD COLUMN X29 INT;"));
+        QCOMPARE(lines.value(start + 1), QStringLiteral("ALTER TABLE wertung ADD COLUMN A_X INT;"));
+        QVERIFY(lines.contains(QStringLiteral("ALTER TABLE wertung ADD COLUMN T9_PKT INT;")));
+
+        // the old team table became two teams and is gone
+        QVERIFY(log.contains(QStringLiteral("convertMannschaft2Team ...")));
+        QVERIFY(log.contains(QStringLiteral("got 2 teams.")));
+        QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
+        QuonDBList<ACTeamData> teams;
+        QVERIFY(db.getTeams(teams));
+        QCOMPARE(teams.size(), 2);
+        QCOMPARE(teams.at(0).athletes, (QList<int>{11, 12, 13, 14}));
+        QCOMPARE(teams.at(0).Diszi, 4);
+        QCOMPARE(teams.at(0).Name, QStringLiteral("Vierer A"));
+        QCOMPARE(teams.at(1).Name, QStringLiteral("Paar B"));
+        Starter_t linked;
+        QVERIFY(db.getStarterById(linked, 1));
+        QCOMPARE(linked.teamID, teams.at(1).ID);
+        db.close();
+        log.clear();
+        QVERIFY(db.open(path, false));
+        QVERIFY(log.matching(QStringLiteral("ALTER")).isEmpty());
+        QVERIFY(db.getTeams(teams));
+        QCOMPARE(teams.size(), 2);
+    }
+
+    void halfAddedGroupIsCompleted()
+    {
+        const QString path = newPath();
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(path, false));
+            // a file whose end group was cut off after E_X
+            QVERIFY(db.exec("CREATE TABLE w2 AS SELECT * FROM wertung;"));
+            QStringList keep = columnsOf(db, QStringLiteral("wertung"));
+            keep = keep.mid(0, keep.indexOf(QStringLiteral("E_W")));
+            QVERIFY(db.exec("DROP TABLE wertung;"));
+            QVERIFY(
+                db.exec(QStringLiteral("CREATE TABLE wertung AS SELECT %1 FROM w2;").arg(keep.join(','))));
+            QVERIFY(db.exec("DROP TABLE w2;"));
+        }
+        WettkampfDB db;
+        QVERIFY(db.open(path, false));
+        const QStringList columns = columnsOf(db, QStringLiteral("wertung"));
+        QCOMPARE(columns.size(), 197);
+        for (const char *c : {"E_W", "E_S", "E_O", "T1_LFD", "T9_PKT"})
+            QVERIFY2(columns.contains(QLatin1String(c)), c);
+    }
+
+    void judgedSheetsAreGuarded()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        Starter_t r = sheet("Eins", 5);
+        QCOMPARE(db.insertStarter(r), 1);
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        c.Datum = QDate(2026, 1, 1);
+        QCOMPARE(db.insertCompetition(c), 1);
+        QVERIFY(judge(db, 1, 1, 1, 2) > 0);
+
+        std::strcpy(r.WbName, "Eins neu");
+        QCOMPARE(db.updateStarter(r), 1);
+        Starter_t read;
+        QVERIFY(db.getStarterById(read, 1));
+        QCOMPARE(QByteArray(read.WbName), QByteArray("Eins neu"));
+        std::strcpy(r.u0, "1105n");
+        QCOMPARE(db.updateStarter(r), -1);
+        QCOMPARE(db.lastError(), judged);
+        QVERIFY(!db.removeStarter(1));
+        QVERIFY(!db.removeWettkampf(1));
+        QCOMPARE(db.lastError(),
+                 QStringLiteral("Der Wettkampf kann nicht gelöscht werden, weil Wertungen zugeordnet sind!"));
+        QVERIFY(!db.removeAllWettkaempfe());
+        QVERIFY(!db.removeAllSportler());
+        ACTeamData team;
+        team.Diszi = 1;
+        team.addAthlete(5);
+        QVERIFY(db.insertTeam(team) > 0);
+        QVERIFY(!db.removeAllStarter());
+        QCOMPARE(db.count(QStringLiteral("Teams")), 1); // nothing deleted
+        QCOMPARE(db.starterCount(), 1);
+
+        // a sheet whose only judgement is an absence: the judgement goes, the change is stored
+        Starter_t other = sheet("Zwei", 6);
+        QCOMPARE(db.insertStarter(other), 2);
+        const int absent = judge(db, 2, 1, 1, 6);
+        std::strcpy(other.u0, "1106n");
+        QCOMPARE(db.updateStarter(other), 1);
+        ACJudgementData gone;
+        QVERIFY(!db.getJudgementById(gone, absent));
+
+        // a competition without judgements goes with its OOC rows
+        Competition second;
+        second.Name = QStringLiteral("Zweiter");
+        second.Datum = QDate(2026, 2, 1);
+        QCOMPARE(db.insertCompetition(second), 2);
+        db.addOOC(2, 1);
+        QVERIFY(db.removeWettkampf(2));
+        QVERIFY(!db.isOOC(2, 1));
+        QVERIFY(!db.removeWettkampf(0));
+    }
+
+    void outOfCompetition()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        QSignalSpy changed(&db, &MeldeListeDB::signalStarterChanged);
+        db.addOOC(3, 7);
+        db.addOOC(3, 7);
+        db.addOOC(3, 9);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(db.isOOC(3, 7));
+        QVERIFY(!db.isOOC(4, 7));
+        QCOMPARE(db.count(QStringLiteral("OOC")), 2);
+        QList<int> list{42};
+        db.getOOC(3, list);
+        QCOMPARE(list, (QList<int>{7, 9}));
+        db.removeOOC(3, 7);
+        db.removeOOC(3, 99); // not listed: still a signal
+        QCOMPARE(changed.size(), 4);
+        QCOMPARE(changed.last().first().toInt(), 99);
+        db.getOOC(3, list);
+        QCOMPARE(list, QList<int>{9});
+    }
+
+    void newestJudgementPerJury()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        Starter_t r = sheet("Eins", 5);
+        QCOMPARE(db.insertStarter(r), 1);
+        const int old1 = judge(db, 1, 3, 1, 2, 100);
+        const int new1 = judge(db, 1, 3, 1, 2, 200);
+        const int only2 = judge(db, 1, 3, 2, 2, 150);
+        AutoDeleteList<Wertung_t> list;
+        Wertung_t filter;
+        filter.WbID = 1;
+        filter.WettID = -1;
+        LogCapture log;
+        QVERIFY(db.getWertung(list, &filter));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0)->ID, new1);
+        QCOMPARE(list.at(0)->timeStamp, 200);
+        QCOMPARE(list.at(1)->ID, only2);
+        QCOMPARE(log.countStartingWith(QStringLiteral("WettkampfDB::getWertung: possible duplicates")), 1);
+        Q_UNUSED(old1);
+
+        ACJudgementList judgements;
+        const JudgementFilter byId(new1, 0, 0);
+        QVERIFY(!db.getWertungList(judgements, &byId));
+        QVERIFY(judgements.isEmpty());
+        const JudgementFilter bySheet(0, 1, 3);
+        QVERIFY(db.getWertungList(judgements, &bySheet));
+        QCOMPARE(judgements.size(), 2);
+        QVERIFY(!db.getWertungList(judgements, nullptr));
+
+        // a judgement is found by its id, also in this class
+        ACJudgementData one;
+        QVERIFY(db.getJudgementById(one, only2));
+        QCOMPARE(one.Gericht, 2);
+        Wertung_t w;
+        QVERIFY(db.getWertungById(w, old1));
+        QCOMPARE(w.timeStamp, 100);
+        QVERIFY(!db.getWertungById(w, 99));
+        QCOMPARE(w.ID, 99);
+
+        // two records of jury 4 are both dropped; a single one stays
+        judge(db, 1, 4, 4, 2, 300);
+        filter.WettID = 4;
+        QVERIFY(db.getWertung(list, &filter));
+        QCOMPARE(list.size(), 1);
+        judge(db, 1, 4, 4, 2, 400);
+        QVERIFY(db.getWertung(list, &filter));
+        QVERIFY(list.isEmpty());
+
+        QStringList names;
+        QVERIFY(db.getJudgeNames(names, 3));
+        QCOMPARE(names, QStringList{"Chef"});
+        QList<QPair<int, int>> ids;
+        QVERIFY(db.getStarterIds(ids));
+        QCOMPARE(ids, (QList<QPair<int, int>>{{1, 1}}));
+    }
+
+    void judgeNamesIgnoreCase()
+    {
+        WertungListeDB db;
+        QVERIFY(db.open(newPath(), false));
+        for (const auto &names : {QStringList{"Abc", "", "abc"}, QStringList{"Def", "Abc", ""}}) {
+            ACJudgementData j;
+            j.WbID = 1;
+            j.WettID = 2;
+            j.Obmann = names.at(0);
+            j.Ansager = names.at(1);
+            j.Schreiber = names.at(2);
+            QVERIFY(db.insertJudgement(j) > 0);
+        }
+        QStringList list;
+        QVERIFY(db.getJudgeNames(list, 2));
+        QCOMPARE(list, (QStringList{"Abc", "Def"}));
+    }
+};
+
+TAVIX_TEST_MAIN(TstWettkampfDB)
+#include "tst_wettkampfdb.moc"
