@@ -30,17 +30,6 @@ Starter_t zeroRow()
     return row;
 }
 
-const char *const starterColumns =
-    "SELECT starter.ID, starter.Verein, starter.WbName,starter.s0, starter.s1, starter.s2, starter.s3, "
-    "starter.s4, starter.s5,starter.Prufsumme, starter.PbDatum, starter.PbOrt, starter.m_w, starter.Diszi, "
-    "starter.AK ,starter.Bestleistung, starter.aufgestellt ,starter.u0, starter.u1, starter.u2, starter.u3, "
-    "starter.u4, starter.u5, starter.u6, starter.u7, starter.u8, starter.u9, starter.u10 ,starter.u11, "
-    "starter.u12, starter.u13, starter.u14, starter.u15, starter.u16, starter.u17, starter.u18, starter.u19, "
-    "starter.u20,starter.u21, starter.u22, starter.u23, starter.u24, starter.u25, starter.u26, starter.u27 "
-    ",starter.u28 ,starter.u29, starter.teamID , Teams.BestDatum, Teams.BestOrt, Teams.Best FROM starter "
-    "LEFT "
-    "JOIN Teams ON starter.teamID =  Teams.ID ";
-
 // The filter of the record path that matches a row filter.
 ACCompetitorData recordFilterOf(const Starter_t &filter)
 {
@@ -176,7 +165,7 @@ bool MeldeListeDB::getStarter(AutoDeleteList<Starter_t> &list, const Starter_t *
 {
     list.clear();
     list.setAutoDelete(true);
-    QString sql = QLatin1String(starterColumns);
+    QString sql = ACCompetitorData::selectText(false);
     QStringList conditions;
     if (filter) {
         if (filter->ID != 0) {
@@ -205,29 +194,7 @@ bool MeldeListeDB::getStarter(AutoDeleteList<Starter_t> &list, const Starter_t *
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    switch (order) {
-    case 1:
-        sql += QStringLiteral(" ORDER BY starter.Diszi;");
-        break;
-    case 2:
-        sql += QStringLiteral(" ORDER BY starter.AK;");
-        break;
-    case 3:
-        sql += QStringLiteral(" ORDER BY aufgestellt;");
-        break;
-    case 4:
-        sql += QStringLiteral(" ORDER BY Bestleistung;");
-        break;
-    case 5:
-        sql += QStringLiteral(" ORDER BY starter.ID ASC;");
-        break;
-    case 6:
-        sql += QStringLiteral(" ORDER BY starter.ID DESC;");
-        break;
-    default:
-        sql += QStringLiteral(" ;");
-        break;
-    }
+    sql += ACCompetitorData::orderClause(order);
     QuonDBResult result;
     const bool ok = select(sql, result);
     if (!ok) {

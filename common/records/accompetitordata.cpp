@@ -374,12 +374,8 @@ QList<int> ACCompetitorData::getStarterIds(QuonDB *db)
     return ids;
 }
 
-bool ACCompetitorData::getACCompetitors(QuonDB *db, QuonDBList<ACCompetitorData> &list,
-                                        const ACCompetitorData *filter, unsigned order)
+QString ACCompetitorData::selectText(bool withTeam)
 {
-    list.clear();
-    if (!db)
-        return false;
     QString sql = QStringLiteral(
         "SELECT starter.ID, starter.Verein, starter.WbName,starter.s0, starter.s1, starter.s2, starter.s3, "
         "starter.s4, starter.s5,starter.Prufsumme, starter.PbDatum, starter.PbOrt, starter.m_w, "
@@ -391,9 +387,42 @@ bool ACCompetitorData::getACCompetitors(QuonDB *db, QuonDBList<ACCompetitorData>
         "starter.u19, "
         "starter.u20,starter.u21, starter.u22, starter.u23, starter.u24, starter.u25, starter.u26, "
         "starter.u27 "
-        ",starter.u28 ,starter.u29, starter.teamID , Teams.BestDatum, Teams.BestOrt, Teams.Best, Teams.Name, "
-        "Teams.Diszi, Teams.Email , Teams.s0, Teams.s1, Teams.s2, Teams.s3, Teams.s4, Teams.s5, Teams.r1, "
-        "Teams.r2 FROM starter LEFT JOIN Teams ON starter.teamID =  Teams.ID ");
+        ",starter.u28 ,starter.u29, starter.teamID , Teams.BestDatum, Teams.BestOrt, Teams.Best");
+    if (withTeam)
+        sql +=
+            QStringLiteral(", Teams.Name, Teams.Diszi, Teams.Email , Teams.s0, Teams.s1, Teams.s2, Teams.s3, "
+                           "Teams.s4, Teams.s5, Teams.r1, Teams.r2");
+    sql += QStringLiteral(" FROM starter LEFT JOIN Teams ON starter.teamID =  Teams.ID ");
+    return sql;
+}
+
+QString ACCompetitorData::orderClause(int order)
+{
+    switch (order) {
+    case 1:
+        return QStringLiteral(" ORDER BY starter.Diszi;");
+    case 2:
+        return QStringLiteral(" ORDER BY starter.AK;");
+    case 3:
+        return QStringLiteral(" ORDER BY aufgestellt;");
+    case 4:
+        return QStringLiteral(" ORDER BY Bestleistung;");
+    case 5:
+        return QStringLiteral(" ORDER BY starter.ID ASC;");
+    case 6:
+        return QStringLiteral(" ORDER BY starter.ID DESC;");
+    default:
+        return QStringLiteral(" ;");
+    }
+}
+
+bool ACCompetitorData::getACCompetitors(QuonDB *db, QuonDBList<ACCompetitorData> &list,
+                                        const ACCompetitorData *filter, unsigned order)
+{
+    list.clear();
+    if (!db)
+        return false;
+    QString sql = selectText(true);
 
     // The filter's athletes, without zeros and repeats.
     QList<int> athletes;
@@ -436,29 +465,7 @@ bool ACCompetitorData::getACCompetitors(QuonDB *db, QuonDBList<ACCompetitorData>
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    switch (order) {
-    case 1:
-        sql += QStringLiteral(" ORDER BY starter.Diszi;");
-        break;
-    case 2:
-        sql += QStringLiteral(" ORDER BY starter.AK;");
-        break;
-    case 3:
-        sql += QStringLiteral(" ORDER BY aufgestellt;");
-        break;
-    case 4:
-        sql += QStringLiteral(" ORDER BY Bestleistung;");
-        break;
-    case 5:
-        sql += QStringLiteral(" ORDER BY starter.ID ASC;");
-        break;
-    case 6:
-        sql += QStringLiteral(" ORDER BY starter.ID DESC;");
-        break;
-    default:
-        sql += QStringLiteral(" ;");
-        break;
-    }
+    sql += orderClause(order);
 
     QuonDBResult result;
     if (!db->select(sql, result)) {

@@ -89,6 +89,11 @@ public:
     // linked, -1 for a team without id.
     static int assignCompetitorsToTeam(MeldeListeDB *db, const ACTeamData &team);
     static const char *tableName() { return "starter"; }
+    // The head of the registration queries: the starter columns joined with
+    // the best score of the team row (withTeam: and the team's other columns).
+    static QString selectText(bool withTeam);
+    // The clause of a sort code, ";" included.
+    static QString orderClause(int order);
 
     int startNumber = 0;
     int clubID = 0;
