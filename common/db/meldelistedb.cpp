@@ -61,7 +61,7 @@ bool MeldeListeDB::setup()
         }
     }
     if (magic() == Magic)
-        return upgrade();
+        return MeldeListeDB::upgrade(); // the levels above upgrade after typing the file
     unlockRead(QString());
     unlockWrite(QString());
     setLastStatus(StatusWrongType);

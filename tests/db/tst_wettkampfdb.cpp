@@ -76,8 +76,12 @@ class TstWettkampfDB : public QObject
 private slots:
     void newFile()
     {
+        LogCapture log;
         WettkampfDB db;
         QVERIFY(db.open(newPath(), false));
+        // the judgement columns are added once the file is typed, never before
+        QVERIFY(log.matching(QStringLiteral("no such table: wertung")).isEmpty());
+        QVERIFY(log.matching(QStringLiteral("ALTE WertungsLISTE")).isEmpty());
         QCOMPARE(db.magic(), 640112);
         for (const char *table :
              {"vereine", "sportler", "namen", "wettkampf", "starter", "Teams", "wertung", "zeiten", "OOC"})
