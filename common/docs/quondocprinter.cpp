@@ -40,11 +40,11 @@ void QuonDocPrinter::clear()
     resizedImages.clear();
 }
 
-void QuonDocPrinter::print(QPrinter *printer, QTextDocument *doc, QTextDocument *pageHeader, const QString &footerText)
+bool QuonDocPrinter::print(QPrinter *printer, QTextDocument *doc, QTextDocument *pageHeader, const QString &footerText)
 {
     clear();
     if (!doc || !printer)
-        return;
+        return false;
     const double screenDpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchX() : 96.0;
     const int printerDpi = printer->logicalDpiX();
     scale = printerDpi / screenDpi;
@@ -91,16 +91,16 @@ void QuonDocPrinter::print(QPrinter *printer, QTextDocument *doc, QTextDocument 
     footer->setHtml(html);
     write(QStringLiteral("dummy"), footer);
 
-    printPages(printer);
+    return printPages(printer);
 }
 
-void QuonDocPrinter::printPages(QPrinter *printer)
+bool QuonDocPrinter::printPages(QPrinter *printer)
 {
     if (!printer || !body)
-        return;
+        return false;
     const QPrinter::PrintRange range = printer->printRange();
     if (range == QPrinter::Selection || range == QPrinter::CurrentPage)
-        return;
+        return false;
     const int from = printer->fromPage();
     const int to = printer->toPage();
 
@@ -108,7 +108,7 @@ void QuonDocPrinter::printPages(QPrinter *printer)
     if (!painter.isActive()) {
         qWarning() << "QuonDocPrinter::printPages: the printer cannot be painted on";
         clear();
-        return;
+        return false;
     }
     QSizeF size(pageRect.width(), pageRect.height());
     int headerWidth = 0;
@@ -163,6 +163,7 @@ void QuonDocPrinter::printPages(QPrinter *printer)
         }
     }
     clear();
+    return true;
 }
 
 bool QuonDocPrinter::documentBegin()

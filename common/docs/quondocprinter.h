@@ -25,8 +25,9 @@ public:
     QuonDocPrinter();
     ~QuonDocPrinter() override;
 
-    void print(QPrinter *printer, QTextDocument *document, QTextDocument *header, const QString &footerText);
-    void printPages(QPrinter *printer);
+    // False when there was nothing to print or the printer could not be painted on.
+    bool print(QPrinter *printer, QTextDocument *document, QTextDocument *header, const QString &footerText);
+    bool printPages(QPrinter *printer);
     void clear();
     // Bottom margin of every paragraph: 0 none, 1 half a line, 2 one line.
     void setParagraphSpacing(int spacing) { paragraphSpacing = spacing; }
