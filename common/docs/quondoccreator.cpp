@@ -1,0 +1,36 @@
+#include "quondoccreator.h"
+
+#include "competition.h"
+#include "dateidialog.h"
+#include "addressdb.h"
+
+#include <QRegExp>
+
+QuonDocCreator::QuonDocCreator(AddressDB *db, ReglementDB *rules, int id)
+    : DocCreator(id)
+    , database(db)
+    , reglement(rules)
+{
+}
+
+QString QuonDocCreator::defaultFileName()
+{
+    QString name = documentName() + QLatin1Char('_');
+    Competition competition;
+    if (database && database->getCompetition(competition, wettkampfId)) {
+        name += competition.Name;
+        const QString year = competition.Datum.toString(QStringLiteral("yyyy"));
+        if (!name.contains(year))
+            name += QLatin1Char('_') + year;
+    }
+    name = DateiDialog::correctFileName(name, false);
+    name.replace(QRegExp(QStringLiteral("_{2,}")), QStringLiteral("_"));
+    return name;
+}
+
+void QuonDocCreator::makeHeader()
+{
+    Competition competition;
+    if (database && database->getCompetition(competition, wettkampfId))
+        buildPageHeader(competition);
+}

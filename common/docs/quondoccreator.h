@@ -1,0 +1,29 @@
+#pragma once
+
+#include "doccreator.h"
+
+class AddressDB;
+class ReglementDB;
+
+// A document of the chief judge's competition: proposes its file name from
+// the document name, the competition's name and year, and builds its page
+// header from the competition record.
+class QuonDocCreator : public DocCreator
+{
+    Q_OBJECT
+
+public:
+    QuonDocCreator(AddressDB *database, ReglementDB *reglement, int wettkampfId);
+
+    QString defaultFileName() override;
+
+protected:
+    // The page header from the competition with wettkampfId; kept as it is
+    // when the competition is not found.
+    void makeHeader();
+
+    // The competition database (the chief judge's competition database derives
+    // from it); not owned.
+    AddressDB *database;
+    ReglementDB *reglement;
+};
