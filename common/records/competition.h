@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QuonDB;
+struct NetWettkampf_t;
 
 // One competition: its day, place, organiser and name, with the table code of
 // "wettkampf" as class-wide operations that take the database first.
@@ -38,6 +39,11 @@ public:
     static bool getCompetitions(QuonDB &db, QuonDBList<Competition> &list, const Competition *filter);
     // Exactly one competition by id; out is left alone otherwise.
     static bool getCompetition(QuonDB &db, Competition &out, int id);
+
+    // The wire form of the station network; fromNet converts the year in
+    // place and replaces date, place, organiser and name of c.
+    static bool toNet(const Competition &c, NetWettkampf_t *net);
+    static void fromNet(NetWettkampf_t *net, Competition *c);
 
     static const char *tableName() { return "wettkampf"; }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+struct FullWertung;
+
 // One jury's full judgement of one score sheet as one fixed record of plain
 // numbers and text buffers: the form in which a judgement travels between the
 // parts of a program, over the station network and into the judgement table.
@@ -42,6 +44,11 @@ struct Wertung_t
     // their buffers and made SQL-safe in place.
     static char *toSql(char *buffer, Wertung_t &w);
     enum { SqlBufferSize = 4096 };
+
+    // The wire form of the station network (numbers big-endian); fromNet
+    // leaves every field the wire does not carry zero.
+    static void toNet(const Wertung_t &w, FullWertung *net);
+    static void fromNet(const FullWertung *net, Wertung_t *w);
 
     int32_t ID;          // row id, 0 while not stored
     int32_t WbID;        // score sheet id
