@@ -1,6 +1,8 @@
 #include "tavixprotocol.h"
 
 #include "conversions.h"
+#include "person.h"
+#include "quondb.h"
 #include "tavixnetio.h"
 #include "textroutines.h"
 
@@ -437,6 +439,72 @@ int TavixProtocol::starterFlag(bool outOfCompetition, int storedCount, int first
         qDebug("Attest/Fehlt = %d", flag);
     }
     return flag;
+}
+
+void TavixProtocol::packNextStarter(NetStarterLong *body, const Starter_t &registration, const QString &club,
+                                    const QString &federation, const QString &category,
+                                    const QList<const Person *> &athletes)
+{
+    std::memset(body, 0, sizeof(NetStarterLong));
+    body->startNumber = uint16_t(registration.startNumber);
+    body->givenPoints = int32_t(registration.aufgestellt);
+    NetWire::copyFixedText(body->name, registration.WbName, 32);
+    writeText(body->club, club, 32);
+    writeText(body->federation, federation, 32);
+    writeText(body->category, category, 52);
+    for (const Person *a : athletes) {
+        if (a && !a->nation.isEmpty()) {
+            copyToBuffer(body->nation, a->nation, 4);
+            break;
+        }
+    }
+    body->categoryKey = categoryKey(registration.Diszi, registration.m_w, registration.AK);
+    body->exerciseCount = uint8_t(exerciseCount(registration));
+    body->swap(true);
+}
+
+void TavixProtocol::packStarter(NetStarter_t *body, const Starter_t &registration,
+                                const QList<const Person *> &athletes, bool header, const QString &club,
+                                const QString &sheetName, const QString &federation, int ruleYear, int flag)
+{
+    std::memset(body, 0, sizeof(NetStarter_t));
+    for (int i = 0; i < athletes.size() && i < 6; ++i) {
+        const Person *a = athletes.at(i);
+        if (!a)
+            continue;
+        NetSprotler_t &slot = body->athletes[i];
+        put16(&slot.birth, NetStarter_t::packBirth(a->birthDate));
+        slot.gender = uint8_t(a->gender);
+        writeText(slot.firstName, a->vorname, 32);
+        writeText(slot.lastName, a->nachname, 32);
+        if (!body->nation[0] && !a->nation.isEmpty())
+            copyToBuffer(body->nation, a->nation, 4);
+    }
+    if (header) {
+        writeText(body->club, club, 32);
+        writeText(body->sheetName, sheetName, 32);
+    }
+    qDebug("Kopf: %d'%s' von '%s' Reglement =%d", registration.startNumber, qPrintable(sheetName),
+           qPrintable(club), ruleYear);
+    put16(&body->startNumber, quint32(registration.startNumber));
+    put16(&body->ruleYear, quint32(ruleYear));
+    body->gender = uint8_t(registration.m_w);
+    body->discipline = uint8_t(registration.Diszi);
+    body->ageClass = uint8_t(registration.AK);
+    copyToBuffer(body->federation, federation, 32);
+    for (int i = 0; i < Starter_t::CodePlaces; ++i)
+        std::memcpy(body->codes[i], registration.code(i), 8);
+    body->flag = uint8_t(flag);
+}
+
+int TavixProtocol::ruleBookYear(QuonDB *ruleBook)
+{
+    if (!ruleBook)
+        return 2006;
+    char text[64];
+    copyToBuffer(text, ruleBook->version(), sizeof(text));
+    const QDate date = parseDate(text);
+    return date.isValid() ? date.year() : 0;
 }
 
 // ---- group 5 ---------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 class TavixNetIo;
 class NetImport;
+class Person;
+class QuonDB;
 
 // The application layer of the station network: packs every application
 // message (group, sub, two reserved bytes, body) into its send buffer, hands
@@ -37,6 +39,20 @@ public:
     // Starter flag of 4/3: 3 when out of competition, replaced by 1, 2 or 0
     // when exactly one judgement is stored (state 6, 5, other).
     static int starterFlag(bool outOfCompetition, int storedCount, int firstStoredState);
+    // Fills a 2/1 body (wire order) from a registration, the club,
+    // federation and category texts of the sheet's print header and the
+    // sheet's athletes (the first one with a nation gives it).
+    static void packNextStarter(NetStarterLong *body, const Starter_t &registration, const QString &club,
+                                const QString &federation, const QString &category,
+                                const QList<const Person *> &athletes);
+    // Fills a 4/3 body (wire order). header is false when the sheet's print
+    // header could not be filled (club and sheet name stay empty).
+    static void packStarter(NetStarter_t *body, const Starter_t &registration, const QList<const Person *> &athletes,
+                            bool header, const QString &club, const QString &sheetName, const QString &federation,
+                            int ruleYear, int flag);
+    // Year of the edition date in a rule book's version text; 0 when it is not
+    // a date, 2006 without a rule book.
+    static int ruleBookYear(QuonDB *ruleBook);
     // Fills a 5/1 body from a registration and its stored judgements (at
     // most three are taken); returns the payload length.
     static int packWholeWertung(WholeWertung *body, const Starter_t &registration, const Wertung_t *const *judgements,

@@ -1,6 +1,8 @@
 #include "fakepeer.h"
 #include "logcapture.h"
 #include "nettestenv.h"
+#include "person.h"
+#include "quondb.h"
 #include "tavixnetio.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
@@ -37,6 +39,8 @@ private slots:
     void wholeWertungReceived_data();
     void wholeWertungReceived();
     void packers();
+    void sheetPackers();
+    void awardToThreeAreas();
     void textMessages();
     void transportAlarm();
 
@@ -848,6 +852,96 @@ void TestProtocol::packers()
     const QByteArray sent = sentPayload(0x11, 2, 7, 1);
     QCOMPARE(sent.size(), 180);
     QCOMPARE(sent.mid(16, 32), QByteArray(30, 'N').append(QByteArray(2, '\0')));
+}
+
+namespace {
+class RuleBook : public QuonDB
+{
+public:
+    RuleBook() = default;
+};
+} // namespace
+
+void TestProtocol::sheetPackers()
+{
+    Starter_t reg;
+    std::memset(static_cast<void *>(&reg), 0, sizeof(reg));
+    reg.startNumber = 0x10065; // low 16 bits travel
+    reg.aufgestellt = 0xF000;
+    reg.Diszi = 2;
+    reg.m_w = 2;
+    reg.AK = 3;
+    QByteArray name(30, 'N');
+    name.append("\xC3\xBC", 2);
+    std::memcpy(reg.WbName, name.constData(), size_t(name.size()));
+    std::strcpy(reg.code(0), "2101");
+    std::memcpy(reg.code(29), "12345678", 8); // fills all 8 bytes
+    Person a, b;
+    a.vorname = "Anna";
+    a.nachname = QString::fromUtf8("Müller");
+    a.birthDate = QDate(1999, 12, 31);
+    a.gender = 2;
+    b.vorname = "Bea";
+    b.nation = "AUT";
+    const QList<const Person *> athletes{&a, &b};
+
+    // 2/1: count 30, byte 43 zero, the name cut before the two-byte character.
+    NetStarterLong next;
+    TavixProtocol::packNextStarter(&next, reg, "RV Halle", "", "2er Kunst Frauen", athletes);
+    const QByteArray n(reinterpret_cast<const char *>(&next), sizeof(next));
+    QCOMPARE(n.mid(0, 2).toHex(), QByteArray("0065"));
+    QCOMPARE(int(next.exerciseCount), 30);
+    QCOMPARE(n.mid(4, 8).toHex(), QByteArray("0000f00000000000"));
+    QCOMPARE(n.mid(12, 32), QByteArray(30, 'N').append(QByteArray(2, '\0')));
+    QCOMPARE(n.mid(44, 9), QByteArray("RV Halle", 9));
+    QCOMPARE(n.mid(136, 4).toHex(), QByteArray("00000043")); // 3 + 8 x 2 + 24 x 2
+    QCOMPARE(int(n.at(140)), 0);
+    QCOMPARE(n.mid(172, 4), QByteArray("AUT", 4));
+    std::memset(reg.code(29), 0, 8);
+    TavixProtocol::packNextStarter(&next, reg, "", "", "", {});
+    QCOMPARE(int(next.exerciseCount), 1);
+
+    // 4/3 through the transport: 760 bytes, birth dates, rule-book year.
+    QTemporaryDir dir;
+    RuleBook book;
+    QVERIFY(book.open(dir.filePath("Reglement.ldb"), false));
+    QVERIFY(book.setVersion("01.01.2017"));
+    QCOMPARE(TavixProtocol::ruleBookYear(&book), 2017);
+    QCOMPARE(TavixProtocol::ruleBookYear(nullptr), 2006);
+    QVERIFY(book.setVersion("Ausgabe"));
+    QCOMPARE(TavixProtocol::ruleBookYear(&book), 0);
+    Person invalid;
+    invalid.vorname = "X";
+    NetStarter_t st;
+    LogCapture log;
+    TavixProtocol::packStarter(&st, reg, {&a, &invalid}, true, "RV Halle", "Anna", "", 2017,
+                               TavixProtocol::starterFlag(true, 0, 0));
+    QVERIFY(log.contains("Kopf: 65637'Anna' von 'RV Halle' Reglement =2017"));
+    const QByteArray s3(reinterpret_cast<const char *>(&st), sizeof(st));
+    QCOMPARE(s3.size() + 4, 760);
+    QCOMPARE(s3.mid(64, 4).toHex(), QByteArray("c77f0200"));
+    QCOMPARE(s3.mid(68, 5), QByteArray("Anna", 5));
+    QCOMPARE(s3.mid(132, 2).toHex(), QByteArray("ffe0"));
+    QCOMPARE(s3.mid(472, 4).toHex(), QByteArray("02020303"));
+    QCOMPARE(s3.mid(512, 4).toHex(), QByteArray("006507e1"));
+    QCOMPARE(s3.mid(516, 5), QByteArray("2101", 5));
+    TavixProtocol::packStarter(&st, reg, {}, false, "RV Halle", "Anna", "", 2006, 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&st), 4).toHex(), QByteArray("00000000"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&st) + 514, 2).toHex(), QByteArray("07d6"));
+}
+
+void TestProtocol::awardToThreeAreas()
+{
+    peer->clear();
+    chief->sendSiegerehrung(57, 5);
+    QVERIFY(peer->waitFor([](const PeerDatagram &d) {
+        return d.kind() == DATA && d.srcAddr() == 0x11 && d.dstAddr() == 0x43;
+    }));
+    QSet<int> areas;
+    for (const PeerDatagram &d : peer->datagrams())
+        if (d.kind() == DATA && d.srcAddr() == 0x11 && d.payload() == QByteArray("\x02\x0c\x00\x00\x00\x39\x00\x05", 8))
+            areas.insert(d.dstAddr());
+    QCOMPARE(areas, QSet<int>({0x41, 0x42, 0x43}));
 }
 
 void TestProtocol::textMessages()
