@@ -24,8 +24,8 @@ private slots:
     void dispatch_data();
     void dispatch();
     void roundTrip();
-    void clockAge_data();
-    void clockAge();
+    void lengthRules_data();
+    void lengthRules();
     void sentBytes_data();
     void sentBytes();
     void resultLists();
@@ -444,7 +444,7 @@ void TestProtocol::roundTrip()
     }
 }
 
-void TestProtocol::clockAge_data()
+void TestProtocol::lengthRules_data()
 {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<int>("age");
@@ -455,10 +455,13 @@ void TestProtocol::clockAge_data()
     QTest::newRow("countdown 5 bytes") << QByteArray("\x01\x04\x00\x00\x07", 5) << 0 << "cd1";
     QTest::newRow("countdown 6 bytes") << QByteArray("\x01\x04\x00\x00\x07\x00", 6) << 0 << "";
     QTest::newRow("award of 6 bytes") << QByteArray("\x02\x0c\x00\x00\x00\x39", 6) << 0 << "57/0";
+    QTest::newRow("quali list of 7 bytes") << QByteArray("\x03\x04\x00\x00\x00\x39\x01", 7) << 0 << "q";
+    QTest::newRow("quali list of 10 bytes") << QByteArray("\x03\x04\x00\x00\x00\x39\x23\x28\x00\x01", 10) << 0
+                                            << "q57=9000";
     QTest::newRow("record of 67 bytes") << QByteArray("\x02\x0b\x00\x00", 4).append(QByteArray(63, 'x')) << 0 << "";
 }
 
-void TestProtocol::clockAge()
+void TestProtocol::lengthRules()
 {
     QFETCH(QByteArray, payload);
     QFETCH(int, age);
@@ -470,6 +473,11 @@ void TestProtocol::clockAge()
     connect(jury.get(), &TavixProtocol::SiegerehrungReceived, &guard,
             [&](int d, int l) { got += QString("%1/%2").arg(d).arg(l); });
     connect(jury.get(), &TavixProtocol::RecordReceived, &guard, [&] { got += "record"; });
+    connect(jury.get(), &TavixProtocol::QualiListReceived, &guard, [&](QualiList &q) {
+        got += "q";
+        for (const auto &e : q.entries)
+            got += QString("%1=%2").arg(e.categoryKey).arg(e.points);
+    });
     LogCapture log;
     inject(payload, quint16(age));
     QCOMPARE(got, expected);
