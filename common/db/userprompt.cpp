@@ -56,6 +56,12 @@ public:
             QList<QAbstractButton *> added;
             for (const QString &label : r.buttons)
                 added << box.addButton(label, QMessageBox::AcceptRole);
+            for (int i = 0; i < added.size() && i < r.buttonPictures.size(); ++i) {
+                if (!r.buttonPictures.at(i).isNull()) {
+                    added.at(i)->setIcon(r.buttonPictures.at(i));
+                    added.at(i)->setIconSize(QSize(64, 64));
+                }
+            }
             for (int i = 0; i < added.size() && i < r.buttonIcons.size(); ++i) {
                 if (!r.buttonIcons.at(i).isEmpty())
                     added.at(i)->setIcon(QIcon(r.buttonIcons.at(i)));

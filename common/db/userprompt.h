@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,7 @@ struct PromptRequest
     int icon = Information;
     QStringList buttons;
     QStringList buttonIcons; // Buttons: a picture file per button, empty for none
+    QList<QIcon> buttonPictures; // Buttons: a built-in picture per button (shown 64 x 64), null for none
     int defaultButton = 0;
     QString value;
     QString checkBoxText;
