@@ -1,0 +1,104 @@
+#pragma once
+
+#include "acteamdata.h"
+#include "athlete.h"
+#include "languageinfo.h"
+#include "quondblist.h"
+#include "quondbstring.h"
+#include "reglementrows.h"
+
+#include <QDate>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class AddressDB;
+class ACCompetitorData;
+class ReglementDB;
+
+// The athletes behind one registration (a single athlete, a pair or a team
+// with substitutes): looks the team record's members up in the registration
+// database and answers who rides, from which clubs, federations and nations,
+// of which gender, in which language the sheet is printed, what the starter
+// is called, whether the record is consistent, and which age classes of the
+// rule book the members' ages admit. The registration database (in the
+// programs a MeldeListeDB) and the rule book are borrowed; never copied.
+class ACTeam
+{
+public:
+    // Member kinds.
+    enum { Regular = 0, Substitutes = 1, All = 2 };
+
+    ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, int teamId);
+    ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACTeamData &team);
+    ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration);
+    ACTeam(const ACTeam &) = delete;
+    ACTeam &operator=(const ACTeam &) = delete;
+
+    // The team record; each of these discards every derived list and text.
+    bool setTeam(const ACTeamData &team);
+    void loadTeam(int id);
+    bool setCompetitor(const ACCompetitorData &registration);
+    const ACTeamData &getTeam() const { return team; }
+
+    // Athletes.
+    QList<int> getAthleteIds(int kind) const;
+    void getAthletes(QuonDBList<ExpandedAthlete> &out, int kind, bool upperCaseLastName = false);
+    QuonDBList<Athlete> getAthleteList(int kind);
+    QStringList getAthleteNames(int kind);
+    QList<int> getAges(int kind, const QDate &date);
+    QList<int> getVereinIds(int kind);
+    bool isStartgemeinschaft();
+    int getGeschlecht(int kind);
+    QStringList getClubNames(int kind);
+    QStringList getFederations(int kind);
+    QStringList getNations(int kind);
+
+    // Texts and pictures.
+    QString getText(int textKind);
+    QImage getImage(int imageKind);
+    LanguageInfo getPreferredLanguage(int kind);
+    QString getDisziplinName() const;
+    QString getName(bool pairFirstNames, bool *hasNumber = nullptr);
+
+    // Checks and their texts.
+    void checkTeam(int kind);
+    const QString &getValidationText() const { return validationText; }
+    const QString &getAgeClassText() const { return ageClassText; }
+    QString getAllTexts() const { return validationText + ageClassText; }
+
+    // Age classes admitted by the members' ages on a reference date (an
+    // invalid date stands for today).
+    void getAgeClassCombinations(QList<AltersklasseRow> &out, QDate date, int kind);
+    int getAgeClass(const QDate &date, int kind);
+    QString getAgeClassName(const QDate &date, int kind);
+    void getAgeClassEntries(QList<QuonDBString> &out, const QDate &date, int kind);
+    bool hasOlderAthlete(const AltersklasseRow &row, QDate date, int kind);
+    bool isValid(const QDate &date, int kind);
+
+private:
+    void updateCache();
+    const ExpandedAthlete *cached(int id) const;
+    // The distinct values of one text field of the athletes, in order of first appearance.
+    QStringList distinctTexts(int kind, QString ExpandedAthlete::*field);
+    QString nameByGender(const AltersklasseRow &row) const;
+    void computeAgeClasses(const QDate &date);
+    static int ageOn(const Person &person, const QDate &date);
+
+    // The athlete cache.
+    AddressDB *athleteDb;
+    ACTeamData *cacheTeam;
+    int cachedTeamId = 0;
+    QuonDBList<ExpandedAthlete> athleteCache;
+    QString loadErrors;
+
+    AddressDB *registrationDb;
+    ReglementDB *ruleBook;
+    ACTeamData team;
+    QList<AltersklasseRow> ageClassRows;
+    QDate ageClassDate;
+    QString ageClassText;
+    bool substituteMismatch = false;
+    QString validationText;
+};
