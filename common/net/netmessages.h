@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startergebnislist_t.h"
+
 #include "autodeletelist.h"
 #include "netwire.h"
 #include "starter_t.h"
@@ -57,21 +59,9 @@ static_assert(offsetof(NetStarterLong, categoryKey) == 136 && offsetof(NetStarte
               "NetStarterLong layout");
 static_assert(offsetof(NetStarterLong, nation) == 172 && sizeof(NetStarterLong) == 176, "NetStarterLong layout");
 
-// One row of a start or result list as the result-list query fills it.
-struct StartErgebnisList_t
-{
-    int32_t startNumber;
-    int32_t place;
-    int32_t givenPoints;
-    int32_t resultPoints;
-    int32_t categoryKey;
-    char name[32];
-    char club[32];
-    char federation[32];
-    char nation[4];
-    uint8_t outOfCompetition;
-};
-using StartErgebnisList = AutoDeleteList<StartErgebnisList_t>;
+// StartErgebnisList_t and StartErgebnisList: one row of a start or result list
+// and the list, as the result-list query fills them.
+
 
 using StarterRequestList = QList<int>;
 

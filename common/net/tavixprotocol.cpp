@@ -202,7 +202,7 @@ int TavixProtocol::sendErgebnisList(StartErgebnisList &list, const TavixAddress 
         char *e = body + 8 * entries;
         put16(e, quint32(row->startNumber));
         e[2] = char(row->outOfCompetition ? 255 : row->place);
-        put32(e + 4, quint32(row->resultPoints));
+        put32(e + 4, quint32(row->points));
         ++entries;
     }
     result = transmit(4 + 8 * entries, to);
@@ -232,15 +232,15 @@ int TavixProtocol::sendRequestedStarter(StartErgebnisList_t *row, const char *ca
     NetStarterLong *body = reinterpret_cast<NetStarterLong *>(frame(2, 7));
     std::memset(body, 0, sizeof(NetStarterLong));
     body->startNumber = uint16_t(row->startNumber);
-    body->givenPoints = row->givenPoints;
-    NetWire::copyFixedText(body->name, row->name, 32);
+    body->givenPoints = row->declared;
+    NetWire::copyFixedText(body->name, row->sheetName, 32);
     NetWire::copyFixedText(body->club, row->club, 32);
     NetWire::copyFixedText(body->federation, row->federation, 32);
     if (categoryText)
         std::strncpy(body->category, categoryText, 51);
     std::memcpy(body->nation, row->nation, 4);
     body->nation[3] = 0;
-    body->categoryKey = row->categoryKey;
+    body->categoryKey = row->category;
     body->swap(true);
     return transmit(180, to);
 }
@@ -641,7 +641,7 @@ int TavixProtocol::handleAnzeigeMsg(const char *data, int size, TavixAddress &fr
             } else {
                 row->place = place;
             }
-            row->resultPoints = int32_t(get32(e + 4));
+            row->points = int32_t(get32(e + 4));
             list.append(row);
         }
         emit ErgebnisListReceived(list, from);

@@ -278,9 +278,9 @@ void TestProtocol::roundTrip()
          [=](const TavixAddress *to) {
              StartErgebnisList_t row{};
              row.startNumber = 205;
-             row.givenPoints = 12345;
-             row.categoryKey = 57;
-             std::strcpy(row.name, "Team Nord");
+             row.declared = 12345;
+             row.category = 57;
+             std::strcpy(row.sheetName, "Team Nord");
              std::strcpy(row.club, "RV Halle");
              std::strcpy(row.federation, "BDR");
              std::memcpy(row.nation, "GERX", 4);
@@ -568,7 +568,7 @@ void TestProtocol::resultLists()
         std::memset(row, 0, sizeof(*row));
         row->startNumber = i < 2 ? 0 : 100 + i; // two rows without a start number
         row->place = i;
-        row->resultPoints = 1000 * i;
+        row->points = 1000 * i;
         row->outOfCompetition = i == 5;
         list.append(row);
     }
@@ -579,7 +579,7 @@ void TestProtocol::resultLists()
         got << QString::number(l.size());
         for (StartErgebnisList_t *r : l)
             if (r->startNumber == 105 || r->startNumber == 229)
-                got << QString("%1:%2:%3:%4").arg(r->startNumber).arg(r->place).arg(r->resultPoints)
+                got << QString("%1:%2:%3:%4").arg(r->startNumber).arg(r->place).arg(r->points)
                            .arg(r->outOfCompetition);
     });
     peer->clear();
@@ -852,7 +852,7 @@ void TestProtocol::packers()
     // The same cut in a requested starter.
     StartErgebnisList_t row{};
     row.startNumber = 101;
-    std::memcpy(row.name, name.constData(), 32);
+    std::memcpy(row.sheetName, name.constData(), 32);
     peer->clear();
     const TavixAddress to(4, 2, 0);
     QCOMPARE(chief->sendRequestedStarter(nullptr, "x", &to), -1);
