@@ -2,6 +2,7 @@
 
 #include "applicationwindow.h"
 #include "basetext.h"
+#include "iconprovider.h"
 #include "quontoucharea.h"
 #include "textroutines.h"
 #include "userprompt.h"
@@ -123,7 +124,7 @@ DateiDialog::DateiDialog(QWidget *parent, bool isImport, const DateiFormat *tabl
         table = import ? importFormats : exportFormats;
     for (const DateiFormat *f = table; f->name; ++f) {
         formats << QuonDBString(QString::fromUtf8(f->name), f->type);
-        auto *item = new QListWidgetItem(formats.last().text, selector);
+        auto *item = new QListWidgetItem(iconForType(f->type), formats.last().text, selector);
         item->setData(Qt::UserRole, int(f->type));
     }
     selector->setCurrentRow(0);
@@ -206,6 +207,8 @@ void DateiDialog::BrowseFile()
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     dialog.setFileMode(import ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setViewMode(QFileDialog::List);
+    IconProvider provider;
+    dialog.setIconProvider(&provider);
     QList<QUrl> side;
     side << QUrl::fromLocalFile(QFileInfo(QDir::current().absoluteFilePath(fileEdit->text())).absolutePath());
     if (!path.isEmpty())

@@ -1,6 +1,7 @@
 #include "quondialog.h"
 
 #include "basetext.h"
+#include "builtinicons.h"
 #include "printerdialog.h"
 #include "printpreview.h"
 #include "userprompt.h"
@@ -114,8 +115,8 @@ void QuonDialog::createButtons(QLayout *layout, int flags)
         }
         grid->setAlignment(Qt::AlignBottom);
         grid->setContentsMargins(0, 0, 0, 0);
-        auto add = [&](int, int textNumber, const char *slot, int row, int column, Qt::Alignment align) {
-            auto *button = new QPushButton(baseText(textNumber));
+        auto add = [&](int iconNumber, int textNumber, const char *slot, int row, int column, Qt::Alignment align) {
+            auto *button = new QPushButton(iconById(iconNumber), baseText(textNumber));
             connect(button, SIGNAL(clicked()), this, slot);
             grid->addWidget(button, row, column, align);
             return button;

@@ -1,5 +1,7 @@
 #include "basetext.h"
+#include "builtinicons.h"
 #include "dateidialog.h"
+#include "iconprovider.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -18,6 +21,11 @@ bool touch(const QString &path, const QByteArray &bytes = "x")
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QImage imageOf(const QIcon &icon)
+{
+    return icon.pixmap(QSize(32, 32)).toImage();
 }
 
 PromptAnswer button(int index)
@@ -243,6 +251,53 @@ private slots:
                                     "diesen Namen verwenden?")
                          .arg(name, result));
         }
+    }
+
+    void typeIcons_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("picture");
+        const QList<QPair<int, int>> table = {{1, 47}, {2, 90}, {3, 90}, {4, 90}, {6, 51}, {7, 87},
+                                              {11, 82}, {12, 88}, {13, 91}, {14, 91}, {0, -1}, {5, -1}, {8, -1}};
+        for (const auto &row : table)
+            QTest::addRow("%d", row.first) << row.first << row.second;
+    }
+    void typeIcons()
+    {
+        QFETCH(int, type);
+        QFETCH(int, picture);
+        const QIcon icon = iconForType(type);
+        if (picture < 0) {
+            QVERIFY(icon.isNull());
+            return;
+        }
+        QCOMPARE(imageOf(icon), imageOf(iconById(picture)));
+    }
+
+    void drawnTypeIcons()
+    {
+        QCOMPARE(iconForType(9).availableSizes(), QList<QSize>({QSize(32, 32)}));
+        QCOMPARE(iconForType(10).availableSizes(), QList<QSize>({QSize(56, 70)}));
+    }
+
+    void browserIcons()
+    {
+        IconProvider provider;
+        QFileIconProvider standard;
+        const QString home = work->filePath(QStringLiteral("home"));
+        QVERIFY(QDir(home).mkpath(QStringLiteral("KUNSTRAD")));
+        QCOMPARE(imageOf(provider.icon(QFileInfo(getKunstradDir()))), imageOf(iconById(23)));
+        QCOMPARE(imageOf(provider.icon(QFileInfo(home + QStringLiteral("/KUNSTRAD")))), imageOf(iconById(23)));
+        QCOMPARE(imageOf(provider.icon(QFileInfo(QStringLiteral("/")))),
+                 imageOf(standard.icon(QFileIconProvider::Computer)));
+        const QString download = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QVERIFY(QDir().mkpath(download));
+        QCOMPARE(imageOf(provider.icon(QFileInfo(download))), imageOf(iconById(54)));
+        QVERIFY(touch(QStringLiteral("judged.xml"), "<Meldung><Wertungsblatt/></Meldung>"));
+        QCOMPARE(imageOf(provider.icon(QFileInfo(QStringLiteral("judged.xml")))), imageOf(iconById(87)));
+        QVERIFY(touch(QStringLiteral("notes.txt")));
+        QCOMPARE(imageOf(provider.icon(QFileInfo(QStringLiteral("notes.txt")))),
+                 imageOf(standard.icon(QFileInfo(QStringLiteral("notes.txt")))));
     }
 
     void correctionRejected()

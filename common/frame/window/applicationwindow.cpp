@@ -1,6 +1,7 @@
 #include "applicationwindow.h"
 
 #include "basetext.h"
+#include "builtinicons.h"
 #include "conversions.h"
 #include "dateidialog.h"
 #include "languagedialog.h"
@@ -74,7 +75,7 @@ ApplicationWindow::ApplicationWindow(const QString &appName, const QString &vers
     fileMenu->menuAction()->setData(0);
     auto *separator = new QuonAction(fileMenu, 98);
     separator->setSeparator(true);
-    new QuonAction(QIcon(), menuText(99), fileMenu, qApp, SLOT(closeAllWindows()),
+    new QuonAction(iconById(21), menuText(99), fileMenu, qApp, SLOT(closeAllWindows()),
                    QKeySequence(QKeySequence::Quit), 99);
 
     settingsMenu = bar->addMenu(menuText(100));
@@ -127,12 +128,12 @@ ApplicationWindow::ApplicationWindow(const QString &appName, const QString &vers
     helpMenu = bar->addMenu(menuText(900));
     helpMenu->menuAction()->setData(900);
 
-    new QuonAction(QIcon(), menuText(901), helpMenu, this, SLOT(help()), QKeySequence(QKeySequence::HelpContents),
+    new QuonAction(iconById(28), menuText(901), helpMenu, this, SLOT(help()), QKeySequence(QKeySequence::HelpContents),
                    901);
-    aboutAction = new QuonAction(QIcon(), menuText(912), helpMenu, this, SLOT(about()),
+    aboutAction = new QuonAction(iconById(89), menuText(912), helpMenu, this, SLOT(about()),
                                  QKeySequence(Qt::CTRL + Qt::Key_F1), 912);
-    new QuonAction(QIcon(), menuText(980), helpMenu, this, SLOT(tutorials()), QKeySequence(), 980);
-    new QuonAction(QIcon(), menuText(990), helpMenu, this, SLOT(aboutQt()), QKeySequence(), 990);
+    new QuonAction(iconById(52), menuText(980), helpMenu, this, SLOT(tutorials()), QKeySequence(), 980);
+    new QuonAction(iconById(74), menuText(990), helpMenu, this, SLOT(aboutQt()), QKeySequence(), 990);
 
     auto *eater = new TooltipEater; // lives as long as the process
     qApp->installEventFilter(eater);
