@@ -2,6 +2,7 @@
 
 #include "basetext.h"
 #include "builtinicons.h"
+#include "helpviewer.h"
 #include "printerdialog.h"
 #include "printpreview.h"
 #include "userprompt.h"
@@ -202,6 +203,7 @@ void QuonDialog::closeEvent(QCloseEvent *event)
 
 void QuonDialog::help()
 {
+    HelpViewer::showHelp(QString::fromLatin1(metaObject()->className()));
 }
 
 void QuonDialog::mapEnterToTab()

@@ -1,4 +1,5 @@
 #include "basetext.h"
+#include "helpviewer.h"
 #include "modaldriver.h"
 #include "quondialog.h"
 #include "scriptedprompter.h"
@@ -271,6 +272,16 @@ private slots:
         QVERIFY(editor.paints > 0);
         QVERIFY(editor.paintedOnPrinter);
         QCOMPARE(editor.lastPage, 1);
+    }
+
+    void helpOpensTheViewer()
+    {
+        RecordEditor editor;
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(!HelpViewer::instance()->isVisible());
+        editor.help();
+        QVERIFY(HelpViewer::instance()->isVisible());
+        HelpViewer::instance()->close();
     }
 
     void undoAsksFirst_data()

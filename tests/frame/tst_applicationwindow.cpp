@@ -1,6 +1,7 @@
 #include "applicationwindow.h"
 #include "basetext.h"
 #include "frametestdb.h"
+#include "helpviewer.h"
 #include "languageregistry.h"
 #include "modaldriver.h"
 #include "quonaction.h"
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -458,6 +460,18 @@ private slots:
         QCOMPARE(QSettings().contains(QStringLiteral("GlobalFont")), keep);
         QSettings().remove(QStringLiteral("GlobalFont"));
         QApplication::setFont(before);
+    }
+
+    void helpViewerFollowsTheWindow()
+    {
+        TestWindow w;
+        w.setWindowIcon(QIcon(QPixmap(16, 16)));
+        w.setLanguage();
+        QCOMPARE(HelpViewer::instance()->browser()->source().fileName(), QStringLiteral("TavixHelp.html"));
+        w.help();
+        QVERIFY(HelpViewer::instance()->isVisible());
+        QCOMPARE(HelpViewer::instance()->windowIcon().cacheKey(), w.windowIcon().cacheKey());
+        HelpViewer::instance()->close();
     }
 
     void saveAsWithoutDatabase()

@@ -4,6 +4,7 @@
 #include "builtinicons.h"
 #include "conversions.h"
 #include "dateidialog.h"
+#include "helpviewer.h"
 #include "languagedialog.h"
 #include "languageregistry.h"
 #include "quonaction.h"
@@ -266,6 +267,7 @@ bool ApplicationWindow::isFullScreen() const
 
 void ApplicationWindow::setLanguage()
 {
+    HelpViewer::setSource(helpFile);
     selectLanguage(QString(), QString());
     if (currentLanguage().code.isEmpty() && languageDialog)
         languageDialog->exec();
@@ -382,6 +384,8 @@ void ApplicationWindow::restoreSettings()
 
 void ApplicationWindow::help()
 {
+    HelpViewer::showHelp(objectName());
+    HelpViewer::instance()->setWindowIcon(windowIcon());
 }
 
 void ApplicationWindow::about()
