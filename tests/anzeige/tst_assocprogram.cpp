@@ -57,9 +57,12 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("upper") << "/videos/clip.MP4" << ".MP4";
-        QTest::newRow("last point") << "a.b.tar.gz" << ".gz";
-        QTest::newRow("none") << "/videos/README" << ".";
+        QTest::newRow("upper") << "/videos/clip.MP4"
+                               << ".MP4";
+        QTest::newRow("last point") << "a.b.tar.gz"
+                                    << ".gz";
+        QTest::newRow("none") << "/videos/README"
+                              << ".";
     }
     void fileExtensionsKeepCase()
     {
@@ -80,7 +83,7 @@ private slots:
         QVERIFY(log.contains("Software\\Classes\\.MP4 ListLen=0"));
         QVERIFY(log.contains(".MP4 ListLen=0"));
         QCOMPARE(executables(programs), QStringList{"C:\\Player\\player.exe"});
-        QCOMPARE(reg.openKeyCount(), 0);  // every key is closed again
+        QCOMPARE(reg.openKeyCount(), 0); // every key is closed again
     }
 
     void openWithListsInOrder()
@@ -207,13 +210,15 @@ private slots:
         const QString apps = root + "/data/applications/";
         QVERIFY(writeFile(apps + "fake.desktop",
                           "[Desktop Entry]\nType=Application\nName=Fake Player\nExec=fakeplayer %f\n"));
-        QVERIFY(writeFile(apps + "other.desktop",
-                          "[Desktop Entry]\nName=Other Player\nExec=\"" + bin.toUtf8() + "/otherplayer\" --x %u\n"));
-        QVERIFY(writeFile(apps + "missing.desktop", "[Desktop Entry]\nName=Missing\nExec=no-such-player-here %f\n"));
+        QVERIFY(writeFile(apps + "other.desktop", "[Desktop Entry]\nName=Other Player\nExec=\"" +
+                                                      bin.toUtf8() + "/otherplayer\" --x %u\n"));
+        QVERIFY(writeFile(apps + "missing.desktop",
+                          "[Desktop Entry]\nName=Missing\nExec=no-such-player-here %f\n"));
         QVERIFY(writeFile(apps + "marker.desktop",
                           "[Desktop Entry]\nName=Marker\nExec=touchy " + marker.toUtf8() + "\n"));
-        QVERIFY(writeFile(apps + "mimeinfo.cache",
-                          "[MIME Cache]\nvideo/mp4=fake.desktop;missing.desktop;marker.desktop;other.desktop;\n"));
+        QVERIFY(writeFile(
+            apps + "mimeinfo.cache",
+            "[MIME Cache]\nvideo/mp4=fake.desktop;missing.desktop;marker.desktop;other.desktop;\n"));
         QVERIFY(writeFile(root + "/config/mimeapps.list",
                           "[Default Applications]\nvideo/mp4=missing.desktop;other.desktop;\n"));
 

@@ -67,7 +67,10 @@ public:
                 write(reply);
         }
     }
-    void write(const QByteArray &data) { QVERIFY(::write(master, data.constData(), data.size()) == data.size()); }
+    void write(const QByteArray &data)
+    {
+        QVERIFY(::write(master, data.constData(), data.size()) == data.size());
+    }
     int count(const QByteArray &frame) const { return frames.count(frame); }
 
     int master = -1;
@@ -147,9 +150,8 @@ private slots:
         clock.start();
         QVERIFY(card.setup());
         QVERIFY(clock.elapsed() >= 300);
-        QCOMPARE(prompts.texts(),
-                 QStringList({QString("no realiscard found at '%1'").arg(silent.path),
-                              QString("1 cards found on '%1'").arg(answering.path)}));
+        QCOMPARE(prompts.texts(), QStringList({QString("no realiscard found at '%1'").arg(silent.path),
+                                               QString("1 cards found on '%1'").arg(answering.path)}));
         QCOMPARE(prompts.requests().at(0).icon, int(PromptRequest::Information));
         QTRY_COMPARE(silent.frames.size(), 1);
         QCOMPARE(silent.frames.first(), probe);
@@ -162,7 +164,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("icon");
-        QTest::newRow("no port") << 0 << "keine serielle Schnittstelle gefunden" << int(PromptRequest::Critical);
+        QTest::newRow("no port") << 0 << "keine serielle Schnittstelle gefunden"
+                                 << int(PromptRequest::Critical);
         QTest::newRow("unopenable") << 1 << "unable to open device '%1', " << int(PromptRequest::Critical);
         QTest::newRow("silent") << 2 << "no realiscard found at '%1'" << int(PromptRequest::Information);
     }
@@ -185,8 +188,7 @@ private slots:
         QCOMPARE(prompts.requests().size(), 1);
         if (kind != 0)
             expected = expected.arg(kind == 1 ? missing : silent.path);
-        QVERIFY2(prompts.texts().first().startsWith(expected),
-                 qPrintable(prompts.texts().first()));
+        QVERIFY2(prompts.texts().first().startsWith(expected), qPrintable(prompts.texts().first()));
         QCOMPARE(prompts.requests().first().icon, icon);
         QCOMPARE(card.cardCount(), 0);
     }
@@ -263,8 +265,8 @@ private slots:
         QTRY_COMPARE(emu.frames.size(), 2);
         card.Achtung();
         QVERIFY(card.isBlinking());
-        QTRY_COMPARE(emu.count(toggle), 1);   // at once
-        QTRY_COMPARE_WITH_TIMEOUT(emu.count(toggle), 2, 5000);  // the timer's next beat
+        QTRY_COMPARE(emu.count(toggle), 1);                    // at once
+        QTRY_COMPARE_WITH_TIMEOUT(emu.count(toggle), 2, 5000); // the timer's next beat
         if (byMinute)
             card.minute(3);
         else

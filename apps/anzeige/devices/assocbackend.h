@@ -12,7 +12,7 @@
 class AssocBackend
 {
 public:
-    using Key = quintptr;  // 0: no key
+    using Key = quintptr; // 0: no key
     // Roots of the three places searched.
     static constexpr Key CurrentUser = 1;
     static constexpr Key LocalMachine = 2;

@@ -132,8 +132,8 @@ bool listOpenWithPrograms(const QString &file, QList<AssocProgram> &programs)
             }
             QString standard;
             if (backend().queryValue(key, QString(), &standard)) {
-                qDebug("RegQueryValueEx (Standard): len=%d value='%s'", int(standard.toLocal8Bit().size() + 1),
-                       qPrintable(standard));
+                qDebug("RegQueryValueEx (Standard): len=%d value='%s'",
+                       int(standard.toLocal8Bit().size() + 1), qPrintable(standard));
                 base << standard;
             } else {
                 qDebug("RegQueryValueEx: failed, len=%d", 256);
@@ -151,7 +151,7 @@ bool listOpenWithPrograms(const QString &file, QList<AssocProgram> &programs)
             base << readOpenWithMruList(key);
             backend().closeKey(key);
         }
-        base.removeDuplicates();  // the first occurrence stays
+        base.removeDuplicates(); // the first occurrence stays
         for (int i = 0; i < base.size(); ++i)
             qDebug().noquote() << QStringLiteral("BaseList(%1): %2").arg(i).arg(base.at(i));
         identifiers << base;

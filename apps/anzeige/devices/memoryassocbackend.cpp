@@ -3,7 +3,7 @@
 namespace {
 // The read buffer of a value holds 255 bytes and the terminating zero.
 constexpr int valueBufferSize = 256;
-}
+} // namespace
 
 MemoryAssocBackend::MemoryAssocBackend()
 {

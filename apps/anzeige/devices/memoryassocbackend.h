@@ -51,5 +51,5 @@ private:
     std::shared_ptr<Node> m_roots[3];
     QHash<Key, Node *> m_open;
     Key m_nextKey = 100;
-    QHash<QString, QPair<QString, QString>> m_assoc;  // identifier -> executable, name
+    QHash<QString, QPair<QString, QString>> m_assoc; // identifier -> executable, name
 };

@@ -151,7 +151,8 @@ void RelaisCard::start(int second)
 
 void RelaisCard::minute(int minute)
 {
-    setRelaysFrame[2] = (minute >= 0 && minute <= 7) ? static_cast<unsigned char>((1 << (minute + 1)) - 1) : 0;
+    setRelaysFrame[2] =
+        (minute >= 0 && minute <= 7) ? static_cast<unsigned char>((1 << (minute + 1)) - 1) : 0;
     sendToEveryCard(setRelaysFrame);
     m_blinkTimer.stop();
 }

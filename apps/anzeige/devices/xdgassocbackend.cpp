@@ -112,7 +112,7 @@ QString execProgram(const QString &exec)
                 word += c;
             }
         }
-        return QString();  // unterminated quote
+        return QString(); // unterminated quote
     }
     const int end = line.indexOf(QRegExp(QStringLiteral("\\s")));
     return end < 0 ? line : line.left(end);
@@ -146,7 +146,8 @@ bool XdgAssocBackend::resolveDesktopId(const QString &id, QString *name, QString
             path = dir + QLatin1Char('/') + QString(id).replace(QLatin1Char('-'), QLatin1Char('/'));
         if (!QFileInfo(path).isFile())
             continue;
-        const QString program = execProgram(readList(path, QStringLiteral("Desktop Entry"), QStringLiteral("Exec")).join(QLatin1Char(';')));
+        const QString program = execProgram(
+            readList(path, QStringLiteral("Desktop Entry"), QStringLiteral("Exec")).join(QLatin1Char(';')));
         if (program.isEmpty())
             return false;
         QString resolved;
@@ -160,7 +161,8 @@ bool XdgAssocBackend::resolveDesktopId(const QString &id, QString *name, QString
         if (resolved.isEmpty())
             return false;
         *executable = resolved;
-        *name = readList(path, QStringLiteral("Desktop Entry"), QStringLiteral("Name")).join(QLatin1Char(';'));
+        *name =
+            readList(path, QStringLiteral("Desktop Entry"), QStringLiteral("Name")).join(QLatin1Char(';'));
         return true;
     }
     return false;
@@ -185,8 +187,10 @@ void XdgAssocBackend::buildPlace(Key root, const QString &path, const QString &e
         }
         setValue(root, list, QStringLiteral("MRUList"), mru);
     } else if (root == LocalMachine) {
-        const QStringList defaults = entriesFor(systemMimeApps(), QStringLiteral("Default Applications"), mimeTypes);
-        const QStringList added = entriesFor(systemMimeApps(), QStringLiteral("Added Associations"), mimeTypes);
+        const QStringList defaults =
+            entriesFor(systemMimeApps(), QStringLiteral("Default Applications"), mimeTypes);
+        const QStringList added =
+            entriesFor(systemMimeApps(), QStringLiteral("Added Associations"), mimeTypes);
         if (defaults.isEmpty() && added.isEmpty())
             return;
         addKey(root, path);
