@@ -2,6 +2,7 @@
 #include "quonprocess.h"
 #include "quonprocessconfig.h"
 
+#include "helpviewer.h"
 #include "logcapture.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -316,6 +317,22 @@ private slots:
         config.fileEdit()->setText(dir.filePath("typo.mp4"));
         QCOMPARE(config.programBox()->count(), 2);
         AssocBackend::setCurrent(nullptr);
+    }
+
+    void enterInTextFieldAsksForHelp()
+    {
+        QuonProcess process(nullptr);
+        QuonProcessConfig config(&process);
+        config.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&config));
+        QVERIFY(config.helpButton()->isDefault());
+        QVERIFY(!config.testButton()->isDefault());
+        QVERIFY(!HelpViewer::instance()->isVisible());
+        config.paramEdit()->setFocus();
+        QTest::keyClick(config.paramEdit(), Qt::Key_Return);
+        QTRY_VERIFY(HelpViewer::instance()->isVisible());
+        QVERIFY(config.isVisible());
+        HelpViewer::instance()->hide();
     }
 };
 

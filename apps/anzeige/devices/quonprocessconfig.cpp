@@ -4,6 +4,7 @@
 #include "assocprogram.h"
 #include "basetext.h"
 #include "builtinicons.h"
+#include "helpviewer.h"
 #include "quonprocess.h"
 #include "userprompt.h"
 
@@ -76,19 +77,22 @@ QuonProcessConfig::QuonProcessConfig(QuonProcess *process)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_testButton = new QPushButton(iconById(30), tr("Test"), this);
+    m_helpButton = new QPushButton(iconById(28), baseText(76), this);
     auto *cancel = new QPushButton(baseText(68), this);
     auto *use = new QPushButton(tr("Benutzen"), this);
     buttons->addWidget(m_testButton);
+    buttons->addWidget(m_helpButton);
     buttons->addStretch(10);
     buttons->addWidget(cancel);
     buttons->addWidget(use);
     layout->addLayout(buttons);
 
-    // Enter in a text field starts nothing.
-    for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(false);
+    // Enter in a text field asks for help.
+    m_testButton->setDefault(true);
+    m_helpButton->setDefault(true);
 
     connect(m_testButton, &QPushButton::clicked, this, &QuonProcessConfig::test);
+    connect(m_helpButton, &QPushButton::clicked, this, &QuonProcessConfig::help);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(use, &QPushButton::clicked, this, &QuonProcessConfig::ok);
     connect(browseFile, &QPushButton::clicked, this, &QuonProcessConfig::BrowseFile);
@@ -305,4 +309,10 @@ void QuonProcessConfig::ok()
     }
     setup();
     accept();
+}
+
+void QuonProcessConfig::help()
+{
+    HelpViewer::showHelp(QStringLiteral("QuonProcessConfig"));
+    HelpViewer::instance()->setWindowIcon(windowIcon());
 }

@@ -36,6 +36,7 @@ public:
     QLineEdit *paramEdit() const { return m_paramEdit; }
     QComboBox *programBox() const { return m_programBox; }
     QPushButton *testButton() const { return m_testButton; }
+    QPushButton *helpButton() const { return m_helpButton; }
 
     // The default parameters of a known program, matched anywhere in its path
     // ignoring case; "%DATEN%" for any other program.
@@ -52,6 +53,7 @@ public slots:
     void paramChanged();
     void fileChanged(const QString &file);
     void poll();
+    void help();
 
 private:
     void report(const QString &text);
@@ -65,4 +67,5 @@ private:
     int m_secondsLeft = 0;
     int m_pollIntervalMs = 1000;
     QPushButton *m_testButton = nullptr;
+    QPushButton *m_helpButton = nullptr;
 };
