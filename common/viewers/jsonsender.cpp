@@ -1,5 +1,8 @@
 #include "jsonsender.h"
 
+#include "conversions.h"
+#include "tavixprotocol.h"
+#include "textroutines.h"
 #include "userprompt.h"
 
 #include <QDialog>
@@ -58,19 +61,20 @@ QString JsonText::quoted(const QString &text)
     return out + QLatin1Char('"');
 }
 
-JsonSender::JsonSender(QObject *protocol)
+JsonSender::JsonSender(TavixProtocol *protocol)
     : m_socket(new QUdpSocket(this))
 {
     if (!protocol)
         return;
-    connect(protocol, SIGNAL(AmpelReceived(bool, TavixAddress)), this, SLOT(AmpelReceived(bool, TavixAddress)));
-    connect(protocol, SIGNAL(startClockReceived(int, TavixAddress)), this,
-            SLOT(startClockReceived(int, TavixAddress)));
-    connect(protocol, SIGNAL(stopClockReceived(TavixAddress)), this, SLOT(stopClockReceived(TavixAddress)));
-    connect(protocol, SIGNAL(resetClockReceived(TavixAddress)), this, SLOT(resetClockReceived(TavixAddress)));
-    connect(protocol, SIGNAL(PlatzReceived(int, TavixAddress)), this, SLOT(PlatzReceived(int, TavixAddress)));
-    connect(protocol, SIGNAL(PauseReceived(bool, TavixAddress)), this, SLOT(PauseReceived(bool, TavixAddress)));
-    connect(protocol, SIGNAL(RecordReceived(int, QString)), this, SLOT(RecordReceived(int, QString)));
+    connect(protocol, &TavixProtocol::AmpelReceived, this, &JsonSender::AmpelReceived);
+    connect(protocol, &TavixProtocol::startClockReceived, this, &JsonSender::startClockReceived);
+    connect(protocol, &TavixProtocol::stopClockReceived, this, &JsonSender::stopClockReceived);
+    connect(protocol, &TavixProtocol::resetClockReceived, this, &JsonSender::resetClockReceived);
+    connect(protocol, &TavixProtocol::NextStarterReceived, this, &JsonSender::NextStarterReceived);
+    connect(protocol, &TavixProtocol::AnzeigeWertungReceived, this, &JsonSender::AnzeigeWertungReceived);
+    connect(protocol, &TavixProtocol::PlatzReceived, this, &JsonSender::PlatzReceived);
+    connect(protocol, &TavixProtocol::PauseReceived, this, &JsonSender::PauseReceived);
+    connect(protocol, &TavixProtocol::RecordReceived, this, &JsonSender::RecordReceived);
 }
 
 void JsonSender::send(const QString &text)
@@ -156,6 +160,45 @@ void JsonSender::resetClockReceived(TavixAddress from)
 {
     if (m_active)
         send(event(from.area, "resetClock").text());
+}
+
+QString JsonSender::points(int hundredths)
+{
+    return QString::fromLatin1(formatPoints(hundredths)).replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+// The texts of a fixed field, up to its end when no zero ends them.
+template <std::size_t N>
+static QString fieldText(const char (&field)[N])
+{
+    return decodeText(field, int(qstrnlen(field, N)));
+}
+
+void JsonSender::NextStarterReceived(const NetStarterLong *starter, TavixAddress from)
+{
+    if (!m_active || !starter)
+        return;
+    send(event(from.area, "competitor")
+             .add(QStringLiteral("startnumber"), int(starter->startNumber))
+             .add(QStringLiteral("name"), fieldText(starter->name))
+             .addRaw(QStringLiteral("given"), points(starter->givenPoints))
+             .add(QStringLiteral("disciplin"), fieldText(starter->category))
+             .add(QStringLiteral("club"), fieldText(starter->club))
+             .add(QStringLiteral("federation"), fieldText(starter->federation))
+             .add(QStringLiteral("nation"), fieldText(starter->nation))
+             .text());
+}
+
+void JsonSender::AnzeigeWertungReceived(const NetStarter *starter, TavixAddress from)
+{
+    if (!m_active || !starter)
+        return;
+    send(event(from.area, "judgement")
+             .add(QStringLiteral("startnumber"), int(starter->startNumber))
+             .add(QStringLiteral("name"), fieldText(starter->name))
+             .addRaw(QStringLiteral("points"), points(starter->points))
+             .add(QStringLiteral("isFinal"), starter->state > 3 ? 1 : 0)
+             .text());
 }
 
 void JsonSender::PlatzReceived(int place, TavixAddress from)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "netmessages.h"
 #include "tavixaddress.h"
 
 #include <QHostAddress>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 class QUdpSocket;
+class TavixProtocol;
 
 // One JSON object written member by member in the feed's fixed layout: "{",
 // one line per member with two blanks of indent in the order added, "}", each
@@ -37,9 +39,9 @@ class JsonSender : public QObject
 {
     Q_OBJECT
 public:
-    // Connects the protocol object's received-message signals (when given) to
-    // the slots of the same names.
-    explicit JsonSender(QObject *protocol = nullptr);
+    // Connects the protocol's received-message signals (when given) to the
+    // slots of the same names.
+    explicit JsonSender(TavixProtocol *protocol = nullptr);
 
     bool isActive() const { return m_active; }
     QHostAddress receiverAddress() const { return m_address; }
@@ -60,12 +62,17 @@ public slots:
     void startClockReceived(int seconds, TavixAddress from);
     void stopClockReceived(TavixAddress from);
     void resetClockReceived(TavixAddress from);
+    void NextStarterReceived(const NetStarterLong *starter, TavixAddress from);
+    void AnzeigeWertungReceived(const NetStarter *starter, TavixAddress from);
     void PlatzReceived(int place, TavixAddress from);
     void PauseReceived(bool on, TavixAddress from);
     void RecordReceived(int number, QString text);
 
 private:
     static JsonText event(int area, const char *comand);
+    // Points as a JSON number: the shared points text with a point for the
+    // decimal character.
+    static QString points(int hundredths);
 
     QUdpSocket *m_socket = nullptr;
     QHostAddress m_address;

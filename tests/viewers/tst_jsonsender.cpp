@@ -1,4 +1,5 @@
 #include "jsonsender.h"
+#include "quonprops.h"
 #include "modaldriver.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -25,6 +26,8 @@ private slots:
     void events_data();
     void events();
     void clockStartSendsTwo();
+    void starterRecords_data();
+    void starterRecords();
     void textsAreEscaped();
     void silentWhileOff();
 
@@ -137,6 +140,88 @@ void TestJsonSender::clockStartSendsTwo()
     sender.startClockReceived(12, TavixAddress(1, 2, 0));
     QCOMPARE(receiveOne(), QByteArray("{\n  \"area\": 2,\n  \"comand\": \"startClock\",\n  \"offset\": 12\n}\n"));
     QCOMPARE(receiveOne(), QByteArray("{\n  \"area\": 2,\n  \"comand\": \"ampel\",\n  \"value\": \"none\"\n}\n"));
+}
+
+using Filler = std::function<void(JsonSender &, const TavixAddress &)>;
+Q_DECLARE_METATYPE(Filler)
+
+template <std::size_t N>
+static void put(char (&field)[N], const char *text)
+{
+    qstrncpy(field, text, N);
+}
+
+void TestJsonSender::starterRecords_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<Filler>("fill");
+    QTest::addColumn<QByteArray>("expected");
+    const Filler competitor = [](JsonSender &s, const TavixAddress &from) {
+        NetStarterLong n{};
+        n.startNumber = 201;
+        n.givenPoints = 4250;
+        put(n.name, "Anna \"Speedy\" M\xc3\xbcller");
+        put(n.club, "RV Ost");
+        put(n.category, "1er Juniorinnen");
+        put(n.federation, "BDR");
+        put(n.nation, "GER");
+        s.NextStarterReceived(&n, from);
+    };
+    const QByteArray competitorText("{\n  \"area\": 2,\n  \"comand\": \"competitor\",\n  \"startnumber\": 201,\n"
+                                    "  \"name\": \"Anna \\\"Speedy\\\" M\xc3\xbcller\",\n  \"given\": 42.50,\n"
+                                    "  \"disciplin\": \"1er Juniorinnen\",\n  \"club\": \"RV Ost\",\n"
+                                    "  \"federation\": \"BDR\",\n  \"nation\": \"GER\"\n}\n");
+    QTest::newRow("competitor, point") << '.' << competitor << competitorText;
+    QTest::newRow("competitor, comma") << ',' << competitor << competitorText;
+    const Filler zero = [](JsonSender &s, const TavixAddress &from) {
+        NetStarterLong n{};
+        n.startNumber = 7;
+        s.NextStarterReceived(&n, from);
+    };
+    QTest::newRow("declared 0 with comma")
+        << ',' << zero
+        << QByteArray("{\n  \"area\": 2,\n  \"comand\": \"competitor\",\n  \"startnumber\": 7,\n  \"name\": \"\",\n"
+                      "  \"given\": 0.00,\n  \"disciplin\": \"\",\n  \"club\": \"\",\n  \"federation\": \"\",\n"
+                      "  \"nation\": \"\"\n}\n");
+    const auto judgement = [](int state) {
+        return Filler([state](JsonSender &s, const TavixAddress &from) {
+            NetStarter n{};
+            n.startNumber = 105;
+            n.state = quint8(state);
+            n.points = 3817;
+            put(n.name, "Team Nord");
+            s.AnzeigeWertungReceived(&n, from);
+        });
+    };
+    const auto judgementText = [](int final) {
+        return QByteArray("{\n  \"area\": 2,\n  \"comand\": \"judgement\",\n  \"startnumber\": 105,\n"
+                          "  \"name\": \"Team Nord\",\n  \"points\": 38.17,\n  \"isFinal\": ")
+               + QByteArray::number(final) + "\n}\n";
+    };
+    QTest::newRow("judgement running") << ',' << judgement(3) << judgementText(0);
+    QTest::newRow("judgement final") << '.' << judgement(4) << judgementText(1);
+    QTest::newRow("judgement absent") << '.' << judgement(6) << judgementText(1);
+}
+
+void TestJsonSender::starterRecords()
+{
+    QFETCH(char, separator);
+    QFETCH(Filler, fill);
+    QFETCH(QByteArray, expected);
+    const char before = QuonProps::getDecimalSeparator();
+    QuonProps::setDecimalSeparator(separator);
+    JsonSender sender;
+    switchOn(sender, QStringLiteral("127.0.0.1"), QString::number(m_receiver.localPort()));
+    // A null record sends nothing: the next datagram is the filled one.
+    sender.NextStarterReceived(nullptr, TavixAddress(1, 2, 0));
+    sender.AnzeigeWertungReceived(nullptr, TavixAddress(1, 2, 0));
+    fill(sender, TavixAddress(1, 2, 0));
+    const QByteArray received = receiveOne();
+    QuonProps::setDecimalSeparator(before);
+    QCOMPARE(received, expected);
+    QJsonParseError error;
+    QJsonDocument::fromJson(received, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
 }
 
 void TestJsonSender::textsAreEscaped()
