@@ -32,6 +32,7 @@ public:
             answer.button = r.kind == PromptRequest::Buttons ? r.defaultButton : 0;
             answer.text = r.value;
             answer.checked = r.checked;
+            answer.number = r.number;
             return answer;
         }
         QWidget *parent = QApplication::activeWindow();
@@ -43,9 +44,16 @@ public:
             answer.accepted = ok;
             return answer;
         }
+        case PromptRequest::IntInput: {
+            bool ok = false;
+            answer.number = QInputDialog::getInt(parent, title, r.text, r.number, r.minimum, r.maximum, r.step, &ok);
+            answer.accepted = ok;
+            return answer;
+        }
         case PromptRequest::YesNo: {
             QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Yes | QMessageBox::No, parent);
-            box.setDefaultButton(r.defaultButton == 1 ? QMessageBox::Yes : QMessageBox::No);
+            if (r.defaultButton >= 0)
+                box.setDefaultButton(r.defaultButton == 1 ? QMessageBox::Yes : QMessageBox::No);
             if (!r.detailedText.isEmpty())
                 box.setDetailedText(r.detailedText);
             answer.accepted = box.exec() == QMessageBox::Yes;
@@ -160,6 +168,23 @@ int askButtons(const QString &title, const QString &text, int icon, const QStrin
     r.buttons = buttons;
     r.defaultButton = defaultButton;
     return UserPrompt::ask(r).button;
+}
+
+int askInteger(const QString &title, const QString &label, int value, int minimum, int maximum, int step, bool *ok)
+{
+    PromptRequest r;
+    r.kind = PromptRequest::IntInput;
+    r.title = title;
+    r.text = label;
+    r.icon = PromptRequest::Question;
+    r.number = value;
+    r.minimum = minimum;
+    r.maximum = maximum;
+    r.step = step;
+    const PromptAnswer answer = UserPrompt::ask(r);
+    if (ok)
+        *ok = answer.accepted;
+    return answer.accepted ? answer.number : value;
 }
 
 bool askYesNo(const QString &title, const QString &text, int icon, bool defaultYes)

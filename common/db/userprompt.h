@@ -21,6 +21,7 @@ struct PromptRequest
         Buttons,     // title, text, icon, buttons (texts, optional buttonIcons); answer.button = index, -1 when closed
         TextInput,   // title, text (label), value (initial); answer.accepted, answer.text
         CheckBox,    // title, text, icon, checkBoxText, checked; answer.accepted, answer.checked
+        IntInput,    // title, text (label), number (initial), minimum, maximum, step; answer.accepted, answer.number
         Custom       // anything else a caller names in `tag`
     };
     enum Icon { NoIcon = 0, Information = 1, Warning = 2, Critical = 3, Question = 4 };
@@ -38,6 +39,10 @@ struct PromptRequest
     QString checkBoxText;
     bool checked = false;
     QString tag;
+    int number = 0;
+    int minimum = 0;
+    int maximum = 0;
+    int step = 1;
 };
 
 struct PromptAnswer
@@ -46,6 +51,7 @@ struct PromptAnswer
     int button = 0;
     QString text;
     bool checked = false;
+    int number = 0;
 };
 
 class PromptHandler
@@ -75,6 +81,10 @@ void showMessage(const QString &title, const QString &text, int icon);
 // A question with named buttons; the index of the chosen one, -1 when closed.
 int askButtons(const QString &title, const QString &text, int icon, const QStringList &buttons,
                int defaultButton = 0);
+// An integer input box; the number entered, or with *ok false (Cancel) the
+// initial value.
+int askInteger(const QString &title, const QString &label, int value, int minimum, int maximum, int step,
+               bool *ok);
 // A Yes/No question; No keeps the current state. Returns true for Yes.
 bool askYesNo(const QString &title, const QString &text, int icon = PromptRequest::Question,
               bool defaultYes = false);

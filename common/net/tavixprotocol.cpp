@@ -1,6 +1,7 @@
 #include "tavixprotocol.h"
 
 #include "conversions.h"
+#include "netimport.h"
 #include "person.h"
 #include "quondb.h"
 #include "tavixnetio.h"
@@ -752,10 +753,13 @@ int TavixProtocol::handleGerichtMsg(const char *data, int size, TavixAddress &fr
         emit KampfrichterReceived(a, w, o, from);
         break;
     }
-    case 3:
-        // A received score sheet is imported by the registration import.
-        qDebug("TavixProtocol::handleGerichtMsg starter of %d bytes", size);
+    case 3: {
+        // The receivers import the sheet while the signal is delivered.
+        QByteArray body = bodyCopy(data, size, int(sizeof(NetStarter_t)));
+        NetImport importer(reinterpret_cast<NetStarter_t *>(body.data()), &from);
+        emit StarterReceived(importer);
         break;
+    }
     case 4: emit CurrentUebungReceived(get16(bodyCopy(data, size, 2).constData()), from); break;
     case 5: emit WbFreigebenReceived(); break;
     case 6: emit WbAbschliessenReceived(); break;

@@ -22,6 +22,7 @@ public:
     void answerNo() { PromptAnswer a; a.accepted = false; m_script << a; }
     void answerButton(int index) { PromptAnswer a; a.button = index; m_script << a; }
     void answerText(const QString &text) { PromptAnswer a; a.text = text; m_script << a; }
+    void answerNumber(int number) { PromptAnswer a; a.number = number; m_script << a; }
     // Called when the queue is empty.
     void setFallback(std::function<PromptAnswer(const PromptRequest &)> f) { m_fallback = std::move(f); }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "athlete.h"
+#include "club.h"
+#include "quondblist.h"
+
+#include <QObject>
+#include <QString>
+
+class AddressDB;
+class MeldeImporter;
+
+// Merges the clubs and persons a reader collected into an address database:
+// finds what is stored already, asks the user about differences, stores what
+// is new and maps the reader's ids onto database ids, keeping the reader's
+// order in its own copies. Writes an HTML summary into report.
+class AddressImportEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    AddressImportEngine();
+    ~AddressImportEngine() override;
+
+    // Runs the reader and merges its clubs and persons into db; true when
+    // every club and person ended with a database id.
+    bool mergeAddresses(MeldeImporter *reader, AddressDB *db, bool silent);
+
+    // Hooks of the edit mode: a new club or person is handed over instead of
+    // being stored; an id above 0 afterwards means it was stored.
+    virtual void editClub(AddressDB *db, Club &club);
+    // A new person that failed its validation: the default tells the user and
+    // leaves the person without id.
+    virtual void incompleteAthlete(AddressDB *db, Athlete &person);
+    virtual void editAthlete(AddressDB *db, Athlete &person);
+
+    QString errorText;
+    QString report;
+    bool silent = false;
+    bool editMode = false;
+    QuonDBList<Club> clubs;
+    QuonDBList<Athlete> athletes;
+
+protected:
+    // Asks about the differences between a stored record and an imported one
+    // and updates the stored one as the user decides.
+    void confirmClubUpdate(AddressDB *db, int id, const Club &club);
+    void confirmAthleteUpdate(AddressDB *db, int id, const Athlete &person);
+};
