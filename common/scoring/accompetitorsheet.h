@@ -15,6 +15,9 @@
 #include <QString>
 
 class MeldeListeDB;
+class QPainter;
+class QPrinter;
+class QRectF;
 class ReglementDB;
 
 // The score sheet of one starter: a registration together with the starter's
@@ -116,6 +119,18 @@ public:
     // The texts of the printed sheet; true.
     bool fillPrintHeader(CompetitorPrintTexts &texts);
 
+    // Printing. Forms: 0 the page orientation decides, 1 the score sheet
+    // (portrait), 2 the judging forms, 3 the result block (both landscape).
+    // The pages consume the judgement list: one judgement per score-sheet
+    // page, up to four per judging-forms page, all of them on a result page.
+    void print(QPrinter *printer, int form);
+    // Paints the pages on a painter active on a printer, starting a new
+    // device page before each one unless the counter is 0. False when the
+    // device is no valid printer (nothing painted) or a page was refused.
+    bool printPages(QPainter *painter, int *page, int form);
+    // One page of the form in the page rectangle (device coordinates).
+    virtual void paint(QPainter *painter, const QRectF &rect, int form);
+
     // A best-score date equal to this one counts as none on the printed sheet.
     static const QDate noBestScoreDate;
     // The exercise numbers that end a routine.
@@ -156,6 +171,16 @@ private:
     // rule book sets no limit (0), tooMany when count exceeds a limit, the
     // rule-book error for an unreadable table (-1).
     bool finishLimitCheck(int check, int allowed, int count, const QString &tooMany);
+
+    // The forms and their regions.
+    void paintScoreSheet(QPainter *painter, const QRectF &area);
+    void paintSheetHeader(QPainter *painter, const QRectF &area);
+    void paintExerciseTable(QPainter *painter, const QRectF &area, bool simple);
+    void paintSheetTotals(QPainter *painter, const QRectF &area);
+    void paintJudgingForms(QPainter *painter, const QRectF &area);
+    void paintResultBlock(QPainter *painter, const QRectF &area);
+    void paintJuryMarks(QPainter *painter, const QRectF &area);
+    void paintJuryTotals(QPainter *painter, const QRectF &area);
 };
 
 // Form type of a discipline without the form option: 2, 4, 5 -> 1; 6, 7 -> 2;
