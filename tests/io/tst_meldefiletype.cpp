@@ -1,6 +1,7 @@
 #include "meldefiletype.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +78,31 @@ private slots:
         // Missing files: an XML file is unknown, a CSV file the general kind.
         QCOMPARE(int(detectMeldeFileType(QFileInfo(dir.filePath("gone.xml")))), 0);
         QCOMPARE(int(detectMeldeFileType(QFileInfo(dir.filePath("gone.csv")))), 13);
+    }
+
+    void unreadableAsRoot_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<int>("type");
+        QTest::newRow("dangling xml link") << "dangling.xml" << true << 0;
+        QTest::newRow("dangling csv link") << "dangling.csv" << true << 13;
+        QTest::newRow("xml folder") << "folder.xml" << false << 0;
+        QTest::newRow("csv folder") << "folder.csv" << false << 13;
+    }
+    void unreadableAsRoot()
+    {
+        // Root reads every file: an unreadable one is a link to nothing or a
+        // folder of that name.
+        QFETCH(QString, name);
+        QFETCH(bool, link);
+        QFETCH(int, type);
+        const QString path = dir.filePath(name);
+        if (link)
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), path));
+        else
+            QVERIFY(QDir().mkpath(path));
+        QCOMPARE(int(detectMeldeFileType(QFileInfo(path))), type);
     }
 };
 

@@ -1,11 +1,16 @@
 #include "logcapture.h"
+#include "meldeimportengine.h"
 #include "netimport.h"
 #include "nettestenv.h"
 #include "person.h"
+#include "reglementdb.h"
+#include "scriptedprompter.h"
 #include "tavixnetio.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
+#include "wettkampfdb.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -22,6 +27,8 @@ private slots:
     void cleanupTestCase();
     void receivedSheetNamesSender();
     void shortBodyZeroFilled();
+    void endToEndImport_data();
+    void endToEndImport();
 
 private:
     // Sends a 4/3 payload of the given length from the chief's transport to
@@ -145,6 +152,88 @@ void TestStarterImport::shortBodyZeroFilled()
     QCOMPARE(startNumber, 0);
     QCOMPARE(year, 0);
     QCOMPARE(codes.value(0), QString());
+}
+
+void TestStarterImport::endToEndImport_data()
+{
+    QTest::addColumn<bool>("withRuleBook");
+    QTest::newRow("chief with rule book") << true;
+    QTest::newRow("chief without rule book") << false;
+}
+
+void TestStarterImport::endToEndImport()
+{
+    QFETCH(bool, withRuleBook);
+    QTemporaryDir dir;
+    WettkampfDB juryDb;
+    QVERIFY(juryDb.open(dir.filePath(QStringLiteral("jury.ldb")), false));
+    ReglementDB rules;
+    QVERIFY(rules.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true));
+
+    // The chief's sheet of start number 150.
+    Starter_t row;
+    std::memset(&row, 0, sizeof row);
+    row.startNumber = 150;
+    row.m_w = 2;
+    row.Diszi = 1;
+    row.AK = 7;
+    const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
+    for (int i = 0; i < 4; ++i)
+        std::strcpy(row.code(i), codes[i]);
+    Person anna;
+    anna.setVorname(QStringLiteral("Anna"));
+    anna.setNachname(QStringLiteral("Adler"));
+    anna.birthDate = QDate(2000, 3, 4);
+    anna.gender = 2;
+    anna.setNation(QStringLiteral("GER"));
+    QByteArray payload(TavixProtocol::FrameSize + int(sizeof(NetStarter_t)), '\0');
+    payload[0] = 4;
+    payload[1] = 3;
+    TavixProtocol::packStarter(reinterpret_cast<NetStarter_t *>(payload.data() + TavixProtocol::FrameSize), row,
+                               {&anna}, true, QStringLiteral("RV Musterstadt"), QStringLiteral("Adler, Anna"),
+                               QStringLiteral("BDR"), TavixProtocol::ruleBookYear(withRuleBook ? &rules : nullptr), 0);
+
+    ScriptedPrompter prompter;
+    LogCapture log;
+    bool delivered = false, result = false;
+    QString sender;
+    QList<int> ids;
+    auto connection = connect(jury.get(), &TavixProtocol::StarterReceived, this, [&](NetImport &importer) {
+        delivered = true;
+        sender = importer.hasSender() ? importer.sender().getAppName() : QString();
+        MeldeImportEngine engine;
+        result = engine.importMeldung(&importer, &juryDb, &rules, true, true, true);
+        ids = engine.importedIds;
+    });
+    const TavixAddress to(2, 1, 1);
+    QVERIFY(chiefIo->send(payload.constData(), payload.size(), &to) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(delivered, 10000);
+    disconnect(connection);
+
+    QCOMPARE(sender, TavixAddress(1, 1, 0).getAppName());
+    QVERIFY(prompter.requests().isEmpty());
+    ACCompetitorData stored;
+    if (withRuleBook) {
+        QVERIFY(result);
+        QCOMPARE(ids, QList<int>{150});
+        QVERIFY(juryDb.getCompetitorById(stored, 150));
+        QCOMPARE(stored.WbName, QStringLiteral("Adler, Anna"));
+        QCOMPARE(stored.getFigure(3), QStringLiteral("1301n"));
+        Club club;
+        QVERIFY(juryDb.getVerein(club, stored.getClubID()));
+        QCOMPARE(club.Name, QStringLiteral("RV Musterstadt"));
+        Athlete athlete;
+        QVERIFY(juryDb.getAthlete(athlete, stored.getAthleteId(0)));
+        QCOMPARE(athlete.nachname, QStringLiteral("Adler"));
+        QCOMPARE(athlete.birthDate, QDate(2000, 3, 4));
+    } else {
+        QVERIFY(!result);
+        QVERIFY(ids.isEmpty());
+        QVERIFY(log.contains(QStringLiteral("Die Meldung basiert auf dem <b>veralteten Reglement</b> (1998 - 2006)."
+                                            "<br><br>Die Wertungsbogen können nicht import werden.<br>")));
+        QVERIFY(!juryDb.getCompetitorById(stored, 150));
+        QCOMPARE(juryDb.starterCount(), 0);
+    }
 }
 
 TAVIX_TEST_MAIN_CORE(TestStarterImport)

@@ -1,0 +1,333 @@
+#include "meldeimportengine.h"
+
+#include "accompetitorsheet.h"
+#include "competitorprinttexts.h"
+#include "conversions.h"
+#include "meldeimporter.h"
+#include "meldelistedb.h"
+#include "reglementdb.h"
+#include "textroutines.h"
+#include "userprompt.h"
+
+#include <QDebug>
+#include <QHash>
+
+namespace {
+const QString importerTitle = QStringLiteral("Lumo-Qt Importer");
+
+// The first new id of every old one, so that an id given to one record that
+// equals the old id of a later one is not mapped twice.
+void addMapping(QHash<int, int> &map, int from, int to)
+{
+    if (!map.contains(from))
+        map.insert(from, to);
+}
+
+int mapped(const QHash<int, int> &map, int id)
+{
+    return map.value(id, id);
+}
+
+QString changeEntries(int year)
+{
+    static const char *const entries[] = {
+        "<li>2011: neue Einradübungen</li>",
+        "<li>2012: <b>neues Reglement Einrad</b><br>neue Übungen im 1er und 2er Kunstfahren</li>",
+        "<li>2014: überarbeitetes Reglement Einrad</li>",
+        "<li>2016: überarbeitetes Reglement Kunst- und Einrad</li>",
+        "<li><b>2020:</b> neue Übungen im 1er und 2er Kunstfahren<br><b>stark überarbeitetes Reglement "
+        "Mannschaften und Einrad</b></li>",
+        "<li><b>2021:</b> Punktwerte im 1er Kunstfahren<br>Drehsprung, Handstände",
+        "<li><b>2022:</b> Punktwerte im 4er/6er Kunstfahren<br>taktische Übungen",
+    };
+    int first;
+    if (year == 2010)
+        first = 0;
+    else if (year == 2011)
+        first = 1;
+    else if (year == 2012 || year == 2013)
+        first = 2;
+    else if (year == 2014 || year == 2015)
+        first = 3;
+    else if (year >= 2016 && year <= 2019)
+        first = 4;
+    else if (year == 2020)
+        first = 5;
+    else if (year == 2022)
+        first = 6;
+    else if (year == 2025)
+        first = 7;
+    else
+        return QStringLiteral("<li><b>")
+               + QCoreApplication::translate("MeldeImportEngine", "unbekanntes Reglement - keine Änderungen bekannt")
+               + QStringLiteral("</b></li>");
+    QString text;
+    for (int i = first; i < 7; ++i)
+        text += QCoreApplication::translate("MeldeImportEngine", entries[i]);
+    text += QStringLiteral("<li> ")
+            + QCoreApplication::translate("MeldeImportEngine",
+                                          "<b>2025:</b> Punktwerte Schlußübungen 1er Kunstfahren<br>neue Übungsgruppe 1113")
+            + QStringLiteral("</li>");
+    return text;
+}
+} // namespace
+
+MeldeImportEngine::MeldeImportEngine() = default;
+
+MeldeImportEngine::~MeldeImportEngine() = default;
+
+bool MeldeImportEngine::sheetError(ACCompetitorSheet &sheet)
+{
+    showMessage(tr("Import Error\nWbName='%1'\n\n%2").arg(sheet.competitor.WbName, sheet.checkMessages),
+                PromptRequest::Critical);
+    return false;
+}
+
+bool MeldeImportEngine::editSheet(ACCompetitorSheet &)
+{
+    return false;
+}
+
+bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, QuonDB *reglement, bool keepNames,
+                                      bool startNumbers, bool quiet)
+{
+    importedIds.clear();
+    starters.clear();
+    m_db = db;
+    if (!mergeAddresses(reader, db, quiet))
+        return false;
+    mergeTeams(reader, db);
+
+    if (starters.isEmpty()) {
+        errorText = tr("keinen 'Starter' gefunden.") + QStringLiteral("<br><br>") + reader->message;
+        qDebug().noquote() << errorText;
+        return true;
+    }
+
+    m_networkImport = reader->networkImport;
+    const bool result = checkReglementEdition(reglement, reader->getReglementYear());
+    int ignored = 0;
+    if (result) {
+        ACCompetitorSheet sheet(db, dynamic_cast<ReglementDB *>(reglement), Competition());
+        for (const ACCompetitorData &registration : qAsConst(starters)) {
+            sheet.setCompetitor(registration);
+            if (!prepareSheet(sheet, keepNames, startNumbers)) {
+                ++ignored;
+                continue;
+            }
+            bool stored = false;
+            if (!sheet.checkSheet(false)) {
+                stored = sheetError(sheet);
+            } else {
+                if (!startNumbers && findDuplicateSheet(sheet) != 0) {
+                    ++ignored;
+                    continue;
+                }
+                if (!editMode) {
+                    stored = sheet.checkAndSave();
+                    if (!stored)
+                        showMessage(db->lastError(), PromptRequest::Critical);
+                } else {
+                    stored = editSheet(sheet);
+                }
+            }
+            // Only a stored sheet is listed; one that failed or that no hook
+            // stored is neither listed nor counted.
+            if (stored && sheet.competitor.ID != 0)
+                importedIds << sheet.competitor.ID;
+        }
+    }
+    report += tr("<br><b>%1 neue</b> Wertungsbögen übernommen<br><b>%2 identische</b> Wertungsbögen ignoriert<br>")
+                  .arg(importedIds.size())
+                  .arg(ignored);
+    if (!reader->networkImport && !quiet)
+        showMessage(report, PromptRequest::Information);
+    return result;
+}
+
+void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
+{
+    starters = reader->starters;
+
+    QHash<int, int> clubMap;
+    for (int i = 0; i < reader->clubs.size() && i < clubs.size(); ++i)
+        addMapping(clubMap, reader->clubs.at(i).ID, clubs.at(i).ID);
+    QHash<int, int> personMap;
+    for (int i = 0; i < reader->athletes.size() && i < athletes.size(); ++i)
+        addMapping(personMap, reader->athletes.at(i).id, athletes.at(i).id);
+    for (ACCompetitorData &registration : starters) {
+        registration.clubID = mapped(clubMap, registration.clubID);
+        for (int &id : registration.team.athletes)
+            id = mapped(personMap, id);
+        for (int &id : registration.team.substitutes)
+            id = mapped(personMap, id);
+    }
+
+    QuonDBList<ACTeamData> stored;
+    db->getTeams(stored);
+    int created = 0, updated = 0, same = 0;
+    for (ACCompetitorData &registration : starters) {
+        registration.ID = 0;
+        ACTeamData team = registration.team;
+        // Ids of the source are never kept.
+        team.ID = 0;
+        if (team.Name.isEmpty())
+            team.setName(registration.WbName);
+        ACTeamData *found = stored.findSame(team, false);
+        if (!found)
+            found = stored.findSimilar(team, true);
+        if (!found) {
+            if (!team.Email.isEmpty() || !team.substitutes.isEmpty()) {
+                const int id = db->insertTeam(team);
+                if (id > 0) {
+                    registration.team.ID = id;
+                    stored.append(team);
+                    ++created;
+                }
+            }
+            continue;
+        }
+        registration.team.ID = found->ID;
+        registration.team.Name = found->Name;
+        if (team.BestDatum.isValid() && (!found->BestDatum.isValid() || found->BestDatum < team.BestDatum)) {
+            found->Best = team.Best;
+            found->BestDatum = team.BestDatum;
+            found->BestOrt = team.BestOrt;
+            db->updateTeam(*found);
+            ++updated;
+        } else {
+            ++same;
+        }
+    }
+    report += tr("<br><b>%1 neue</b> Teams übernommen<br><b>%2</b> Teams <b>aktualisiert</b><br><b>%3 identische</b> "
+                 "Teams ignoriert<br>")
+                  .arg(created)
+                  .arg(updated)
+                  .arg(same);
+}
+
+bool MeldeImportEngine::checkReglementEdition(QuonDB *reglement, int year)
+{
+    if (year <= 2007) {
+        const QString text = tr("Die Meldung basiert auf dem <b>veralteten Reglement</b> (1998 - 2006).")
+                             + tr("<br><br>Die Wertungsbogen können nicht import werden.<br>");
+        // A station cannot answer a box per received sheet.
+        if (m_networkImport)
+            qDebug().noquote() << text;
+        else
+            showMessage(importerTitle, text, PromptRequest::Critical);
+        return false;
+    }
+    const QString version = reglement ? reglement->version() : QString();
+    const QDate edition = parseDate(version);
+    const int loaded = edition.isValid() ? edition.year() : 0;
+    if (loaded == year)
+        return true;
+    QString text = tr("Sie verwenden das Reglement Stand: <b>%1</b><br>Die Meldung beruht auf dem Reglement von: "
+                      "<b>%2</b>.<br>")
+                       .arg(version)
+                       .arg(year);
+    text += tr("<br>Folgende Änderungen sind bekannt: <ul>");
+    text += changeEntries(year);
+    text += QStringLiteral("</ul>");
+    if (loaded < year)
+        text += QStringLiteral("<b>") + tr("Bitte aktualisieren Sie ihre Software!<br>");
+    text += tr("<br><b>Prüfen Sie die Wertungsbögen bitte sorgfältig!</b>");
+    text += QStringLiteral("<p>") + tr("Wollen Sie die Wertungsbogen importieren?");
+    // Without a user to ask, every sheet is checked and stored as it is.
+    if (m_networkImport || silent) {
+        qDebug().noquote() << text;
+        return true;
+    }
+    if (!askYesNo(importerTitle, text, PromptRequest::Question, true))
+        return false;
+    editMode = true;
+    return true;
+}
+
+bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, bool startNumbers)
+{
+    ACCompetitorData &registration = sheet.competitor;
+    if (!keepNames || registration.WbName.isEmpty()) {
+        const QString old = registration.WbName;
+        registration.setName(sheet.getStarterName(registration, false, nullptr));
+        if (registration.getDisci() > 2 && registration.WbName != old) {
+            CompetitorPrintTexts header;
+            sheet.fillPrintHeader(header);
+            showMessage(importerTitle,
+                        tr("Der Name der Mannschaft: <br><b>%1<br>%2</b><br><br>wurde automatisch angepaßt:<br>von: "
+                           "<b>%3</b><br>nach: <b>%4</b>")
+                            .arg(header.category, header.club, old, registration.WbName),
+                        PromptRequest::Information);
+        }
+    }
+    qDebug("MeldeImportEngine::prepareSheet keepNames=%s startNumbers=%s startNumber=%d",
+           keepNames ? "true" : "false", startNumbers ? "true" : "false", registration.startNumber);
+    if (!startNumbers)
+        return true;
+    int number = registration.startNumber;
+    if (number != 999 && (number < 100 || number > 399)) {
+        CompetitorPrintTexts header;
+        sheet.fillPrintHeader(header);
+        bool ok = false;
+        number = askInteger(QStringLiteral("Tavix-Qt"),
+                            tr("Bitte geben Sie die Startnummer ein:\n\n%1   %2   %3")
+                                .arg(registration.WbName, header.category, header.declaredPoints),
+                            0, 100, 399, 1, &ok);
+        if (!ok)
+            return false;
+    }
+    ACCompetitorData changed = registration;
+    changed.ID = number;
+    sheet.setCompetitor(changed);
+    return true;
+}
+
+int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
+{
+    const ACCompetitorData &registration = sheet.competitor;
+    ACCompetitorData filter = registration;
+    filter.WbName.clear();
+    filter.team.ID = 0;
+    QuonDBList<ACCompetitorData> matches;
+    m_db->getACCompetitors(matches, &filter);
+    if (!matches.isEmpty()) {
+        QStringList names;
+        for (const ACCompetitorData &match : qAsConst(matches)) {
+            if (match.WbName == registration.WbName && match.ID != 0)
+                return match.ID;
+            names << match.WbName;
+        }
+        if (!askYesNo(importerTitle,
+                      tr("Der Wertungsbogen <b>%1</b> exisitiert bereits unter folgenden Namen:<ul><li>%2</li></ul><p>"
+                         "Wollen Sie trotzdem importieren?")
+                          .arg(registration.WbName, names.join(QStringLiteral("</li><li>"))),
+                      PromptRequest::Question, false))
+            return matches.first().ID;
+        return 0;
+    }
+    if (registration.team.ID == 0)
+        return 0;
+    ACCompetitorData byTeam;
+    byTeam.team.ID = registration.team.ID;
+    m_db->getACCompetitors(matches, &byTeam);
+    if (matches.isEmpty())
+        return 0;
+    QStringList names;
+    int sameName = 0;
+    for (const ACCompetitorData &match : qAsConst(matches)) {
+        if (match.WbName == registration.WbName) {
+            sameName = match.ID;
+            break;
+        }
+        names << match.WbName;
+    }
+    if (askYesNo(importerTitle,
+                 tr("Der Wertungsbogen <b>%1</b> exisitiert für das <b>Team %2 </b>bereits unter folgenden "
+                    "Namen:<ul><li>%3</li></ul><p><b><font color=\"red\">Aber mit unterschiedlicher "
+                    "Besetzung!</font></b><p>Wollen Sie importieren?")
+                     .arg(registration.WbName, registration.team.Name, names.join(QStringLiteral("</li><li>"))),
+                 PromptRequest::Question, true))
+        return 0;
+    return sameName != 0 ? sameName : matches.first().ID;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "accompetitordata.h"
+#include "addressimportengine.h"
+
+#include <QList>
+
+class ACCompetitorSheet;
+class MeldeListeDB;
+class QuonDB;
+
+// Stores what a registration reader delivers: the clubs and persons (through
+// the address merge), the teams, and after the rule-book edition check every
+// score sheet, prepared (name, start number), checked and stored. Used for
+// one import by the chief judge's program and the judge's station, and as a
+// longer-lived base by the import dialog, which overrides the hooks.
+class MeldeImportEngine : public AddressImportEngine
+{
+    Q_OBJECT
+
+public:
+    MeldeImportEngine();
+    ~MeldeImportEngine() override;
+
+    // The result of the edition check (false when the addresses could not be
+    // merged). keepNames: a sheet keeps a name it has; startNumbers: the
+    // sheet's id becomes its start number and no duplicate is searched;
+    // silent: no similarity questions, warnings or summary box.
+    bool importMeldung(MeldeImporter *reader, MeldeListeDB *db, QuonDB *reglement, bool keepNames, bool startNumbers,
+                       bool silent);
+
+    // A sheet that failed its checks; true when the hook stored it. The
+    // default shows the check messages and stores nothing.
+    virtual bool sheetError(ACCompetitorSheet &sheet);
+    // In edit mode, a sheet that passed its checks; true when the hook stored
+    // it. The default stores nothing.
+    virtual bool editSheet(ACCompetitorSheet &sheet);
+
+    QList<int> importedIds;
+    QuonDBList<ACCompetitorData> starters;
+
+protected:
+    void mergeTeams(MeldeImporter *reader, MeldeListeDB *db);
+    // Asks about a registration of another rule-book edition; refuses one
+    // older than 2008.
+    bool checkReglementEdition(QuonDB *reglement, int year);
+    bool prepareSheet(ACCompetitorSheet &sheet, bool keepNames, bool startNumbers);
+    int findDuplicateSheet(ACCompetitorSheet &sheet);
+
+private:
+    MeldeListeDB *m_db = nullptr;
+    bool m_networkImport = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDomElement>
+#include <QDomNode>
+#include <QString>
+
+// The element search of the registration XML readers: the direct children
+// of start are looked at first, in document order; only then is each child's
+// subtree searched the same way. A null start gives a null element.
+QDomElement findElement(const QString &tag, const QDomNode &start);
+// The text of the element found, empty when there is none.
+QString findText(const QString &tag, const QDomNode &start);
+
+// True when outside XML declares entities in its DOCTYPE; such a file is not
+// parsed.
+bool declaresEntities(const QByteArray &bytes);
+
+// The largest registration XML file and the largest inflated ".xqz" text.
+constexpr qint64 maxXmlBytes = 16 * 1024 * 1024;
+constexpr qint64 maxInflatedBytes = 64 * 1024 * 1024;
+
+enum class XqzResult { Inflated, NotCompressed, TooLarge };
+// Inflates bytes in the compressed form (a 4-byte big-endian length, then a
+// zlib stream) in memory, refusing a declared or real length above
+// maxInflatedBytes. Bytes that are no zlib stream give NotCompressed.
+XqzResult inflateXqz(const QByteArray &bytes, QByteArray *out);
+
+class QDomDocument;
+class QFile;
+// Opens, checks and parses a registration XML file into document for the
+// reader class named context (its translation context and the title of its
+// warning box); a ".xqz" file is inflated in memory when compressed is set.
+// A file that cannot be opened or is refused (size, entities, inflated size)
+// leaves the document cleared and the reason in message; a syntax error
+// sets message, shows the warning box and keeps what was parsed. False when
+// nothing was parsed.
+bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,
+                         bool compressed);

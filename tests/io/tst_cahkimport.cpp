@@ -1,0 +1,242 @@
+#include "cahkimport.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "workbookoracle.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace {
+// The text of a fixture script.
+QString fixture(const char *name)
+{
+    QFile file(TestEnv::sourceDir() + QStringLiteral("/tests/io/fixtures/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The cells of one registration sheet in the newer layout, with athletes in
+// rows 3 to 8 and exercise rows below a "Seq." header in row 9.
+QJsonObject registrationCells(const QJsonValue &version = QJsonValue(2021))
+{
+    QJsonObject cells;
+    if (!version.isNull())
+        cells.insert(QStringLiteral("A1"), version);
+    cells.insert(QStringLiteral("G2"), QStringLiteral("Single Women Elite"));
+    cells.insert(QStringLiteral("G3"), 95.5);
+    cells.insert(QStringLiteral("G4"), QStringLiteral("HKG"));
+    cells.insert(QStringLiteral("G5"), QStringLiteral("HK Artistic Cycling Club"));
+    cells.insert(QStringLiteral("G6"), QStringLiteral("Open 2026"));
+    cells.insert(QStringLiteral("G7"), QJsonObject{{"date", "2026-03-14"}});
+    cells.insert(QStringLiteral("G8"), QStringLiteral("CAHK"));
+    cells.insert(QStringLiteral("A3"), QStringLiteral("10012345678"));
+    cells.insert(QStringLiteral("C3"), QStringLiteral("CHAN Tai Man"));
+    cells.insert(QStringLiteral("E3"), QJsonObject{{"date", "2008-05-17"}});
+    cells.insert(QStringLiteral("A9"), QStringLiteral("Seq. No."));
+    for (int i = 1; i <= 30; ++i)
+        cells.insert(QStringLiteral("A%1").arg(11 + i), i);
+    return cells;
+}
+
+QJsonObject sheet(const QString &name, const QJsonObject &cells)
+{
+    return QJsonObject{{"name", name}, {"cells", cells}};
+}
+} // namespace
+
+class TstCahkImport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    // A workbook of the given sheets plus a figure sheet.
+    QString workbook(const QJsonArray &sheets, const QString &suffix = QStringLiteral("xlsx"), bool figure = true)
+    {
+        QJsonArray all = sheets;
+        if (figure)
+            all.append(sheet(QStringLiteral("Figure"), QJsonObject{{"A1", "codes"}}));
+        const QString path = m_dir.filePath(QStringLiteral("w%1.%2").arg(++m_files).arg(suffix));
+        bool ok = false;
+        WorkbookOracle::python(fixture("make_cahk.py"),
+                               {path, QString::fromUtf8(QJsonDocument(QJsonObject{{"sheets", all}}).toJson())}, &ok);
+        return ok ? path : QString();
+    }
+
+private slots:
+    void layoutAndYear_data()
+    {
+        QTest::addColumn<QJsonValue>("a1");
+        QTest::addColumn<bool>("newLayout");
+        QTest::addColumn<int>("year");
+        QTest::newRow("2021") << QJsonValue(2021) << true << 2021;
+        QTest::newRow("2016") << QJsonValue(2016) << false << 2017;
+        QTest::newRow("empty") << QJsonValue(QJsonValue::Null) << false << 2017;
+        QTest::newRow("2020b") << QJsonValue(QStringLiteral("2020B")) << true << 2020;
+    }
+    void layoutAndYear()
+    {
+        QFETCH(QJsonValue, a1);
+        QFETCH(bool, newLayout);
+        QFETCH(int, year);
+        CahkImport reader(workbook({sheet(QStringLiteral("Anmeldung"), registrationCells(a1))}));
+        QVERIFY2(reader.message.isEmpty(), qPrintable(reader.message));
+        QCOMPARE(reader.isNewLayout(), newLayout);
+        QCOMPARE(reader.getReglementYear(), year);
+    }
+
+    void notAWorkbook()
+    {
+        const QString text = m_dir.filePath(QStringLiteral("text.xls"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kein Arbeitsblatt\n");
+        file.close();
+        CahkImport reader(text);
+        QCOMPARE(reader.message, QStringLiteral("falsches Dateiformat - das ist keine CAHK Datei."));
+        QVERIFY(!reader.import());
+        QCOMPARE(reader.getReglementYear(), 0);
+
+        CahkImport noFigure(workbook({sheet(QStringLiteral("Anmeldung"), registrationCells())}, "xlsx", false));
+        QCOMPARE(noFigure.message, QStringLiteral("'Figure' sheet nicht gefunden - das ist keine CAHK Datei."));
+        QVERIFY(!noFigure.import());
+        Competition c;
+        QVERIFY(!noFigure.ImportWettbewerb(c));
+    }
+
+    void readsRegistration_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+    void readsRegistration()
+    {
+        QFETCH(QString, suffix);
+        QJsonObject cells = registrationCells();
+        cells.insert(QStringLiteral("A4"), QStringLiteral("HKG 1234 5678"));
+        cells.insert(QStringLiteral("C4"), QStringLiteral("陳大文"));
+        cells.insert(QStringLiteral("E4"), 2005);
+        cells.insert(QStringLiteral("C5"), QStringLiteral("李小龍 LEE Siu Lung"));
+        cells.insert(QStringLiteral("E5"), 1930);
+        const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
+        for (int i = 0; i < 12; ++i)
+            cells.insert(QStringLiteral("B%1").arg(12 + 2 * i), QLatin1String(codes[i % 4]));
+        if (suffix == QLatin1String("xls"))
+            cells.insert(QStringLiteral("E3"), QStringLiteral("17.05.2008"));
+        CahkImport reader(workbook({sheet(QStringLiteral("Anmeldung"), cells)}, suffix));
+        QVERIFY2(reader.import(), qPrintable(reader.message));
+        QCOMPARE(reader.clubs.size(), 1);
+        const Club &club = reader.clubs.at(0);
+        QCOMPARE(club.Name, QStringLiteral("HK Artistic Cycling Club"));
+        QCOMPARE(club.Verband, QStringLiteral("HKG"));
+        QCOMPARE(club.Nation, QStringLiteral("HKG"));
+
+        QCOMPARE(reader.athletes.size(), 3);
+        const Athlete &chan = reader.athletes.at(0);
+        QCOMPARE(chan.nachname, QStringLiteral("CHAN"));
+        QCOMPARE(chan.vorname, QStringLiteral("Tai Man"));
+        QCOMPARE(chan.birthDate, QDate(2008, 5, 17));
+        QCOMPARE(chan.nation, QStringLiteral("HKG"));
+        QCOMPARE(chan.gender, 2);
+        const Athlete &chinese = reader.athletes.at(1);
+        QCOMPARE(chinese.nachname, QStringLiteral("陳大文"));
+        QCOMPARE(chinese.vorname, QStringLiteral("..."));
+        QCOMPARE(chinese.lizense, QStringLiteral("HKG12345678"));
+        QCOMPARE(chinese.birthDate, QDate(2005, 1, 1));
+        const Athlete &lee = reader.athletes.at(2);
+        QCOMPARE(lee.nachname, QStringLiteral("LEE"));
+        QCOMPARE(lee.vorname, QStringLiteral("Siu Lung"));
+        QVERIFY(!lee.birthDate.isValid());
+
+        QCOMPARE(reader.starters.size(), 1);
+        const ACCompetitorData &r = reader.starters.at(0);
+        QCOMPARE(r.getGender(), 2);
+        QCOMPARE(r.getAgeClass(), 7);
+        QCOMPARE(int(r.team.Best), 9550);
+        QCOMPARE(r.WbName, QString());
+        int set = 0;
+        for (int i = 0; i < 30; ++i)
+            set += r.getFigure(i).isEmpty() ? 0 : 1;
+        QCOMPARE(set, 12);
+        QCOMPARE(r.getFigure(0), QStringLiteral("1001a"));
+        QCOMPARE(r.getFigure(1), QString());
+        QCOMPARE(r.getFigure(2), QStringLiteral("1104n"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(r.getAthleteId(i), reader.athletes.at(i).id);
+
+        // The competition is read from the selected sheet: the first one after
+        // the rule-book year was asked.
+        if (suffix == QLatin1String("xls"))
+            return;
+        QCOMPARE(reader.getReglementYear(), 2021);
+        Competition c;
+        QVERIFY(reader.ImportWettbewerb(c));
+        QCOMPARE(c.Name, QStringLiteral("Open 2026"));
+        QCOMPARE(c.Datum, QDate(2026, 3, 14));
+        QCOMPARE(c.Veranstalter, QStringLiteral("CAHK"));
+    }
+
+    void missingRowNumber()
+    {
+        QJsonObject cells = registrationCells();
+        cells.remove(QStringLiteral("A20"));
+        CahkImport reader(workbook({sheet(QStringLiteral("Anmeldung"), cells)}));
+        QVERIFY(!reader.import());
+        QCOMPARE(reader.message, QStringLiteral("ungültige Übungsanzahl"));
+    }
+
+    void sixAthleteRowsRead()
+    {
+        // Older layout: the exercise rows start at row 13 without a header.
+        QJsonObject cells;
+        cells.insert(QStringLiteral("A1"), 2016);
+        cells.insert(QStringLiteral("F4"), QStringLiteral("HK Artistic Cycling Club"));
+        cells.insert(QStringLiteral("G8"), QStringLiteral("Team Men Elite"));
+        for (int row = 3; row <= 9; ++row) {
+            cells.insert(QStringLiteral("C%1").arg(row), QStringLiteral("WONG Rider%1").arg(row));
+            cells.insert(QStringLiteral("E%1").arg(row), 2000 + row);
+        }
+        for (int i = 1; i <= 30; ++i)
+            cells.insert(QStringLiteral("A%1").arg(12 + i), i);
+        CahkImport reader(workbook({sheet(QStringLiteral("Team"), cells)}));
+        QVERIFY2(reader.import(), qPrintable(reader.message));
+        QCOMPARE(reader.athletes.size(), 6);
+        QCOMPARE(reader.starters.at(0).team.athletes.size(), 6);
+        QCOMPARE(reader.starters.at(0).getGender(), 1);
+    }
+
+    void sheetWithoutClubWarnsOnce()
+    {
+        ScriptedPrompter prompter;
+        QJsonObject empty;
+        empty.insert(QStringLiteral("A1"), 2021);
+        CahkImport reader(workbook({sheet(QStringLiteral("Leer"), empty)}));
+        QVERIFY(!reader.import());
+        QCOMPARE(reader.message, QStringLiteral("Zuordnung des Vereins fehlgeschlagen."));
+        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("invalid/empty sheet 'Leer' ignored!")});
+        QCOMPARE(prompter.requests().at(0).title, QStringLiteral("CAHK import"));
+        QVERIFY(!reader.import());
+        QCOMPARE(prompter.requests().size(), 1);
+    }
+
+    void shortCategoryTakesLabel()
+    {
+        QJsonObject cells = registrationCells();
+        cells.insert(QStringLiteral("G2"), QStringLiteral("Elite"));
+        CahkImport withoutLabel(workbook({sheet(QStringLiteral("A"), cells)}));
+        QVERIFY2(withoutLabel.import(), qPrintable(withoutLabel.message));
+        QCOMPARE(withoutLabel.starters.at(0).getGender(), 0);
+        QCOMPARE(withoutLabel.starters.at(0).getAgeClass(), 0);
+        cells.insert(QStringLiteral("J5"), QStringLiteral("Discipline:"));
+        cells.insert(QStringLiteral("L5"), QStringLiteral("Juniorinnen"));
+        CahkImport withLabel(workbook({sheet(QStringLiteral("A"), cells)}));
+        QVERIFY2(withLabel.import(), qPrintable(withLabel.message));
+        QCOMPARE(withLabel.starters.at(0).getGender(), 2);
+        QCOMPARE(withLabel.starters.at(0).getAgeClass(), 6);
+    }
+};
+
+TAVIX_TEST_MAIN(TstCahkImport)
+#include "tst_cahkimport.moc"

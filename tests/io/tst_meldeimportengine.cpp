@@ -1,0 +1,463 @@
+#include "accompetitorsheet.h"
+#include "importtestreader.h"
+#include "logcapture.h"
+#include "meldeimportengine.h"
+#include "meldelistedb.h"
+#include "reglementdb.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "wettkampfdb.h"
+
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+const QString outdated = QStringLiteral("Die Meldung basiert auf dem <b>veralteten Reglement</b> (1998 - 2006)."
+                                        "<br><br>Die Wertungsbogen können nicht import werden.<br>");
+const QString unknownEdition =
+    QStringLiteral("<li><b>unbekanntes Reglement - keine Änderungen bekannt</b></li>");
+const QString entriesFrom2016 = QStringLiteral(
+    "<li><b>2020:</b> neue Übungen im 1er und 2er Kunstfahren<br><b>stark überarbeitetes Reglement Mannschaften "
+    "und Einrad</b></li><li><b>2021:</b> Punktwerte im 1er Kunstfahren<br>Drehsprung, Handstände"
+    "<li><b>2022:</b> Punktwerte im 4er/6er Kunstfahren<br>taktische Übungen<li> <b>2025:</b> Punktwerte "
+    "Schlußübungen 1er Kunstfahren<br>neue Übungsgruppe 1113</li>");
+
+QString sheetsReport(int stored, int ignored)
+{
+    return QStringLiteral("<br><b>%1 neue</b> Wertungsbögen übernommen<br><b>%2 identische</b> Wertungsbögen "
+                          "ignoriert<br>")
+        .arg(stored)
+        .arg(ignored);
+}
+
+QString teamsReport(int created, int updated, int same)
+{
+    return QStringLiteral("<br><b>%1 neue</b> Teams übernommen<br><b>%2</b> Teams <b>aktualisiert</b><br><b>%3 "
+                          "identische</b> Teams ignoriert<br>")
+        .arg(created)
+        .arg(updated)
+        .arg(same);
+}
+
+// A reader of one club (file id 7) with athletes of file ids 1 and 2 and the
+// given registrations.
+void fillReader(ImportTestReader &reader, const QList<ACCompetitorData> &registrations, int year)
+{
+    reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt"), 7);
+    reader.sourceAthletes << makeAthlete(QStringLiteral("Anna"), QStringLiteral("Adler"), 7, QDate(2000, 3, 4), 1)
+                          << makeAthlete(QStringLiteral("Berta"), QStringLiteral("Bauer"), 7, QDate(2001, 5, 6), 2);
+    for (Athlete &a : reader.sourceAthletes)
+        a.gender = 2;
+    reader.sourceStarters = registrations;
+    reader.year = year;
+}
+
+// A women's elite single registration of athlete 1 or 2 with a valid routine.
+ACCompetitorData registration(const QString &name, int startNumber, int athlete = 1, bool valid = true)
+{
+    ACCompetitorData r;
+    r.clubID = 7;
+    r.setName(name);
+    r.startNumber = startNumber;
+    const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
+    for (int i = 0; i < 4; ++i)
+        r.setFigure(valid ? i : i + 1, QLatin1String(codes[i]));
+    r.setGender(2);
+    r.setAgeClass(7);
+    r.setAthlete(0, athlete);
+    return r;
+}
+
+bool execRaw(const QString &path, const QString &sql)
+{
+    sqlite3 *handle = nullptr;
+    bool ok = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+              && sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(handle);
+    return ok;
+}
+
+// An engine whose edit hook answers as told and counts its calls.
+class EditingEngine : public MeldeImportEngine
+{
+public:
+    bool answer = false;
+    int calls = 0;
+    bool editSheet(ACCompetitorSheet &sheet) override
+    {
+        ++calls;
+        return answer && sheet.checkAndSave();
+    }
+};
+} // namespace
+
+class TstMeldeImportEngine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString newPath(const char *stem) { return m_dir.filePath(QStringLiteral("%1%2.ldb").arg(stem).arg(++m_files)); }
+
+    // The shipped rule book with the edition date of the given year.
+    bool openRuleBook(ReglementDB &db, int year)
+    {
+        const QString path = newPath("rules");
+        if (!QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), path)
+            || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)
+            || !execRaw(path, QStringLiteral("UPDATE Descriptor SET version = '01.01.%1';").arg(year)))
+            return false;
+        return db.open(path, true);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(QFile::exists(QStringLiteral(TAVIX_SHIPPED_RULEBOOK))); }
+
+    // Rule-book edition, interactive and quiet.
+    void outdatedRegistrationRefused_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("interactive") << false << false << true;
+        QTest::newRow("quiet file reader") << false << true << true;
+        QTest::newRow("network reader") << true << true << false;
+    }
+    void outdatedRegistrationRefused()
+    {
+        QFETCH(bool, network);
+        QFETCH(bool, silent);
+        QFETCH(bool, box);
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ImportTestReader reader;
+        reader.networkImport = network;
+        ACCompetitorData team = registration(QStringLiteral("Adler"), 0);
+        team.team.Email = QStringLiteral("team@example.org");
+        fillReader(reader, {team}, 2006);
+        ScriptedPrompter prompter;
+        LogCapture log;
+        MeldeImportEngine engine;
+        QVERIFY(!engine.importMeldung(&reader, &db, &rules, true, false, silent));
+        QCOMPARE(prompter.texts().contains(outdated), box);
+        if (box)
+            QCOMPARE(prompter.requests().at(0).title, QStringLiteral("Lumo-Qt Importer"));
+        else
+            QVERIFY(log.contains(outdated));
+        QVERIFY(engine.importedIds.isEmpty());
+        QCOMPARE(db.starterCount(), 0);
+        QuonDBList<Athlete> persons;
+        db.getAthletes(persons);
+        QCOMPARE(persons.size(), 2);
+        QuonDBList<ACTeamData> teams;
+        db.getTeams(teams);
+        QCOMPARE(teams.size(), 1);
+        // The summary box still shows for an interactive import.
+        QCOMPARE(prompter.texts().contains(engine.report), !silent);
+    }
+
+    void otherEditionAsked_data()
+    {
+        QTest::addColumn<int>("ruleBook");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<bool>("update");
+        QTest::newRow("2016 on 2025") << 2025 << 2016 << entriesFrom2016 << false;
+        QTest::newRow("2021 on 2025") << 2025 << 2021 << unknownEdition << false;
+        QTest::newRow("2025 on 2022") << 2022 << 2025
+                                      << "<li> <b>2025:</b> Punktwerte Schlußübungen 1er Kunstfahren<br>neue "
+                                         "Übungsgruppe 1113</li>"
+                                      << true;
+    }
+    void otherEditionAsked()
+    {
+        QFETCH(int, ruleBook);
+        QFETCH(int, year);
+        QFETCH(QString, entries);
+        QFETCH(bool, update);
+        for (const bool yes : {false, true}) {
+            MeldeListeDB db;
+            QVERIFY(db.open(newPath("melde"), false));
+            ReglementDB rules;
+            QVERIFY(openRuleBook(rules, ruleBook));
+            ImportTestReader reader;
+            fillReader(reader, {registration(QStringLiteral("Adler"), 0)}, year);
+            ScriptedPrompter prompter;
+            yes ? prompter.answerYes() : prompter.answerNo();
+            EditingEngine engine;
+            engine.answer = true;
+            QCOMPARE(engine.importMeldung(&reader, &db, &rules, true, false, false), yes);
+            const PromptRequest &q = prompter.requests().at(0);
+            QCOMPARE(q.kind, PromptRequest::YesNo);
+            QCOMPARE(q.title, QStringLiteral("Lumo-Qt Importer"));
+            QCOMPARE(q.defaultButton, 1);
+            const QString expected =
+                QStringLiteral("Sie verwenden das Reglement Stand: <b>01.01.%1</b><br>Die Meldung beruht auf dem "
+                               "Reglement von: <b>%2</b>.<br><br>Folgende Änderungen sind bekannt: <ul>%3</ul>%4"
+                               "<br><b>Prüfen Sie die Wertungsbögen bitte sorgfältig!</b><p>Wollen Sie die "
+                               "Wertungsbogen importieren?")
+                    .arg(ruleBook)
+                    .arg(year)
+                    .arg(entries, update ? QStringLiteral("<b>Bitte aktualisieren Sie ihre Software!<br>")
+                                         : QString());
+            QCOMPARE(q.text, expected);
+            QCOMPARE(engine.editMode, yes);
+            // Yes: every sheet goes to the edit hook, which stores it here.
+            QCOMPARE(engine.calls, yes ? 1 : 0);
+            QCOMPARE(engine.importedIds.size(), yes ? 1 : 0);
+            if (yes) {
+                // Edit mode stays on for the engine's life.
+                ImportTestReader again;
+                fillReader(again, {registration(QStringLiteral("Bauer"), 0, 2)}, ruleBook);
+                QVERIFY(engine.importMeldung(&again, &db, &rules, true, false, true));
+                QVERIFY(engine.editMode);
+                QCOMPARE(engine.calls, 2);
+            }
+        }
+    }
+
+    void otherEditionQuiet_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::newRow("silent") << false;
+        QTest::newRow("network") << true;
+    }
+    void otherEditionQuiet()
+    {
+        QFETCH(bool, network);
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2025));
+        ImportTestReader reader;
+        reader.networkImport = network;
+        fillReader(reader, {registration(QStringLiteral("Adler"), 0)}, 2016);
+        ScriptedPrompter prompter;
+        LogCapture log;
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, !network));
+        QVERIFY(prompter.requests().isEmpty());
+        QVERIFY(!engine.editMode);
+        QCOMPARE(engine.importedIds.size(), 1);
+        QCOMPARE(db.starterCount(), 1);
+        QVERIFY(!log.matching(QStringLiteral("Wollen Sie die Wertungsbogen importieren?")).isEmpty());
+    }
+
+    void editHookDecidesListing_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("stored") << true;
+        QTest::newRow("not stored") << false;
+    }
+    void editHookDecidesListing()
+    {
+        QFETCH(bool, answer);
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ImportTestReader reader;
+        fillReader(reader, {registration(QStringLiteral("Adler"), 0)}, 2026);
+        ScriptedPrompter prompter;
+        EditingEngine engine;
+        engine.editMode = true;
+        engine.answer = answer;
+        // Clubs and persons go to their (default) edit hooks, which store nothing.
+        QVERIFY(!engine.importMeldung(&reader, &db, &rules, true, false, true));
+        engine.editMode = false;
+        ImportTestReader addresses;
+        fillReader(addresses, {}, 2026);
+        QVERIFY(engine.mergeAddresses(&addresses, &db, true));
+        engine.editMode = true;
+        ImportTestReader sheets;
+        fillReader(sheets, {registration(QStringLiteral("Adler"), 0)}, 2026);
+        QVERIFY(engine.importMeldung(&sheets, &db, &rules, true, false, true));
+        QCOMPARE(engine.calls, 1);
+        QCOMPARE(engine.importedIds.size(), answer ? 1 : 0);
+        QVERIFY(engine.report.endsWith(sheetsReport(answer ? 1 : 0, 0)));
+    }
+
+    // The judge's station's call into a competition file.
+    void startNumbers_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("answer"); // -1 none asked, 0 Cancel, else the number entered
+        QTest::addColumn<int>("id");
+        QTest::newRow("150") << 150 << -1 << 150;
+        QTest::newRow("999 demo") << 999 << -1 << 999;
+        QTest::newRow("42 asked") << 42 << 210 << 210;
+        QTest::newRow("42 cancelled") << 42 << 0 << 0;
+    }
+    void startNumbers()
+    {
+        QFETCH(int, number);
+        QFETCH(int, answer);
+        QFETCH(int, id);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath("wettkampf"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ImportTestReader reader;
+        reader.networkImport = true;
+        fillReader(reader, {registration(QStringLiteral("Adler, Anna"), number)}, 2026);
+        ScriptedPrompter prompter;
+        if (answer > 0)
+            prompter.answerNumber(answer);
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, true, true));
+        QCOMPARE(prompter.requests().size(), answer >= 0 ? 1 : 0);
+        if (answer >= 0) {
+            const PromptRequest &q = prompter.requests().at(0);
+            QCOMPARE(q.kind, PromptRequest::IntInput);
+            QCOMPARE(q.title, QStringLiteral("Tavix-Qt"));
+            QVERIFY2(q.text.startsWith(QStringLiteral("Bitte geben Sie die Startnummer ein:\n\nAdler, Anna   ")),
+                     qPrintable(q.text));
+            QCOMPARE(q.number, 0);
+            QCOMPARE(q.minimum, 100);
+            QCOMPARE(q.maximum, 399);
+            QCOMPARE(q.step, 1);
+        }
+        QCOMPARE(engine.importedIds, id ? QList<int>{id} : QList<int>());
+        QVERIFY(engine.report.endsWith(sheetsReport(id ? 1 : 0, id ? 0 : 1)));
+        ACCompetitorData stored;
+        QCOMPARE(db.getCompetitorById(stored, id), id != 0);
+        if (id) {
+            QCOMPARE(stored.WbName, QStringLiteral("Adler, Anna"));
+            QCOMPARE(stored.startNumber, id);
+        }
+    }
+
+    void failedChecksShown()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath("wettkampf"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ImportTestReader reader;
+        reader.networkImport = true;
+        fillReader(reader, {registration(QStringLiteral("Adler, Anna"), 150, 1, false)}, 2026);
+        ScriptedPrompter prompter;
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, true, true));
+        QCOMPARE(prompter.requests().size(), 1);
+        const PromptRequest &box = prompter.requests().at(0);
+        QCOMPARE(box.icon, int(PromptRequest::Critical));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Import Error\nWbName='Adler, Anna'\n\n02: ")), qPrintable(box.text));
+        QVERIFY(engine.importedIds.isEmpty());
+        ACCompetitorData stored;
+        QVERIFY(!db.getCompetitorById(stored, 150));
+    }
+
+    void noRegistration()
+    {
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ImportTestReader reader;
+        fillReader(reader, {}, 2026);
+        reader.message = QStringLiteral("Hinweis");
+        ScriptedPrompter prompter;
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, nullptr, true, false, false));
+        QCOMPARE(engine.errorText, QStringLiteral("keinen 'Starter' gefunden.<br><br>Hinweis"));
+        QVERIFY(prompter.requests().isEmpty());
+    }
+
+    // A registration file into a registration database.
+    void reimportFindsSheetsByName()
+    {
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        const QList<ACCompetitorData> sheets{registration(QStringLiteral("Adler"), 0, 1),
+                                             registration(QStringLiteral("Bauer"), 0, 2)};
+        for (int run = 0; run < 2; ++run) {
+            ImportTestReader reader;
+            fillReader(reader, sheets, 2026);
+            MeldeImportEngine engine;
+            prompter.clear();
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, false));
+            QCOMPARE(prompter.requests().size(), 1);
+            QCOMPARE(prompter.requests().at(0).text, engine.report);
+            QVERIFY(engine.report.endsWith(teamsReport(0, 0, 0) + sheetsReport(run ? 0 : 2, run ? 2 : 0)));
+        }
+        QCOMPARE(db.starterCount(), 2);
+    }
+
+    void matchUnderOtherName_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No ignores") << false;
+        QTest::newRow("Yes stores") << true;
+    }
+    void matchUnderOtherName()
+    {
+        QFETCH(bool, yes);
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        {
+            ImportTestReader reader;
+            fillReader(reader, {registration(QStringLiteral("Adler"), 0)}, 2026);
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+        }
+        ImportTestReader reader;
+        fillReader(reader, {registration(QStringLiteral("Anna Adler (neu)"), 0)}, 2026);
+        yes ? prompter.answerYes() : prompter.answerNo();
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+        QCOMPARE(prompter.requests().size(), 1);
+        const PromptRequest &q = prompter.requests().at(0);
+        QCOMPARE(q.text, QStringLiteral("Der Wertungsbogen <b>Anna Adler (neu)</b> exisitiert bereits unter folgenden "
+                                        "Namen:<ul><li>Adler</li></ul><p>Wollen Sie trotzdem importieren?"));
+        QCOMPARE(q.defaultButton, 0);
+        QCOMPARE(engine.importedIds.size(), yes ? 1 : 0);
+        QCOMPARE(db.starterCount(), yes ? 2 : 1);
+    }
+
+    void teams()
+    {
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        // A team with a substitute is stored; then the same team with a newer
+        // best performance updates it.
+        ACCompetitorData pair = registration(QStringLiteral("Adler"), 0, 1);
+        pair.team.addSubstitute(2);
+        pair.team.BestDatum = QDate(2024, 5, 1);
+        pair.team.Best = 9000;
+        for (const QDate &date : {QDate(2024, 5, 1), QDate(2025, 6, 1)}) {
+            pair.team.BestDatum = date;
+            ImportTestReader reader;
+            fillReader(reader, {pair}, 2026);
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+            QVERIFY2(engine.report.contains(date.year() == 2024 ? teamsReport(1, 0, 0) : teamsReport(0, 1, 0)),
+                     qPrintable(engine.report));
+            QVERIFY(engine.starters.at(0).team.ID > 0);
+        }
+        QuonDBList<ACTeamData> teams;
+        db.getTeams(teams);
+        QCOMPARE(teams.size(), 1);
+        QCOMPARE(teams.at(0).BestDatum, QDate(2025, 6, 1));
+        // The same date again is identical.
+        ImportTestReader reader;
+        fillReader(reader, {pair}, 2026);
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+        QVERIFY(engine.report.contains(teamsReport(0, 0, 1)));
+    }
+};
+
+TAVIX_TEST_MAIN(TstMeldeImportEngine)
+#include "tst_meldeimportengine.moc"
