@@ -44,8 +44,14 @@ void FigureList::updateDisci()
 
 quint32 FigureList::checksum() const
 {
+    return checksumOf(m_places.data(), Places);
+}
+
+quint32 FigureList::checksumOf(const Figure *codes, int count)
+{
     quint32 reg = 0;
-    for (const Figure &f : m_places) {
+    for (int i = 0; i < count; ++i) {
+        const Figure &f = codes[i];
         if (!f.isValid())
             continue;
         const QString text = f.text();

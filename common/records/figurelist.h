@@ -38,6 +38,8 @@ public:
     // Reflected CRC-32 (0xEDB88320, start 0, no final XOR) over 16 bits per
     // code: 25 x (number mod 1000) + letter, times 25 again for the extra "a".
     quint32 checksum() const;
+    // The same checksum over any row of codes; empty codes are skipped.
+    static quint32 checksumOf(const Figure *codes, int count);
     // False when the disciplines differ, else whether the checksums are equal.
     bool sameChecksum(const FigureList &other) const;
 

@@ -26,4 +26,14 @@ void set(const Competition &c)
     d.Name = c.Name;
 }
 
+void setAll(const Competition &c)
+{
+    record() = c;
+}
+
+void clearDate()
+{
+    record().Datum = QDate();
+}
+
 } // namespace DefaultCompetition

@@ -11,5 +11,9 @@ namespace DefaultCompetition {
 const Competition &get();
 // Copies date, place, organiser and name of c (id and status stay).
 void set(const Competition &c);
+// Copies every field of c: date, texts, id, status and statement text.
+void setAll(const Competition &c);
+// Makes the date invalid; the texts stay.
+void clearDate();
 
 } // namespace DefaultCompetition
