@@ -51,6 +51,8 @@ Wertungsbogen::Wertungsbogen(AddressDB *registrationDb, Starter_t *starterRecord
     : meldeDB(registrationDb), starter(starterRecord), reglement(nullptr), wettkampf(competition),
       mixedGenderTeams(defaultMixedGenderTeams)
 {
+    static const int akType = qRegisterMetaType<AK>("AK");
+    Q_UNUSED(akType)
     ageClasses.setAutoDelete(true);
     reglement = ruleBook;
     if (reglement)

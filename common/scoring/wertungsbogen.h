@@ -9,7 +9,10 @@
 #include "wertung_t.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
+
+Q_DECLARE_METATYPE(AK)
 
 class AddressDB;
 class Competition;
