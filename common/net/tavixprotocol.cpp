@@ -1,5 +1,8 @@
 #include "tavixprotocol.h"
 
+#include "reglementdb.h"
+#include "wertungsbogen.h"
+
 #include "conversions.h"
 #include "netimport.h"
 #include "person.h"
@@ -224,6 +227,45 @@ int TavixProtocol::sendStarterRequest(StarterRequestList &ids, const TavixAddres
         done += n;
     } while (done < ids.size());
     return result;
+}
+
+namespace {
+
+// The athletes of a score sheet as the packers take them.
+QList<const Person *> personsOf(const QList<ExpandedAthlete> &athletes)
+{
+    QList<const Person *> persons;
+    for (const ExpandedAthlete &athlete : athletes)
+        persons << &athlete;
+    return persons;
+}
+
+} // namespace
+
+int TavixProtocol::sendNextStarter(Wertungsbogen &sheet, const TavixAddress *to)
+{
+    auto *body = reinterpret_cast<NetStarterLong *>(frame(2, 1));
+    SheetPrintTexts texts;
+    sheet.fillPrintHeader(texts, nullptr);
+    const Starter_t registration = *sheet.getStarter();
+    QList<ExpandedAthlete> athletes;
+    sheet.getAthletes(athletes, false);
+    packNextStarter(body, registration, texts.clubs, texts.federation, texts.category, personsOf(athletes));
+    return transmit(FrameSize + int(sizeof(NetStarterLong)), to);
+}
+
+int TavixProtocol::sendStarter(Wertungsbogen &sheet, const TavixAddress *to, bool outOfCompetition)
+{
+    auto *body = reinterpret_cast<NetStarter_t *>(frame(4, 3));
+    QList<ExpandedAthlete> athletes;
+    sheet.getAthletes(athletes, false);
+    SheetPrintTexts texts;
+    const bool header = sheet.fillPrintHeader(texts, nullptr);
+    packStarter(body, *sheet.getStarter(), personsOf(athletes), header, texts.clubs, texts.sheetName,
+                texts.federation, ruleBookYear(sheet.getReglement()), 0);
+    const AutoDeleteList<Wertung_t> &stored = sheet.getWertungen();
+    body->flag = uint8_t(starterFlag(outOfCompetition, stored.size(), stored.isEmpty() ? 0 : stored.at(0)->State));
+    return transmit(FrameSize + int(sizeof(NetStarter_t)), to);
 }
 
 int TavixProtocol::sendRequestedStarter(StartErgebnisList_t *row, const char *categoryText, const TavixAddress *to)
@@ -525,6 +567,18 @@ int TavixProtocol::packWholeWertung(WholeWertung *body, const Starter_t &registr
     for (int i = 0; i < n; ++i)
         Wertung_t::toNet(*judgements[i], &body->wertung[i]);
     return 284 + 244 * n;
+}
+
+int TavixProtocol::sendWholeWertung(Wertungsbogen &sheet)
+{
+    auto *body = reinterpret_cast<WholeWertung *>(frame(5, 1));
+    const AutoDeleteList<Wertung_t> &stored = sheet.getWertungen();
+    QVector<const Wertung_t *> judgements;
+    for (const Wertung_t *w : stored)
+        judgements << w;
+    const int length = packWholeWertung(body, *sheet.getStarter(), judgements.constData(), judgements.size());
+    const TavixAddress office(AppBuero, 0, 0);
+    return transmit(length, &office);
 }
 
 int TavixProtocol::sendAllKampfrichter(QString chief, QString announcer1, QString writer1, QString announcer2,

@@ -10,6 +10,7 @@
 
 class TavixNetIo;
 class NetImport;
+class Wertungsbogen;
 class Person;
 class QuonDB;
 
@@ -63,6 +64,7 @@ public slots:
     int sendStopClock(const TavixAddress *to = nullptr);
     int sendResetClock(const TavixAddress *to = nullptr);
     int sendCountDown(bool on, const TavixAddress *to = nullptr);
+    int sendNextStarter(Wertungsbogen &sheet, const TavixAddress *to);
     int sendAnzeigeWertung(NetStarter &record, const TavixAddress *to);
     int sendAmpel(bool red, const TavixAddress *to);
     int sendPlatz(int place, const TavixAddress *to);
@@ -81,6 +83,7 @@ public slots:
     int sendReady(const TavixAddress *to);
     int sendWettkampf(Competition c, const TavixAddress *to = nullptr);
     int sendKampfrichter(QString announcer, QString writer, QString chief, const TavixAddress *to = nullptr);
+    int sendStarter(Wertungsbogen &sheet, const TavixAddress *to, bool outOfCompetition = false);
     int sendCurrentUebung(int exercise, const TavixAddress *to = nullptr);
     int sendWbFreigeben(const TavixAddress *to);
     int sendWbAbschliessen(const TavixAddress *to);
@@ -88,6 +91,7 @@ public slots:
     int sendFullWertung(Wertung_t w, const TavixAddress *to = nullptr);
     int sendStarterResponse(Starter_t s, QString text, const TavixAddress *to = nullptr);
     int sendStatusRequest(const TavixAddress *to);
+    int sendWholeWertung(Wertungsbogen &sheet);
     int sendAllKampfrichter(QString chief, QString announcer1, QString writer1, QString announcer2, QString writer2,
                             QString announcer3, QString writer3);
     int sendTextMessage(NetTextMessage message, TavixAddress to);
