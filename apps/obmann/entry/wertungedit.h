@@ -1,0 +1,127 @@
+#pragma once
+
+#include "acjudgementdata.h"
+#include "starter_t.h"
+#include "wertung_t.h"
+
+#include <QString>
+#include <QWidget>
+
+class ACCompetitorSheet;
+class QLabel;
+class QPushButton;
+class ReglementDB;
+class TavixClock;
+class WertungKeymap;
+class WertungTable;
+class WettkampfDB;
+
+// The panel on which one jury enters its marks for one score sheet: the
+// sheet's declared exercises and the marks in a judgement table, the jury's
+// keys through a key legend, the exercise clock. It recomputes the two
+// deductions after every mark, stores the judgement in the station's
+// judgement database and reports every change by signals, and runs the
+// judgement's states: 0 open, 1 marks entered, 3 entry complete, 4 final, and
+// 2, 5, 6 (interrupted, medical certificate, absent) from outside.
+class WertungEdit : public QWidget
+{
+    Q_OBJECT
+
+public:
+    WertungEdit(QObject *keyTarget, QWidget *parent, WettkampfDB *database, ReglementDB *reglement, int sheetId,
+                int startNumber, int jury, int competitionId);
+    ~WertungEdit() override;
+
+    // States 1 and 3.
+    virtual bool isRunning() const;
+    void setState(int state);
+    void setFreigegeben(bool on);
+    // The cached records of the selected sheet and of the judgement; valid
+    // until the next call.
+    Starter_t *currentStarter();
+    Wertung_t *currentWertung();
+    void setTableFont(const QFont &font);
+    void updateTotals(bool noStore);
+    // kind: ExerciseMarks::KindX, KindW, KindS or KindO.
+    void updateAusfuehrung(bool up, int kind);
+
+    int state() const { return judgement.State; }
+    const ACJudgementData &getJudgement() const { return judgement; }
+    WertungTable *table() const { return m_table; }
+    WertungKeymap *keymap() const { return m_keymap; }
+    TavixClock *clock() const { return m_clock; }
+    ACCompetitorSheet *sheet() const { return m_sheet; }
+    QLabel *startNumberLabel() const { return m_labels[0]; }
+    // Start number, name, club, category, declared points.
+    QString headerText(int index) const;
+    QString writerName() const;
+    QString announcerName() const;
+    QString releaseText() const;
+    QPushButton *printButton() const { return m_printButton; }
+
+signals:
+    void currentUebung(int row);
+    void Wertung(Wertung_t w, int row);
+    void fullWertung(Wertung_t w);
+    void WertungPrinted();
+
+public slots:
+    void languageChanged();
+    bool setWb(int sheetId, int startNumber = 0, int judgementId = 0);
+    bool setCompetitorData(int sheetId, int startNumber = 0, int judgementId = 0);
+    void setKampfgericht(int jury);
+    void setWettID(int id);
+    void setKampfrichter(QString announcer, QString writer, QString chief);
+    void freigeben();
+    void bitteAbschliessen();
+    void statusRequest();
+    void setWertung(Wertung_t w);
+    void setJudgement(ACJudgementData j);
+    void displayUebung(bool on);
+    void displayZiffer(bool on);
+    void setAmpel(bool red);
+    void selectSelectedLineBackground();
+    void selectSelectedLineTextcolor();
+    void stepUebung(bool down);
+    void stepX(bool up);
+    void stepWelle(bool up);
+    void stepStrich(bool up);
+    void stepKreis(bool up);
+    void stepProzent(bool up);
+    void stepTaktisch(bool up);
+    void abschliessen();
+    void minute(int m);
+    void Achtung();
+    void UhrStopped();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool hasSheet() const { return judgement.WbID > 0; }
+    bool hasCode(int row) const;
+    void selectRow(int row);
+    void showExercises();
+    void emitJudgement();
+
+    int jury;
+    int competitionId;
+    WettkampfDB *db;
+    ReglementDB *reglement;
+    QString chiefName;
+    ACCompetitorSheet *m_sheet;
+    ACJudgementData judgement;
+    Starter_t m_starter;
+    Wertung_t m_wertung;
+
+    QLabel *m_labels[5] = {};
+    WertungTable *m_table = nullptr;
+    TavixClock *m_clock = nullptr;
+    WertungKeymap *m_keymap = nullptr;
+    QLabel *m_release = nullptr;
+    QLabel *m_writerCaption = nullptr;
+    QLabel *m_writer = nullptr;
+    QLabel *m_announcerCaption = nullptr;
+    QLabel *m_announcer = nullptr;
+    QPushButton *m_printButton = nullptr;
+};

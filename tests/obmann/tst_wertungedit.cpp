@@ -1,0 +1,422 @@
+#include "accompetitordata.h"
+#include "accompetitorsheet.h"
+#include "defaultcompetition.h"
+#include "logcapture.h"
+#include "reglementdb.h"
+#include "tavixclock.h"
+#include "testenv.h"
+#include "wertungedit.h"
+#include "wertungkeymap.h"
+#include "wertungtable.h"
+#include "wettkampfdb.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Exercises 1001a (7.8 points, tactical rows 1.0 and 1.6), 1002a and 1003a
+// (3.35 each) and 1004a (1.0); edition 2010.
+const char *ruleBookSql = R"(
+CREATE TABLE Descriptor ( magic INTEGER, version VARCHAR(128), rdPasswd VARCHAR(16), wrPasswd VARCHAR(16) );
+INSERT INTO Descriptor VALUES ( 640925, '2010-01-01', '', '' );
+CREATE TABLE uebungen ( Nr VARCHAR(8), Text VARCHAR(128), Ziffer REAL );
+INSERT INTO uebungen VALUES ( '1001a', 'Reitsitz', 7.8 ), ( '1002a', 'Damensitz', 3.35 ),
+  ( '1003a', 'Seitsitz', 3.35 ), ( '1004a', 'Standsitz', 1.0 );
+CREATE TABLE taktisch ( Nr VARCHAR(8), anzahl INTEGER, Ziffer REAL );
+INSERT INTO taktisch VALUES ( '1001a', 2, 1.6 ), ( '1001a', 1, 1.0 );
+)";
+
+QList<Wertung_t> judgementsOf(const QSignalSpy &spy)
+{
+    QList<Wertung_t> list;
+    for (const QList<QVariant> &args : spy)
+        list << args.at(0).value<Wertung_t>();
+    return list;
+}
+
+} // namespace
+
+class TestWertungEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void executionMarks();
+    void difficulty_data();
+    void difficulty();
+    void rowRanges();
+    void tacticalSteps();
+    void stepsAndFinish();
+    void refusals();
+    void receivedJudgement();
+    void releaseAndReopen();
+    void namesAndClock();
+    void storage();
+    void failedStore();
+
+private:
+    int registration(const QString &name, const QStringList &codes, int startNumber);
+    void selectRow(int row) { panel->table()->selectRow(row); }
+
+    QTemporaryDir dir;
+    WettkampfDB db;
+    ReglementDB ruleBook;
+    int sheetId = 0;
+    int pairSheet = 0;
+    int dbFiles = 0;
+    QWidget *host = nullptr;
+    WertungEdit *panel = nullptr;
+};
+
+int TestWertungEdit::registration(const QString &name, const QStringList &codes, int startNumber)
+{
+    Club club;
+    club.setName(QStringLiteral("RV Muster"));
+    const int clubId = db.insertVerein(club);
+    Athlete a;
+    a.setVorname(QStringLiteral("Eva"));
+    a.setNachname(QStringLiteral("Muster"));
+    a.verein = clubId;
+    a.gender = 2;
+    a.birthDate = QDate(2000, 1, 1);
+    a.attributes = Athlete::Sportler;
+    const int athlete = db.insertAthlete(a);
+    ACCompetitorData r;
+    r.setDisci(1, true);
+    r.setAthlete(0, athlete);
+    for (int i = 0; i < codes.size(); ++i)
+        r.setFigure(i, codes.at(i));
+    r.setName(name);
+    r.startNumber = startNumber;
+    return db.insertStarter(r);
+}
+
+void TestWertungEdit::initTestCase()
+{
+    qRegisterMetaType<Wertung_t>();
+    QVERIFY(dir.isValid());
+    sqlite3 *file = nullptr;
+    QCOMPARE(sqlite3_open(dir.filePath("Reglement.ldb").toUtf8().constData(), &file), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(file, ruleBookSql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(file);
+    QVERIFY(ruleBook.open(dir.filePath("Reglement.ldb"), true));
+}
+
+void TestWertungEdit::init()
+{
+    QVERIFY(db.open(dir.filePath(QStringLiteral("Station%1.ldb").arg(++dbFiles)), false));
+    sheetId = registration(QStringLiteral("<b>X</b>"), {"1001a", "1002a", "1003a", "", "1004a"}, 104);
+    QVERIFY(sheetId > 0);
+    host = new QWidget;
+    panel = new WertungEdit(host, host, &db, &ruleBook, sheetId, 104, 2, 0);
+}
+
+void TestWertungEdit::cleanup()
+{
+    delete host;
+    host = nullptr;
+    panel = nullptr;
+    db.close();
+    DefaultCompetition::clearDate();
+}
+
+void TestWertungEdit::executionMarks()
+{
+    QCOMPARE(panel->state(), 0);
+    QCOMPARE(db.count("wertung"), 0);
+    QSignalSpy changed(panel, &WertungEdit::Wertung);
+    selectRow(3);
+    QTest::keyClick(host, Qt::Key_Q); // through the key legend
+    QCOMPARE(panel->getJudgement().AbzugAusf, 20);
+    QCOMPARE(panel->state(), 1);
+    QCOMPARE(db.count("wertung"), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(1).toInt(), 3);
+    QCOMPARE(judgementsOf(changed).at(0).AbzugAusf, 20);
+    QCOMPARE(judgementsOf(changed).at(0).Gericht, 2);
+    const int id = panel->getJudgement().ID;
+    QVERIFY(id > 0);
+    QCOMPARE(panel->table()->item(3, 5)->text(), QStringLiteral("1"));
+
+    QTest::keyClick(host, Qt::Key_Q, Qt::ShiftModifier); // taken back
+    QCOMPARE(panel->getJudgement().AbzugAusf, 0);
+    QCOMPARE(panel->state(), 1);
+    QCOMPARE(db.count("wertung"), 1);
+    ACJudgementData stored;
+    QVERIFY(db.getJudgementById(stored, id));
+    QCOMPARE(stored.AbzugAusf, 0);
+    QCOMPARE(stored.State, 1);
+    // Nothing to take back: no recomputation.
+    panel->stepX(false);
+    QCOMPARE(changed.count(), 2);
+    // W 50, S 100, O 200, and X on row 31 counts.
+    panel->stepWelle(true);
+    panel->stepStrich(true);
+    panel->stepKreis(true);
+    selectRow(31);
+    panel->stepX(true);
+    QCOMPARE(panel->getJudgement().AbzugAusf, 370);
+    QCOMPARE(panel->getJudgement().marks.at(31).X, uint8_t(1));
+}
+
+void TestWertungEdit::difficulty_data()
+{
+    QTest::addColumn<QList<int>>("rowsWithP");
+    QTest::addColumn<int>("percentSteps");
+    QTest::addColumn<int>("tacticalSteps");
+    QTest::addColumn<int>("deduction");
+    QTest::newRow("7.8 points at 50 %") << QList<int>{1} << 2 << 0 << 390;
+    QTest::newRow("7.8 points and 60 tactical at 50 %") << QList<int>{1} << 2 << 1 << 420;
+    QTest::newRow("two of 3.35 at 10 %, each truncated") << QList<int>{2, 3} << 1 << 0 << 66;
+    QTest::newRow("100 %") << QList<int>{5} << 3 << 0 << 100;
+}
+
+void TestWertungEdit::difficulty()
+{
+    QFETCH(QList<int>, rowsWithP);
+    QFETCH(int, percentSteps);
+    QFETCH(int, tacticalSteps);
+    QFETCH(int, deduction);
+    for (int row : rowsWithP) {
+        selectRow(row);
+        for (int i = 0; i < tacticalSteps; ++i)
+            panel->stepTaktisch(true);
+        for (int i = 0; i < percentSteps; ++i)
+            panel->stepProzent(true);
+    }
+    QCOMPARE(panel->getJudgement().AbzugSchw, deduction);
+    QCOMPARE(panel->state(), 1);
+    // Beyond 100 % nothing changes.
+    panel->stepProzent(true);
+    panel->stepProzent(true);
+    panel->stepProzent(true);
+    QCOMPARE(panel->getJudgement().marks.at(rowsWithP.last()).P, uint8_t(100));
+}
+
+void TestWertungEdit::rowRanges()
+{
+    QSignalSpy changed(panel, &WertungEdit::Wertung);
+    LogCapture log;
+    selectRow(0);
+    panel->stepProzent(true);
+    panel->stepTaktisch(true);
+    selectRow(31);
+    panel->stepProzent(true);
+    QVERIFY(log.contains("WertungEdit::stepProzent idx out-of-rnage: 0"));
+    QVERIFY(log.contains("WertungEdit::stepTaktisch idx out-of-rnage: -1"));
+    QVERIFY(log.contains("WertungEdit::stepProzent idx out-of-rnage: 31"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(panel->state(), 0);
+    // No tactical rows for 1002a.
+    selectRow(2);
+    panel->stepTaktisch(true);
+    QCOMPARE(changed.count(), 0);
+    // Up on row 0: nothing.
+    QSignalSpy moved(panel, &WertungEdit::currentUebung);
+    selectRow(0);
+    panel->stepUebung(false);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(panel->table()->currentRow(), 0);
+}
+
+void TestWertungEdit::tacticalSteps()
+{
+    selectRow(1);
+    panel->stepTaktisch(true);
+    QCOMPARE(int(panel->getJudgement().marks.at(1).T), 1);
+    QCOMPARE(int(panel->getJudgement().marks.at(1).tacticalPoints), 60);
+    QCOMPARE(panel->state(), 1);
+    panel->stepTaktisch(true); // only two rows: count 1 is the last
+    QCOMPARE(int(panel->getJudgement().marks.at(1).T), 1);
+    QCOMPARE(panel->table()->item(1, 3)->text(), QStringLiteral("+1"));
+    panel->stepTaktisch(false);
+    QCOMPARE(int(panel->getJudgement().marks.at(1).T), 0);
+    QCOMPARE(int(panel->getJudgement().marks.at(1).tacticalPoints), 0);
+    QCOMPARE(panel->state(), 1);
+}
+
+void TestWertungEdit::stepsAndFinish()
+{
+    QSignalSpy moved(panel, &WertungEdit::currentUebung);
+    QSignalSpy final(panel, &WertungEdit::fullWertung);
+    selectRow(0);
+    for (int i = 0; i < 4; ++i)
+        panel->stepUebung(true);
+    QCOMPARE(moved.count(), 4);
+    QCOMPARE(moved.at(3).at(0).toInt(), 5); // the empty place 4 is skipped
+    panel->stepX(true);
+    panel->abschliessen(); // state 1: nothing
+    QCOMPARE(panel->state(), 1);
+    panel->stepUebung(true);
+    QCOMPARE(moved.last().at(0).toInt(), 31);
+    QCOMPARE(panel->table()->currentRow(), 31);
+    QCOMPARE(moved.count(), 5);
+    panel->clock()->start(75);
+    panel->stepUebung(true); // complete: no signal
+    QCOMPARE(moved.count(), 5);
+    QCOMPARE(panel->state(), 3);
+    QVERIFY(panel->getJudgement().times.total >= 75);
+    QCOMPARE(panel->keymap()->hintText(), QString::fromUtf8("Zum Abschließen '->' drücken"));
+    QTest::keyClick(host, Qt::Key_Right);
+    QCOMPARE(panel->state(), 4);
+    QVERIFY(!panel->clock()->isRunning());
+    QCOMPARE(final.count(), 1);
+    QCOMPARE(judgementsOf(final).at(0).State, 4);
+    QVERIFY(panel->printButton()->isEnabled());
+    QVERIFY(!panel->keymap()->isEnabled());
+    // Up steps back over the gap.
+    selectRow(5);
+    panel->stepUebung(false);
+    QCOMPARE(panel->table()->currentRow(), 3);
+}
+
+void TestWertungEdit::refusals()
+{
+    selectRow(2);
+    panel->stepX(true);
+    const int other = registration(QStringLiteral("Andere"), {"1004a"}, 105);
+    LogCapture log;
+    QVERIFY(!panel->setWb(other, 105));
+    QVERIFY(log.contains("WertungEdit::setCompetitorData --> is Edited!"));
+    QCOMPARE(panel->getJudgement().WbID, sheetId);
+    QCOMPARE(panel->getJudgement().marks.at(2).X, uint8_t(1));
+    QCOMPARE(panel->headerText(0), QStringLiteral("104"));
+}
+
+void TestWertungEdit::receivedJudgement()
+{
+    QSignalSpy final(panel, &WertungEdit::fullWertung);
+    Wertung_t other;
+    other.Startnummer = 999;
+    other.State = 2;
+    other.exercises[0].X = 5;
+    panel->setWertung(other);
+    QCOMPARE(final.count(), 1);
+    QCOMPARE(judgementsOf(final).at(0).Startnummer, 104);
+    QCOMPARE(panel->state(), 0);
+    QCOMPARE(int(panel->getJudgement().marks.at(1).X), 0);
+
+    ACJudgementData same;
+    same.Startnummer = 104;
+    same.State = 5;
+    same.Gericht = 2;
+    same.marks[4].X = 2;
+    panel->setJudgement(same);
+    QCOMPARE(panel->state(), 5);
+    QCOMPARE(panel->getJudgement().WbID, sheetId);
+    QCOMPARE(panel->getJudgement().AbzugAusf, 40);
+    QCOMPARE(panel->table()->item(4, 5)->text(), QStringLiteral("2"));
+    QCOMPARE(db.count("wertung"), 0); // taken, not stored
+}
+
+void TestWertungEdit::releaseAndReopen()
+{
+    panel->setFreigegeben(true);
+    QCOMPARE(panel->releaseText(), QStringLiteral("Wertung freigegeben"));
+    QCOMPARE(panel->state(), 4);
+    QSignalSpy changed(panel, &WertungEdit::Wertung);
+    panel->freigeben();
+    QCOMPARE(panel->state(), 3);
+    QCOMPARE(changed.count(), 1);
+    panel->setFreigegeben(false);
+    QVERIFY(panel->releaseText().isEmpty());
+    QCOMPARE(panel->state(), 3);
+    QSignalSpy final(panel, &WertungEdit::fullWertung);
+    panel->statusRequest();
+    QCOMPARE(final.count(), 1);
+    panel->setAmpel(true);
+    QVERIFY(panel->startNumberLabel()->styleSheet().contains("#Ff4040"));
+    panel->setAmpel(false);
+    QVERIFY(panel->startNumberLabel()->styleSheet().contains("#00E900"));
+}
+
+void TestWertungEdit::namesAndClock()
+{
+    // Record texts are shown as text.
+    QCOMPARE(panel->headerText(1), QStringLiteral("<b>X</b>"));
+    QLabel *nameLabel = nullptr;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("<b>X</b>"))
+            nameLabel = label;
+    QVERIFY(nameLabel);
+    QCOMPARE(nameLabel->textFormat(), Qt::PlainText);
+
+    panel->setKampfrichter("Ansager A", "", "Obmann O");
+    QCOMPARE(panel->getJudgement().Ansager, QStringLiteral("Ansager A"));
+    QVERIFY(panel->getJudgement().Schreiber.isEmpty());
+    QCOMPARE(panel->getJudgement().Obmann, QStringLiteral("Obmann O"));
+    selectRow(1);
+    panel->stepX(true);
+    panel->setKampfrichter("Neu", "Schreiber S", "Anderer");
+    QCOMPARE(panel->announcerName(), QStringLiteral("Neu"));
+    QCOMPARE(panel->writerName(), QStringLiteral("Schreiber S"));
+    QCOMPARE(panel->getJudgement().Ansager, QStringLiteral("Ansager A"));
+    QVERIFY(panel->getJudgement().Schreiber.isEmpty());
+
+    LogCapture log;
+    selectRow(3);
+    panel->minute(2);
+    QCOMPARE(int(panel->getJudgement().times.m2), 3);
+    QVERIFY(log.contains(QString::fromUtf8("Min=2  Übung (Lfd) =3")));
+    panel->table()->setCellText(4, 5, "1");
+    panel->Achtung();
+    QCOMPARE(panel->table()->item(4, 5)->background().color().name(), QStringLiteral("#ffff00"));
+    panel->minute(5);
+    QCOMPARE(panel->table()->item(4, 5)->background().color().name(), QStringLiteral("#ffb8b8"));
+    QCOMPARE(panel->table()->item(4, 0)->background().color().name(), QStringLiteral("#d3d3d3"));
+}
+
+void TestWertungEdit::storage()
+{
+    selectRow(1);
+    panel->stepX(true);
+    panel->stepX(true);
+    const int id = panel->getJudgement().ID;
+    // A new sheet cannot be taken while running; a stored judgement after
+    // the entry is complete opens in state 4 with its marks.
+    panel->setState(4);
+    QVERIFY(panel->setWb(0, 104, id));
+    QCOMPARE(panel->state(), 4);
+    QCOMPARE(panel->getJudgement().WbID, sheetId);
+    QCOMPARE(int(panel->getJudgement().marks.at(1).X), 2);
+    QCOMPARE(panel->table()->item(1, 5)->text(), QStringLiteral("2"));
+    QVERIFY(!panel->keymap()->isEnabled());
+    // Another sheet without judgement: state 0, nothing stored.
+    const int other = registration(QStringLiteral("Andere"), {"1004a"}, 105);
+    QVERIFY(panel->setWb(other, 105));
+    QCOMPARE(panel->state(), 0);
+    QCOMPARE(panel->headerText(0), QStringLiteral("105"));
+    QCOMPARE(panel->getJudgement().Gericht, 2);
+    QCOMPARE(db.count("wertung"), 1);
+}
+
+void TestWertungEdit::failedStore()
+{
+    QVERIFY(db.exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    QVERIFY(db.exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    QSignalSpy changed(panel, &WertungEdit::Wertung);
+    LogCapture log;
+    selectRow(2);
+    panel->stepX(true);
+    QCOMPARE(log.countStartingWith("updateWertung failed "), 1);
+    QVERIFY(log.matching("updateWertung failed ").first().contains("gesperrt"));
+    QCOMPARE(panel->getJudgement().AbzugAusf, 20);
+    QCOMPARE(panel->state(), 1);
+    QCOMPARE(changed.count(), 1);
+    panel->stepX(true);
+    QCOMPARE(panel->getJudgement().AbzugAusf, 40);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(db.count("wertung"), 0);
+}
+
+TAVIX_TEST_MAIN(TestWertungEdit)
+#include "tst_wertungedit.moc"
