@@ -37,6 +37,7 @@ public:
         }
         QWidget *parent = QApplication::activeWindow();
         const QString title = r.title.isEmpty() ? QStringLiteral("Lumo - Qt") : r.title;
+        const Qt::TextFormat format = r.plainText ? Qt::PlainText : Qt::AutoText;
         switch (r.kind) {
         case PromptRequest::TextInput: {
             bool ok = false;
@@ -52,6 +53,7 @@ public:
         }
         case PromptRequest::YesNo: {
             QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Yes | QMessageBox::No, parent);
+            box.setTextFormat(format);
             if (r.defaultButton >= 0)
                 box.setDefaultButton(r.defaultButton == 1 ? QMessageBox::Yes : QMessageBox::No);
             if (!r.detailedText.isEmpty())
@@ -61,6 +63,7 @@ public:
         }
         case PromptRequest::Buttons: {
             QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::NoButton, parent);
+            box.setTextFormat(format);
             QList<QAbstractButton *> added;
             for (const QString &label : r.buttons)
                 added << box.addButton(label, QMessageBox::AcceptRole);
@@ -94,6 +97,7 @@ public:
         case PromptRequest::Custom:
         default: {
             QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Ok, parent);
+            box.setTextFormat(format);
             box.setDefaultButton(QMessageBox::Ok);
             if (!r.detailedText.isEmpty())
                 box.setDetailedText(r.detailedText);

@@ -31,6 +31,7 @@ struct PromptRequest
     QString text;
     QString detailedText;  // Message, YesNo: shown behind a "Details" button when set
     int icon = Information;
+    bool plainText = false; // the text is shown literally, never as markup
     QStringList buttons;
     QStringList buttonIcons; // Buttons: a picture file per button, empty for none
     QList<QIcon> buttonPictures; // Buttons: a built-in picture per button (shown 64 x 64), null for none

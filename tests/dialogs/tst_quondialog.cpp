@@ -1,6 +1,7 @@
 #include "basetext.h"
 #include "helpviewer.h"
 #include "modaldriver.h"
+#include "printerdialog.h"
 #include "quondialog.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -8,6 +9,10 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,6 +42,7 @@ public:
         paintedOnPrinter = painter->device() && painter->device()->devType() == QInternal::Printer;
         lastPage = page;
         QCOMPARE(position, 0);
+        painter->drawText(200, 200, QStringLiteral("Bogen des Editors"));
     }
     int paints = 0;
     bool paintedOnPrinter = false;
@@ -272,6 +278,39 @@ private slots:
         QVERIFY(editor.paints > 0);
         QVERIFY(editor.paintedOnPrinter);
         QCOMPARE(editor.lastPage, 1);
+    }
+
+    void printWritesThePdf_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("printed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void printWritesThePdf()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("editor.pdf"));
+        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+            d->printer()->setOutputFileName(pdf);
+            return int(accept ? QDialog::Accepted : QDialog::Rejected);
+        });
+        PrinterDialog::setFileAsker(
+            [&](QWidget *, const QString &, const QString &, const QString &) { return pdf; });
+        RecordEditor editor;
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        editor.print();
+        PrinterDialog::setDialogRunner({});
+        PrinterDialog::setFileAsker({});
+        QCOMPARE(editor.paints, accept ? 1 : 0);
+        QCOMPARE(QFile::exists(pdf), accept);
+        if (!accept)
+            return;
+        QVERIFY(editor.paintedOnPrinter);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Bogen des Editors")));
     }
 
     void helpOpensTheViewer()

@@ -1,3 +1,4 @@
+#include "calendarstub.h"
 #include "httpcompetitionwidget.h"
 #include "httpengine.h"
 #include "scriptedprompter.h"
@@ -13,39 +14,6 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
-
-// A calendar service on 127.0.0.1: answers every GET with the given status
-// and body and keeps the request lines it saw.
-class CalendarStub : public QTcpServer
-{
-    Q_OBJECT
-public:
-    int status = 200;
-    QByteArray body = "[]";
-    QList<QByteArray> targets;
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(descriptor);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            m_buffer[socket] += socket->readAll();
-            const QByteArray &request = m_buffer[socket];
-            if (!request.contains("\r\n\r\n"))
-                return;
-            targets << request.split(' ').value(1);
-            socket->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
-                          "\r\nContent-Type: application/json\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-
-private:
-    QHash<QTcpSocket *, QByteArray> m_buffer;
-};
 
 class TestHttpCompetition : public QObject
 {

@@ -14,8 +14,15 @@ ScriptedPrompter::~ScriptedPrompter()
 PromptAnswer ScriptedPrompter::ask(const PromptRequest &request)
 {
     m_requests << request;
-    if (!m_script.isEmpty())
-        return m_script.takeFirst();
+    if (!m_script.isEmpty()) {
+        PromptAnswer a = m_script.takeFirst();
+        const QString buttonText = m_buttonTexts.takeFirst();
+        if (!buttonText.isNull()) {
+            a.button = request.buttons.indexOf(buttonText);
+            a.accepted = a.button >= 0;
+        }
+        return a;
+    }
     if (m_fallback)
         return m_fallback(request);
     PromptAnswer a;
@@ -30,4 +37,9 @@ QStringList ScriptedPrompter::texts() const
     for (const PromptRequest &r : m_requests)
         out << r.text;
     return out;
+}
+
+void ScriptedPrompter::answerButtonText(const QString &text)
+{
+    queue(PromptAnswer(), text.isNull() ? QStringLiteral("") : text);
 }

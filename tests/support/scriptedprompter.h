@@ -17,12 +17,15 @@ public:
     PromptAnswer ask(const PromptRequest &request) override;
 
     // Queues answers, used in order.
-    void answer(const PromptAnswer &a) { m_script << a; }
-    void answerYes() { PromptAnswer a; a.accepted = true; m_script << a; }
-    void answerNo() { PromptAnswer a; a.accepted = false; m_script << a; }
-    void answerButton(int index) { PromptAnswer a; a.button = index; m_script << a; }
-    void answerText(const QString &text) { PromptAnswer a; a.text = text; m_script << a; }
-    void answerNumber(int number) { PromptAnswer a; a.number = number; m_script << a; }
+    void answer(const PromptAnswer &a) { queue(a); }
+    void answerYes() { PromptAnswer a; a.accepted = true; queue(a); }
+    void answerNo() { PromptAnswer a; a.accepted = false; queue(a); }
+    void answerButton(int index) { PromptAnswer a; a.button = index; queue(a); }
+    void answerText(const QString &text) { PromptAnswer a; a.text = text; queue(a); }
+    void answerNumber(int number) { PromptAnswer a; a.number = number; queue(a); }
+    // Answers a button question with the button of that text (-1 when the
+    // question has none).
+    void answerButtonText(const QString &text);
     // Called when the queue is empty.
     void setFallback(std::function<PromptAnswer(const PromptRequest &)> f) { m_fallback = std::move(f); }
 
@@ -31,7 +34,14 @@ public:
     void clear() { m_requests.clear(); }
 
 private:
+    void queue(const PromptAnswer &a, const QString &buttonText = QString())
+    {
+        m_script << a;
+        m_buttonTexts << buttonText;
+    }
+
     QList<PromptRequest> m_requests;
     QList<PromptAnswer> m_script;
     std::function<PromptAnswer(const PromptRequest &)> m_fallback;
+    QStringList m_buttonTexts; // per queued answer: the button text to look up, or null
 };
