@@ -18,6 +18,7 @@ Rangliste::Rangliste(QWidget *parent)
     m_title->setFont(titleFont);
     m_title->setRelativeSize(QSize(0, 10));
     m_title->setText(QStringLiteral("<html>Fl&auml;che 1</html>"));
+    m_title->setTextFormat(Qt::RichText);
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
 
@@ -57,6 +58,8 @@ QString Rangliste::demoPage()
 
 void Rangliste::setContent(const QString &title, const QString &html)
 {
+    m_titleText = title;
+    m_content = html;
     m_title->setText(title);
     m_body->newText(html);
     if (html.isNull())

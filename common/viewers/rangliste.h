@@ -18,6 +18,9 @@ public:
     void setContent(const QString &title, const QString &html);
     ResizeLabel *titleLabel() const { return m_title; }
     QuonTextView *body() const { return m_body; }
+    // The title and page last given to setContent.
+    QString title() const { return m_titleText; }
+    QString content() const { return m_content; }
 
     // The page shown until the first real page arrives.
     static QString demoPage();
@@ -31,4 +34,6 @@ public slots:
 private:
     ResizeLabel *m_title;
     QuonTextView *m_body;
+    QString m_titleText;
+    QString m_content;
 };

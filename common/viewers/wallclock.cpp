@@ -14,9 +14,14 @@ std::function<qint64()> &source()
 
 namespace WallClock {
 
+qint64 nowMs()
+{
+    return source() ? source()() : QDateTime::currentMSecsSinceEpoch();
+}
+
 qint64 now()
 {
-    return source() ? source()() : QDateTime::currentDateTime().toSecsSinceEpoch();
+    return nowMs() / 1000;
 }
 
 void setSource(std::function<qint64()> s)

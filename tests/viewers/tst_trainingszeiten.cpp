@@ -42,7 +42,7 @@ private:
 
 void TestTrainingsZeiten::initTestCase()
 {
-    WallClock::setSource([this] { return now; });
+    WallClock::setSource([this] { return now * 1000; });
 }
 
 void TestTrainingsZeiten::cleanupTestCase()
