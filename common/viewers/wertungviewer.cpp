@@ -659,14 +659,19 @@ void WertungViewer::allowWertung(bool on)
         m_text->show();
         m_club->hide();
     } else {
-        m_club->show();
-        m_rank->hide();
-        m_deltaUp->hide();
-        m_deltaDown->hide();
-        m_points->hide();
-        m_text->hide();
-        m_picture->hide();
+        showClubOnly();
     }
+}
+
+void WertungViewer::showClubOnly()
+{
+    m_club->show();
+    m_rank->hide();
+    m_deltaUp->hide();
+    m_deltaDown->hide();
+    m_points->hide();
+    m_text->hide();
+    m_picture->hide();
 }
 
 void WertungViewer::useErwirtschaftet(bool on)
@@ -707,13 +712,7 @@ void WertungViewer::useGraphicalRanglist(bool on)
 void WertungViewer::showPause(int area)
 {
     if (area >= 1 && area <= 3) {
-        m_club->show();
-        m_rank->hide();
-        m_deltaUp->hide();
-        m_deltaDown->hide();
-        m_points->hide();
-        m_text->hide();
-        m_picture->hide();
+        showClubOnly();
         m_name->setText(tr("Fläche %1").arg(area));
         m_club->setText(tr("Pause"));
     } else {

@@ -99,6 +99,8 @@ protected:
 
 private:
     void applySizes();
+    // The club row in place of rank, points, gaps, text and picture.
+    void showClubOnly();
     void showStartNumber(int number);
     void highlight(bool on);
     void rebuildRanking();

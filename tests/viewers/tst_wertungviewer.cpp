@@ -10,12 +10,17 @@
 #include "testenv.h"
 #include "viewertestdata.h"
 #include "wertungviewer.h"
+#include "rangliste.h"
+#include "trainingsanzeigewidget.h"
+#include "trainingszeitenstore.h"
 
 #include <QApplication>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+Q_DECLARE_METATYPE(const QMetaObject *)
 
 // The judgement viewer fed straight into its slots, with a network data cache
 // filled through its own slots and the monotonic clock stepped by the test.
@@ -45,6 +50,8 @@ private slots:
     void logos();
     void logoReport();
     void missingFactorsBox();
+    void metaObjects_data();
+    void metaObjects();
 
 private:
     void announce(int number, int state = 0, int points = 5000, const char *name = "Anna", int key = 49,
@@ -489,6 +496,51 @@ void TestWertungViewer::missingFactorsBox()
     store->FactorListReceived(factors, TavixAddress(3, 0, 0));
     viewer->useFaktoren(true);
     QCOMPARE(prompter.requests().size(), 1);
+}
+
+void TestWertungViewer::metaObjects_data()
+{
+    QTest::addColumn<const QMetaObject *>("meta");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QStringList>("methods");
+    QTest::newRow("viewer") << &WertungViewer::staticMetaObject << "WertungViewer"
+                            << QStringList{"Ampel(bool)", "Platz(int)", "NextStarter(const NetStarterLong*)",
+                                           "AnzeigeWertung(const NetStarter*)", "displayRecord(int,QString)",
+                                           "allowWertung(bool)", "useErwirtschaftet(bool)", "useFaktoren(bool)",
+                                           "showProgress(bool)", "showDelta(bool)", "useGraphicalRanglist(bool)",
+                                           "setLogoType(WertungViewer::LogoType,ACStartResultlist)",
+                                           "setLogoType(WertungViewer::LogoType)", "uhrStarted()", "AmpelRot()",
+                                           "AmpelGruen()", "Achtung()", "minute(int)", "displayNextStarter()"};
+    QTest::newRow("store") << &NetStore::staticMetaObject << "NetStore"
+                           << QStringList{"disziFinished(QString)",
+                                          "NextStarterReceived(const NetStarterLong*,TavixAddress)",
+                                          "AnzeigeWertungReceived(const NetStarter*,TavixAddress)",
+                                          "ErgebnisListReceived(StartErgebnisList&,TavixAddress)",
+                                          "FactorListReceived(FactorList&,TavixAddress)"};
+    QTest::newRow("training store") << &TrainingsZeitenStore::staticMetaObject << "TrainingsZeitenStore"
+                                    << QStringList{"dataChanged(int,TrainingsData)",
+                                                   "setData(time_t,int,TrainingsData)", "clear(int)", "clear()"};
+    QTest::newRow("training view") << &TrainingsAnzeigeWidget::staticMetaObject << "TrainingsAnzeigeWidget"
+                                   << QStringList{"updateListe()", "updateData(int,TrainingsData)"};
+    QTest::newRow("label") << &ResizeLabel::staticMetaObject << "ResizeLabel"
+                           << QStringList{"setText(QString)", "setPixmap(QPixmap)", "setImage(QImage)",
+                                          "setImage(QString)"};
+    QTest::newRow("text view") << &QuonTextView::staticMetaObject << "QuonTextView"
+                               << QStringList{"endPage()", "newText(QString)", "newText()", "timeout()"};
+    QTest::newRow("ranking") << &Rangliste::staticMetaObject << "Rangliste"
+                             << QStringList{"endPage()", "moveToTop()"};
+}
+
+void TestWertungViewer::metaObjects()
+{
+    QFETCH(const QMetaObject *, meta);
+    QFETCH(QString, className);
+    QFETCH(QStringList, methods);
+    QCOMPARE(QString::fromLatin1(meta->className()), className);
+    QStringList own;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        own << QString::fromLatin1(meta->method(i).methodSignature());
+    QCOMPARE(own, methods);
 }
 
 TAVIX_TEST_MAIN(TestWertungViewer)
