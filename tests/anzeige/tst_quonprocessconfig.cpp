@@ -1,3 +1,4 @@
+#include "devicetestutil.h"
 #include "memoryassocbackend.h"
 #include "quonprocess.h"
 #include "quonprocessconfig.h"
@@ -18,17 +19,6 @@
 
 namespace {
 
-QString writeScript(const QTemporaryDir &dir, const QString &name, const QByteArray &body)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
-    f.write("#!/bin/sh\n" + body + "\n");
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    return path;
-}
 
 const QString title = "Tavix Qt - PocessSetup";
 

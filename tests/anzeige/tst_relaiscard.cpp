@@ -1,5 +1,7 @@
 #include "relaiscard.h"
 
+#include "devicetestutil.h"
+
 #include "logcapture.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -16,71 +18,7 @@
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (int v : list)
-        b.append(static_cast<char>(v));
-    return b;
-}
 
-// A relay card on the master side of a pseudo-terminal pair: answers the
-// probe with a scripted reply (none when silent) and records every frame.
-class CardEmulator : public QObject
-{
-public:
-    explicit CardEmulator(const QByteArray &probeReply = QByteArray())
-        : reply(probeReply)
-    {
-        struct termios raw;
-        ::memset(&raw, 0, sizeof raw);
-        cfmakeraw(&raw);
-        char name[256] = {0};
-        if (::openpty(&master, &slave, name, &raw, nullptr) != 0)
-            qFatal("openpty failed");
-        path = QString::fromLocal8Bit(name);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { readAll(); });
-    }
-    ~CardEmulator() override
-    {
-        delete notifier;
-        ::close(master);
-        ::close(slave);
-    }
-
-    void readAll()
-    {
-        char buf[256];
-        for (;;) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            pending.append(buf, int(n));
-        }
-        while (pending.size() >= 4) {
-            const QByteArray frame = pending.left(4);
-            pending.remove(0, 4);
-            frames << frame;
-            if (frame == bytes({1, 0, 0, 1}) && !reply.isEmpty())
-                write(reply);
-        }
-    }
-    void write(const QByteArray &data)
-    {
-        QVERIFY(::write(master, data.constData(), data.size()) == data.size());
-    }
-    int count(const QByteArray &frame) const { return frames.count(frame); }
-
-    int master = -1;
-    int slave = -1;
-    QString path;
-    QByteArray reply;
-    QByteArray pending;
-    QList<QByteArray> frames;
-    QSocketNotifier *notifier = nullptr;
-};
 
 const QByteArray probe = bytes({1, 0, 0, 1});
 const QByteArray oneCard = bytes({1, 1, 0, 0});
