@@ -6,7 +6,9 @@
 
 #include "basetext.h"
 #include "conversions.h"
+#include "printfont.h"
 #include "printgrid.h"
+#include "quonprint.h"
 #include "reglementdb.h"
 
 #include <QDebug>
@@ -42,19 +44,6 @@ CellBorders borders(int left, int top, int right, int bottom)
 const CellBorders byDefault;
 const CellBorders none{0, 0, 0, 0};
 
-void setPointSize(QPainter *painter, int size)
-{
-    QFont font = painter->font();
-    font.setPointSize(size);
-    painter->setFont(font);
-}
-
-void setBold(QPainter *painter, bool bold)
-{
-    QFont font = painter->font();
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    painter->setFont(font);
-}
 
 // A cell in a point size, optionally bold for this cell only.
 void textCell(QPainter *painter, PrintGrid &grid, int size, const QString &text, int flags, int columns, int rows,
@@ -170,8 +159,7 @@ bool ACCompetitorSheet::printPages(QPainter *painter, int *page, int form)
     QPrinter *printer = static_cast<QPrinter *>(painter->device());
     if (!printer->isValid())
         return false;
-    const QRect paintRect = printer->pageLayout().paintRectPixels(printer->resolution());
-    const QRectF rect(0, 0, paintRect.width(), paintRect.height());
+    const QRectF rect = QuonPrint::viewPortF(printer);
     do {
         const int n = (*page)++;
         if (n >= 1 && !printer->newPage())

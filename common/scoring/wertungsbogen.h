@@ -70,6 +70,13 @@ public:
     // 0 single, 1 pairs and teams of four, 2 teams of six.
     int genderClass() const;
 
+    // Printing: one portrait page per judgement (the judged sheet) or four
+    // judgements per landscape page (the training sheet), taken from the
+    // front of the judgement list; an empty list prints one blank form.
+    using QuonPrint::print;
+    void print(QPainter *painter, int *page) override;
+    void paintPage(const QRect &rect) override;
+
     // The rule checks; Handwertung: marks entered by hand, only the athletes
     // and the age class matter.
     bool testAll(bool Handwertung);
@@ -98,6 +105,13 @@ signals:
     void VereinChanged(int club);
 
 private:
+    // The boxes of the portrait page and the exercise table, painted with the
+    // page painter translated to the box's top-left corner.
+    void paintAthletes(int w, int h);
+    void paintCompetitionBox(int w, int h);
+    void paintExerciseTable(int w, int h, int pageWidth);
+    void paintResultBox(int w, int h);
+
     QString placeCode(int place) const;
     void addError(int check, const QString &text);
     void addLine(int check, const QString &text);

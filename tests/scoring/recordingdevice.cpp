@@ -24,7 +24,7 @@ public:
         PaintRecord r;
         r.kind = PaintRecord::Text;
         r.text = item.text();
-        r.position = p;
+        r.position = painter()->combinedTransform().map(p);
         r.pointSize = item.font().pointSizeF();
         r.weight = item.font().weight();
         m_device->m_records << r;
@@ -35,7 +35,7 @@ public:
         for (int i = 0; i < count; ++i) {
             PaintRecord r;
             r.kind = PaintRecord::Line;
-            r.line = lines[i];
+            r.line = painter()->combinedTransform().map(lines[i]);
             r.penWidth = painter()->pen().width();
             m_device->m_records << r;
         }
@@ -53,7 +53,7 @@ public:
         for (int i = 0; i < count; ++i) {
             PaintRecord r;
             r.kind = PaintRecord::Rect;
-            r.rect = rects[i];
+            r.rect = painter()->combinedTransform().mapRect(rects[i]);
             r.penWidth = painter()->pen().style() == Qt::NoPen ? 0 : painter()->pen().width();
             const QBrush brush = painter()->brush();
             if (brush.style() != Qt::NoBrush)

@@ -3,6 +3,7 @@
 #include "conversions.h"
 #include "logcapture.h"
 #include "meldelistedb.h"
+#include "pdftestutil.h"
 #include "printgrid.h"
 #include "quonprops.h"
 #include "recordingdevice.h"
@@ -15,7 +16,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -25,33 +25,16 @@ namespace {
 const QString sheetRuleBook = QStringLiteral(TAVIX_FIXTURE_DIR "/sheet_rulebook.ldb");
 const QDate competitionDay(2026, 6, 1);
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using PdfTest::points;
 
 int pdfPages(const QString &path)
 {
-    const QString info = run(QStringLiteral("pdfinfo"), {path});
-    QRegExp pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.indexIn(info) >= 0 ? pages.cap(1).toInt() : -1;
+    return PdfTest::pages(path);
 }
 
 QString pdfText(const QString &path, int page = 0)
 {
-    QStringList arguments;
-    if (page > 0)
-        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    return run(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
-}
-
-QString points(int hundredths)
-{
-    return QString::fromLatin1(formatPoints(hundredths));
+    return PdfTest::text(path, page);
 }
 
 bool near(double a, double b, double tolerance = 1.5)
