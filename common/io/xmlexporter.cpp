@@ -5,8 +5,10 @@
 #include "meldelistedb.h"
 #include "quonprops.h"
 #include "reglementdb.h"
+#include "sheetprinttexts.h"
 #include "textroutines.h"
 #include "userprompt.h"
+#include "wertungsbogen.h"
 #include "wertunglistedb.h"
 
 #include <QBuffer>
@@ -92,6 +94,22 @@ QDomElement XmlExporter::addText(QDomElement &parent, const QString &tag, const 
         element.appendChild(m_document->createTextNode(text));
     parent.appendChild(element);
     return element;
+}
+
+bool XmlExporter::exportWertungsbogen(Wertungsbogen *sheet)
+{
+    ACCompetitorSheet object(qobject_cast<MeldeListeDB *>(sheet->getMeldeDB()), sheet->getReglement(), Competition());
+    if (m_headerPending) {
+        // The competition of the sheet's header (without a judgement: the
+        // sheet's own competition, not a jury's form of its name).
+        SheetPrintTexts texts;
+        sheet->fillPrintHeader(texts, nullptr);
+        object.setWettkampf(texts.wettkampf);
+    }
+    object.setCompetitor(ACCompetitorData(*sheet->getStarter()));
+    for (const Wertung_t *w : sheet->getWertungen())
+        object.judgements.append(ACJudgementData(*w));
+    return exportStarter(&object);
 }
 
 bool XmlExporter::exportStarter(ACCompetitorSheet *sheet)

@@ -19,6 +19,7 @@ public:
     XmlExporter(const QString &fileName, int starterCount, int responsibleClub, bool compressed);
     ~XmlExporter() override;
 
+    bool exportWertungsbogen(Wertungsbogen *sheet) override;
     bool exportStarter(ACCompetitorSheet *sheet) override;
 
     // Writes bytes in the compressed form (level 9); false when the file

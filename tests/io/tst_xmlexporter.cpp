@@ -2,6 +2,7 @@
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "wertungsbogen.h"
 #include "wettkampfdb.h"
 #include "xmlexporter.h"
 #include "xmlimport.h"
@@ -264,6 +265,33 @@ private slots:
             QCOMPARE(QString::fromUtf8(w->Obmann), QStringLiteral("Otto"));
         }
         QCOMPARE(back.at(3)->State, 5);
+    }
+
+    void throughJudgedSheet()
+    {
+        // The chief judge's road: the released sheet with its juries' judgements.
+        const QString file = path(QStringLiteral("151_gewertet.xml"));
+        Starter_t starter = row(false);
+        Wertung_t w1 = judgement(1, m_competition), w2 = judgement(2, m_competition);
+        AutoDeleteList<Wertung_t> list;
+        list << &w1 << &w2;
+        Competition competition;
+        QVERIFY(m_db.getCompetition(competition, m_competition));
+        {
+            Wertungsbogen sheet(&m_db, &starter, &m_rules, &competition);
+            sheet.setWertungen(list);
+            XmlExporter writer(file, 1, 0, false);
+            QVERIFY(writer.exportWertungsbogen(&sheet));
+        }
+        const QDomElement root = read(file).documentElement();
+        QCOMPARE(child(child(root, "Wettkampf"), "Name").text(), competition.Name);
+        QCOMPARE(child(child(root, "Wettkampf"), "Datum").text(), QStringLiteral("14.03.2026"));
+        const QDomElement starterElement = child(child(root, "Startpositionen"), "Starter");
+        QCOMPARE(child(child(starterElement, "Kopfdaten"), "WBName").text(), QStringLiteral("Adler, Anna"));
+        const QList<QDomElement> sheets = elements(starterElement, "Wertungsblatt");
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(elements(sheets.at(0), "Wertung").size(), 2);
+        QCOMPARE(child(elements(sheets.at(0), "Wertung").at(1), "Ausgefahren").text(), QStringLiteral("42,30"));
     }
 
     void startCommunityAndCount()
