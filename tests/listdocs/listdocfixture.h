@@ -49,14 +49,14 @@ public:
         return insertCompetition(c) == 1;
     }
 
-    // A registration of discipline 1, female, the age class; club 0 or 1.
-    int sheet(const QString &name, int ageClass, int club = 0, int declared = 2000)
+    // A registration of a female starter of the age class; club 0 or 1.
+    int sheet(const QString &name, int ageClass, int club = 0, int declared = 2000, int discipline = 1)
     {
         Starter_t r;
         std::memset(&r, 0, sizeof r);
         std::strncpy(r.WbName, name.toUtf8().constData(), sizeof r.WbName - 1);
         r.setAthlete(0, athletes.value(club));
-        r.Diszi = 1;
+        r.Diszi = discipline;
         r.m_w = 2;
         r.AK = ageClass;
         r.aufgestellt = quint16(declared);
