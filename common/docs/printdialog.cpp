@@ -1,4 +1,5 @@
 #include "printdialog.h"
+#include "tavixtitle.h"
 
 #include "basetext.h"
 #include "doccreator.h"
@@ -31,13 +32,8 @@ PrintDialog::PrintDialog(QWidget *parent, int id)
     setWindowTitle(QStringLiteral("Tavix PrintDialog - Qt"));
     auto *layout = new QVBoxLayout(this);
 
-    auto *titleStrip = new QLabel(baseText(77), this);
+    auto *titleStrip = new TavixTitle(baseText(77), this);
     titleStrip->setObjectName(QStringLiteral("titleStrip"));
-    titleStrip->setAlignment(Qt::AlignCenter);
-    QFont titleFont = titleStrip->font();
-    titleFont.setBold(true);
-    titleFont.setPointSize(titleFont.pointSize() + 4);
-    titleStrip->setFont(titleFont);
     layout->addWidget(titleStrip);
 
     selectionGroup = new QGroupBox(tr("Auswahl"), this);

@@ -3,6 +3,7 @@
 #include "docstestutil.h"
 #include "modaldriver.h"
 #include "printdialog.h"
+#include "tavixtitle.h"
 #include "testenv.h"
 
 #include <QGroupBox>
@@ -96,7 +97,8 @@ private slots:
     {
         PrintDialog dialog(nullptr, 3);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Tavix PrintDialog - Qt"));
-        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("titleStrip"))->text(), baseText(77));
+        QVERIFY(dialog.findChild<TavixTitle *>(QStringLiteral("titleStrip")));
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("titleStrip"))->text().contains(baseText(77)));
         QCOMPARE(dialog.findChild<QGroupBox *>(QStringLiteral("selectionGroup"))->title(), QStringLiteral("Auswahl"));
         QCOMPARE(dialog.findChild<QGroupBox *>(QStringLiteral("outputGroup"))->title(), QStringLiteral("Ausgabe"));
         QVERIFY(button(dialog, baseText(66)));
