@@ -1,5 +1,7 @@
 #include "quondialog.h"
 
+#include <QCoreApplication>
+
 #include "basetext.h"
 #include "builtinicons.h"
 #include "helpviewer.h"
@@ -248,4 +250,15 @@ void QuonDialog::printPreview(QPrinter *printer)
     int position = 0;
     printContents(&painter, position, 1);
     painter.end();
+}
+
+bool QuonDialog::askSaveDeletedRecord()
+{
+    const QStringList buttons{QCoreApplication::translate("QPlatformTheme", "Discard"),
+                              QCoreApplication::translate("QPlatformTheme", "Save")};
+    return askButtons(windowTitle(),
+                      tr("Der Datensatz wurde in der Datenbank gelöscht!<br>Was sollen mit den hier "
+                         "angezeigten/eingegebenen Werten passieren? "),
+                      PromptRequest::Warning, buttons, 0)
+           == 1;
 }

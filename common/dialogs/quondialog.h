@@ -59,6 +59,9 @@ public slots:
     virtual void printPreview(QPrinter *printer);
 
 protected:
+    // Asks what becomes of the shown values when the record was deleted in
+    // the database meanwhile: true to store them anew, false to discard them.
+    bool askSaveDeletedRecord();
     virtual void printContents(QPainter *painter, int &position, int page);
     void closeEvent(QCloseEvent *event) override;
 };

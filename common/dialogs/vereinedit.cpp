@@ -218,13 +218,7 @@ void VereinEdit::slotVereinRemoved(int id)
 {
     if (id != edited.ID)
         return;
-    const QStringList buttons{QCoreApplication::translate("QPlatformTheme", "Discard"),
-                              QCoreApplication::translate("QPlatformTheme", "Save")};
-    const int choice = askButtons(windowTitle(),
-                                  tr("Der Datensatz wurde in der Datenbank gelöscht!<br>Was sollen mit den hier "
-                                     "angezeigten/eingegebenen Werten passieren? "),
-                                  PromptRequest::Warning, buttons, 0);
-    if (choice == 1) {
+    if (askSaveDeletedRecord()) {
         edited.ID = 0;
         save();
         return;
