@@ -1,0 +1,154 @@
+#pragma once
+
+#include "acjudgementdata.h"
+#include "athlete.h"
+#include "club.h"
+#include "competition.h"
+#include "conversions.h"
+#include "docstestutil.h"
+#include "wettkampfdb.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPainter>
+#include <QPair>
+#include <QPrinter>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+
+// A competition database for the score-sheet, judging-sheet, check-list and
+// statistics documents: registrations, athletes, clubs and judgements are
+// real rows; the start positions are the test's, one order per competition.
+class DocsDB : public WettkampfDB
+{
+public:
+    bool getStarterIds(QList<QPair<int, int>> &ids) override
+    {
+        ids = orders.value(current);
+        return true;
+    }
+
+    // Opens the file with the competitions "Pokal" (1) and "Cup" (2).
+    bool prepare(const QString &path)
+    {
+        if (!open(path, false))
+            return false;
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        c.Ort = QStringLiteral("Kassel");
+        c.Datum = QDate(2026, 6, 1);
+        if (insertCompetition(c) != 1)
+            return false;
+        Competition d;
+        d.Name = QStringLiteral("Cup");
+        d.Ort = QStringLiteral("Gera");
+        d.Datum = QDate(2026, 7, 1);
+        return insertCompetition(d) == 2;
+    }
+
+    int club(const QString &name)
+    {
+        Club c;
+        c.setName(name);
+        c.Verband = QStringLiteral("BY");
+        return insertVerein(c);
+    }
+
+    int athlete(const QString &name, int clubId, const QString &language = QString(),
+                const QString &licence = QString(), int gender = 2)
+    {
+        Athlete a;
+        a.setName(name);
+        a.verein = clubId;
+        a.gender = gender;
+        a.birthDate = QDate(2001, 2, 3);
+        a.language = language;
+        a.lizense = licence;
+        a.nation = QStringLiteral("GER");
+        return insertAthlete(a);
+    }
+
+    // A registration of the athletes (female, age class 0) with the exercise codes.
+    int sheet(const QString &name, const QList<int> &riders, int discipline = 1,
+              const QStringList &codes = {QStringLiteral("1001a"), QStringLiteral("1002a")})
+    {
+        Starter_t r;
+        std::memset(&r, 0, sizeof r);
+        std::strncpy(r.WbName, name.toUtf8().constData(), sizeof r.WbName - 1);
+        for (int i = 0; i < riders.size(); ++i)
+            r.setAthlete(i, riders.at(i));
+        r.Diszi = discipline;
+        r.m_w = 2;
+        r.AK = 0;
+        r.aufgestellt = 2000;
+        for (int i = 0; i < codes.size(); ++i)
+            std::strncpy(r.code(i), codes.at(i).toLatin1().constData(), Starter_t::CodeSize - 1);
+        return insertStarter(r);
+    }
+
+    // A judgement of the jury in the state, stored with a time stamp later
+    // than every earlier one; marks fills in the marks.
+    int judge(int wb, int jury, int state, const std::function<void(ACJudgementData &)> &marks = {},
+              int competition = 1)
+    {
+        ACJudgementData j;
+        j.WbID = wb;
+        j.WettID = competition;
+        j.Gericht = jury;
+        j.State = state;
+        j.Obmann = QStringLiteral("Obfrau");
+        if (marks)
+            marks(j);
+        const int id = insertJudgement(j);
+        if (id <= 0)
+            return id;
+        j.timeStamp = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(++stamps);
+        return updateJudgement(j) ? id : -1;
+    }
+
+    // The start order of a competition: sheet ids at 101, 102, ...
+    void startOrder(const QList<int> &sheets, int competition = 1)
+    {
+        QList<QPair<int, int>> order;
+        for (int i = 0; i < sheets.size(); ++i)
+            order << qMakePair(sheets.at(i), 101 + i);
+        orders[competition] = order;
+    }
+
+    QHash<int, QList<QPair<int, int>>> orders;
+    int current = 1;
+    int stamps = 0;
+};
+
+namespace Docs2Test {
+
+// Paints the document as its paged outputs do, into a PDF file.
+inline void printPdf(QObject *doc, int orientation, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setOrientation(QPrinter::Orientation(orientation));
+    QVERIFY(QMetaObject::invokeMethod(doc, "print", Qt::DirectConnection, Q_ARG(QPrinter *, &printer)));
+}
+
+inline int pdfPages(const QString &path)
+{
+    const QString info = DocsTest::run(QStringLiteral("pdfinfo"), {path});
+    const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(info).captured(1).toInt();
+}
+
+// The text of one page (from 1), or of all pages for 0.
+inline QString pdfText(const QString &path, int page = 0)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << path << QStringLiteral("-");
+    return DocsTest::run(QStringLiteral("pdftotext"), args);
+}
+
+} // namespace Docs2Test

@@ -1,0 +1,279 @@
+#include "basetext.h"
+#include "docs2fixture.h"
+#include "modaldriver.h"
+#include "quondbselector.h"
+#include "reglementdb.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "wertungsblattcreator.h"
+#include "workbookoracle.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace {
+
+// Opens the protected parts of the document for the test.
+class JudgingSheets : public WertungsBlattCreator
+{
+public:
+    using WertungsBlattCreator::WertungsBlattCreator;
+    using WertungsBlattCreator::columnName;
+    void buildFor(int mode)
+    {
+        outputMode = mode;
+        build();
+    }
+    const QString &html() const { return table; }
+    QTextDocument &body() { return document; }
+    int pageOrientation() const { return orientation; }
+};
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// One marks entry of the judgement (0 before the start, 31 after the end).
+ExerciseMarks &entry(ACJudgementData &j, int i)
+{
+    return j.marks[i];
+}
+
+} // namespace
+
+class TstWertungsBlattCreator : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ScriptedPrompter *m_prompter = nullptr;
+    UrlRecorder m_urls;
+    ReglementDB m_ruleBook;
+    DocsDB m_db;
+    // In start order: Anna (three juries), Berta (two juries), Carla (jury 3
+    // interrupted after its final judgement), Dora (absent), Emma (not
+    // judged), Frida (judging open).
+    QList<int> m_sheets;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        DocsTest::pinFont();
+        m_prompter = new ScriptedPrompter;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+        QVERIFY(m_ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true));
+        QVERIFY(m_db.prepare(m_dir.filePath(QStringLiteral("blatt.ldb"))));
+        const int club = m_db.club(QStringLiteral("RV Beta"));
+        auto rider = [&](const char *name) { return QList<int>{m_db.athlete(QString::fromUtf8(name), club)}; };
+        // Place 3 holds a code the rule book lacks: no row for exercise 3.
+        m_sheets << m_db.sheet(QStringLiteral("Anna"), rider("Anna Alt"), 1,
+                               {QStringLiteral("1001a"), QStringLiteral("1002a"), QStringLiteral("1999a"),
+                                QStringLiteral("1010a")})
+                 << m_db.sheet(QStringLiteral("Berta"), rider("Berta Bach"))
+                 << m_db.sheet(QStringLiteral("Carla"), rider("Carla Cramer"))
+                 << m_db.sheet(QStringLiteral("Dora"), rider("Dora Dean"))
+                 << m_db.sheet(QStringLiteral("Emma"), rider("Emma Ernst"))
+                 << m_db.sheet(QStringLiteral("Frida"), rider("Frida Fink"));
+        m_db.startOrder(m_sheets);
+
+        const int anna = m_sheets.at(0);
+        QVERIFY(m_db.judge(anna, 1, 4, [](ACJudgementData &j) {
+            entry(j, 0).W = 1;
+            entry(j, 1).T = 2;
+            entry(j, 1).X = 1;
+            entry(j, 2).P = 50;
+            entry(j, 4).O = 1;
+        }) > 0);
+        QVERIFY(m_db.judge(anna, 2, 4, [](ACJudgementData &j) {
+            entry(j, 1).X = 3;
+            entry(j, 31).S = 1;
+        }) > 0);
+        QVERIFY(m_db.judge(anna, 3, 4, [](ACJudgementData &j) {
+            entry(j, 1).T = 2;
+            entry(j, 1).X = 2;
+        }) > 0);
+        QVERIFY(m_db.judge(m_sheets.at(1), 1, 4, [](ACJudgementData &j) { entry(j, 2).W = 1; }) > 0);
+        QVERIFY(m_db.judge(m_sheets.at(1), 2, 4) > 0);
+        for (int jury = 1; jury <= 3; ++jury)
+            QVERIFY(m_db.judge(m_sheets.at(2), jury, 4) > 0);
+        QVERIFY(m_db.judge(m_sheets.at(2), 3, 2) > 0);
+        QVERIFY(m_db.judge(m_sheets.at(3), 1, 6) > 0);
+        QVERIFY(m_db.judge(m_sheets.at(5), 1, 1) > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        delete m_prompter;
+    }
+
+    void init() { m_prompter->clear(); }
+
+    void columnNames_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first") << 0 << "A";
+        QTest::newRow("last single") << 25 << "Z";
+        QTest::newRow("first double") << 26 << "AA";
+        QTest::newRow("second double") << 27 << "AB";
+        QTest::newRow("B row") << 52 << "BA";
+        QTest::newRow("last") << 701 << "ZZ";
+    }
+
+    void columnNames()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QCOMPARE(JudgingSheets::columnName(index), name);
+    }
+
+    void paper()
+    {
+        JudgingSheets doc(&m_db, &m_ruleBook, 1);
+        QCOMPARE(doc.title(), QStringLiteral("Wertungsblatt"));
+        QCOMPARE(doc.supportedOutputs(), 15);
+        QCOMPARE(doc.pageOrientation(), int(QPrinter::Landscape));
+        QWidget parent;
+        doc.optionWidget(&parent);
+        doc.buildFor(0);
+        QVERIFY(doc.body().isEmpty());
+
+        const QString pdf = m_dir.filePath(QStringLiteral("blatt.pdf"));
+        Docs2Test::printPdf(&doc, doc.pageOrientation(), pdf);
+        QVERIFY(DocsTest::run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595 pts (A4)")));
+        QCOMPARE(Docs2Test::pdfPages(pdf), 5);
+        for (int page = 1; page <= 5; ++page) {
+            const QString text = Docs2Test::pdfText(pdf, page);
+            QVERIFY2(text.contains(page <= 3 ? QStringLiteral("Anna") : QStringLiteral("Berta")), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("Carla")));
+        }
+
+        // One box after the walk, the starters in the order of the choice.
+        QCOMPARE(m_prompter->requests().size(), 1);
+        QCOMPARE(m_prompter->requests().first().icon, int(PromptRequest::Critical));
+        QCOMPARE(m_prompter->texts().first(),
+                 QStringLiteral("Starter '%1' ist <b>Abgebrochen</b>.<br>"
+                                "Starter '%2' hat Attest/Fehlt.<br>"
+                                "Starter '%3' ist noch nicht gewertet.<br>"
+                                "Starter '%4' wird gerade gewerted.<br>")
+                     .arg(m_sheets.at(2))
+                     .arg(m_sheets.at(3))
+                     .arg(m_sheets.at(4))
+                     .arg(m_sheets.at(5)));
+    }
+
+    void table()
+    {
+        JudgingSheets doc(&m_db, &m_ruleBook, 1);
+        QWidget parent;
+        doc.optionWidget(&parent);
+        doc.buildFor(1);
+        const QString html = doc.html();
+        QString header = QStringLiteral("<table width=\"100%\" border=\"0\"><tr><td>%1</td><td>%2</td><td>%3</td>"
+                                        "<td width=\"20%\">%4</td>")
+                             .arg(baseText(16), baseText(17), baseText(18), baseText(19));
+        for (const char *letter : {"T", "P", "X", "W", "S", "O"})
+            header += QStringLiteral("<td align=\"center\"><b>%1</b></td>").arg(QLatin1String(letter)).repeated(3);
+        QVERIFY2(html.startsWith(header + QStringLiteral("</tr><tr></tr><tr><td>%1</td><td></td><td></td><td></td>")
+                                              .arg(m_sheets.at(0))),
+                 qPrintable(html));
+        QVERIFY(html.endsWith(QStringLiteral("</table>")));
+
+        // Anna's first exercise: the tactical count with its sign, a blank for
+        // jury 2's zero, the formula comparing the first and last jury.
+        const QString first = QStringLiteral("<tr><td>%1</td><td>1</td><td>1001a</td><td>Reitsitz freihändig</td>"
+                                             "<td bgcolor=\"#f4eea5\">+2</td><td bgcolor=\"#ecf5ff\"></td>"
+                                             "<td bgcolor=\"#efdcc3\">+2</td><td>=EXACT(E4,G4)</td>")
+                                  .arg(m_sheets.at(0));
+        QVERIFY2(html.contains(first), qPrintable(html));
+        QVERIFY(!html.contains(QStringLiteral("<td>3</td><td>1999a</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td>4</td><td>1010a</td>")));
+
+        // Totals: T and P empty, no colours, the comparison column empty.
+        const QString totals = QStringLiteral("<tr><td>%1</td><td></td><td></td><td><b>%2</b></td>"
+                                              "<td></td><td></td><td></td><td></td>"
+                                              "<td></td><td></td><td></td><td></td>"
+                                              "<td>1</td><td>3</td><td>2</td><td></td>"
+                                              "<td>1</td><td></td><td></td><td></td>"
+                                              "<td></td><td>1</td><td></td><td></td>"
+                                              "<td>1</td><td></td><td></td><td></td></tr>")
+                                   .arg(m_sheets.at(0))
+                                   .arg(baseText(33));
+        QVERIFY2(html.contains(totals), qPrintable(html));
+        // Berta: two juries, groups of three columns.
+        QVERIFY(html.contains(QStringLiteral("<td bgcolor=\"#f4eea5\"></td><td bgcolor=\"#ecf5ff\"></td>"
+                                             "<td>=EXACT(E10,F10)</td><td bgcolor=\"#f4eea5\">")));
+        QVERIFY(!html.contains(QStringLiteral("Carla")));
+        QCOMPARE(m_prompter->requests().size(), 1);
+    }
+
+    void workbook()
+    {
+        JudgingSheets doc(&m_db, &m_ruleBook, 1);
+        QWidget parent;
+        doc.optionWidget(&parent);
+        ModalDriver driver;
+        ModalDriver::Step step;
+        step.action = [](QWidget *w) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w))
+                dialog->selectNameFilter(QStringLiteral("Excel 2007  - xslx( *.xlsx )").simplified());
+        };
+        step.fields.insert(QStringLiteral("fileNameEdit"), m_dir.filePath(QStringLiteral("blatt")));
+        step.button = QStringLiteral("accept");
+        driver.step(step);
+        doc.excel();
+        const QString file = m_dir.filePath(QStringLiteral("blatt.xlsx"));
+        QVERIFY(QFileInfo::exists(file));
+
+        const QString sheet = DocsTest::run(QStringLiteral("unzip"), {QStringLiteral("-p"), file,
+                                                                       QStringLiteral("xl/worksheets/sheet1.xml")});
+        for (const char *formula : {"<c r=\"H3\"[^>]*><f>EXACT\\(E3,G3\\)</f>", "<c r=\"AB3\"[^>]*><f>EXACT\\(Y3,AA3\\)</f>"})
+            QVERIFY2(sheet.contains(QRegularExpression(QLatin1String(formula))), qPrintable(sheet));
+
+        const QJsonObject cells = WorkbookOracle::pythonJson(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+out = {}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is not None:
+            out[c.coordinate] = c.value
+print(json.dumps(out))
+)", {file}).object();
+        QVERIFY(!cells.isEmpty());
+        // Every comparison refers to its own row, also after the skipped exercise.
+        int formulas = 0;
+        const QRegularExpression exact(QStringLiteral("^=EXACT\\(([A-Z]+)(\\d+),([A-Z]+)(\\d+)\\)$"));
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const QRegularExpressionMatch m = exact.match(it.value().toString());
+            if (!m.hasMatch())
+                continue;
+            ++formulas;
+            const QString row = it.key().mid(it.key().indexOf(QRegularExpression(QStringLiteral("\\d"))));
+            QCOMPARE(m.captured(2), row);
+            QCOMPARE(m.captured(4), row);
+        }
+        // Anna 5 rows of 6 groups, Berta 4 rows.
+        QCOMPARE(formulas, 9 * 6);
+        QCOMPARE(cells.value("A3").toVariant().toInt(), m_sheets.at(0));
+        QCOMPARE(cells.value("E4").toVariant().toInt(), 2);
+        QVERIFY(!cells.contains("F4"));
+        QCOMPARE(cells.value("B6").toVariant().toInt(), 4);
+        QCOMPARE(cells.value("H6").toString(), QStringLiteral("=EXACT(E6,G6)"));
+        QCOMPARE(cells.value("D8").toString(), baseText(33));
+        QCOMPARE(cells.value("G10").toString(), QStringLiteral("=EXACT(E10,F10)"));
+        QCOMPARE(m_urls.urls.size(), 1);
+    }
+};
+
+TAVIX_TEST_MAIN(TstWertungsBlattCreator)
+#include "tst_wertungsblattcreator.moc"
