@@ -1,0 +1,483 @@
+#include "formstub.h"
+#include "httpengine.h"
+#include "infotermarea.h"
+#include "liveticker.h"
+#include "logcapture.h"
+#include "modaldriver.h"
+#include "netstore.h"
+#include "quoncombobox.h"
+#include "quondbselector.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "viewertestdata.h"
+#include "wallclock.h"
+#include "wettkampfdialog.h"
+#include "wettkampfedit.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString password = QStringLiteral("a+b&c");
+
+QString connectionError(const QString &error)
+{
+    return QStringLiteral("Es ist ein <b>Verbindungsfehler zum Liveticker</b> aufgetreten:<br><b>") + error +
+           QStringLiteral("</b><br><br><font color=\"red\">Der liveticker wurde angehalten! <br>Bitte prüfen Sie "
+                          "die Internetverbindung und starten den Liveticker erneut.");
+}
+
+const QString wrongPassword = QStringLiteral(
+    "Der Wettkampf konnte <b>nicht beim Liveticker angemeldet</b> werden.<br><br><b>Sie haben ein falsches Kennwort "
+    "eingegeben</b><br><br>Bitte starten Sie den Liveticker erneut und geben das richtige Kennwort ein.");
+} // namespace
+
+// The live ticker against a form service on 127.0.0.1 over TLS: registration
+// with the competition and password dialogs answered by the modal driver,
+// the replies it understands, the forms of areas and result lists, and the
+// base address from the command line.
+class TestLiveTicker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void registration();
+    void errorReplies_data();
+    void errorReplies();
+    void replyWithoutNumber();
+    void entryRefused_data();
+    void entryRefused();
+    void areaForms_data();
+    void areaForms();
+    void baseAddress_data();
+    void baseAddress();
+
+private:
+    // Scripts the competition dialog (name and place) and the password input.
+    void answerDialogs(const QString &name, const QString &place, const QString &typed, bool acceptPassword = true);
+    // Registers with id 17; showHere answers the question after the success box.
+    void registerTicker(bool showHere);
+    void waitIdle();
+
+    QTemporaryDir work;
+    FormStub stub;
+    std::unique_ptr<NetStore> store;
+    std::unique_ptr<LiveTicker> ticker;
+    std::unique_ptr<ScriptedPrompter> prompter;
+    std::unique_ptr<ModalDriver> driver;
+    qint64 wallMs = 1700000000000;
+};
+
+void TestLiveTicker::initTestCase()
+{
+    qRegisterMetaType<TavixAddress>();
+    qRegisterMetaType<NetTextMessage>();
+    QVERIFY(work.isValid());
+    for (const char *d : {"home", "config", "tmp", "cwd"})
+        QVERIFY(QDir(work.path()).mkpath(QLatin1String(d)));
+    qputenv("HOME", work.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("TMPDIR", work.filePath(QStringLiteral("tmp")).toUtf8());
+    QVERIFY(QDir::setCurrent(work.filePath(QStringLiteral("cwd"))));
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumo_Tavix"));
+    QCoreApplication::setApplicationName(QStringLiteral("TavixInfoTerm"));
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS library");
+    QSslCertificate certificate;
+    QSslKey key;
+    QVERIFY2(FormStub::makeCertificate(work.filePath(QStringLiteral("tmp")), &certificate, &key),
+             "openssl could not make a certificate");
+    QSettings().setValue(QLatin1String(HttpEngine::CaFileKey), work.filePath(QStringLiteral("tmp/cert.pem")));
+    QVERIFY(stub.start(certificate, key));
+    WallClock::setSource([this] { return wallMs; });
+}
+
+void TestLiveTicker::init()
+{
+    LiveTicker::setBaseUrl(stub.base());
+    stub.seen.clear();
+    stub.replies.clear();
+    stub.fallback = "17";
+    prompter = std::make_unique<ScriptedPrompter>();
+    driver = std::make_unique<ModalDriver>();
+    store = std::make_unique<NetStore>(nullptr);
+    ticker = std::make_unique<LiveTicker>(store.get(), QStringList());
+}
+
+void TestLiveTicker::cleanup()
+{
+    ticker.reset();
+    store.reset();
+    HttpEngine::instance()->clearQueue();
+    driver.reset();
+    prompter.reset();
+}
+
+void TestLiveTicker::answerDialogs(const QString &name, const QString &place, const QString &typed,
+                                   bool acceptPassword)
+{
+    ModalDriver::Step competition;
+    competition.action = [name, place](QWidget *d) {
+        auto *dialog = qobject_cast<WettkampfDialog *>(d);
+        QVERIFY(dialog);
+        dialog->edit->selector->comboBox->setEditText(name);
+        dialog->edit->placeEdit->setText(place);
+    };
+    competition.button = QStringLiteral("accept");
+    driver->step(competition);
+    ModalDriver::Step input;
+    input.action = [typed](QWidget *d) {
+        auto *dialog = qobject_cast<QInputDialog *>(d);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Liveticker"));
+        QCOMPARE(dialog->labelText(), QStringLiteral("Bitte geben Sie das Kennwort für den Wettkampf ein."));
+        QCOMPARE(dialog->textEchoMode(), QLineEdit::Password);
+        QVERIFY(dialog->textValue().isEmpty());
+        dialog->setTextValue(typed);
+    };
+    input.button = acceptPassword ? QStringLiteral("accept") : QStringLiteral("reject");
+    driver->step(input);
+}
+
+void TestLiveTicker::waitIdle()
+{
+    HttpEngine *engine = HttpEngine::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->isBusy() && engine->queueLength() == 0, 10000);
+}
+
+void TestLiveTicker::registerTicker(bool showHere)
+{
+    answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+    prompter->answer(PromptAnswer()); // the success box
+    if (showHere)
+        prompter->answerYes();
+    else
+        prompter->answerNo();
+    ticker->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), 17, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->requests().size(), 2, 5000);
+    waitIdle();
+    QCOMPARE(ticker->showsErrorsHere(), showHere);
+    stub.seen.clear();
+    prompter->clear();
+}
+
+void TestLiveTicker::registration()
+{
+    // The cache holds a complete category, an incomplete one and one of the
+    // discipline that is never published.
+    const int complete = 2 + 1 * 8 + 1 * 24, incomplete = 1 + 2 * 8 + 4 * 24, skipped = 1 + 1 * 8 + 3 * 24;
+    const NetStarterLong starters[] = {
+        makeStarter(101, 0, 5000, "A+B", complete, "Einer U17", "RV Halle"),
+        makeStarter(102, 0, 4000, "Cleo", complete, "Einer U17", "RSV Ost"),
+        makeStarter(103, 0, 3000, "Dora", incomplete, "Vierer", "RV Halle"),
+        makeStarter(104, 0, 3000, "Emma", incomplete, "Vierer", "RV Halle"),
+        makeStarter(105, 0, 3000, "Fritz", skipped, "Zweier", "RV Halle")};
+    for (const NetStarterLong &s : starters)
+        store->NextStarterReceived(&s, TavixAddress(1, 1, 0));
+    const NetStarter results[] = {makeResult(101, 4, 0, 4250), makeResult(102, 5, 0, 0), makeResult(103, 6, 0, 0),
+                                  makeResult(105, 4, 0, 1000)};
+    for (const NetStarter &r : results)
+        store->AnzeigeWertungReceived(&r, TavixAddress(1, 1, 0));
+
+    QSignalSpy active(ticker.get(), &LiveTicker::active);
+    QSignalSpy connected(ticker.get(), &LiveTicker::connected);
+    QSignalSpy office(ticker.get(), &LiveTicker::sendTextMessage);
+    LogCapture log;
+    answerDialogs(QStringLiteral("  Pokal   der  Halle "), QStringLiteral("Halle"), password);
+    prompter->answer(PromptAnswer());
+    prompter->answerNo();
+    stub.replies["wettbewerbe_eingabe.php"] = "<html>Angemeldet</html>\n17\n\n";
+    ticker->setActive(true);
+    QCOMPARE(active.size(), 1);
+    QCOMPARE(active.at(0).at(0).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 10000);
+    QCOMPARE(ticker->competitionId(), 17);
+    QCOMPARE(HttpEngine::instance()->maxTries(), 6);
+
+    const QList<FormStub::Seen> registrations = stub.on("wettbewerbe_eingabe.php");
+    QCOMPARE(registrations.size(), 1);
+    const FormStub::Seen &reg = registrations.first();
+    QCOMPARE(reg.names(), (QStringList{"Datum", "Ort", "Name", "Benutzer"}));
+    QCOMPARE(reg.value("Datum"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(reg.value("Ort"), QStringLiteral("Halle"));
+    QCOMPARE(reg.value("Name"), QStringLiteral("Pokal der Halle"));
+    QCOMPARE(reg.value("Benutzer"), password);
+
+    // The success box, the same text to the office, then the question.
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->requests().size(), 2, 5000);
+    const PromptRequest box = prompter->requests().at(0);
+    QCOMPARE(box.title, QStringLiteral("Liveticker"));
+    QCOMPARE(box.icon, int(PromptRequest::Information));
+    const QString own = stub.base() + QStringLiteral("liveticker.php?ID_Wettbewerb=17");
+    const QString overview = stub.base() + QStringLiteral("liveticker.php");
+    QVERIFY2(box.text.contains(QStringLiteral("<a href=\"%1\">%1</a>").arg(own)), qPrintable(box.text));
+    QVERIFY(box.text.contains(QStringLiteral("<a href=\"%1\">%1</a>").arg(overview)));
+    QCOMPARE(prompter->requests().at(1).kind, PromptRequest::YesNo);
+    QCOMPARE(prompter->requests().at(1).text,
+             QStringLiteral("Sollen evtl. auftretende Verbingungsfehler auch hier auf dem Infoterminal "
+                            "signalisiert werden?"));
+    QCOMPARE(office.size(), 1);
+    const auto message = office.at(0).at(0).value<NetTextMessage>();
+    QCOMPARE(message.kind, 1);
+    QCOMPARE(message.text, box.text);
+    QCOMPARE(office.at(0).at(1).value<TavixAddress>(), TavixAddress(3, 0, 0));
+
+    // Every judged result of the published disciplines, and the finished
+    // marker of the complete category only.
+    waitIdle();
+    const QList<FormStub::Seen> posted = stub.on("liveticker_eingabe.php");
+    QStringList lines;
+    for (const FormStub::Seen &s : posted)
+        lines << s.value("Startnummer") + QLatin1Char(' ') + s.value("Starter") + QLatin1Char(' ') +
+                     s.value("ausgefahren") + QLatin1Char(' ') + s.value("Disziplin") + QLatin1Char(' ') +
+                     s.value("beendet");
+    QCOMPARE(lines, (QStringList{"101 A&B 42.5 Einer U17 ", "102 Cleo -1 Einer U17 ", "0 0 0 Einer U17 1",
+                                 "103 Dora -2 Vierer "}));
+    QCOMPARE(posted.at(0).names(), (QStringList{"Startnummer", "ID_Wettbewerb", "Starter", "Verein", "ausgefahren",
+                                                "aufgestellt", "Disziplin", "Benutzer"}));
+    QCOMPARE(posted.at(0).value("Verein"), QStringLiteral("RV Halle"));
+    QCOMPARE(posted.at(0).value("aufgestellt"), QStringLiteral("50"));
+    QCOMPARE(posted.at(0).value("ID_Wettbewerb"), QStringLiteral("17"));
+    QCOMPARE(posted.at(2).names(), (QStringList{"Startnummer", "ID_Wettbewerb", "Starter", "Verein", "ausgefahren",
+                                                "aufgestellt", "Disziplin", "Benutzer", "beendet"}));
+
+    // Every post was answered with "17": an acknowledgement, not a new
+    // registration — no second box and no second round of results.
+    QCOMPARE(stub.seen.size(), 5);
+    QCOMPARE(prompter->requests().size(), 2);
+    QCOMPARE(connected.size(), 1);
+    QCOMPARE(ticker->competitionId(), 17);
+
+    // A competition from the network does not replace the one entered here.
+    Competition other;
+    other.Name = QStringLiteral("Anders");
+    ticker->setWettkampf(other);
+    QCOMPARE(ticker->competition().Name, QStringLiteral("Pokal der Halle"));
+
+    // The password reached no log line and no file.
+    const QByteArray encoded = QUrl::toPercentEncoding(password);
+    for (const QString &line : log.lines())
+        QVERIFY2(!line.contains(password) && !line.contains(QString::fromLatin1(encoded)), qPrintable(line));
+    QDirIterator files(work.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(!bytes.contains(password.toUtf8()) && !bytes.contains(encoded), qPrintable(f.fileName()));
+    }
+}
+
+void TestLiveTicker::errorReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<bool>("showHere");
+    QTest::newRow("registering -4") << QByteArray("-4") << wrongPassword << false << false;
+    QTest::newRow("registering -5") << QByteArray("x\n-5\n") << wrongPassword << false << false;
+    QTest::newRow("registering -6") << QByteArray("-6") << wrongPassword << false << false;
+    QTest::newRow("registering -1") << QByteArray("-1") << QStringLiteral("Fehlerwert=1") << false << false;
+    QTest::newRow("registered, box not asked for") << QByteArray("-4") << wrongPassword << true << false;
+    QTest::newRow("registered, box asked for") << QByteArray("-1") << QStringLiteral("Fehlerwert=1") << true << true;
+}
+
+void TestLiveTicker::errorReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, error);
+    QFETCH(bool, registered);
+    QFETCH(bool, showHere);
+    QSignalSpy office(ticker.get(), &LiveTicker::sendTextMessage);
+    InfoTermArea area;
+    area.starter = makeStarter(101, 0, 5000, "Anna");
+    area.given = 5000;
+    if (registered) {
+        registerTicker(showHere);
+        office.clear();
+        stub.replies["livedaten_eingabe.php"] = reply;
+        ticker->AnzeigeWertung(&area);
+    } else {
+        answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+        stub.replies["wettbewerbe_eingabe.php"] = reply;
+        ticker->setActive(true);
+    }
+    QSignalSpy active(ticker.get(), &LiveTicker::active);
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 10000);
+    QCOMPARE(active.size(), 1);
+    QCOMPARE(active.at(0).at(0).toBool(), false);
+    const QString message = connectionError(error);
+    const bool box = !registered || showHere;
+    QCOMPARE(prompter->requests().size(), box ? 1 : 0);
+    if (box) {
+        QCOMPARE(prompter->requests().at(0).text, message);
+        QCOMPARE(prompter->requests().at(0).icon, int(PromptRequest::Critical));
+        QCOMPARE(prompter->requests().at(0).title, QStringLiteral("Liveticker"));
+    }
+    QCOMPARE(office.size(), registered ? 1 : 0);
+    if (registered) {
+        const auto text = office.at(0).at(0).value<NetTextMessage>();
+        QCOMPARE(text.kind, 3);
+        QCOMPARE(text.text, message);
+        QCOMPARE(office.at(0).at(1).value<TavixAddress>(), TavixAddress(3, 0, 0));
+    }
+    // Nothing more is posted once off.
+    const int before = stub.seen.size();
+    ticker->AnzeigeWertung(&area);
+    waitIdle();
+    QCOMPARE(stub.seen.size(), before);
+}
+
+void TestLiveTicker::replyWithoutNumber()
+{
+    QSignalSpy connected(ticker.get(), &LiveTicker::connected);
+    answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+    stub.replies["wettbewerbe_eingabe.php"] = "Danke\n  \nkein Wert 12a\n";
+    ticker->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(stub.seen.size(), 1, 10000);
+    waitIdle();
+    QCOMPARE(ticker->competitionId(), 0);
+    QVERIFY(prompter->requests().isEmpty());
+    QCOMPARE(connected.size(), 0);
+}
+
+void TestLiveTicker::entryRefused_data()
+{
+    QTest::addColumn<bool>("acceptCompetition");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("acceptPassword");
+    QTest::addColumn<QString>("warning");
+    const QString noPassword = QStringLiteral(
+        "Ohne <b>Kennwort</b> kann keine Verbindung zum Server aufgebaut werden.<br>Starten Sie den Liveticker neu "
+        "und geben ein Kennwort ein.");
+    QTest::newRow("competition cancelled") << false << "Pokal" << "" << false << QString();
+    QTest::newRow("empty password") << true << "Pokal" << "" << true << noPassword;
+    QTest::newRow("password cancelled") << true << "Pokal" << "secret" << false << noPassword;
+    QTest::newRow("blank name") << true << "   " << "" << false
+                                << QStringLiteral("Ohne <b>Wettkampfname</b> kann keine Verbindung zum Server "
+                                                  "aufgebaut werden.<br>Starten Sie den Liveticker neu und geben "
+                                                  "den Wettkampf ein.");
+}
+
+void TestLiveTicker::entryRefused()
+{
+    QFETCH(bool, acceptCompetition);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, acceptPassword);
+    QFETCH(QString, warning);
+    if (acceptCompetition)
+        answerDialogs(name, QStringLiteral("Halle"), typed, acceptPassword);
+    else
+        driver->press(QStringLiteral("reject"));
+    QSignalSpy active(ticker.get(), &LiveTicker::active);
+    ticker->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 10000);
+    QCOMPARE(active.last().at(0).toBool(), false);
+    if (warning.isEmpty()) {
+        QVERIFY(prompter->requests().isEmpty());
+        QVERIFY(!ticker->isEnteredByHand());
+    } else {
+        QCOMPARE(prompter->requests().size(), 1);
+        QCOMPARE(prompter->requests().at(0).text, warning);
+        QCOMPARE(prompter->requests().at(0).title, QStringLiteral("Liveticker"));
+        QCOMPARE(prompter->requests().at(0).icon, int(PromptRequest::Warning));
+    }
+    waitIdle();
+    QVERIFY(stub.seen.isEmpty());
+}
+
+void TestLiveTicker::areaForms_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<QString>("ridden");
+    QTest::addColumn<QString>("starter");
+    QTest::addColumn<QString>("club");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("riding") << 1 << 0 << false << "0" << "A&B" << "RV Halle" << false;
+    QTest::newRow("final") << 4 << 4250 << false << "42.5" << "A&B" << "RV Halle" << true;
+    QTest::newRow("certificate") << 5 << 4250 << false << "-1" << "A&B" << "RV Halle" << true;
+    QTest::newRow("absent") << 6 << 0 << false << "-2" << "A&B" << "RV Halle" << true;
+    QTest::newRow("pause") << 4 << 4250 << true << "42.5" << "Pause" << "" << false;
+}
+
+void TestLiveTicker::areaForms()
+{
+    QFETCH(int, state);
+    QFETCH(int, points);
+    QFETCH(bool, pause);
+    QFETCH(QString, ridden);
+    QFETCH(QString, starter);
+    QFETCH(QString, club);
+    QFETCH(bool, result);
+    const NetStarterLong announced = makeStarter(101, 0, 5000, "A+B", 33, "Einer U17", "RV Halle");
+    store->NextStarterReceived(&announced, TavixAddress(1, 1, 0));
+    registerTicker(false);
+    InfoTermArea area;
+    area.starter = announced;
+    area.starter.state = uint8_t(state);
+    area.starter.givenPoints = points;
+    area.given = 5000;
+    area.pause = pause;
+    area.running = true;
+    area.clock = wallMs / 1000 - 95;
+    ticker->AnzeigeWertung(&area);
+    waitIdle();
+    QCOMPARE(stub.seen.size(), result ? 2 : 1);
+    const FormStub::Seen live = stub.seen.at(0);
+    QCOMPARE(live.page, QByteArray("livedaten_eingabe.php"));
+    QCOMPARE(live.names(), (QStringList{"Startnummer", "ID_Wettbewerb", "Starter", "Verein", "ausgefahren",
+                                        "aufgestellt", "Disziplin", "Benutzer", "Fahrzeit_sec"}));
+    QStringList values;
+    for (const auto &f : live.fields)
+        values << f.second;
+    QCOMPARE(values, (QStringList{"101", "17", starter, club, ridden, "50", "Einer U17", password, "95"}));
+    if (result) {
+        QCOMPARE(stub.seen.at(1).page, QByteArray("liveticker_eingabe.php"));
+        QCOMPARE(stub.seen.at(1).body, live.body);
+    }
+    // A stopped clock gives the seconds it kept.
+    area.running = false;
+    area.clock = 61;
+    ticker->AnzeigeWertung(&area);
+    waitIdle();
+    QCOMPARE(stub.seen.last().value("Fahrzeit_sec"), QStringLiteral("61"));
+}
+
+void TestLiveTicker::baseAddress_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("base");
+    const QString standard = QStringLiteral("https://localhost/liveticker/");
+    QTest::newRow("none") << QStringList{"TavixInfoTerm"} << standard;
+    QTest::newRow("one") << QStringList{"TavixInfoTerm", "--url=https://tick.example/a=b/"}
+                         << "https://tick.example/a=b/";
+    QTest::newRow("two") << QStringList{"TavixInfoTerm", "--url=https://a/", "--url=https://b/"} << standard;
+    QTest::newRow("empty") << QStringList{"TavixInfoTerm", "--url="} << QString();
+}
+
+void TestLiveTicker::baseAddress()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, base);
+    LiveTicker::resetBaseUrl();
+    LogCapture log;
+    LiveTicker other(store.get(), arguments);
+    QCOMPARE(LiveTicker::baseUrl(), base);
+    QCOMPARE(log.matching(QStringLiteral("BASE_URL chnaged to:")).size(), arguments.size() == 2 ? 1 : 0);
+}
+
+TAVIX_TEST_MAIN(TestLiveTicker)
+#include "tst_liveticker.moc"
