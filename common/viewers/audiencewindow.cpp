@@ -1,10 +1,12 @@
 #include "audiencewindow.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QSettings>
 #include <QUrl>
 
 namespace AudienceWindow {
@@ -31,7 +33,7 @@ void applyFontArgument(const QStringList &arguments)
     QApplication::setFont(font);
 }
 
-void fillFontMenu(QMenu *menu)
+void fillFontMenu(QMenu *menu, bool logFamilies)
 {
     QFontDatabase db;
     const QString current = QApplication::font().family();
@@ -46,9 +48,18 @@ void fillFontMenu(QMenu *menu)
         if (first && !currentScalable)
             qDebug() << "default Font set to " << family;
         first = false;
-        qDebug() << family;
+        if (logFamilies)
+            qDebug() << family;
         menu->addAction(family);
     }
+}
+
+QColor chooseColour(QWidget *parent, const QColor &start, const QString &key)
+{
+    const QColor colour = QColorDialog::getColor(start, parent, QString());
+    if (colour.isValid())
+        QSettings().setValue(key, colour);
+    return colour;
 }
 
 } // namespace AudienceWindow

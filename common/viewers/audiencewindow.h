@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class QColor;
 class QMenu;
+class QWidget;
 
 // What the windows of the audience programs (information terminal and
 // display) share in reading their command line and offering fonts.
@@ -15,6 +17,10 @@ bool argumentValue(const QStringList &arguments, const QString &option, QString 
 // becomes the application font's family.
 void applyFontArgument(const QStringList &arguments);
 // Fills a menu with the smoothly scalable families of the Latin writing
-// system, in the font database's order, and logs the default font.
-void fillFontMenu(QMenu *menu);
+// system, in the font database's order, and logs the default font (and,
+// with logFamilies, every family listed).
+void fillFontMenu(QMenu *menu, bool logFamilies = true);
+// The colour dialog starting at start; a valid choice is stored in the
+// per-user setting key and returned (an invalid colour when cancelled).
+QColor chooseColour(QWidget *parent, const QColor &start, const QString &key);
 } // namespace AudienceWindow

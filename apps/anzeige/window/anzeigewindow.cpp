@@ -1,5 +1,6 @@
 #include "anzeigewindow.h"
 
+#include "audiencewindow.h"
 #include "builtinicons.h"
 #include "connectdialog.h"
 #include "netstore.h"
@@ -17,13 +18,11 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDebug>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSettings>
-#include <QUrl>
 
 AnzeigeWindow::AnzeigeWindow()
     : ApplicationWindow(QStringLiteral("TavixAnzeige"), QStringLiteral("4.3.5"), "TavixHelp.html", true)
@@ -267,20 +266,12 @@ void AnzeigeWindow::startup()
     const QStringList &args = m_arguments;
     if (args.contains(QStringLiteral("--fullscreen")))
         toggleFullScreen();
-    const QStringList fonts = args.filter(QStringLiteral("--font="), Qt::CaseSensitive);
-    if (fonts.size() == 1) {
-        QString family = QUrl::fromPercentEncoding(fonts.first().toUtf8());
-        family = family.mid(family.indexOf(QLatin1Char('=')) + 1);
-        QFont f = QApplication::font();
-        f.setFamily(family);
-        QApplication::setFont(f);
-    }
-    const QStringList delays = args.filter(QStringLiteral("--onlineDelay="), Qt::CaseSensitive);
-    if (delays.size() == 1)
-        m_displayDelay = delays.first().mid(delays.first().indexOf(QLatin1Char('=')) + 1).toInt();
-    const QStringList ids = args.filter(QStringLiteral("--id="), Qt::CaseSensitive);
-    if (ids.size() == 1) {
-        const int area = ids.first().mid(ids.first().indexOf(QLatin1Char('=')) + 1).toInt();
+    AudienceWindow::applyFontArgument(args);
+    QString value;
+    if (AudienceWindow::argumentValue(args, QStringLiteral("--onlineDelay="), &value))
+        m_displayDelay = value.toInt();
+    if (AudienceWindow::argumentValue(args, QStringLiteral("--id="), &value)) {
+        const int area = value.toInt();
         if (m_transport.changeAddress(AppAnzeige, uchar(area), 0)) {
             m_trainingView->setFlaeche(area);
             m_started = true;
@@ -349,40 +340,18 @@ void AnzeigeWindow::selectFont(QAction *action)
 
 void AnzeigeWindow::buildFontMenu(QMenu *menu)
 {
-    QFontDatabase db;
-    const QString current = QApplication::font().family();
-    const bool currentScalable = db.isSmoothlyScalable(current);
-    if (!currentScalable)
-        qDebug() << "defaultFont " << current << " is not scaleable!";
-    bool first = true;
-    const QStringList families = db.families(QFontDatabase::Latin);
-    for (const QString &family : families) {
-        if (!db.isSmoothlyScalable(family))
-            continue;
-        if (first && !currentScalable)
-            qDebug() << "default Font set to " << family;
-        first = false;
-        menu->addAction(family);
-    }
+    AudienceWindow::fillFontMenu(menu, false);
     connect(menu, &QMenu::triggered, this, &AnzeigeWindow::selectFont);
 }
 
 void AnzeigeWindow::selectForeground()
 {
-    const QColor colour = QColorDialog::getColor(QColor(QStringLiteral("black")), this, QString());
-    if (!colour.isValid())
-        return;
-    setForegroundColor(colour);
-    QSettings().setValue(QStringLiteral("FgColor"), colour);
+    setForegroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("black")), QStringLiteral("FgColor")));
 }
 
 void AnzeigeWindow::selectBackground()
 {
-    const QColor colour = QColorDialog::getColor(QColor(QStringLiteral("white")), this, QString());
-    if (!colour.isValid())
-        return;
-    setBackgroundColor(colour);
-    QSettings().setValue(QStringLiteral("BgColor"), colour);
+    setBackgroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("white")), QStringLiteral("BgColor")));
 }
 
 void AnzeigeWindow::setForegroundColor(const QColor &colour)

@@ -691,20 +691,12 @@ void InfoTerm::selectFont(QAction *action)
 
 void InfoTerm::selectBackground()
 {
-    const QColor colour = QColorDialog::getColor(QColor(QStringLiteral("white")), this, QString());
-    if (!colour.isValid())
-        return;
-    setBackgroundColor(colour);
-    QSettings().setValue(QStringLiteral("BgColor"), colour);
+    setBackgroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("white")), QStringLiteral("BgColor")));
 }
 
 void InfoTerm::selectForeground()
 {
-    const QColor colour = QColorDialog::getColor(QColor(QStringLiteral("black")), this, QString());
-    if (!colour.isValid())
-        return;
-    setForegroundColor(colour);
-    QSettings().setValue(QStringLiteral("FgColor"), colour);
+    setForegroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("black")), QStringLiteral("FgColor")));
 }
 
 void InfoTerm::setBackgroundColor(const QColor &colour)
