@@ -3,7 +3,6 @@
 #include "accompetitorsheet.h"
 #include "acjudgementlist.h"
 #include "basetext.h"
-#include "competition.h"
 #include "exercisemarks.h"
 #include "reglementdb.h"
 #include "userprompt.h"
@@ -96,20 +95,12 @@ bool WertungsBlattCreator::paint(QPainter *target)
 
 bool WertungsBlattCreator::collect()
 {
-    Competition competition;
-    database->getCompetition(competition, wettkampfId);
-    ACCompetitorSheet sheet(wettkampfDb(), reglement, competition);
-    ReglementDB languageBook;
     QString notes;
     int page = 0;
-    for (int id : chosenStarters()) {
-        if (!sheet.loadCompetitor(id)) {
-            showMessage(tr("Starter '%1' nicht gefunden!\n").arg(id), PromptRequest::Critical);
-            continue;
-        }
+    walkChosenSheets([&](ACCompetitorSheet &sheet, ReglementDB &languageBook) {
         ACJudgementList judgements;
         int state = 7;
-        wettkampfDb()->getCurrentJudgements(judgements, id, wettkampfId, &state);
+        wettkampfDb()->getCurrentJudgements(judgements, sheet.competitor.ID, wettkampfId, &state);
         const int number = sheet.competitor.startNumber;
         switch (state) {
         case 4:
@@ -141,9 +132,7 @@ bool WertungsBlattCreator::collect()
             notes += tr("Starter '%1' wird gerade gewerted.<br>").arg(number);
             break;
         }
-    }
-    sheet.setReglement(reglement);
-    languageBook.close();
+    });
     if (!notes.isEmpty())
         showMessage(notes, PromptRequest::Critical);
     return page > 0;

@@ -9,6 +9,7 @@
 #include "wettkampfdb.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -108,18 +109,31 @@ bool WertungsBogenCreator::useStarterLanguage() const
     return languageBox && languageBox->isChecked();
 }
 
-QList<int> WertungsBogenCreator::chosenStarters() const
+void WertungsBogenCreator::walkChosenSheets(
+    const std::function<void(ACCompetitorSheet &sheet, ReglementDB &languageBook)> &visit)
 {
-    QList<int> ids;
     if (!starterSelector)
-        return ids;
+        return;
+    Competition competition;
+    database->getCompetition(competition, wettkampfId);
+    ACCompetitorSheet sheet(wettkampfDb(), reglement, competition);
+    ReglementDB languageBook;
     const int wanted = starterSelector->getCurrentId();
     const QList<QuonDBString> entries = starterSelector->entries;
     for (const QuonDBString &entry : entries) {
-        if (entry.id > 0 && (wanted == 0 || entry.id == wanted))
-            ids << entry.id;
+        if (entry.id <= 0 || (wanted != 0 && entry.id != wanted))
+            continue;
+        if (!sheet.loadCompetitor(entry.id)) {
+            // In the context of the document at hand (score or judging sheets).
+            showMessage(QCoreApplication::translate(metaObject()->className(), "Starter '%1' nicht gefunden!\n")
+                            .arg(entry.id),
+                        PromptRequest::Critical);
+            continue;
+        }
+        visit(sheet, languageBook);
     }
-    return ids;
+    sheet.setReglement(reglement);
+    languageBook.close();
 }
 
 void WertungsBogenCreator::chooseRuleBook(ACCompetitorSheet &sheet, ReglementDB &languageBook)
@@ -136,21 +150,11 @@ void WertungsBogenCreator::chooseRuleBook(ACCompetitorSheet &sheet, ReglementDB 
 
 bool WertungsBogenCreator::paint(QPainter *painter)
 {
-    Competition competition;
-    database->getCompetition(competition, wettkampfId);
-    ACCompetitorSheet sheet(wettkampfDb(), reglement, competition);
-    ReglementDB languageBook;
     int page = 0;
-    for (int id : chosenStarters()) {
-        if (!sheet.loadCompetitor(id)) {
-            showMessage(tr("Starter '%1' nicht gefunden!\n").arg(id), PromptRequest::Critical);
-            continue;
-        }
+    walkChosenSheets([&](ACCompetitorSheet &sheet, ReglementDB &languageBook) {
         if (useStarterLanguage())
             chooseRuleBook(sheet, languageBook);
         sheet.printPages(painter, &page, 0);
-    }
-    sheet.setReglement(reglement);
-    languageBook.close();
+    });
     return page > 0;
 }

@@ -2,6 +2,8 @@
 
 #include "quondoccreator.h"
 
+#include <functional>
+
 class ACCompetitorSheet;
 class PresentDisziSelector;
 class QCheckBox;
@@ -38,8 +40,11 @@ protected:
     // language when that language has one and it opens in languageBook, the
     // document's rule book otherwise.
     void chooseRuleBook(ACCompetitorSheet &sheet, ReglementDB &languageBook);
-    // The ids of the starters to print: every listed starter, or the chosen one.
-    QList<int> chosenStarters() const;
+    // Walks the chosen starters ("alle Starter": every listed one) with one
+    // score sheet over the document's rule book: a starter that cannot be read
+    // is reported at once, visit gets every other one loaded, with a local rule
+    // book to hold the starter's language.
+    void walkChosenSheets(const std::function<void(ACCompetitorSheet &sheet, ReglementDB &languageBook)> &visit);
     WettkampfDB *wettkampfDb() const;
 
     QuonDBSelector *starterSelector = nullptr;

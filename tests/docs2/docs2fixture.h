@@ -6,9 +6,11 @@
 #include "competition.h"
 #include "conversions.h"
 #include "docstestutil.h"
+#include "modaldriver.h"
 #include "wettkampfdb.h"
 
 #include <QDateTime>
+#include <QFileDialog>
 #include <QHash>
 #include <QPainter>
 #include <QPair>
@@ -122,7 +124,30 @@ public:
     int stamps = 0;
 };
 
+// Takes the files the documents ask the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
 namespace Docs2Test {
+
+// The answer to a document's spreadsheet save dialog: the file under the XLSX filter.
+inline ModalDriver::Step saveAsXlsx(const QString &path)
+{
+    ModalDriver::Step step;
+    step.action = [](QWidget *w) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(w))
+            dialog->selectNameFilter(QStringLiteral("Excel 2007  - xslx( *.xlsx )").simplified());
+    };
+    step.fields.insert(QStringLiteral("fileNameEdit"), path);
+    step.button = QStringLiteral("accept");
+    return step;
+}
 
 // Paints the document as its paged outputs do, into a PDF file.
 inline void printPdf(QObject *doc, int orientation, const QString &path)

@@ -9,7 +9,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QTemporaryDir>
 
@@ -25,15 +24,6 @@ public:
     QString text() { return document.toPlainText(); }
     QStringList sheets() const { return sheetNames; }
     QString pageHeader() { return header.toPlainText(); }
-};
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 // Whether the texts stand in this order in the text.
@@ -171,14 +161,7 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("Eva")));
 
         ModalDriver driver;
-        ModalDriver::Step step;
-        step.action = [](QWidget *w) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(w))
-                dialog->selectNameFilter(QStringLiteral("Excel 2007  - xslx( *.xlsx )").simplified());
-        };
-        step.fields.insert(QStringLiteral("fileNameEdit"), m_dir.filePath(QStringLiteral("ausfall")));
-        step.button = QStringLiteral("accept");
-        driver.step(step);
+        driver.step(Docs2Test::saveAsXlsx(m_dir.filePath(QStringLiteral("ausfall"))));
         doc.excel();
         const QString workbook = DocsTest::run(QStringLiteral("unzip"),
                                                {QStringLiteral("-p"), m_dir.filePath(QStringLiteral("ausfall.xlsx")),

@@ -9,7 +9,6 @@
 #include "workbookoracle.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -29,15 +28,6 @@ public:
     const QString &html() const { return table; }
     QTextDocument &body() { return document; }
     int pageOrientation() const { return orientation; }
-};
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 // One marks entry of the judgement (0 before the start, 31 after the end).
@@ -222,14 +212,7 @@ private slots:
         QWidget parent;
         doc.optionWidget(&parent);
         ModalDriver driver;
-        ModalDriver::Step step;
-        step.action = [](QWidget *w) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(w))
-                dialog->selectNameFilter(QStringLiteral("Excel 2007  - xslx( *.xlsx )").simplified());
-        };
-        step.fields.insert(QStringLiteral("fileNameEdit"), m_dir.filePath(QStringLiteral("blatt")));
-        step.button = QStringLiteral("accept");
-        driver.step(step);
+        driver.step(Docs2Test::saveAsXlsx(m_dir.filePath(QStringLiteral("blatt"))));
         doc.excel();
         const QString file = m_dir.filePath(QStringLiteral("blatt.xlsx"));
         QVERIFY(QFileInfo::exists(file));
