@@ -9,6 +9,7 @@
 #include "quonprops.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "urlrecorder.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,16 +30,6 @@ class PropsDB : public QuonDB
 {
 public:
     PropsDB() = default;
-};
-
-// Records the files the desktop is asked to open; nothing is started.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 // A document with a table of start numbers, or painted pages when painting is set.

@@ -7,6 +7,7 @@
 #include "conversions.h"
 #include "docstestutil.h"
 #include "modaldriver.h"
+#include "urlrecorder.h"
 #include "wettkampfdb.h"
 
 #include <QDateTime>
@@ -122,16 +123,6 @@ public:
     QHash<int, QList<QPair<int, int>>> orders;
     int current = 1;
     int stamps = 0;
-};
-
-// Takes the files the documents ask the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 namespace Docs2Test {

@@ -248,7 +248,9 @@ print(json.dumps(out))
         // Anna 5 rows of 6 groups, Berta 4 rows.
         QCOMPARE(formulas, 9 * 6);
         QCOMPARE(cells.value("A3").toVariant().toInt(), m_sheets.at(0));
-        QCOMPARE(cells.value("E4").toVariant().toInt(), 2);
+        // "+2" in the table, the number 2 in the workbook.
+        QVERIFY(cells.value("E4").isDouble());
+        QCOMPARE(cells.value("E4").toInt(), 2);
         QVERIFY(!cells.contains("F4"));
         QCOMPARE(cells.value("B6").toVariant().toInt(), 4);
         QCOMPARE(cells.value("H6").toString(), QStringLiteral("=EXACT(E6,G6)"));

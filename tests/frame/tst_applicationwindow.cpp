@@ -9,6 +9,7 @@
 #include "quonprops.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "urlrecorder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -81,16 +82,6 @@ QByteArray contents(const QString &path)
 }
 
 } // namespace
-
-// Records the addresses the program asks the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class TstApplicationWindow : public QObject
 {
@@ -484,7 +475,7 @@ private slots:
     void tutorialsAndAddressesAreSettings()
     {
         UrlRecorder recorder;
-        const QList<QUrl> &opened = recorder.opened;
+        const QList<QUrl> &opened = recorder.urls;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
         shared->tutorials();
         QSettings().setValue(QStringLiteral("TUTORIALS_ADDRESS"), QStringLiteral("https://club.example.net/kurse"));

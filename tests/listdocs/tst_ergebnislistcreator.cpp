@@ -9,6 +9,7 @@
 #include "scriptedprompter.h"
 #include "testenv.h"
 #include "timefilter.h"
+#include "urlrecorder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -48,15 +49,6 @@ public:
             out << e.rank;
         return out;
     }
-};
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 // Chooses the selector's entry at the index as the user would.

@@ -6,6 +6,7 @@
 #include "starterlistcreator.h"
 #include "testenv.h"
 #include "timefilter.h"
+#include "urlrecorder.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -29,15 +30,6 @@ public:
     QTextDocument &body() { return document; }
     ACStartResultlist &theList() { return list; }
     QAbstractButton *box(int bit) { return optionGroup->button(bit); }
-};
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
 };
 
 ModalDriver::Step saveAs(const QString &path, const QString &filter)
