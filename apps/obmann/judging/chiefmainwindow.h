@@ -1,0 +1,249 @@
+#pragma once
+
+#include "applocation.h"
+#include "competition.h"
+#include "netmessages.h"
+#include "starter_t.h"
+#include "tavixaddress.h"
+#include "tavixmainwindow.h"
+#include "wertung_t.h"
+
+#include <QFont>
+#include <QString>
+#include <QTimer>
+
+class ACSheetSelector;
+class NetImport;
+class ObmannReglementBrowser;
+class ObmannSyncDialog;
+class QAction;
+class QLabel;
+class QPrinter;
+class QPushButton;
+class QToolButton;
+class ReglementDB;
+class TavixClock;
+class TavixNetIo;
+class TavixProtocol;
+class WertungKeymap;
+class WertungTable;
+class Wertungsbogen;
+class WettkampfDB;
+
+// The judging control of one riding area in the chief judge's window: it
+// sends the score sheet to the area's juries and releases the area once they
+// have confirmed it, collects and compares the juries' marks, ends and stores
+// the judging, writes and prints the judged sheet and keeps the display, the
+// competition office and late stations up to date.
+//
+// Its definitions are spread over three files: chiefmainwindow.cpp (the view,
+// the starter change, marks and comparison), chiefrelease.cpp (finishing,
+// storing and distributing a judging) and chiefrequests.cpp (requests, late
+// stations, clock relays, pause, row steering and the working folder).
+class ChiefMainWindow : public TavixMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum { Juries = 3, TotalGroups = 6 };
+
+    ChiefMainWindow(QWidget *parent, WettkampfDB *db, TavixNetIo *net, ReglementDB *reglement);
+    ~ChiefMainWindow() override;
+
+    // False while a judging with marks runs and is not released.
+    bool mayClose() override;
+
+    void setChiefName(QString name);
+    void setKampfrichter(int jury, QString announcer, QString writer);
+    void getKampfrichter(int jury, QString &announcer, QString &writer);
+    void getChiefName(QString &name);
+    void setJuryCount(int count);
+    void setWettID(int id);
+    void setFileSystemMode(bool on);
+    void removeJudgedFiles();
+    void selectWb(int id);
+    void setJudgementFont(QFont font);
+
+    // Read access for the window and for checks of the judging state.
+    int sheetId() const { return starter.ID; }
+    const Starter_t &currentStarter() const { return starter; }
+    const Wertung_t &judgement(int jury) const { return wertung[qBound(1, jury, int(Juries)) - 1]; }
+    int juries() const { return juryCount; }
+    bool isReleased() const { return released; }
+    bool isRed() const { return ampel; }
+    QString transferStatus(int jury) const { return juryStatus[qBound(1, jury, int(Juries)) - 1]; }
+    const Competition &currentCompetition() const { return competition; }
+    int judgementCompareMode() const { return compareMode; }
+    bool isFileSystemMode() const { return fileSystemMode; }
+    TavixProtocol *netProtocol() const { return protocol; }
+    // The working folder is polled for the office's score sheets.
+    bool isPolling() const { return pollTimer.isActive(); }
+
+signals:
+    void setWettIDfromBuero(int id);
+    void checkKampfrichter(QString text);
+    void checkKampfrichter();
+
+public slots:
+    void languageChanged();
+    void setKeymap(QAction *action);
+    void setJudgementCompare(QAction *action);
+    int showSportler(QString question);
+    int showSportler();
+    void setupPrinter(bool pdf);
+    void setupPrinter();
+    void Korrigieren(QAction *action);
+    void resendWb();
+    void configureWorkflow();
+    void synchroniseChange();
+    void displayZiffer(bool on);
+    void displayUebung(bool on);
+    void selectSelectedLineBackground();
+    void selectSelectedLineTextcolor();
+
+private slots:
+    void handleScroller(bool visible);
+    void colWidthChanged();
+    void checkWbOK();
+    void updateSelector();
+    void wechseln();
+    void changeWb(int id);
+    bool checkNewWb();
+    void AmpelRot();
+    void AmpelGruen();
+    void UhrStarted(int seconds);
+    void UhrStopped();
+    void UhrReseted();
+    void UhrCountDown(bool on);
+    void sendWettkampf(const TavixAddress *to);
+    void sendWettkampf();
+    void WettkampfReceived(Competition comp, TavixAddress from);
+    void importStarter(NetImport &importer);
+    void newApp(AppLocation app);
+    void ownAddrChanged();
+    void currentUebung(int uebung, TavixAddress from);
+    void stepUebung(bool forward);
+    void scrollTo(int row);
+    void abschliessen();
+    void WertungFreigeben(bool abort);
+    void WertungFreigeben();
+    void UebungWertung(NetUebungsWertung_t w, TavixAddress from);
+    void fullWertung(Wertung_t w, TavixAddress from);
+    void StarterResponse(int number, int checksum, const char *text, TavixAddress from);
+    void StarterRequest(StarterRequestList &ids, TavixAddress from);
+    void RequestWertung(short nr, TavixAddress from);
+    void RequestErgebnisList(TavixAddress from);
+    void QualiListReceived(QualiList &list);
+    void WertungAbbruch();
+    void Fehlt();
+    void Attest();
+    void Pause(bool on);
+    void Freeze(bool on);
+    void Achtung();
+    void Minute(int minute);
+    void setAlternatigRowColor(bool on);
+    void showReglement();
+
+private:
+    // Starter change and score-sheet distribution.
+    void sendJudgeSheet(const TavixAddress &jury);
+    void Ampel(bool red);
+    void writeCurrentStarterFile();
+    // Marks, totals and comparison.
+    void updateJudgeTotals(int jury, int row);
+    void compareJudgements(int row);
+    void showResult(int jury);
+    void updateQuali();
+    int qualiValue(int discipline, int gender, int ageClass) const;
+    // Release, storage and distribution.
+    void sendStarterState(int state);
+    void sendResultList(bool whole, const TavixAddress *to);
+    void writeJudgedXml();
+    void printSheet();
+    // Fehlt() and Attest(): the starter did not start (6 absent, 5 certificate).
+    void markNotStarted(int state);
+    // Requests and the working folder.
+    bool importSheetFile(int id, bool *reportedAbsent, bool withNames);
+    // The same for a file of the working folder by its path.
+    bool importSheetPath(const QString &path, bool *reportedAbsent, bool withNames);
+    void sendWettkampfToAll();
+
+    // Shared helpers.
+    // The total labels of a table column group (0 tactical, 1 difficulty, 2 X, 3 W, 4 S, 5 O).
+    QLabel **totalGroup(int group);
+    TavixAddress ownAddress() const;
+    TavixAddress juryAddress(int jury) const;
+    TavixAddress displayAddress() const;
+    TavixAddress officeAddress() const;
+    // True for a jury station of the own area with sub number 1 to juryCount.
+    bool isCountedJury(const TavixAddress &from) const;
+    // The closing record of the current starter: start number, name, state 4, points 0.
+    NetStarter closingRecord() const;
+    // The jury's result: declared points + tactical sum - both deductions.
+    int juryResult(int jury) const;
+    void setBackground(QLabel *label, const QString &colour);
+    void clearBackground(QLabel *label);
+
+    WertungKeymap *keymap = nullptr;
+    ACSheetSelector *selector = nullptr;
+    QLabel *nameLabel = nullptr;
+    QLabel *clubLabel = nullptr;
+    QLabel *categoryLabel = nullptr;
+    QLabel *pointsLabel = nullptr;
+    // Per-jury totals: X, W, S and O counts, tactical points, difficulty deduction.
+    QLabel *xLabels[Juries] = {};
+    QLabel *wLabels[Juries] = {};
+    QLabel *sLabels[Juries] = {};
+    QLabel *oLabels[Juries] = {};
+    QLabel *tacticalLabels[Juries] = {};
+    QLabel *difficultyLabels[Juries] = {};
+    QLabel *juryNumberLabels[Juries] = {};
+    QLabel *juryResultLabels[Juries] = {};
+    QLabel *totalLabel = nullptr;
+    QLabel *riddenLabel = nullptr;
+    QLabel *qualiLabel = nullptr;
+    QLabel *scrollSpacer = nullptr;
+    QLabel *juryHeaderLabels[Juries] = {};
+    QLabel *announcerLabels[Juries] = {};
+    QLabel *writerLabels[Juries] = {};
+    QLabel *chiefHeadingLabel = nullptr;
+    QLabel *chiefNameLabel = nullptr;
+    QToolButton *attestButton = nullptr;
+    QToolButton *fehltButton = nullptr;
+    QToolButton *pauseButton = nullptr;
+    QToolButton *freezeButton = nullptr;
+    QPushButton *breakButton = nullptr;
+    QString juryStatus[Juries];
+    TavixClock *clock = nullptr;
+    Starter_t starter;
+    Wertungsbogen *sheet = nullptr;
+    WertungTable *table = nullptr;
+    Wertung_t wertung[Juries];
+    int quali = 0;
+    QualiList qualiList;
+    WettkampfDB *db = nullptr;
+    ReglementDB *reglement = nullptr;
+    TavixProtocol *protocol = nullptr;
+    TavixNetIo *net = nullptr;
+    Competition competition;
+    int juryCount = Juries;
+    bool released = true;
+    QPrinter *printer = nullptr;
+    QTimer answerTimer;
+    QTimer pollTimer;
+    bool fileSystemMode = false;
+    bool ampel = true;
+    bool remindJudgeNames = true;
+    bool syncAreas = false;
+    bool licencesAtChief = true;
+    bool folderSeen = false;
+    int categoryKey = 0;
+    bool stepping = false;
+    qint16 maxUebung[Juries] = {};
+    qint16 curUebung[Juries] = {};
+    ObmannReglementBrowser *reglementBrowser = nullptr;
+    // Monotonic milliseconds (MonotonicClock) of the last release.
+    qint64 releaseTime = 0;
+    ObmannSyncDialog *syncDialog = nullptr;
+    int compareMode = 0;
+};

@@ -1,0 +1,287 @@
+// The end of a judging in the judging view: the request to finish, the
+// correction of one jury, the final release, the abort and the absent and
+// certificate markings; storing the juries' judgements, telling the stations,
+// sending the result lists and the rank, writing the judged sheet as XML and
+// printing it.
+#include "chiefmainwindow.h"
+
+#include "accompetitorsheet.h"
+#include "acjudgementlist.h"
+#include "acstartresultlist.h"
+#include "monotonicclock.h"
+#include "printerdialog.h"
+#include "tavixclock.h"
+#include "tavixnetio.h"
+#include "tavixprotocol.h"
+#include "userprompt.h"
+#include "wertungsbogen.h"
+#include "wettkampfdb.h"
+#include "xmlexporter.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QToolButton>
+
+namespace {
+const char *const judgedFolder = "Wertungen";
+
+QString judgedPath(int startNumber, const char *suffix)
+{
+    return QLatin1String(judgedFolder) + QLatin1Char('/') + QString::number(startNumber) + QLatin1String(suffix);
+}
+
+// A failure of storing or printing: the box and the debug log.
+void reportFailure(const QString &title, const QString &text)
+{
+    qWarning().noquote() << text;
+    showMessage(title, text, PromptRequest::Critical);
+}
+} // namespace
+
+void ChiefMainWindow::abschliessen()
+{
+    for (int k = 1; k <= juryCount; ++k) {
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendWbAbschliessen(&jury);
+    }
+}
+
+void ChiefMainWindow::Korrigieren(QAction *action)
+{
+    if (released || !action)
+        return;
+    const int jury = action->data().toInt();
+    const TavixAddress to = juryAddress(jury);
+    protocol->sendWbFreigeben(&to);
+    qDebug("Korrigieren(%d)", jury);
+}
+
+void ChiefMainWindow::sendStarterState(int state)
+{
+    NetStarter closing = closingRecord();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int k = 1; k <= juryCount; ++k) {
+        Wertung_t &slot = wertung[k - 1];
+        slot.timeStamp = int32_t(now);
+        slot.State = state;
+        slot.WettID = competition.ID;
+        slot.timesTotal = uint16_t(clock->seconds());
+        slot.ID = db->insertWertung(slot);
+        if (slot.ID <= 0) {
+            reportFailure(window()->windowTitle(),
+                          tr("Die Wertung der Jury %1 konnte nicht gespeichert werden:").arg(k) + QStringLiteral("<br>")
+                              + db->lastError().toHtmlEscaped());
+        }
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendAnzeigeWertung(closing, &jury);
+    }
+}
+
+void ChiefMainWindow::WertungFreigeben()
+{
+    WertungFreigeben(false);
+}
+
+void ChiefMainWindow::WertungFreigeben(bool abort)
+{
+    bool complete = true;
+    bool interrupted = false;
+    for (int k = 0; k < juryCount; ++k) {
+        const int state = wertung[k].State;
+        if (state == 2)
+            interrupted = true;
+        else if (state < 4)
+            complete = false;
+    }
+
+    if (!complete) {
+        if (!abort) {
+            showMessage(window()->windowTitle(),
+                        QStringLiteral("Es sind noch nicht alle Wertung abgeschlossen!<br> <b>Eine unvollständige "
+                                       "Wertung kann nur abgebrochen werden!<br><br>"),
+                        PromptRequest::Information);
+            released = false;
+            releaseTime = MonotonicClock::nowMs();
+            return;
+        }
+        if (!askYesNo(window()->windowTitle(),
+                      QStringLiteral("Es sind noch nicht alle Wertung abgeschlossen!<br> <b>Wollen Sie diese "
+                                     "unvollständige Wertung trotzdem abbrechen?<br><br>Tun Sie das nur, wenn das "
+                                     "betroffenen Kampfgericht ausgefallen ist!</b>"),
+                      PromptRequest::Warning, false)) {
+            released = false;
+            releaseTime = MonotonicClock::nowMs();
+            return;
+        }
+    }
+
+    released = true;
+    if (!abort && interrupted
+        && !askYesNo(window()->windowTitle(),
+                     QStringLiteral("Sie haben die Wertung als <b>'unterbrochen'</b> gekennzeichnet.<br><br>Ist "
+                                    "die Wertung nun doch endgültig?<br>"),
+                     PromptRequest::Question, false)) {
+        // No keeps the judging as it is: not released, nothing stored; the
+        // juries may still finish, or the chief breaks it off.
+        released = false;
+        return;
+    }
+
+    setBackground(totalLabel, QLatin1String(abort ? "#Ff4040" : "#00E900"));
+    sendStarterState(abort ? 2 : 4);
+    clock->stop();
+    freezeButton->setChecked(false);
+
+    if (!abort) {
+        const TavixAddress display = displayAddress();
+        showResult(0);
+        sendResultList(false, &display);
+
+        ACStartResultlist ranking(db, reglement, competition.ID, starter.Diszi, starter.AK, starter.m_w);
+        ranking.calcRanking();
+        int place = 0;
+        for (const ACStartResult &entry : qAsConst(ranking.entries)) {
+            qDebug("%d | %d \n", entry.startNumber, entry.rank);
+            if (entry.startNumber == starter.startNumber) {
+                place = entry.rank;
+                break;
+            }
+        }
+        if (place != 0) {
+            const TavixAddress office = officeAddress();
+            protocol->sendPlatz(place, &display);
+            protocol->sendPlatz(place, &office);
+        }
+    }
+    writeJudgedXml();
+    releaseTime = MonotonicClock::nowMs();
+}
+
+void ChiefMainWindow::WertungAbbruch()
+{
+    if (released)
+        return;
+    WertungFreigeben(true);
+    if (!released)
+        return;
+    setBackground(totalLabel, QStringLiteral("#EBCD06"));
+    showMessage(window()->windowTitle(),
+                tr("Die Wertung wurde als <b>'unterbrochen'</b> abgespeichert.<br> Ein erneuter Aufruf dieses "
+                   "Starters stellt die jetzigen  Wertungen wieder her und bietet die Möglichkeit das Programm "
+                   "fortzusetzen.<br><br>Sie können jetzt mit <b>'wechseln'</b> den nächsten Starter aufrufen."),
+                PromptRequest::Information);
+}
+
+void ChiefMainWindow::Fehlt()
+{
+    markNotStarted(6);
+}
+
+void ChiefMainWindow::Attest()
+{
+    markNotStarted(5);
+}
+
+void ChiefMainWindow::markNotStarted(int state)
+{
+    if (starter.ID == 0 || !mayClose() || wertung[0].State == 4)
+        return;
+    sendStarterState(state);
+    writeJudgedXml();
+    released = true;
+    showResult(0);
+    setBackground(totalLabel, QLatin1String("#Ff4040"));
+    sendResultList(false, nullptr);
+}
+
+void ChiefMainWindow::sendResultList(bool whole, const TavixAddress *to)
+{
+    const TavixAddress display = displayAddress();
+    if (!to)
+        to = &display;
+    if (net->isAppPresent(officeAddress()) && to->type != AppBuero)
+        return; // the office sends the lists itself
+    StartErgebnisList list;
+    if (whole)
+        db->getErgebnisListe(list, competition.ID, -1, QString());
+    else
+        db->getErgebnisListe(list, competition.ID, starter.Diszi, starter.AK, starter.m_w, QString());
+    protocol->sendErgebnisList(list, to);
+}
+
+void ChiefMainWindow::writeJudgedXml()
+{
+    const QString path = judgedPath(starter.startNumber, "_gewertet.xml");
+    AutoDeleteList<Wertung_t> judgements;
+    for (int k = 0; k < juryCount; ++k)
+        judgements.append(&wertung[k]);
+    sheet->setWertungen(judgements);
+    protocol->sendWholeWertung(*sheet);
+    {
+        XmlExporter exporter(path, 1, 0, false);
+        exporter.exportWertungsbogen(sheet);
+        printSheet();
+        sheet->setWertungen(AutoDeleteList<Wertung_t>());
+    } // the exporter writes the file as it goes
+}
+
+void ChiefMainWindow::printSheet()
+{
+    const QString path = judgedPath(starter.startNumber, ".pdf");
+    if (!printer)
+        setupPrinter(false);
+    const bool pdf = printer->outputFormat() == QPrinter::PdfFormat;
+    if (pdf) {
+        printer->setOutputFileName(path);
+        QFile::remove(path);
+    }
+
+    ACJudgementList judgements;
+    for (int k = 0; k < juryCount; ++k)
+        judgements.append(ACJudgementData(wertung[k]));
+    ACCompetitorSheet printed(db, reglement, Competition());
+    printed.loadCompetitor(starter.ID);
+    printed.judgements = judgements;
+
+    const QString title = window()->windowTitle();
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        reportFailure(title, tr("Der Wertungsbogen konnte nicht gedruckt werden: der Drucker lässt sich nicht "
+                                "starten."));
+        return;
+    }
+    int page = 0;
+    const bool painted = printed.printPages(&painter, &page, 3);
+    painter.end();
+    if (!painted)
+        reportFailure(title, tr("Der Wertungsbogen konnte nicht vollständig gedruckt werden."));
+    else if (pdf && QFileInfo(path).size() == 0)
+        reportFailure(title, tr("Die Datei <b>%1</b> wurde nicht geschrieben.").arg(path.toHtmlEscaped()));
+}
+
+void ChiefMainWindow::setupPrinter()
+{
+    setupPrinter(false);
+}
+
+void ChiefMainWindow::setupPrinter(bool pdf)
+{
+    if (!printer)
+        printer = new QPrinter(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    if (pdf) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        PrinterDialog dialog(printer, this);
+        if (dialog.exec() != 1)
+            printer->setOutputFormat(QPrinter::PdfFormat);
+    }
+    printer->setPageOrientation(QPageLayout::Landscape);
+    QDir().mkpath(QLatin1String(judgedFolder));
+}

@@ -1,0 +1,637 @@
+// The judging view's service to the other stations: late stations brought up
+// to date, the clock relayed, the jury pause, the table row steered by hand,
+// the rule book at the current exercise, the requests of the stations and the
+// office, the competitions and score sheets the office sends, and in
+// file-system mode the score sheets exchanged through the working folder.
+#include "chiefmainwindow.h"
+
+#include "acsheetselector.h"
+#include "conversions.h"
+#include "meldeimportengine.h"
+#include "monotonicclock.h"
+#include "netimport.h"
+#include "reglementdb.h"
+#include "sheetprinttexts.h"
+#include "tavixclock.h"
+#include "tavixnetio.h"
+#include "tavixprotocol.h"
+#include "userprompt.h"
+#include "wertungkeymap.h"
+#include "wertungsbogen.h"
+#include "wertungtable.h"
+#include "wettkampfdb.h"
+#include "xmlimport.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <cstring>
+
+namespace {
+const char *const sheetFolder = "Wertungen";
+
+// The office's score sheets in the working folder: the sheet id and ".xml",
+// exactly three characters before the dot.
+const char *const sheetPattern = "???.xml";
+
+QString sheetFolderPath(const QString &name)
+{
+    return QLatin1String(sheetFolder) + QLatin1Char('/') + name;
+}
+
+// The sheet id a file name starts with; 0 without one.
+int leadingNumber(const QString &name)
+{
+    int end = 0;
+    while (end < name.size() && name.at(end).isDigit())
+        ++end;
+    return name.leftRef(end).toInt();
+}
+
+QString codeText(const Starter_t &registration, int place)
+{
+    const char *code = registration.code(place);
+    return code ? QString::fromUtf8(code, int(qstrnlen(code, Starter_t::CodeSize))) : QString();
+}
+} // namespace
+
+// ---- late stations -------------------------------------------------------------
+
+void ChiefMainWindow::newApp(AppLocation app)
+{
+    const TavixAddress own = ownAddress();
+    const TavixAddress &to = app.address;
+    if (own.type != AppChief)
+        return;
+    if (to.area != own.area && to.type != AppBuero && to.type != AppInfoTerm)
+        return;
+
+    switch (to.type) {
+    case AppChief:
+        return;
+    case AppJury:
+        if (to.sub >= 1 && to.sub <= juryCount) {
+            sendWettkampf(&to);
+            protocol->sendKampfrichter(announcerLabels[to.sub - 1]->text(), writerLabels[to.sub - 1]->text(),
+                                       chiefNameLabel->text(), &to);
+            if (starter.ID != 0)
+                protocol->sendStatusRequest(&to);
+        }
+        UhrCountDown(clock->isCountingDown());
+        break;
+    case AppBuero:
+        protocol->sendAllKampfrichter(chiefNameLabel->text(), announcerLabels[0]->text(), writerLabels[0]->text(),
+                                      announcerLabels[1]->text(), writerLabels[1]->text(),
+                                      announcerLabels[2]->text(), writerLabels[2]->text());
+        if (starter.ID != 0) {
+            protocol->sendNextStarter(*sheet, &to);
+            showResult(0);
+        }
+        break;
+    case AppAnzeige:
+    case AppInfoTerm:
+        if (starter.ID != 0) {
+            protocol->sendNextStarter(*sheet, &to);
+            showResult(0);
+        }
+        sendResultList(true, &to);
+        break;
+    default:
+        break;
+    }
+
+    protocol->sendStartClock(clock->seconds(), &to);
+    if (!clock->isRunning()) {
+        protocol->sendStopClock(&to);
+        protocol->sendAmpel(ampel, &to);
+    }
+    protocol->sendPause(pauseButton->isChecked(), &to);
+}
+
+void ChiefMainWindow::ownAddrChanged()
+{
+    // A copy: serving a station must not depend on the list staying as it is.
+    QList<AppLocation> stations;
+    for (const AppLocation *station : net->stationList())
+        stations << *station;
+    for (const AppLocation &station : qAsConst(stations))
+        newApp(station);
+}
+
+// ---- clock relays --------------------------------------------------------------
+
+void ChiefMainWindow::UhrStarted(int seconds)
+{
+    const TavixAddress display = displayAddress();
+    const TavixAddress office = officeAddress();
+    protocol->sendStartClock(seconds, &display);
+    for (int k = 1; k <= juryCount; ++k) {
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendStartClock(seconds, &jury);
+    }
+    protocol->sendStartClock(seconds, &office);
+    clearBackground(nameLabel);
+    if (syncAreas) {
+        for (int area = 1; area <= 3; ++area) {
+            const TavixAddress chief(AppChief, unsigned(area), 0);
+            protocol->sendAmpel(true, &chief);
+        }
+    }
+}
+
+void ChiefMainWindow::UhrStopped()
+{
+    for (int k = 1; k <= juryCount; ++k) {
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendStopClock(&jury);
+    }
+    const TavixAddress display = displayAddress();
+    const TavixAddress office = officeAddress();
+    protocol->sendStopClock(&display);
+    protocol->sendStopClock(&office);
+    Ampel(true);
+}
+
+void ChiefMainWindow::UhrCountDown(bool on)
+{
+    for (int k = 1; k <= juryCount; ++k) {
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendCountDown(on, &jury);
+    }
+}
+
+void ChiefMainWindow::UhrReseted()
+{
+    for (int k = 1; k <= juryCount; ++k) {
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendResetClock(&jury);
+    }
+    const TavixAddress display = displayAddress();
+    const TavixAddress office = officeAddress();
+    protocol->sendResetClock(&display);
+    protocol->sendResetClock(&office);
+}
+
+void ChiefMainWindow::Achtung()
+{
+    table->setMarkBackground(QColor(QStringLiteral("yellow")));
+}
+
+void ChiefMainWindow::Minute(int minute)
+{
+    if (minute == 5)
+        table->setMarkBackground(QColor(0xFF, 0xB8, 0xB8));
+}
+
+// ---- pause ---------------------------------------------------------------------
+
+void ChiefMainWindow::Pause(bool on)
+{
+    if (on && !mayClose()) {
+        // No pause while marks are being given.
+        const QSignalBlocker blocker(pauseButton);
+        pauseButton->setChecked(false);
+        return;
+    }
+    {
+        const QSignalBlocker blocker(pauseButton);
+        pauseButton->setChecked(on);
+    }
+    for (QWidget *widget : {static_cast<QWidget *>(selector), static_cast<QWidget *>(clock),
+                            static_cast<QWidget *>(keymap), static_cast<QWidget *>(attestButton),
+                            static_cast<QWidget *>(fehltButton), static_cast<QWidget *>(breakButton)})
+        widget->setEnabled(!on);
+    pauseButton->setIconSize(on ? QSize(32, 32) : QSize());
+
+    if (ownAddress().area == 0)
+        return;
+    for (int k = 1; k <= juryCount; ++k) {
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendPause(on, &jury);
+    }
+    const TavixAddress display = displayAddress();
+    const TavixAddress office = officeAddress();
+    protocol->sendPause(on, &display);
+    protocol->sendPause(on, &office);
+    Ampel(true);
+}
+
+// ---- row steering and the rule book ---------------------------------------------
+
+void ChiefMainWindow::stepUebung(bool forward)
+{
+    const int row = qBound(0, table->currentRow() + (forward ? 1 : -1), WertungTable::Rows - 1);
+    stepping = true;
+    scrollTo(row);
+}
+
+void ChiefMainWindow::scrollTo(int row)
+{
+    const int old = table->currentRow();
+    table->selectRow(row);
+    QScrollBar *bar = table->verticalScrollBar();
+    if (!bar->isVisible())
+        return;
+    const QModelIndex index = table->model()->index(row, 0);
+    if (row > old) {
+        table->scrollTo(index, bar->value() == bar->maximum() ? QAbstractItemView::EnsureVisible
+                                                              : QAbstractItemView::PositionAtCenter);
+        return;
+    }
+    int lastCoded = 1;
+    for (int place = 0; place < Starter_t::CodePlaces; ++place) {
+        if (!codeText(starter, place).isEmpty())
+            lastCoded = place + 1;
+    }
+    if (row == lastCoded)
+        table->scrollTo(index, QAbstractItemView::PositionAtBottom);
+    table->scrollTo(index, bar->value() == bar->minimum() ? QAbstractItemView::EnsureVisible
+                                                          : QAbstractItemView::PositionAtCenter);
+}
+
+void ChiefMainWindow::showReglement()
+{
+    const int row = table->currentRow();
+    const QString first = codeText(starter, 0);
+    QString text;
+    if (row < 1) {
+        text = QStringLiteral("START:%1").arg(first);
+    } else if (row <= Wertung_t::ExerciseCount) {
+        const QString code = codeText(starter, row - 1);
+        text = code.size() > 4 ? code.simplified() : QStringLiteral("ENDE:%1").arg(first);
+    } else {
+        text = QStringLiteral("ENDE:%1").arg(first);
+    }
+    qDebug().noquote() << text;
+}
+
+// ---- requests ------------------------------------------------------------------
+
+void ChiefMainWindow::RequestErgebnisList(TavixAddress from)
+{
+    sendResultList(true, &from);
+}
+
+void ChiefMainWindow::StarterRequest(StarterRequestList &ids, TavixAddress from)
+{
+    StartErgebnisList list;
+    db->getErgebnisListe(list, competition.ID, -1, QString());
+    QByteArray categoryText;
+    int headingCategory = -1;
+    for (StartErgebnisList_t *row : list) {
+        if (row->sheetId <= 0) {
+            int discipline = 0, gender = 0, ageClass = 0;
+            splitCategoryKey(row->category, discipline, gender, ageClass);
+            Starter_t probe;
+            std::memset(static_cast<void *>(&probe), 0, sizeof(probe));
+            probe.Diszi = discipline;
+            probe.m_w = gender;
+            probe.AK = ageClass;
+            Wertungsbogen heading(db, &probe, reglement, &competition);
+            SheetPrintTexts texts;
+            heading.fillPrintHeader(texts, nullptr);
+            categoryText = texts.category.toUtf8().left(63);
+            headingCategory = row->category;
+        }
+        qDebug("StarterRequest DB-entry: %d %s %d", row->sheetId,
+               QString::fromUtf8(row->sheetName, int(qstrnlen(row->sheetName, sizeof(row->sheetName))))
+                   .toUtf8()
+                   .constData(),
+               row->category);
+        if (row->sheetId > 0 && ids.contains(row->sheetId)) {
+            qDebug("StarterRequest: send data for %d", row->sheetId);
+            const bool withCategory = row->category == headingCategory && !categoryText.isEmpty();
+            protocol->sendRequestedStarter(row, withCategory ? categoryText.constData() : nullptr, &from);
+        }
+    }
+    sendResultList(true, &from);
+}
+
+void ChiefMainWindow::RequestWertung(short nr, TavixAddress from)
+{
+    qDebug("ChiefMainWindow::RequestWertung startnummer=%d from=%d.%d.%d", int(nr), from.type, int(from.area),
+           int(from.sub));
+    AutoDeleteList<Starter_t> sheets;
+    sheets.setAutoDelete(true);
+    if (nr < 1) {
+        db->getStarter(sheets);
+    } else {
+        auto *one = new Starter_t;
+        std::memset(static_cast<void *>(one), 0, sizeof(*one));
+        if (db->getStarterById(*one, nr))
+            sheets.append(one);
+        else
+            delete one;
+    }
+    for (Starter_t *registration : sheets) {
+        Wertung_t filter;
+        filter.WbID = registration->ID;
+        filter.WettID = -1;
+        AutoDeleteList<Wertung_t> judged;
+        if (!db->getWertung(judged, &filter))
+            continue;
+        if (judged.isEmpty() && nr < 1)
+            continue;
+        Wertungsbogen whole(db, registration, reglement, &competition);
+        whole.setWertungen(judged);
+        protocol->sendWholeWertung(whole);
+        whole.setWertungen(AutoDeleteList<Wertung_t>());
+    }
+}
+
+void ChiefMainWindow::sendWettkampf()
+{
+    sendWettkampf(nullptr);
+}
+
+void ChiefMainWindow::sendWettkampf(const TavixAddress *to)
+{
+    if (competition.ID == 0)
+        return;
+    if (to)
+        protocol->sendWettkampf(competition, to);
+    else
+        sendWettkampfToAll();
+}
+
+void ChiefMainWindow::sendWettkampfToAll()
+{
+    for (int k = 1; k <= juryCount; ++k) {
+        const TavixAddress jury = juryAddress(k);
+        protocol->sendWettkampf(competition, &jury);
+    }
+    const TavixAddress office = officeAddress();
+    protocol->sendWettkampf(competition, &office);
+}
+
+void ChiefMainWindow::setWettID(int id)
+{
+    qDebug("ChiefMainWindow::setWettID(%d)", id);
+    Competition found;
+    if (!db->getCompetition(found, id))
+        return;
+    competition = found;
+    Wertungsbogen::setDefaultWettkampf(&competition);
+    if (competition.ID != 0)
+        sendWettkampfToAll();
+    for (int k = 0; k < juryCount; ++k) {
+        if (wertung[k].State == 0)
+            wertung[k].WettID = id;
+    }
+}
+
+// ---- from the competition office ---------------------------------------------------
+
+void ChiefMainWindow::WettkampfReceived(Competition comp, TavixAddress from)
+{
+    if (from.type != AppBuero)
+        return;
+    QuonDBList<Competition> stored;
+    db->getCompetitions(stored);
+    // The office's id means nothing here: look for the same competition
+    // among all stored ones.
+    Competition probe = comp;
+    probe.ID = 0;
+    if (const Competition *same = stored.findSame(probe, false)) {
+        competition = *same;
+        competition.Datum = comp.Datum;
+        competition.Ort = comp.Ort;
+        competition.Veranstalter = comp.Veranstalter;
+        competition.Name = comp.Name;
+        db->updateCompetition(competition);
+        qDebug("ChiefMainWindow::WettkampfReceived %d updated", competition.ID);
+    } else {
+        competition = comp;
+        competition.ID = 0;
+        const int id = db->insertCompetition(competition);
+        if (id > 0)
+            competition.ID = id;
+        qDebug("ChiefMainWindow::WettkampfReceived %d inserted", competition.ID);
+    }
+    emit setWettIDfromBuero(competition.ID);
+}
+
+void ChiefMainWindow::importStarter(NetImport &importer)
+{
+    qDebug("ChiefMainWindow::importStarter");
+    if (!importer.hasSender() || importer.sender().type != AppBuero) {
+        qDebug("illegal sender of 'fullWertung' ignored!");
+        return;
+    }
+    MeldeImportEngine engine;
+    if (!engine.importMeldung(&importer, db, reglement, true, true, true)) {
+        qDebug().noquote() << "importStarter failed: " + importer.message;
+        return;
+    }
+
+    const TavixAddress office(AppBuero, 0, 0);
+    StarterRequestList kept;
+    int lastId = importer.getStarterId();
+    for (int id : qAsConst(engine.importedIds)) {
+        lastId = id;
+        if (id == starter.ID) {
+            for (int k = 1; k <= juryCount; ++k)
+                sendJudgeSheet(juryAddress(k));
+        }
+        Starter_t row;
+        std::memset(static_cast<void *>(&row), 0, sizeof(row));
+        if (db->getStarterById(row, id)) {
+            protocol->sendStarterResponse(row, importer.message, &office);
+            kept << id;
+        } else {
+            row.ID = id;
+            protocol->sendStarterResponse(row, tr("Starter nicht importiert"), &office);
+        }
+    }
+    if (engine.importedIds.isEmpty()) {
+        Starter_t row;
+        std::memset(static_cast<void *>(&row), 0, sizeof(row));
+        row.ID = importer.getStarterId();
+        protocol->sendStarterResponse(
+            row, tr("Starter konnte nicht importiert werden, weil er schon gewertet ist."), &office);
+        RequestWertung(short(row.ID), office);
+    }
+
+    AutoDeleteList<Wertung_t> marked;
+    if (importer.ImportWertungen(marked) && !marked.isEmpty()) {
+        Wertung_t first = *marked.at(0);
+        qDebug("Import has wertungen: WbID=%d Starter ID=%d State=%d", first.WbID, lastId, first.State);
+        first.WettID = competition.ID;
+        first.Startnummer = lastId;
+        first.Gericht = 1;
+        db->insertWertung(first);
+    }
+
+    if (importer.isOutOfCompetition())
+        db->addOOC(competition.ID, importer.getStarterId());
+    else
+        db->removeOOC(competition.ID, importer.getStarterId());
+
+    if (!kept.isEmpty())
+        StarterRequest(kept, displayAddress());
+}
+
+// ---- the working folder ------------------------------------------------------------
+
+void ChiefMainWindow::setFileSystemMode(bool on)
+{
+    fileSystemMode = on;
+    if (!on) {
+        pollTimer.stop();
+        return;
+    }
+    QDir folder{QLatin1String(sheetFolder)};
+    const QFileInfoList files = folder.entryInfoList(QStringList(QLatin1String(sheetPattern)), QDir::Files,
+                                                     QDir::Time | QDir::Reversed);
+    if (!files.isEmpty()) {
+        QStringList groups;
+        QDateTime groupStart;
+        int groupSize = 0;
+        auto closeGroup = [&] {
+            if (groupSize > 0)
+                groups << QStringLiteral("%1 ").arg(groupSize) + tr("Meldungen vom") + QLatin1Char(' ')
+                        + groupStart.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+        };
+        for (const QFileInfo &file : files) {
+            const QDateTime modified = file.lastModified();
+            if (groupSize > 0 && modified.date() == groupStart.date() && groupStart.secsTo(modified) <= 3600) {
+                ++groupSize;
+                continue;
+            }
+            closeGroup();
+            groupStart = modified;
+            groupSize = 1;
+        }
+        closeGroup();
+        const QString question = tr("Es liegen bereits folgende Meldungen vom Wettkampfbüro vor:<br><br><b>")
+            + groups.join(QStringLiteral("<br>")) + QStringLiteral("<br></b>") + tr("Ist das korrekt?");
+        if (!askYesNo(window()->windowTitle(), question, PromptRequest::Question, true)) {
+            showMessage(window()->windowTitle(),
+                        tr("Die Meldungen werden jetzt gelöscht!<br><br><b>Übertragen Sie die Daten vom "
+                           "Wettkampfbüro erneut an diese Fahrfläche!</b>"),
+                        PromptRequest::Information);
+            for (const QFileInfo &file : files)
+                QFile::remove(file.filePath());
+        }
+    }
+    pollTimer.start(10000);
+}
+
+bool ChiefMainWindow::checkNewWb()
+{
+    if (!fileSystemMode)
+        return false;
+    QDir folder{QLatin1String(sheetFolder)};
+    const QStringList names = folder.entryList(QStringList(QLatin1String(sheetPattern)), QDir::Files,
+                                               QDir::Name | QDir::IgnoreCase);
+    const bool polling = pollTimer.isActive();
+    pollTimer.stop();
+    const bool blocked = db->blockSignals(true);
+    StarterRequestList imported;
+    bool faulty = false;
+    for (const QString &name : names) {
+        const int id = leadingNumber(name);
+        Starter_t known;
+        if (db->getStarterById(known, id))
+            continue;
+        if (importSheetPath(sheetFolderPath(name), nullptr, false)) {
+            imported << id;
+            continue;
+        }
+        showMessage(QStringLiteral("Import-Error"),
+                    tr("Es liegen fehlerhafte Medungen vom Wettkampfbüro vor!<br><b>Der Import wird "
+                       "abgebrochen!</b><br><br>Korrigieren Sie den <b>Starter %1</b> und betätigen dann "
+                       "<b>Wechseln (W)</b>, um die fehlenden Meldungen zu übernehmen!")
+                        .arg(id),
+                    PromptRequest::Critical);
+        faulty = true;
+        break;
+    }
+    db->blockSignals(blocked);
+
+    const bool restart = polling && !faulty;
+    if (!imported.isEmpty()) {
+        updateSelector();
+        folderSeen = true;
+        StarterRequest(imported, displayAddress());
+        if (restart)
+            pollTimer.start(10000);
+        return true;
+    }
+    if (!folderSeen) {
+        if (!names.isEmpty())
+            folderSeen = true;
+        if (restart)
+            pollTimer.start(10000);
+    }
+    // Once the folder was seen, a poll that brings nothing ends the polling;
+    // later sheets come with the change key or by choosing them.
+    return false;
+}
+
+void ChiefMainWindow::wechseln()
+{
+    checkNewWb();
+    selector->selectNext();
+}
+
+bool ChiefMainWindow::importSheetFile(int id, bool *reportedAbsent, bool withNames)
+{
+    return importSheetPath(sheetFolderPath(QString::number(id) + QStringLiteral(".xml")), reportedAbsent,
+                           withNames);
+}
+
+bool ChiefMainWindow::importSheetPath(const QString &path, bool *reportedAbsent, bool withNames)
+{
+    if (reportedAbsent)
+        *reportedAbsent = false;
+    qDebug().noquote() << "importing " + path;
+    XmlImport reader(path);
+    MeldeImportEngine engine;
+    if (!engine.importMeldung(&reader, db, reglement, false, true, true))
+        return false;
+    qDebug("success");
+    if (competition.ID == 0) {
+        Competition fromFile;
+        if (reader.ImportWettbewerb(fromFile)) {
+            fromFile.ID = 0;
+            const int id = db->insertCompetition(fromFile);
+            if (id > 0)
+                emit setWettIDfromBuero(id);
+        }
+    }
+    AutoDeleteList<Wertung_t> judged;
+    if (reader.ImportWertungen(judged) && !judged.isEmpty()) {
+        const Wertung_t *first = judged.at(0);
+        if (reportedAbsent && (first->State == 5 || first->State == 6))
+            *reportedAbsent = true;
+        if (withNames) {
+            const QString chief = QString::fromUtf8(first->Obmann, int(qstrnlen(first->Obmann, Wertung_t::NameSize)));
+            if (!chief.isEmpty())
+                setChiefName(chief);
+            for (const Wertung_t *w : judged) {
+                const QString announcer =
+                    QString::fromUtf8(w->Ansager, int(qstrnlen(w->Ansager, Wertung_t::NameSize)));
+                const QString writer =
+                    QString::fromUtf8(w->Schreiber, int(qstrnlen(w->Schreiber, Wertung_t::NameSize)));
+                if (w->Gericht >= 1 && w->Gericht <= juryCount && (!announcer.isEmpty() || !writer.isEmpty()))
+                    setKampfrichter(w->Gericht, announcer, writer);
+            }
+        }
+    }
+    return true;
+}
+
+void ChiefMainWindow::removeJudgedFiles()
+{
+    QDir folder{QLatin1String(sheetFolder)};
+    for (const char *pattern : {"*_gewertet.xml", "*.pdf"}) {
+        for (const QString &name : folder.entryList(QStringList(QLatin1String(pattern)), QDir::Files))
+            folder.remove(name);
+    }
+}

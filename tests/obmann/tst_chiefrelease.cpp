@@ -1,0 +1,431 @@
+#include "chieffixture.h"
+#include "logcapture.h"
+#include "printerdialog.h"
+#include "tavixclock.h"
+#include "testenv.h"
+#include "wertungsbogen.h"
+#include "xmlimport.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QtTest>
+
+// The end of a judging in the judging view: the final release with what is
+// stored, sent, written and printed; the ends that are not final; the
+// absent and certificate markings; the commands to the juries; against real
+// stations in the private network namespace and a real "Obmann.ldb".
+class TestChiefRelease : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void finalRelease();
+    void endsNotFinal_data();
+    void endsNotFinal();
+    void absentAndCertificate_data();
+    void absentAndCertificate();
+    void failedStorage();
+    void unwritablePdf();
+    void commands();
+    // Without the office station on the network; runs last.
+    void categoryListWithoutOffice();
+
+private:
+    // A view with juryCount juries over sheet 101, confirmed by its juries.
+    void load(int juryCount);
+    // Jury j sends its whole judgement of sheet 101 in the given state.
+    void judge(int j, int state);
+    void invoke(const char *slot) { QVERIFY(QMetaObject::invokeMethod(f.view, slot)); }
+    // Waits until everything the view sent was acknowledged by its receivers.
+    void settle() { QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000); }
+    // State and time stamp of each stored judgement of sheet 101, by jury.
+    QList<QPair<int, qint64>> stored();
+    // The ids of the prompts asked since the last clear whose text contains fragment.
+    int promptsWith(const QString &fragment) const;
+    QString colourOf(const QString &name) const
+    {
+        return f.view->findChild<QLabel *>(name)->palette().color(QPalette::Window).name();
+    }
+
+    ChiefFixture f;
+    std::unique_ptr<ScriptedPrompter> prompter;
+    int competition = 0;
+};
+
+void TestChiefRelease::initTestCase()
+{
+    QString why;
+    QVERIFY2(f.setUp(&why), qPrintable(why));
+    Competition c;
+    c.Name = QStringLiteral("Pokal");
+    c.Ort = QStringLiteral("Halle");
+    c.Veranstalter = QStringLiteral("RV");
+    c.Datum = QDate(2026, 3, 14);
+    competition = f.db.insertCompetition(c);
+    QVERIFY(competition > 0);
+    // The print dialog is cancelled, which prints to PDF files.
+    PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); });
+}
+
+void TestChiefRelease::cleanupTestCase()
+{
+    f.tearDown();
+    PrinterDialog::setDialogRunner({});
+}
+
+void TestChiefRelease::cleanup()
+{
+    f.destroy();
+    prompter.reset();
+}
+
+void TestChiefRelease::load(int juryCount)
+{
+    prompter = std::make_unique<ScriptedPrompter>();
+    f.make(juryCount);
+    f.view->setupPrinter(true);
+    f.view->setWettID(competition);
+    const Starter_t row = f.sheetRow(101);
+    f.view->selectWb(101);
+    QCOMPARE(f.view->sheetId(), 101);
+    for (int j = 1; j <= juryCount; ++j)
+        QVERIFY(f.jury[j - 1]->waitFor(4, 3));
+    for (int j = 1; j <= juryCount; ++j)
+        f.answer(j, 101, row.Prufsumme);
+    QTRY_VERIFY_WITH_TIMEOUT(promptsWith(QStringLiteral("erfolgreich übertragen")) == 1, 5000);
+    settle();
+    prompter->clear();
+    f.clearLogs();
+}
+
+void TestChiefRelease::judge(int j, int state)
+{
+    Wertung_t w;
+    w.Startnummer = 101;
+    w.WbID = 101;
+    w.Gericht = j;
+    w.State = state;
+    w.AbzugAusf = 100 * j;
+    w.exercises[0].X = uint8_t(j);
+    const TavixAddress to = ChiefFixture::chief();
+    f.jury[j - 1]->protocol()->sendFullWertung(w, &to);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view->judgement(j).State, state, 5000);
+}
+
+QList<QPair<int, qint64>> TestChiefRelease::stored()
+{
+    QuonDBResult result;
+    f.db.select(QStringLiteral("SELECT Gericht, State, timeStamp FROM wertung WHERE WbID = 101 ORDER BY ID;"),
+                result);
+    QList<QPair<int, qint64>> rows;
+    for (const QStringList &row : result.rows)
+        rows << qMakePair(row.at(1).toInt(), row.at(2).toLongLong());
+    return rows;
+}
+
+int TestChiefRelease::promptsWith(const QString &fragment) const
+{
+    int n = 0;
+    for (const QString &text : prompter->texts())
+        n += text.contains(fragment) ? 1 : 0;
+    return n;
+}
+
+void TestChiefRelease::finalRelease()
+{
+    load(2);
+    judge(1, 4);
+    judge(2, 4);
+    settle();
+    f.clearLogs();
+    // The database stamps each row as it is written: release early in a
+    // second, so both rows fall into the same one.
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() % 1000 < 400, 2000);
+    invoke("WertungFreigeben");
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(prompter->requests().size(), 0);
+
+    const QList<QPair<int, qint64>> rows = stored();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).first, 4);
+    QCOMPARE(rows.at(1).first, 4);
+    QCOMPARE(rows.at(0).second, rows.at(1).second);
+    QVERIFY(f.view->judgement(1).ID > 0 && f.view->judgement(2).ID > f.view->judgement(1).ID);
+
+    QVERIFY(f.office->waitFor(5, 1));
+    settle();
+    // Each jury gets its closing record first: the start number, state 4.
+    for (int j = 1; j <= 2; ++j) {
+        const QVector<PeerMessage> closing = f.jury[j - 1]->messages(2, 2);
+        QCOMPARE(closing.size(), 1);
+        QCOMPARE(quint8(closing.first().body().at(2)), quint8(4));
+        QCOMPARE(qFromBigEndian<quint16>(closing.first().body().constData()), quint16(101));
+        QCOMPARE(f.jury[j - 1]->kinds().first(), QStringLiteral("2/2"));
+    }
+    QCOMPARE(f.jury[2]->count(2, 2), 0);
+    // Then the final record to display and office, the place, the sheet to
+    // the office; with the office present no category list to the display.
+    const qint64 lastClosing = f.jury[1]->messages(2, 2).first().wallMs;
+    QVERIFY(f.display->messages(2, 2).last().wallMs >= lastClosing);
+    QVERIFY2(ProtocolPeer::inOrder(f.display->kinds(), {"2/2", "2/4"}), qPrintable(f.display->kinds().join(' ')));
+    QVERIFY2(ProtocolPeer::inOrder(f.office->kinds(), {"2/2", "2/4", "5/1"}), qPrintable(f.office->kinds().join(' ')));
+    QCOMPARE(f.display->count(2, 5), 0);
+    QCOMPARE(int(f.display->messages(2, 4).first().body().at(0)), 1);
+    const QVector<PeerMessage> finals = f.display->messages(2, 2);
+    QCOMPARE(quint8(finals.last().body().at(2)), quint8(4));
+
+    // The judged sheet reads back through the suite's reader.
+    XmlImport reader(QStringLiteral("Wertungen/101_gewertet.xml"));
+    QVERIFY(reader.import());
+    QCOMPARE(reader.starters.size(), 1);
+    AutoDeleteList<Wertung_t> judged;
+    judged.setAutoDelete(true);
+    QVERIFY(reader.ImportWertungen(judged));
+    QCOMPARE(judged.size(), 2);
+    for (const Wertung_t *w : judged)
+        QCOMPARE(w->State, 4);
+
+    // The PDF names the starter.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("Wertungen/101.pdf"), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QCOMPARE(text.exitCode(), 0);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains(QStringLiteral("Muster")), qPrintable(printed.left(400)));
+}
+
+void TestChiefRelease::endsNotFinal_data()
+{
+    QTest::addColumn<int>("second");      // state of jury 2; jury 1 is final
+    QTest::addColumn<bool>("abort");      // Break instead of the release key
+    QTest::addColumn<int>("answer");      // -1 none asked, 0 No, 1 Yes
+    QTest::addColumn<QString>("asked");   // the question or message shown
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("storedState"); // 0: nothing stored
+    QTest::addColumn<bool>("released");
+
+    const QString open = QStringLiteral("Es sind noch nicht alle Wertung abgeschlossen!<br> <b>Eine unvollständige "
+                                        "Wertung kann nur abgebrochen werden!<br><br>");
+    const QString abortOpen = QStringLiteral("Es sind noch nicht alle Wertung abgeschlossen!<br> <b>Wollen Sie diese "
+                                             "unvollständige Wertung trotzdem abbrechen?");
+    const QString finalAfterAll = QStringLiteral("Sie haben die Wertung als <b>'unterbrochen'</b> gekennzeichnet."
+                                                 "<br><br>Ist die Wertung nun doch endgültig?<br>");
+    const QString breakMessage = QStringLiteral("Die Wertung wurde als <b>'unterbrochen'</b> abgespeichert.");
+    QTest::newRow("open jury, release") << 1 << false << -1 << open << int(PromptRequest::Information) << 0 << false;
+    QTest::newRow("open jury, break, Yes") << 1 << true << 1 << abortOpen << int(PromptRequest::Warning) << 2 << true;
+    QTest::newRow("open jury, break, No") << 1 << true << 0 << abortOpen << int(PromptRequest::Warning) << 0 << false;
+    QTest::newRow("interrupted, release, Yes")
+        << 2 << false << 1 << finalAfterAll << int(PromptRequest::Question) << 4 << true;
+    QTest::newRow("interrupted, release, No")
+        << 2 << false << 0 << finalAfterAll << int(PromptRequest::Question) << 0 << false;
+    QTest::newRow("interrupted, break") << 2 << true << -1 << breakMessage << int(PromptRequest::Information) << 2
+                                        << true;
+}
+
+void TestChiefRelease::endsNotFinal()
+{
+    QFETCH(int, second);
+    QFETCH(bool, abort);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QFETCH(int, icon);
+    QFETCH(int, storedState);
+    QFETCH(bool, released);
+
+    load(2);
+    judge(1, 4);
+    judge(2, second);
+    if (answer == 1)
+        prompter->answerYes();
+    else if (answer == 0)
+        prompter->answerNo();
+    invoke(abort ? "WertungAbbruch" : "WertungFreigeben");
+
+    const QList<PromptRequest> &requests = prompter->requests();
+    QVERIFY(!requests.isEmpty());
+    QVERIFY2(requests.first().text.startsWith(asked), qPrintable(requests.first().text));
+    QCOMPARE(requests.first().icon, icon);
+    if (answer >= 0)
+        QCOMPARE(requests.first().defaultButton, 0); // No is the default
+    QCOMPARE(f.view->isReleased(), released);
+
+    const QList<QPair<int, qint64>> rows = stored();
+    if (storedState == 0) {
+        QCOMPARE(rows.size(), 0);
+        return;
+    }
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).first, storedState);
+    QCOMPARE(rows.at(1).first, storedState);
+    if (abort) {
+        // The break colours the total and tells how to go on.
+        QCOMPARE(colourOf(QStringLiteral("totalLabel")), QStringLiteral("#ebcd06"));
+        QCOMPARE(promptsWith(QStringLiteral("Die Wertung wurde als <b>'unterbrochen'</b> abgespeichert.")), 1);
+        QVERIFY(f.office->waitFor(5, 1));
+        settle();
+        QCOMPARE(f.display->count(2, 4), 0);
+    }
+}
+
+void TestChiefRelease::absentAndCertificate_data()
+{
+    QTest::addColumn<QString>("before");  // how the judging ended first
+    QTest::addColumn<QByteArray>("slot"); // Fehlt or Attest
+    QTest::addColumn<int>("newState");    // 0: nothing new stored
+    QTest::newRow("absent after a final release") << "final" << QByteArray("Fehlt") << 0;
+    QTest::newRow("absent after an abort") << "abort" << QByteArray("Fehlt") << 6;
+    QTest::newRow("certificate before any mark") << "" << QByteArray("Attest") << 5;
+    QTest::newRow("absent while marks run") << "marks" << QByteArray("Fehlt") << 0;
+}
+
+void TestChiefRelease::absentAndCertificate()
+{
+    QFETCH(QString, before);
+    QFETCH(QByteArray, slot);
+    QFETCH(int, newState);
+
+    load(2);
+    if (before == QLatin1String("final")) {
+        judge(1, 4);
+        judge(2, 4);
+        invoke("WertungFreigeben");
+    } else if (before == QLatin1String("abort")) {
+        judge(1, 4);
+        prompter->answerYes();
+        invoke("WertungAbbruch");
+    } else if (before == QLatin1String("marks")) {
+        judge(1, 1);
+    }
+    const int rowsBefore = stored().size();
+    settle();
+    f.clearLogs();
+    invoke(slot.constData());
+
+    const QList<QPair<int, qint64>> rows = stored();
+    if (newState == 0) {
+        QCOMPARE(rows.size(), rowsBefore);
+        settle();
+        QCOMPARE(f.office->count(5, 1), 0);
+        return;
+    }
+    QCOMPARE(rows.size(), rowsBefore + 2);
+    QCOMPARE(rows.at(rowsBefore).first, newState);
+    QCOMPARE(rows.at(rowsBefore + 1).first, newState);
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(colourOf(QStringLiteral("totalLabel")), QStringLiteral("#ff4040"));
+    // The juries' closing records, the sheet to the office, the display record.
+    QVERIFY(f.office->waitFor(5, 1));
+    QVERIFY(f.display->waitFor(2, 2));
+    QCOMPARE(f.jury[0]->count(2, 2), 1);
+    QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+}
+
+void TestChiefRelease::failedStorage()
+{
+    load(2);
+    judge(1, 4);
+    judge(2, 4);
+    QVERIFY(f.db.exec("CREATE TRIGGER refuse BEFORE INSERT ON wertung BEGIN SELECT RAISE(ABORT, 'no judgements "
+                      "today'); END;"));
+    LogCapture log;
+    invoke("WertungFreigeben");
+    QVERIFY(f.db.exec("DROP TRIGGER refuse;"));
+
+    QCOMPARE(stored().size(), 0);
+    // One critical box per jury with the database's own words, in the log too.
+    int boxes = 0;
+    for (const PromptRequest &r : prompter->requests()) {
+        if (r.icon == PromptRequest::Critical && r.text.contains(QStringLiteral("no judgements today")))
+            ++boxes;
+    }
+    QCOMPARE(boxes, 2);
+    QCOMPARE(log.matching(QStringLiteral("konnte nicht gespeichert werden:<br>no judgements today")).size(), 2);
+    // The stations are told all the same.
+    QVERIFY(f.office->waitFor(5, 1));
+    QVERIFY(f.jury[0]->waitFor(2, 2));
+    QVERIFY(f.jury[1]->waitFor(2, 2));
+}
+
+void TestChiefRelease::unwritablePdf()
+{
+    load(1);
+    judge(1, 4);
+    // A folder where the PDF should go: the file cannot be written.
+    QVERIFY(QDir().mkpath(QStringLiteral("Wertungen/101.pdf")));
+    LogCapture log;
+    invoke("WertungFreigeben");
+    QVERIFY(QDir(QStringLiteral("Wertungen/101.pdf")).exists());
+    int boxes = 0;
+    for (const PromptRequest &r : prompter->requests())
+        boxes += r.icon == PromptRequest::Critical ? 1 : 0;
+    QCOMPARE(boxes, 1);
+    QCOMPARE(log.matching(QStringLiteral("gedruckt")).size(), 1);
+    // The judged sheet itself was stored and written.
+    QCOMPARE(stored().size(), 1);
+    QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+}
+
+void TestChiefRelease::commands()
+{
+    load(2);
+    // Finish: every counted jury.
+    invoke("abschliessen");
+    QVERIFY(f.jury[0]->waitFor(4, 6));
+    QVERIFY(f.jury[1]->waitFor(4, 6));
+    settle();
+    QCOMPARE(f.jury[2]->count(4, 6), 0);
+
+    // Correction: only the jury named by the action.
+    QAction correct(nullptr);
+    correct.setData(2);
+    QVERIFY(QMetaObject::invokeMethod(f.view, "Korrigieren", Q_ARG(QAction *, &correct)));
+    QVERIFY(f.jury[1]->waitFor(4, 5));
+    settle();
+    QCOMPARE(f.jury[0]->count(4, 5), 0);
+
+    // A clock stop goes to juries, display and office, then the light turns red.
+    f.clearLogs();
+    TavixClock *clock = f.view->findChild<TavixClock *>();
+    QVERIFY(clock);
+    clock->start(0);
+    clock->stop();
+    QVERIFY(f.display->waitFor(2, 3));
+    settle();
+    for (ProtocolPeer *peer : {f.jury[0].get(), f.jury[1].get(), f.display.get(), f.office.get()})
+        QVERIFY2(ProtocolPeer::inOrder(peer->kinds(), {"1/1", "1/2", "2/3"}), qPrintable(peer->kinds().join(' ')));
+    QCOMPARE(quint8(f.display->messages(2, 3).last().body().at(0)), quint8(1));
+    QVERIFY(f.view->isRed());
+
+    // Once released, no correction is sent.
+    judge(1, 4);
+    judge(2, 4);
+    invoke("WertungFreigeben");
+    settle();
+    f.clearLogs();
+    QVERIFY(QMetaObject::invokeMethod(f.view, "Korrigieren", Q_ARG(QAction *, &correct)));
+    invoke("abschliessen"); // a later message as the mark that all was sent
+    QVERIFY(f.jury[1]->waitFor(4, 6));
+    QCOMPARE(f.jury[1]->count(4, 5), 0);
+}
+
+void TestChiefRelease::categoryListWithoutOffice()
+{
+    f.office.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.chiefIo->isAppPresent(TavixAddress(AppBuero, 0, 0)), 10000);
+    load(1);
+    judge(1, 4);
+    invoke("WertungFreigeben");
+    QVERIFY2(f.display->waitFor(2, 4), qPrintable(f.display->kinds().join(' ')));
+    QVERIFY2(ProtocolPeer::inOrder(f.display->kinds(), {"2/2", "2/5", "2/4"}), qPrintable(f.display->kinds().join(' ')));
+}
+
+TAVIX_TEST_MAIN(TestChiefRelease)
+#include "tst_chiefrelease.moc"

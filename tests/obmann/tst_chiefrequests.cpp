@@ -1,0 +1,566 @@
+#include "chieffixture.h"
+#include "logcapture.h"
+#include "tavixclock.h"
+#include "testenv.h"
+#include "wertungsbogen.h"
+#include "wertungtable.h"
+#include "xmlexporter.h"
+
+#include <cstring>
+
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+// The judging view's service to the network and the office: stations that
+// join late, requests, the score sheets and competitions the office sends,
+// the clock relays, the pause, the row steering and the rule-book text, and
+// the office's score sheets in the working folder; against real stations in
+// the private network namespace and a real "Obmann.ldb".
+class TestChiefRequests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void lateJury_data();
+    void lateJury();
+    void lateStationsOfAnotherArea();
+    void officeSheets();
+    void requests();
+    void competitionFromOffice();
+    void clockRelays();
+    void pause();
+    void rowSteeringAndRuleBook_data();
+    void rowSteeringAndRuleBook();
+    void folderQuestion();
+    void folderPoll();
+    void removeJudgedFiles();
+
+private:
+    ChiefMainWindow *make(int juryCount);
+    // Loads sheet 101 and lets the juries confirm it (the release is declined).
+    void load();
+    void settle() { QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000); }
+    // Replaces a station by a new one at the same address, so that the view
+    // meets it as a newcomer.
+    void rejoin(std::unique_ptr<ProtocolPeer> &peer, const TavixAddress &address);
+    int competitionId();
+    // Writes sheet 101 under another id as an office file in the working folder.
+    void writeSheetFile(const QString &name, int id);
+    bool hasSheet(int id) { return f.sheetRow(id).ID == id; }
+    // A score sheet that passes the rule checks of the shipped rule book:
+    // Anna Adler of RV Musterstadt, women's single, open class.
+    Starter_t validRow(int id) const;
+    // Stores validRow(id) as sheet id.
+    void storeValid(int id);
+    // A 4/3 of the sheet from a station to the chief.
+    void sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced);
+    int promptsWith(const QString &fragment) const
+    {
+        int n = 0;
+        for (const QString &text : prompter->texts())
+            n += text.contains(fragment) ? 1 : 0;
+        return n;
+    }
+
+    ChiefFixture f;
+    std::unique_ptr<ScriptedPrompter> prompter;
+    int annaId = 0;
+    int clubId = 0;
+};
+
+void TestChiefRequests::initTestCase()
+{
+    QString why;
+    QVERIFY2(f.setUp(&why), qPrintable(why));
+    // The office's sheets are checked against the real rule book.
+    f.ruleBook.close();
+    QVERIFY(f.ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true));
+    Club club;
+    club.setName(QStringLiteral("RV Musterstadt"));
+    clubId = f.db.insertVerein(club);
+    Athlete anna;
+    anna.setVorname(QStringLiteral("Anna"));
+    anna.setNachname(QStringLiteral("Adler"));
+    anna.verein = clubId;
+    anna.gender = 2;
+    anna.birthDate = QDate(2000, 3, 4);
+    anna.attributes = Athlete::Sportler;
+    annaId = f.db.insertAthlete(anna);
+    QVERIFY(clubId > 0 && annaId > 0);
+}
+
+Starter_t TestChiefRequests::validRow(int id) const
+{
+    Starter_t row;
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.ID = id;
+    row.startNumber = id;
+    row.Verein = clubId;
+    row.s0 = annaId;
+    row.m_w = 2;
+    row.Diszi = 1;
+    row.AK = 7;
+    const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
+    for (int i = 0; i < 4; ++i)
+        std::strcpy(row.code(i), codes[i]);
+    std::strcpy(row.WbName, "Adler, Anna");
+    return row;
+}
+
+void TestChiefRequests::storeValid(int id)
+{
+    ACCompetitorData registration(validRow(id));
+    const int stored = f.db.insertStarter(registration);
+    QVERIFY(stored > 0);
+    QVERIFY(f.db.exec(QStringLiteral("UPDATE starter SET ID=%1 WHERE ID=%2;").arg(id).arg(stored)));
+}
+
+void TestChiefRequests::sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced)
+{
+    Person anna;
+    anna.setVorname(QStringLiteral("Anna"));
+    anna.setNachname(QStringLiteral("Adler"));
+    anna.birthDate = QDate(2000, 3, 4);
+    anna.gender = 2;
+    anna.setNation(QStringLiteral("GER"));
+    NetStarter_t body;
+    std::memset(static_cast<void *>(&body), 0, sizeof(body));
+    TavixProtocol::packStarter(&body, row, {&anna}, true, QStringLiteral("RV Musterstadt"),
+                               QStringLiteral("Adler, Anna"), QStringLiteral("BDR"),
+                               TavixProtocol::ruleBookYear(&f.ruleBook), forced ? 3 : 0);
+    ChiefFixture::sendTo(from, 4, 3, QByteArray(reinterpret_cast<const char *>(&body), int(sizeof(body))));
+}
+
+void TestChiefRequests::cleanupTestCase()
+{
+    f.tearDown();
+}
+
+void TestChiefRequests::cleanup()
+{
+    f.destroy();
+    prompter.reset();
+    QDir(QStringLiteral("Wertungen")).removeRecursively();
+}
+
+ChiefMainWindow *TestChiefRequests::make(int juryCount)
+{
+    prompter = std::make_unique<ScriptedPrompter>();
+    ChiefMainWindow *view = f.make(juryCount);
+    settle();
+    f.clearLogs();
+    return view;
+}
+
+void TestChiefRequests::load()
+{
+    const Starter_t row = f.sheetRow(101);
+    f.view->selectWb(101);
+    QCOMPARE(f.view->sheetId(), 101);
+    for (int j = 1; j <= f.view->juries(); ++j) {
+        QVERIFY(f.jury[j - 1]->waitFor(4, 3));
+        f.answer(j, 101, row.Prufsumme);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(promptsWith(QStringLiteral("erfolgreich übertragen")) == 1, 5000);
+    settle();
+    f.clearLogs();
+}
+
+void TestChiefRequests::rejoin(std::unique_ptr<ProtocolPeer> &peer, const TavixAddress &address)
+{
+    peer.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.chiefIo->isAppPresent(address), 10000);
+    peer = std::make_unique<ProtocolPeer>(address.type, address.area, address.sub);
+}
+
+int TestChiefRequests::competitionId()
+{
+    QuonDBList<Competition> list;
+    f.db.getCompetitions(list);
+    if (!list.isEmpty())
+        return list.first().ID;
+    Competition c;
+    c.Name = QStringLiteral("Pokal");
+    c.Ort = QStringLiteral("Halle");
+    c.Veranstalter = QStringLiteral("RV");
+    c.Datum = QDate(2026, 3, 14);
+    return f.db.insertCompetition(c);
+}
+
+void TestChiefRequests::writeSheetFile(const QString &name, int id)
+{
+    Starter_t row = validRow(id);
+    Wertungsbogen sheet(&f.db, &row, &f.ruleBook, nullptr);
+    XmlExporter exporter(QStringLiteral("Wertungen/") + name, 1, 0, false);
+    QVERIFY(exporter.exportWertungsbogen(&sheet));
+}
+
+void TestChiefRequests::lateJury_data()
+{
+    QTest::addColumn<bool>("withSheet");
+    QTest::newRow("sheet loaded") << true;
+    QTest::newRow("no sheet") << false;
+}
+
+void TestChiefRequests::lateJury()
+{
+    QFETCH(bool, withSheet);
+    make(2);
+    f.view->setWettID(competitionId());
+    f.view->setKampfrichter(2, QStringLiteral("Ansagerin"), QStringLiteral("Schreiber"));
+    if (withSheet)
+        load();
+    settle();
+    rejoin(f.jury[1], TavixAddress(AppJury, 1, 2));
+    QVERIFY(f.jury[1]->waitFor(2, 8));
+    QStringList expected{"4/1", "4/2", "4/10", "1/4", "1/1", "1/2", "2/3", "2/8"};
+    if (!withSheet)
+        expected.removeOne(QStringLiteral("4/10"));
+    QCOMPARE(f.jury[1]->kinds(), expected);
+    // The count-down state goes to every jury.
+    QVERIFY(f.jury[0]->waitFor(1, 4));
+}
+
+void TestChiefRequests::lateStationsOfAnotherArea()
+{
+    make(1);
+    load();
+    f.office.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.chiefIo->isAppPresent(TavixAddress(AppBuero, 0, 0)), 10000);
+
+    ProtocolPeer display2(AppAnzeige, 2, 0);
+    QVERIFY(f.waitForStation(display2.address()));
+    ProtocolPeer terminal2(AppInfoTerm, 2, 0);
+    QVERIFY(terminal2.waitFor(2, 8));
+    QVERIFY2(ProtocolPeer::inOrder(terminal2.kinds(), {"2/1", "2/2", "2/5", "1/1", "1/2", "2/3", "2/8"}),
+             qPrintable(terminal2.kinds().join(' ')));
+    settle();
+    QCOMPARE(display2.messages().size(), 0);
+
+    f.office = std::make_unique<ProtocolPeer>(AppBuero, 0, 0);
+    QVERIFY(f.waitForStation(f.office->address()));
+}
+
+void TestChiefRequests::officeSheets()
+{
+    make(1);
+    const int competition = competitionId();
+    f.view->setWettID(competition);
+    settle();
+    f.clearLogs();
+    QStringList answers;
+    QObject listening;
+    connect(f.office->protocol(), &TavixProtocol::StarterResponseReceived, &listening,
+            [&](int id, int, const char *text, TavixAddress) { answers << QStringLiteral("%1 %2").arg(id).arg(text); });
+
+    // A new sheet, forced out of competition: stored, confirmed, listed as
+    // out of competition and announced to the display.
+    sendSheet(f.office.get(), validRow(150), true);
+    QVERIFY2(f.display->waitFor(2, 7), qPrintable(prompter->texts().join('|')));
+    QVERIFY(hasSheet(150));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 5000);
+    QVERIFY2(answers.first().startsWith(QStringLiteral("150")), qPrintable(answers.first()));
+    QVERIFY(f.db.isOOC(competition, 150));
+
+    // A judged sheet that is not taken again is refused with its reason and
+    // its judgements go to the office; sent without the force flag it leaves
+    // the out-of-competition list.
+    QVERIFY(f.storeJudgement(101, 1, 4) > 0);
+    QVERIFY(f.db.exec(QStringLiteral("UPDATE wertung SET WettID = %1;").arg(competition)));
+    f.db.addOOC(competition, 101);
+    settle();
+    answers.clear();
+    f.clearLogs();
+    sendSheet(f.office.get(), f.sheetRow(101), false);
+    QVERIFY(f.office->waitFor(5, 1));
+    QCOMPARE(answers, QStringList("101 Starter konnte nicht importiert werden, weil er schon gewertet ist."));
+    QVERIFY(ProtocolPeer::inOrder(f.office->kinds(), {"4/9", "5/1"}));
+    QVERIFY(!f.db.isOOC(competition, 101));
+
+    // A sheet sent by a display changes nothing.
+    LogCapture log;
+    QSignalSpy delivered(f.chiefIo.get(), &TavixNetIo::dataReceived);
+    sendSheet(f.display.get(), validRow(151), true);
+    QVERIFY(delivered.wait(5000));
+    QVERIFY(!hasSheet(151));
+    QVERIFY(!f.db.isOOC(competition, 151));
+    QVERIFY(log.contains(QStringLiteral("illegal sender of 'fullWertung' ignored!")));
+    settle();
+    QCOMPARE(answers.size(), 1);
+}
+
+void TestChiefRequests::requests()
+{
+    make(1);
+    storeValid(160);
+    storeValid(161);
+    storeValid(162);
+    f.storeJudgement(101, 1, 4);
+    const TavixAddress chief = ChiefFixture::chief();
+
+    // The judgements of one sheet, and of all judged sheets, go to the office.
+    f.display->protocol()->sendRequestWertung(101, &chief);
+    QVERIFY(f.office->waitFor(5, 1));
+    settle();
+    QCOMPARE(f.display->count(5, 1), 0);
+    f.clearLogs();
+    f.office->protocol()->sendRequestWertung(0, &chief);
+    QVERIFY(f.office->waitFor(5, 1));
+    settle();
+    QCOMPARE(f.office->count(5, 1), 1); // only 101 has judgements
+
+    // Requested starters, then the whole list, to the asker.
+    StarterRequestList ids{160, 162};
+    QList<int> sent;
+    QObject listening;
+    connect(f.display->protocol(), &TavixProtocol::RequestedStarterReceived, &listening,
+            [&](const NetStarterLong *starter, TavixAddress) { sent << starter->startNumber; });
+    // (the office being present, it sends the result lists itself, except
+    // to its own requests).
+    f.display->protocol()->sendStarterRequest(ids, &chief);
+    QVERIFY(f.display->waitFor(2, 7, 10000, 2));
+    settle();
+    QCOMPARE(sent, QList<int>({160, 162}));
+    QCOMPARE(f.display->count(2, 5), 0);
+    f.office->protocol()->sendErgebnisListRequest(&chief);
+    QVERIFY(f.office->waitFor(2, 5));
+
+    // Without a competition the view answers no competition request.
+    f.display->protocol()->sendWettkampfRequest(&chief);
+    f.display->protocol()->sendErgebnisListRequest(&chief);
+    QSignalSpy delivered(f.chiefIo.get(), &TavixNetIo::dataReceived);
+    QTRY_COMPARE_WITH_TIMEOUT(delivered.count(), 2, 5000);
+    settle();
+    QCOMPARE(f.display->count(4, 1), 0);
+    QCOMPARE(f.display->count(2, 5), 0);
+    f.view->setWettID(competitionId());
+    f.display->protocol()->sendWettkampfRequest(&chief);
+    QVERIFY(f.display->waitFor(4, 1));
+}
+
+void TestChiefRequests::competitionFromOffice()
+{
+    make(1);
+    QSignalSpy chosen(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    const int before = f.db.count(QStringLiteral("wettkampf"));
+    Competition c;
+    c.Name = QStringLiteral("Landesmeisterschaft");
+    c.Ort = QStringLiteral("Halle");
+    c.Veranstalter = QStringLiteral("RV");
+    c.Datum = QDate(2026, 5, 1);
+    c.ID = 77;
+    const TavixAddress chief = ChiefFixture::chief();
+
+    // From a display: ignored.
+    QSignalSpy delivered(f.chiefIo.get(), &TavixNetIo::dataReceived);
+    f.display->protocol()->sendWettkampf(c, &chief);
+    QVERIFY(delivered.wait(5000));
+    QCOMPARE(chosen.count(), 0);
+
+    // From the office: stored once, then updated.
+    f.office->protocol()->sendWettkampf(c, &chief);
+    QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), before + 1);
+    const int id = chosen.first().at(0).toInt();
+    QVERIFY(id > 0);
+    c.Ort = QStringLiteral("Halle");
+    f.office->protocol()->sendWettkampf(c, &chief);
+    QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 2, 5000);
+    QCOMPARE(chosen.last().at(0).toInt(), id);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), before + 1);
+}
+
+void TestChiefRequests::clockRelays()
+{
+    make(2);
+    TavixClock *clock = f.view->findChild<TavixClock *>();
+    QVERIFY(clock && clock->directionButton());
+    clock->directionButton()->click(); // counting down
+    clock->start(30);
+    clock->stop();
+    clock->resetClock();
+    QVERIFY(f.office->waitFor(1, 3));
+    settle();
+    for (ProtocolPeer *peer : {f.jury[0].get(), f.jury[1].get()})
+        QVERIFY2(ProtocolPeer::inOrder(peer->kinds(), {"1/4", "1/1", "1/2", "2/3", "1/3"}),
+                 qPrintable(peer->kinds().join(' ')));
+    for (ProtocolPeer *peer : {f.display.get(), f.office.get()}) {
+        QVERIFY2(ProtocolPeer::inOrder(peer->kinds(), {"1/1", "1/2", "2/3", "1/3"}), qPrintable(peer->kinds().join(' ')));
+        QCOMPARE(peer->count(1, 4), 0);
+    }
+    // The third jury is not counted; it only hears what goes to all juries.
+    QCOMPARE(f.jury[2]->count(1, 1) + f.jury[2]->count(1, 4), 0);
+    QCOMPARE(qFromBigEndian<quint16>(f.display->messages(1, 1).first().body().constData()), quint16(30));
+}
+
+void TestChiefRequests::pause()
+{
+    make(2);
+    auto *pauseButton = f.view->findChild<QToolButton *>(QStringLiteral("pauseButton"));
+    QVERIFY(pauseButton);
+
+    // Refused while a jury gives marks.
+    load();
+    ChiefFixture::sendMarks(f.jury[0].get(), 101, 1, 1, 0, 0, 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view->judgement(1).State, 1, 5000);
+    settle();
+    f.clearLogs();
+    pauseButton->click();
+    QVERIFY(!pauseButton->isChecked());
+    settle();
+    QCOMPARE(f.display->count(2, 8), 0);
+    QVERIFY(f.view->findChild<QPushButton *>()->isEnabled());
+
+    // Between starters: juries, display and office pause, the light turns red.
+    make(2);
+    pauseButton = f.view->findChild<QToolButton *>(QStringLiteral("pauseButton"));
+    pauseButton->click();
+    QVERIFY(pauseButton->isChecked());
+    QVERIFY(f.display->waitFor(2, 3));
+    for (ProtocolPeer *peer : {f.jury[0].get(), f.jury[1].get(), f.display.get(), f.office.get()})
+        QTRY_VERIFY2_WITH_TIMEOUT(ProtocolPeer::inOrder(peer->kinds(), {"2/8", "2/3"}), qPrintable(peer->kinds().join(' ')), 5000);
+    QCOMPARE(quint8(f.display->messages(2, 8).first().body().at(0)), quint8(1));
+    QVERIFY(!f.view->findChild<TavixClock *>()->isEnabled());
+    // A pause ended from the network enables the controls again.
+    const TavixAddress chief = ChiefFixture::chief();
+    f.office->protocol()->sendPause(false, &chief);
+    QTRY_VERIFY_WITH_TIMEOUT(!pauseButton->isChecked(), 5000);
+    QVERIFY(f.view->findChild<TavixClock *>()->isEnabled());
+}
+
+void TestChiefRequests::rowSteeringAndRuleBook_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("before the start") << 0 << "START:1001a";
+    QTest::newRow("an exercise") << 2 << "1002a";
+    QTest::newRow("an empty place") << 10 << "ENDE:1001a";
+    QTest::newRow("after the end") << 31 << "ENDE:1001a";
+}
+
+void TestChiefRequests::rowSteeringAndRuleBook()
+{
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    make(1);
+    load();
+    WertungTable *table = f.view->findChild<WertungTable *>();
+    table->selectRow(row);
+    LogCapture log;
+    QVERIFY(QMetaObject::invokeMethod(f.view, "showReglement"));
+    QVERIFY2(log.contains(text), qPrintable(log.lines().join('|')));
+
+    // Stepping by hand stays within the table and stops it following the juries.
+    QVERIFY(QMetaObject::invokeMethod(f.view, "stepUebung", Q_ARG(bool, true)));
+    QCOMPARE(table->currentRow(), qMin(row + 1, 31));
+    QVERIFY(QMetaObject::invokeMethod(f.view, "stepUebung", Q_ARG(bool, false)));
+    QCOMPARE(table->currentRow(), row == 31 ? 30 : row);
+    const TavixAddress chief = ChiefFixture::chief();
+    f.jury[0]->protocol()->sendCurrentUebung(5, &chief);
+    settle();
+    QTest::qWait(0);
+    QCOMPARE(table->currentRow(), row == 31 ? 30 : row);
+}
+
+void TestChiefRequests::folderQuestion()
+{
+    make(1);
+    QDir().mkpath(QStringLiteral("Wertungen"));
+    const QDate day(2026, 3, 1);
+    const QList<QPair<QString, QTime>> files{{"012.xml", QTime(10, 0)}, {"013.xml", QTime(10, 20)},
+                                             {"014.xml", QTime(11, 30)}};
+    for (const auto &file : files) {
+        QFile out(QStringLiteral("Wertungen/") + file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.setFileTime(QDateTime(day, file.second), QFileDevice::FileModificationTime));
+    }
+    QFile(QStringLiteral("Wertungen/keep.txt")).open(QIODevice::WriteOnly);
+    prompter->answerNo();
+    f.view->setFileSystemMode(true);
+
+    QCOMPARE(prompter->requests().size(), 2);
+    const QString question = prompter->requests().first().text;
+    QVERIFY2(question.contains(QStringLiteral("2 Meldungen vom 01.03.2026 10:00<br>1 Meldungen vom 01.03.2026 11:30")),
+             qPrintable(question));
+    QVERIFY(question.startsWith(QStringLiteral("Es liegen bereits folgende Meldungen vom Wettkampfbüro vor:")));
+    QVERIFY(question.endsWith(QStringLiteral("Ist das korrekt?")));
+    QCOMPARE(prompter->requests().first().defaultButton, 1);
+    QVERIFY(prompter->requests().at(1).text.startsWith(QStringLiteral("Die Meldungen werden jetzt gelöscht!")));
+    QCOMPARE(QDir(QStringLiteral("Wertungen")).entryList(QDir::Files), QStringList("keep.txt"));
+    QVERIFY(f.view->isPolling());
+    f.view->setFileSystemMode(false);
+    QVERIFY(!f.view->isPolling());
+}
+
+void TestChiefRequests::folderPoll()
+{
+    make(1);
+    QDir().mkpath(QStringLiteral("Wertungen"));
+    writeSheetFile(QStringLiteral("012.xml"), 12);
+    writeSheetFile(QStringLiteral("12.xml"), 13);
+    writeSheetFile(QStringLiteral("1234.xml"), 14);
+    prompter->answerYes();
+    f.view->setFileSystemMode(true);
+    QVERIFY(f.view->isPolling());
+
+    // Only the three-character name is taken, as the sheet it names (the
+    // import asks for a start number outside 100 to 399).
+    prompter->answerNumber(12);
+    bool imported = false;
+    QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
+    QVERIFY(imported);
+    QVERIFY(hasSheet(12));
+    QVERIFY(!hasSheet(13));
+    QVERIFY(!hasSheet(14));
+    QVERIFY(f.display->waitFor(2, 7));
+    QVERIFY(f.view->isPolling());
+
+    // Once the folder was seen, a poll that brings nothing ends the polling.
+    QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
+    QVERIFY(!imported);
+    QVERIFY(!f.view->isPolling());
+
+    // A faulty file stops the poll with the import error.
+    QFile faulty(QStringLiteral("Wertungen/015.xml"));
+    QVERIFY(faulty.open(QIODevice::WriteOnly));
+    faulty.write("<Meldung><Startpositionen>");
+    faulty.close();
+    prompter->answerYes();
+    f.view->setFileSystemMode(true);
+    prompter->clear();
+    QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
+    QVERIFY(!imported);
+    QVERIFY(!f.view->isPolling());
+    bool box = false;
+    for (const PromptRequest &r : prompter->requests()) {
+        if (r.title == QLatin1String("Import-Error")) {
+            box = true;
+            QCOMPARE(r.icon, int(PromptRequest::Critical));
+            QVERIFY(r.text.contains(QStringLiteral("<b>Starter 15</b>")));
+        }
+    }
+    QVERIFY(box);
+}
+
+void TestChiefRequests::removeJudgedFiles()
+{
+    make(1);
+    QDir().mkpath(QStringLiteral("Wertungen"));
+    const QStringList names{"101_gewertet.xml", "101.pdf", "012.xml", "aktuellerStarter.txt", "gewertet.txt"};
+    for (const QString &name : names)
+        QFile(QStringLiteral("Wertungen/") + name).open(QIODevice::WriteOnly);
+    f.view->removeJudgedFiles();
+    QStringList left = QDir(QStringLiteral("Wertungen")).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(left, QStringList({"012.xml", "aktuellerStarter.txt", "gewertet.txt"}));
+}
+
+TAVIX_TEST_MAIN(TestChiefRequests)
+#include "tst_chiefrequests.moc"
