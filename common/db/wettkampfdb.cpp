@@ -35,5 +35,10 @@ bool WettkampfDB::getWertungList(ACJudgementList &list, const JudgementFilter *f
         list.clear();
         return false;
     }
+    // A negative competition asks for the judgements of every competition
+    // (the guard against changing a judged sheet); the newest per jury is
+    // only defined within one competition.
+    if (filter->WettID < 0)
+        return WertungListeDB::getWertungList(list, filter);
     return getCurrentJudgements(list, filter->WbID, filter->WettID, nullptr);
 }

@@ -225,6 +225,15 @@ private slots:
         std::strcpy(r.u0, "1105n");
         QCOMPARE(db.updateStarter(r), -1);
         QCOMPARE(db.lastError(), judged);
+        // the same guard for the sheet as a record: its judgements of any
+        // competition count
+        ACCompetitorData record;
+        QVERIFY(db.getCompetitorById(record, 1));
+        QVERIFY(record.setFigure(0, QStringLiteral("1106n")));
+        QVERIFY(!db.updateStarter(record));
+        QCOMPARE(db.lastError(), judged);
+        QVERIFY(db.getStarterById(read, 1));
+        QCOMPARE(QByteArray(read.u0), QByteArray(sheet("Eins", 5).u0));
         QVERIFY(!db.removeStarter(1));
         QVERIFY(!db.removeWettkampf(1));
         QCOMPARE(db.lastError(),
