@@ -2,7 +2,10 @@
 #include "accompetitorsheet.h"
 #include "defaultcompetition.h"
 #include "logcapture.h"
+#include "monotonicclock.h"
+#include "printerdialog.h"
 #include "reglementdb.h"
+#include "scriptedprompter.h"
 #include "tavixclock.h"
 #include "testenv.h"
 #include "wertungedit.h"
@@ -10,7 +13,12 @@
 #include "wertungtable.h"
 #include "wettkampfdb.h"
 
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,6 +70,8 @@ private slots:
     void namesAndClock();
     void storage();
     void failedStore();
+    void print_data();
+    void print();
 
 private:
     int registration(const QString &name, const QStringList &codes, int startNumber);
@@ -127,6 +137,9 @@ void TestWertungEdit::cleanup()
     panel = nullptr;
     db.close();
     DefaultCompetition::clearDate();
+    PrinterDialog::setDialogRunner({});
+    PrinterDialog::setFileAsker({});
+    MonotonicClock::setSource({});
 }
 
 void TestWertungEdit::executionMarks()
@@ -416,6 +429,78 @@ void TestWertungEdit::failedStore()
     QCOMPARE(panel->getJudgement().AbzugAusf, 40);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(db.count("wertung"), 0);
+}
+
+void TestWertungEdit::print_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("open") << 0 << true << "sheet.pdf" << false;
+    QTest::newRow("entered") << 1 << true << "sheet.pdf" << false;
+    QTest::newRow("complete") << 3 << true << "sheet.pdf" << false;
+    QTest::newRow("interrupted") << 2 << true << "sheet.pdf" << true;
+    QTest::newRow("final") << 4 << true << "sheet.pdf" << true;
+    QTest::newRow("cancelled") << 4 << false << "sheet.pdf" << false;
+    QTest::newRow("unwritable") << 4 << true << "missing/folder/sheet.pdf" << false;
+}
+
+void TestWertungEdit::print()
+{
+    QFETCH(int, state);
+    QFETCH(bool, accept);
+    QFETCH(QString, file);
+    QFETCH(bool, printed);
+    const QString pdf = dir.filePath(file);
+    QFile::remove(pdf);
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    int choices = 0;
+    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        ++choices;
+        now += 1000; // the user took a while: no "no printer" hint
+        d->printer()->setOutputFileName(pdf);
+        return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    PrinterDialog::setFileAsker([&](QWidget *, const QString &, const QString &, const QString &) {
+        return accept ? pdf : QString();
+    });
+    ScriptedPrompter prompter;
+    QSignalSpy done(panel, &WertungEdit::WertungPrinted);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(state);
+    panel->print();
+
+    const bool unfinished = state == 0 || state == 1 || state == 3;
+    QCOMPARE(prompter.requests().size(), unfinished ? 1 : 0);
+    if (unfinished) {
+        QCOMPARE(prompter.requests().at(0).text,
+                 QString::fromUtf8("Eine unvollständige Wertung kann nicht gedruckt werden!<br> <b>Schließen Sie "
+                                   "die Wertung erst ab!</b>"));
+        QCOMPARE(prompter.requests().at(0).icon, int(PromptRequest::Warning));
+    }
+    QCOMPARE(choices, unfinished ? 0 : 1);
+    QCOMPARE(done.count(), printed ? 1 : 0);
+    QCOMPARE(QFile::exists(pdf), printed);
+    if (printed) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(content.contains(QStringLiteral("Eva Muster")), qPrintable(content)); // the starter
+        // The button prints the same way.
+        QFile::remove(pdf);
+        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+            d->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        });
+        PrinterDialog::setFileAsker([&](QWidget *, const QString &, const QString &, const QString &) { return pdf; });
+        panel->printButton()->click();
+        QCOMPARE(done.count(), 2);
+        QVERIFY(QFile::exists(pdf));
+    }
 }
 
 TAVIX_TEST_MAIN(TestWertungEdit)

@@ -5,16 +5,20 @@
 #include "builtinicons.h"
 #include "competitorprinttexts.h"
 #include "defaultcompetition.h"
+#include "printerdialog.h"
 #include "reglementdb.h"
 #include "tavixclock.h"
 #include "wertungkeymap.h"
 #include "wertungtable.h"
+#include "userprompt.h"
 #include "wettkampfdb.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -108,6 +112,7 @@ WertungEdit::WertungEdit(QObject *keyTarget, QWidget *parent, WettkampfDB *datab
     connect(m_keymap, &WertungKeymap::stepTaktisch, this, &WertungEdit::stepTaktisch);
     connect(m_keymap, &WertungKeymap::abschliessen, this, &WertungEdit::abschliessen);
     connect(m_keymap, &WertungKeymap::mark, m_table, &WertungTable::mark);
+    connect(m_printButton, &QPushButton::clicked, this, &WertungEdit::print);
 
     judgement.State = 0;
     setState(0);
@@ -343,6 +348,41 @@ void WertungEdit::displayUebung(bool on)
 void WertungEdit::displayZiffer(bool on)
 {
     m_table->setColumnHidden(2, !on);
+}
+
+void WertungEdit::print()
+{
+    if (isRunning() || judgement.State == 0) {
+        showMessage(windowTitle(),
+                    tr("Eine unvollständige Wertung kann nicht gedruckt werden!<br> <b>Schließen Sie die "
+                       "Wertung erst ab!</b>"),
+                    PromptRequest::Warning);
+        return;
+    }
+    QPrinter chosen(QPrinter::HighResolution);
+    PrinterDialog dialog(&chosen, this);
+    if (dialog.exec() != 1)
+        return;
+    QPrinter *printer = dialog.printer();
+    printer->setPageOrientation(QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        qDebug() << "WertungEdit::print: the printer could not be started" << printer->outputFileName();
+        return;
+    }
+    m_sheet->judgements.clear();
+    m_sheet->judgements.append(judgement);
+    int pages = 0;
+    const bool complete = m_sheet->printPages(&painter, &pages, 1);
+    m_sheet->judgements.clear();
+    if (!complete || pages < 1) {
+        // A job that did not paint every page is no printed sheet.
+        printer->abort();
+        painter.end();
+        return;
+    }
+    if (painter.end())
+        emit WertungPrinted();
 }
 
 void WertungEdit::setAmpel(bool red)

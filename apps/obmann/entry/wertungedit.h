@@ -79,6 +79,9 @@ public slots:
     void setJudgement(ACJudgementData j);
     void displayUebung(bool on);
     void displayZiffer(bool on);
+    // Prints the finished judgement on its score sheet through the printer
+    // choice; WertungPrinted() only when every page was painted.
+    void print();
     void setAmpel(bool red);
     void selectSelectedLineBackground();
     void selectSelectedLineTextcolor();
