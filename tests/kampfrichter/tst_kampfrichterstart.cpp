@@ -1,0 +1,209 @@
+#include "accompetitordata.h"
+#include "competition.h"
+#include "stationprocess.h"
+#include "testenv.h"
+#include "wertung_t.h"
+#include "wettkampfdb.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString eventOf(const QJsonObject &r)
+{
+    return r.value(QStringLiteral("event")).toString();
+}
+
+} // namespace
+
+// The judge's station from its start to its database question, each in a
+// station driver process with its own folders.
+class TestKampfrichterStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void firstStart();
+    void cancelledConnectAndLayout();
+    void sheetsWithoutJudgements();
+    void competitionList_data();
+    void competitionList();
+
+private:
+    QString folder(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    // A station database made before the station starts.
+    bool prepareDatabase(StationProcess &station, WettkampfDB &db);
+    int addSheet(WettkampfDB &db, int startNumber);
+
+    QTemporaryDir m_dir;
+};
+
+bool TestKampfrichterStart::prepareDatabase(StationProcess &station, WettkampfDB &db)
+{
+    QDir().mkpath(QFileInfo(station.databasePath()).absolutePath());
+    return db.open(station.databasePath(), false);
+}
+
+int TestKampfrichterStart::addSheet(WettkampfDB &db, int startNumber)
+{
+    ACCompetitorData r;
+    r.setDisci(1, true);
+    r.setFigure(0, QStringLiteral("1001a"));
+    r.setName(QStringLiteral("Starter %1").arg(startNumber));
+    r.startNumber = startNumber;
+    return db.insertStarter(r);
+}
+
+void TestKampfrichterStart::firstStart()
+{
+    StationProcess station(folder("first"));
+    QVERIFY(station.start({QStringLiteral("connect 1 2")}));
+    const QJsonObject ready = station.waitEvent(QStringLiteral("ready"));
+    // The input method is chosen by the start-up itself: the test started
+    // the driver without the variable.
+    QCOMPARE(ready.value(QStringLiteral("im")).toString(), QStringLiteral("vkim"));
+    QCOMPARE(station.get(QStringLiteral("status")).toString(), QStringLiteral("noch nicht konfiguriert!"));
+
+    // The empty database is told first, then the connect dialog follows.
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    QList<QString> order;
+    for (const QJsonObject &r : station.reports()) {
+        if (eventOf(r) == QLatin1String("box") || eventOf(r) == QLatin1String("dialog"))
+            order << eventOf(r);
+    }
+    QCOMPARE(order, (QList<QString>{QStringLiteral("box"), QStringLiteral("dialog")}));
+    const QJsonObject box = station.boxes().value(0);
+    QCOMPARE(box.value(QStringLiteral("text")).toString(), QStringLiteral("Die Datenbank enthält noch keine Wertungen"));
+    QCOMPARE(box.value(QStringLiteral("kind")).toInt(), 0); // a message with its OK only
+    QVERIFY(station.run({QStringLiteral("until jury 2")}));
+    QVERIFY(station.get(QStringLiteral("title")).toString().contains(QStringLiteral("Jury_2 &nbsp;&nbsp;Fläche 1")));
+    QCOMPARE(station.get(QStringLiteral("status")).toString(), QStringLiteral("noch nicht konfiguriert!"));
+
+    // A second start in the same folders hands its arguments over and ends.
+    StationProcess second(folder("first"));
+    QVERIFY(second.start({}, {QStringLiteral("--from-second")}));
+    if (second.process().state() != QProcess::NotRunning)
+        QVERIFY(second.process().waitForFinished(15000));
+    QCOMPARE(second.process().exitCode(), 1);
+    QVERIFY(second.waitEvent(QStringLiteral("ready"), 0).isEmpty());
+
+    QCOMPARE(station.finish(), 0);
+}
+
+void TestKampfrichterStart::cancelledConnectAndLayout()
+{
+    StationProcess station(folder("cancel"));
+    {
+        QDir().mkpath(station.folder() + QStringLiteral("/home/.config/Lumo_Tavix"));
+        QSettings stored(station.folder() + QStringLiteral("/home/.config/Lumo_Tavix/TavixKampfrichter.conf"),
+                         QSettings::IniFormat);
+        stored.setValue(QStringLiteral("Layout"), 2);
+    }
+    QVERIFY(station.start({QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    QVERIFY(station.run({QStringLiteral("contains title unbenutzbar")}));
+    QVERIFY(station.get(QStringLiteral("title")).toString().contains(QStringLiteral("-------- unbenutzbar ! --------")));
+    QCOMPARE(station.get(QStringLiteral("jury")).toInt(), 1);
+    QCOMPARE(station.get(QStringLiteral("hidden:0")).toInt(), 1);
+    QCOMPARE(station.get(QStringLiteral("hidden:2")).toInt(), 0);
+    QCOMPARE(station.finish(), 0);
+}
+
+void TestKampfrichterStart::sheetsWithoutJudgements()
+{
+    StationProcess station(folder("sheets"));
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        QVERIFY(addSheet(db, 7) > 0);
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        c.Datum = QDate(2026, 3, 1);
+        c.Ort = QStringLiteral("Ort");
+        QVERIFY(db.insertCompetition(c) > 0);
+        db.close();
+    }
+    QVERIFY(station.start({QStringLiteral("answer Nein"), QStringLiteral("answer Wertungen"),
+                           QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.at(0).value(QStringLiteral("text")).toString(),
+             QStringLiteral("Die Datenbank enthält noch keine Wertungen<b> aber 1 Starter!</b><br><br>Möchten Sie den "
+                            "aktuellen Wettkampf fortsetzen?</b>"));
+    QCOMPARE(boxes.at(1).value(QStringLiteral("text")).toString(), QStringLiteral("<b>Was wollen Sie alles löschen?</b>"));
+    QVERIFY(boxes.at(1).value(QStringLiteral("buttons")).toArray().contains(QStringLiteral("Starter+Wertungen")));
+    QCOMPARE(station.get(QStringLiteral("count:wertung")).toInt(), 0);
+    QCOMPARE(station.get(QStringLiteral("count:wettkampf")).toInt(), 0);
+    QCOMPARE(station.get(QStringLiteral("count:starter")).toInt(), 1);
+    QCOMPARE(station.finish(), 0);
+}
+
+void TestKampfrichterStart::competitionList_data()
+{
+    QTest::addColumn<int>("competitions");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("ten, one per line") << 10
+                                        << "&nbsp;&nbsp;*&nbsp;&lt;b&gt;X&lt;/b&gt;  <b>heute</b><br>"
+                                           "&nbsp;&nbsp;*&nbsp;Pokal 2  02.03.2026<br>";
+    QTest::newRow("eleven on one line") << 11 << "&lt;b&gt;X&lt;/b&gt;  <b>heute</b>, Pokal 2  02.03.2026, ";
+}
+
+void TestKampfrichterStart::competitionList()
+{
+    QFETCH(int, competitions);
+    QFETCH(QString, listed);
+    StationProcess station(folder(QTest::currentDataTag()));
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        const int sheet = addSheet(db, 3);
+        for (int i = 1; i <= competitions; ++i) {
+            Competition c;
+            c.Name = i == 1 ? QStringLiteral("<b>X</b>") : QStringLiteral("Pokal %1").arg(i);
+            c.Datum = i == 1 ? QDate::currentDate() : QDate(2026, 3, i);
+            c.Ort = QStringLiteral("Ort");
+            QVERIFY(db.insertCompetition(c) > 0);
+            Wertung_t j;
+            j.WbID = sheet;
+            j.Startnummer = 3;
+            j.WettID = c.ID;
+            j.Gericht = 1;
+            const int id = db.insertWertung(j);
+            QVERIFY(id > 0);
+            // The last competition holds the newest judgement.
+            QVERIFY(db.exec(qPrintable(QStringLiteral("UPDATE wertung SET timeStamp = %1 WHERE ID = %2")
+                                           .arg(1700000000 + i)
+                                           .arg(id))));
+        }
+        db.close();
+    }
+    QVERIFY(station.start({QStringLiteral("answer Ja"), QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 1);
+    const QString text = boxes.at(0).value(QStringLiteral("text")).toString();
+    const QString head = QStringLiteral("Die Datenbank enthält <b>%1 Wertung(en)!</b><br><br>für folgende "
+                                        "<b>Wettkämpfe:</b><br>")
+                             .arg(competitions);
+    QVERIFY2(text.startsWith(head + listed), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("<br><br><b>aktueller Wettkampf:</b> Pokal %1<br><br><br>Möchten Sie den "
+                                          "aktuellen Wettkampf fortsetzen?</b>")
+                               .arg(competitions)),
+             qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("&nbsp;&nbsp;*&nbsp;")), competitions > 10 ? 0 : competitions);
+    // Yes keeps everything.
+    QCOMPARE(station.get(QStringLiteral("count:wertung")).toInt(), competitions);
+    QCOMPARE(station.finish(), 0);
+}
+
+TAVIX_TEST_MAIN(TestKampfrichterStart)
+#include "tst_kampfrichterstart.moc"

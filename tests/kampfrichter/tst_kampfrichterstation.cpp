@@ -1,0 +1,354 @@
+#include "netmessages.h"
+#include "stationfixture.h"
+#include "tavixprotocol.h"
+#include "testenv.h"
+#include "wertung_t.h"
+#include "wettkampfdb.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <cstring>
+
+// The judge's station in a station driver process with a protocol peer as its
+// chief judge: sheets, marks, release, pause, competition, requests.
+class TestKampfrichterStation : public StationTestBase
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(prepare(&why), qPrintable(why));
+    }
+    void cleanup() { reset(); }
+
+    void sheets();
+    void throttle();
+    void movingOn();
+    void releaseAndPause();
+    void printingFreesTheStation();
+    void competitionAndRequests();
+
+private:
+    QStringList chiefKinds() const { return chief->kinds(); }
+};
+
+void TestKampfrichterStation::sheets()
+{
+    QVERIFY(startStation());
+    // A sheet is imported and answered with its id and exercise checksum.
+    QVERIFY(sendSheet(*chief, 150));
+    QVERIFY(chief->waitFor(4, 9));
+    QCOMPARE(m_responses.value(0), qMakePair(150, exerciseChecksum()));
+    QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 150);
+    QCOMPARE(station->get(QStringLiteral("count:starter")).toInt(), 1);
+    QVERIFY(QFileInfo(station->databasePath()).fileName() == QLatin1String("Kampfrichter.ldb"));
+
+    // The same sheet while marks are entered: the full judgement, then the
+    // response; the marks stay.
+    QVERIFY(station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 150));
+    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
+    QCOMPARE(responses().last(), 150);
+    QCOMPARE(station->get(QStringLiteral("cell:1,5")).toString(), QStringLiteral("1"));
+    QCOMPARE(station->get(QStringLiteral("state")).toInt(), 1);
+
+    // Another sheet while marks are entered: the old sheet stays and is
+    // answered, so the chief sees the transfer failed.
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 151));
+    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
+    QCOMPARE(responses().last(), 150);
+    QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 150);
+
+    // Finished but not released: the question; No keeps the old sheet.
+    QVERIFY(station->run(finishKeys));
+    station->send(QStringLiteral("answer Nein"));
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 151));
+    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
+    QCOMPARE(responses().last(), 150);
+    QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 150);
+    QCOMPARE(station->boxes().size(), 2); // the start-up's message and the question
+    const QJsonObject question = station->boxes().last();
+    QVERIFY(question.value(QStringLiteral("text")).toString().endsWith(
+        QStringLiteral("<br><br><b>Wurde die Wertung vom Chief freigegeben?</b>")));
+    QCOMPARE(question.value(QStringLiteral("icon")).toInt(), 3);
+
+    // Yes selects the new sheet and opens its stored judgement with state 1:
+    // sheet 151 was judged here before (a stored judgement with one X).
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(station->databasePath(), false));
+        Wertung_t stored;
+        stored.WbID = 151;
+        stored.Startnummer = 151;
+        stored.Gericht = 1;
+        stored.State = 4;
+        stored.timeStamp = 1000;
+        stored.exercises[1].X = 2; // entry 2
+        QVERIFY(db.insertWertung(stored) > 0);
+        db.close();
+    }
+    station->send(QStringLiteral("answer Ja"));
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 151));
+    QVERIFY(chief->waitFor(4, 9));
+    QCOMPARE(responses().last(), 151);
+    QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 151);
+    QCOMPARE(station->get(QStringLiteral("state")).toInt(), 1);
+    QCOMPARE(station->get(QStringLiteral("cell:2,5")).toString(), QStringLiteral("2"));
+    QCOMPARE(station->boxes().size(), 3);
+
+    // A sheet of the outdated edition: refused without a box, answered for
+    // the sheet that stays.
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 152, 2006));
+    QVERIFY(chief->waitFor(4, 9));
+    QCOMPARE(responses().last(), 151);
+    QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 151);
+    QCOMPARE(station->get(QStringLiteral("count:starter")).toInt(), 2);
+    QCOMPARE(station->boxes().size(), 3);
+}
+
+void TestKampfrichterStation::throttle()
+{
+    QVERIFY(startWithSheet());
+
+    // One change: one message about half a second later.
+    int from = station->reports().size();
+    QVERIFY(station->run({QStringLiteral("key Q")}));
+    const double changed = msOf(station->waitEvent(QStringLiteral("ok"), 1000, from));
+    QVERIFY(chief->waitFor(4, 7));
+    QTest::qWait(800);
+    QCOMPARE(chief->count(4, 7), 1);
+    const double delay = chief->messages(4, 7).at(0).wallMs - changed;
+    QVERIFY2(delay >= 450 && delay < 2500, qPrintable(QString::number(delay)));
+
+    // Two changes within the delay: one message with the marks of its own
+    // moment (two X), not those of the first change.
+    chief->clear();
+    QVERIFY(station->run({QStringLiteral("key Q"), QStringLiteral("key Q")}));
+    QVERIFY(chief->waitFor(4, 7));
+    QTest::qWait(800);
+    QCOMPARE(chief->count(4, 7), 1);
+    const QByteArray body = chief->messages(4, 7).at(0).body();
+    NetUebungsWertung_t marks;
+    std::memset(&marks, 0, sizeof marks);
+    std::memcpy(&marks, body.constData(), size_t(qMin(body.size(), int(sizeof marks))));
+    QCOMPARE(int(marks.marks[0]), 3);
+    QCOMPARE(int(marks.exercise), 1);
+
+    // Changes every 210 ms for 5 s: a message at the first change more than
+    // 3 s after the first unsent one, one after the last change, none between.
+    chief->clear();
+    QStringList burst;
+    for (int i = 0; i < 24; ++i) {
+        burst << (i % 2 ? QStringLiteral("key Shift+Q") : QStringLiteral("key Q"));
+        if (i < 23)
+            burst << QStringLiteral("wait 210");
+    }
+    from = station->reports().size();
+    QVERIFY(station->run(burst, 30000));
+    QList<double> keys;
+    for (int i = from; i < station->reports().size(); ++i) {
+        const QJsonObject r = station->reports().at(i);
+        if (r.value(QStringLiteral("command")).toString().startsWith(QLatin1String("key")))
+            keys << msOf(r);
+    }
+    QCOMPARE(keys.size(), 24);
+    QTest::qWait(1500);
+    // What the rule gives for the key times as they happened: one send at
+    // the first change more than 3 s after the first unsent one, one 500 ms
+    // after the last change. A pause of the key script near the delay may
+    // let the timer send in between (or not, when the next change restarts
+    // it first): such runs check the bounds only.
+    QList<double> forced;
+    double first = -1;
+    int pauses = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+        const double t = keys.at(i);
+        if (i > 0 && t - keys.at(i - 1) >= 400) {
+            ++pauses;
+            first = -1;
+        }
+        if (first >= 0 && t - first > 3000) {
+            forced << t;
+            first = t;
+        } else if (first < 0) {
+            first = t;
+        }
+    }
+    const QVector<PeerMessage> sent = chief->messages(4, 7);
+    QString seen;
+    for (const PeerMessage &m : sent)
+        seen += QString::number(m.wallMs - keys.first()) + QLatin1Char(' ');
+    QVERIFY2(!sent.isEmpty() && sent.last().wallMs - keys.last() >= 450, qPrintable(seen));
+    if (pauses == 0) {
+        QVERIFY2(sent.size() == 2 && forced.size() == 1, qPrintable(seen));
+        QVERIFY2(sent.at(0).wallMs - keys.first() > 3000, qPrintable(seen));
+        const double late = sent.at(0).wallMs - forced.at(0);
+        QVERIFY2(late > -100 && late < 300, qPrintable(seen));
+    } else {
+        const int most = int((keys.last() - keys.first()) / 3000) + pauses + 1;
+        QVERIFY2(sent.size() >= 2 && sent.size() <= most, qPrintable(seen));
+    }
+}
+
+void TestKampfrichterStation::movingOn()
+{
+    QVERIFY(startWithSheet());
+    // A change, then the next exercise 100 ms later: the marks at once, then
+    // the number of the exercise.
+    int from = station->reports().size();
+    QVERIFY(station->run({QStringLiteral("key Q"), QStringLiteral("wait 100"), QStringLiteral("key Down")}));
+    QVERIFY(chief->waitFor(4, 4));
+    QCOMPARE(chief->kinds(), (QStringList{QStringLiteral("4/7"), QStringLiteral("4/4")}));
+    const double moved = msOf(station->waitFor(
+        [](const QJsonObject &r) { return r.value(QStringLiteral("command")) == QLatin1String("key Down"); }, 1000,
+        from));
+    QVERIFY(chief->messages(4, 7).at(0).wallMs - moved < 400);
+    // Moving without a change pending sends the number only.
+    QTest::qWait(700);
+    chief->clear();
+    QVERIFY(station->run({QStringLiteral("key Down")}));
+    QVERIFY(chief->waitFor(4, 4));
+    QTest::qWait(700);
+    QCOMPARE(chief->kinds(), QStringList{QStringLiteral("4/4")});
+}
+
+void TestKampfrichterStation::releaseAndPause()
+{
+    QVERIFY(startWithSheet());
+    QVERIFY(station->run({QStringLiteral("key Q"), QStringLiteral("until state 1")}));
+
+    // A running judgement refuses the connect command and closing.
+    QVERIFY(station->run({QStringLiteral("call Verbinden"), QStringLiteral("quit"), QStringLiteral("wait 300")}));
+    QList<QJsonObject> boxes = station->boxes().mid(1); // after the start-up's message
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.at(0).value(QStringLiteral("text")).toString(),
+             QStringLiteral("Eine laufende Wertung kann nicht neu Verbunden werden!<br> <b>Schließen Sie die Wertung erst "
+                            "ab!</b>"));
+    QCOMPARE(boxes.at(1).value(QStringLiteral("text")).toString(),
+             QStringLiteral("Eine laufende Wertung kann nicht beendet werden!<br><br> <b>Schließen Sie die Wertung erst "
+                            "ab!</b>"));
+    QCOMPARE(station->process().state(), QProcess::Running);
+
+    // Pause: the panel takes no input.
+    chief->protocol()->sendPause(true, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until enabled 0")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(),
+             QStringLiteral("<b><font color=\"red\">PAUSE  ---  keine Eingaben möglich"));
+    chief->protocol()->sendPause(false, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until enabled 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), QString());
+
+    // Finished, not released: closing names the missing release.
+    QVERIFY(station->run(finishKeys));
+    QVERIFY(station->run({QStringLiteral("quit"), QStringLiteral("wait 300")}));
+    boxes = station->boxes().mid(1);
+    QCOMPARE(boxes.size(), 3);
+    QCOMPARE(boxes.at(2).value(QStringLiteral("text")).toString(),
+             QStringLiteral("Die Wertung wurde zwar beendet, aber <b>noch nicht freigegeben</b>!<br><br>Lassen Sie die "
+                            "<b>Wertung durch den Chief freigeben</b>, oder <b>drucken Sie die Wertung</b> aus!"));
+
+    // Final display records of another starter or in state 2 change nothing.
+    struct Case
+    {
+        int startNumber;
+        int state;
+    };
+    for (const Case c : {Case{151, 4}, Case{150, 2}}) {
+        NetStarter record;
+        std::memset(&record, 0, sizeof record);
+        record.startNumber = quint16(c.startNumber);
+        record.state = quint8(c.state);
+        chief->protocol()->sendAnzeigeWertung(record, &juryAddress);
+    }
+    QVERIFY(station->run({QStringLiteral("wait 500")}));
+    QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 0);
+    QCOMPARE(station->get(QStringLiteral("release")).toString(), QString());
+
+    // The chief's final record for this starter releases it.
+    NetStarter record;
+    std::memset(&record, 0, sizeof record);
+    record.startNumber = 150;
+    record.state = 4;
+    chief->protocol()->sendAnzeigeWertung(record, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until gueltig 1")}));
+    QCOMPARE(station->get(QStringLiteral("release")).toString(), QStringLiteral("Wertung freigegeben"));
+    QCOMPARE(station->get(QStringLiteral("state")).toInt(), 4);
+    station->send(QStringLiteral("quit"));
+    QVERIFY(station->process().waitForFinished(15000));
+    QCOMPARE(station->process().exitCode(), 0);
+    QCOMPARE(station->boxes().size(), 4);
+}
+
+void TestKampfrichterStation::printingFreesTheStation()
+{
+    QVERIFY(startWithSheet());
+    QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
+    QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 0);
+    QVERIFY(station->run({QStringLiteral("printto sheet.pdf"), QStringLiteral("call print")}));
+    QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 1);
+    QVERIFY(QFileInfo(station->folder() + QStringLiteral("/work/sheet.pdf")).size() > 0);
+    station->send(QStringLiteral("quit"));
+    QVERIFY(station->process().waitForFinished(15000));
+    QCOMPARE(station->boxes().size(), 1); // only the start-up's message
+}
+
+void TestKampfrichterStation::competitionAndRequests()
+{
+    QVERIFY(startStation());
+    Competition c;
+    c.Name = QStringLiteral("Pokal");
+    c.Datum = QDate(2026, 5, 9);
+    c.Ort = QStringLiteral("Halle");
+    c.Veranstalter = QStringLiteral("RV Nord");
+    const QString status = QStringLiteral("Pokal am: 09.05.2026 in Halle  Veranstalter:  RV Nord");
+    chief->protocol()->sendWettkampf(c, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), status);
+    QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
+    chief->protocol()->sendPause(false, &juryAddress); // empties the label
+    QVERIFY(station->run({QStringLiteral("until statuslabel")}));
+    chief->protocol()->sendWettkampf(c, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), status);
+
+    // Requests on a final judgement.
+    QVERIFY(sendSheet(*chief, 150));
+    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(station->run(QStringList{QStringLiteral("row 1"), QStringLiteral("key Q")} + finishKeys));
+    chief->protocol()->sendWbFreigeben(&juryAddress);
+    QVERIFY(station->run({QStringLiteral("until state 3")}));
+    chief->protocol()->sendWbAbschliessen(&juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains hint bitte")}));
+    QCOMPARE(station->get(QStringLiteral("hint")).toString(), QStringLiteral("Wertung bitte Abschließen"));
+    chief->clear();
+    chief->protocol()->sendStatusRequest(&juryAddress);
+    QVERIFY(chief->waitFor(4, 8));
+
+    // The clock follows the chief; a reset while it runs is ignored.
+    chief->protocol()->sendStartClock(0, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until clock 1")}));
+    QVERIFY(station->run({QStringLiteral("until seconds 1")}));
+    chief->protocol()->sendResetClock(&juryAddress);
+    QVERIFY(station->run({QStringLiteral("wait 300")}));
+    QVERIFY(station->get(QStringLiteral("seconds")).toInt() >= 1);
+    chief->protocol()->sendStopClock(&juryAddress);
+    QVERIFY(station->run({QStringLiteral("until clock 0")}));
+    chief->protocol()->sendResetClock(&juryAddress);
+    QVERIFY(station->run({QStringLiteral("until seconds 0")}));
+}
+
+TAVIX_TEST_MAIN(TestKampfrichterStation)
+#include "tst_kampfrichterstation.moc"
