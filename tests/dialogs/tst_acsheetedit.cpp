@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -883,9 +884,30 @@ void TestACSheetEdit::sheetRemovedElsewhere()
 
 void TestACSheetEdit::teamAndAthleteChanges()
 {
-    ACCompetitorSheet sheet(&db, registration(1, {man1}, fourCodes, QStringLiteral("Huber")), &ruleBook,
-                            Competition());
+    ACTeamData team;
+    team.Diszi = 2;
+    team.setName(QStringLiteral("Team Nord"));
+    team.addAthletes({man1, man2});
+    QVERIFY(db.insertTeam(team) > 0);
+    ACCompetitorData r = registration(2, {man1, man2}, {}, QStringLiteral("Huber und Maier"));
+    r.team.ID = team.ID;
+    ACCompetitorSheet sheet(&db, r, &ruleBook, Competition());
     Editor editor(&sheet);
+
+    // The team's best performance, date and place follow the stored team;
+    // nothing else of it.
+    team.Best = 5025;
+    team.BestOrt = QStringLiteral("Köln");
+    team.BestDatum = QDate(2025, 5, 17);
+    team.setName(QStringLiteral("Team Nord Neu"));
+    QVERIFY(db.updateTeam(team));
+    QCOMPARE(int(editor->edited.team.Best), 5025);
+    QCOMPARE(editor->pbBestEdit->text(), QStringLiteral("50,25"));
+    QCOMPARE(editor->pbPlaceEdit->text(), QStringLiteral("Köln"));
+    QCOMPARE(editor->pbDateEdit->date(), QDate(2025, 5, 17));
+    QCOMPARE(editor->edited.team.Name, QStringLiteral("Huber und Maier"));
+
+    // A club of a member renamed elsewhere shows at once.
     Club renamed;
     QVERIFY(db.getVerein(renamed, clubA));
     const QString oldName = renamed.Name;
@@ -895,6 +917,20 @@ void TestACSheetEdit::teamAndAthleteChanges()
     renamed.setName(oldName);
     QVERIFY(db.updateVerein(renamed));
     QCOMPARE(editor->clubLabel->text(), oldName);
+
+    // A member renamed elsewhere shows in the athlete table.
+    Athlete member;
+    QVERIFY(db.getAthlete(member, man2));
+    member.setNachname(QStringLiteral("Mayer"));
+    QVERIFY(db.updateAthlete(member));
+    QVERIFY(editor->athleteTable->item(1, 1)->text().contains(QStringLiteral("Mayer")));
+    member.setNachname(QStringLiteral("Maier"));
+    QVERIFY(db.updateAthlete(member));
+
+    delete editor.get();
+    const bool blocked = db.blockSignals(true);
+    db.removeTeam(team.ID);
+    db.blockSignals(blocked);
 }
 
 // ---------------------------------------------------------------------------
