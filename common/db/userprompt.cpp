@@ -79,6 +79,8 @@ public:
             }
             if (r.defaultButton >= 0 && r.defaultButton < added.size())
                 box.setDefaultButton(static_cast<QPushButton *>(added.at(r.defaultButton)));
+            if (r.escapeButton >= 0 && r.escapeButton < added.size())
+                box.setEscapeButton(added.at(r.escapeButton));
             box.exec();
             answer.button = added.indexOf(box.clickedButton());
             answer.accepted = answer.button >= 0;

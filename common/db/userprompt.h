@@ -18,7 +18,7 @@ struct PromptRequest
     enum Kind {
         Message,     // text, icon; one OK button
         YesNo,       // title, text, icon; answer.accepted = Yes
-        Buttons,     // title, text, icon, buttons (texts, optional buttonIcons); answer.button = index, -1 when closed
+        Buttons,     // title, text, icon, buttons (texts, optional buttonIcons), escapeButton; answer.button = index, -1 when closed
         TextInput,   // title, text (label), value (initial); answer.accepted, answer.text
         CheckBox,    // title, text, icon, checkBoxText, checked; answer.accepted, answer.checked
         IntInput,    // title, text (label), number (initial), minimum, maximum, step; answer.accepted, answer.number
@@ -36,6 +36,7 @@ struct PromptRequest
     QStringList buttonIcons; // Buttons: a picture file per button, empty for none
     QList<QIcon> buttonPictures; // Buttons: a built-in picture per button (shown 64 x 64), null for none
     int defaultButton = 0;
+    int escapeButton = -1; // Buttons: the button that Escape presses; -1: Escape does nothing
     QString value;
     QString checkBoxText;
     bool checked = false;

@@ -113,6 +113,10 @@ bool ModalDriver::apply(QWidget *dialog, const Step &step)
 
 void ModalDriver::poll()
 {
+    // A dialog that was closed and is shown again (a kept dialog run once
+    // more) counts anew.
+    if (m_last && !m_last->isVisible())
+        m_last = nullptr;
     QWidget *dialog = QApplication::activeModalWidget();
     if (!dialog || !dialog->isVisible())
         return;

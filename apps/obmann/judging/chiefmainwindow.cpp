@@ -7,6 +7,7 @@
 #include "builtinicons.h"
 #include "conversions.h"
 #include "monotonicclock.h"
+#include "obmannreglementbrowser.h"
 #include "obmannsyncdialog.h"
 #include "obmannworkflowdialog.h"
 #include "reglementdb.h"
@@ -353,6 +354,10 @@ ChiefMainWindow::~ChiefMainWindow()
     delete syncDialog;
     delete sheet;
     delete protocol;
+    if (reglementBrowser) {
+        reglementBrowser->close();
+        delete reglementBrowser;
+    }
 }
 
 // ---- view ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "meldeimportengine.h"
 #include "monotonicclock.h"
 #include "netimport.h"
+#include "obmannreglementbrowser.h"
 #include "reglementdb.h"
 #include "sheetprinttexts.h"
 #include "tavixclock.h"
@@ -268,6 +269,15 @@ void ChiefMainWindow::showReglement()
         text = QStringLiteral("ENDE:%1").arg(first);
     }
     qDebug().noquote() << text;
+    // A window of its own, made on first use and kept.
+    if (!reglementBrowser) {
+        reglementBrowser = new ObmannReglementBrowser(nullptr);
+        reglementBrowser->setWindowIcon(windowIcon());
+    }
+    reglementBrowser->show();
+    reglementBrowser->raise();
+    reglementBrowser->activateWindow();
+    reglementBrowser->showExercise(text);
 }
 
 // ---- requests ------------------------------------------------------------------

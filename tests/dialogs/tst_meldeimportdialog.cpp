@@ -1,0 +1,298 @@
+#include "../io/importtestreader.h"
+#include "dateidialog.h"
+#include "logcapture.h"
+#include "meldeimportdialog.h"
+#include "modaldriver.h"
+#include "quonprops.h"
+#include "reglementdb.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "wettkampfdb.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+namespace {
+const QString unsupported = QStringLiteral("<html>Das Format wird nicht unterstützt!</html>");
+
+// A registration of the suite's XML: club, contact, one athlete and one
+// sheet with the given exercises and start number.
+QByteArray registrationXml(const QString &club, const QString &exercises, int startNumber = 101)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Meldung><Version>20030602</Version>"
+                                  "<Datum>01.02.2026</Datum><Software><Programm>Lumo2008-Qt</Programm><Release>4.4.7.2"
+                                  "</Release></Software><Reglement>01.01.2026</Reglement>"
+                                  "<Wettkampf><Name>Pokal &amp; Preis</Name><Ort>Halle</Ort><Ausrichter>RV</Ausrichter>"
+                                  "<Datum>14.03.2026</Datum></Wettkampf><Verantwortlich><Name>Kontakt, Karl</Name>"
+                                  "<Telefon>0123</Telefon><Email>karl@example.org</Email></Verantwortlich>"
+                                  "<Startpositionen><Anzahl>1</Anzahl>");
+    text += QStringLiteral("<Starter><Kopfdaten><Disziplin>1er Kunstfahren Frauen</Disziplin><AK>E</AK>"
+                           "<Geschlecht>w</Geschlecht><WBName>Adler, Anna</WBName><Startnummer>%1</Startnummer>"
+                           "<Verein>%2</Verein><Verband>BDR</Verband>"
+                           "<Sportler><Lizenznummer>100 1234 5678</Lizenznummer><Nation>GER</Nation>"
+                           "<Jahrgang>2008</Jahrgang><Name>Anna Adler</Name><Vorname>Anna</Vorname><Nachname>Adler"
+                           "</Nachname><Geschlecht>w</Geschlecht><Geb Tag=\"17\" Monat=\"5\"/></Sportler>"
+                           "</Kopfdaten><Wertungsbogen>%3<Aufgestellt>12,30</Aufgestellt><Pruefsumme>0</Pruefsumme>"
+                           "</Wertungsbogen></Starter>")
+                .arg(startNumber)
+                .arg(club.toHtmlEscaped(), exercises);
+    return (text + QStringLiteral("</Startpositionen></Meldung>\n")).toUtf8();
+}
+
+QString exerciseList(const QStringList &codes)
+{
+    QString text;
+    for (int i = 0; i < codes.size(); ++i)
+        text += QStringLiteral("<Uebung><LaufendeNummer>%1</LaufendeNummer><Uebungsnummer>%2</Uebungsnummer></Uebung>")
+                    .arg(i + 1)
+                    .arg(codes.at(i));
+    return text;
+}
+
+// Chooses a file and a type in the import file dialog and accepts it.
+ModalDriver::Step chooseFile(const QString &path, int type)
+{
+    ModalDriver::Step step;
+    step.action = [path, type](QWidget *widget) {
+        auto *dialog = qobject_cast<DateiDialog *>(widget);
+        if (!dialog)
+            return;
+        int row = -1;
+        for (int i = 0; i < dialog->selector->count(); ++i)
+            if (dialog->selector->item(i)->data(Qt::UserRole).toInt() == type)
+                row = i;
+        if (row < 0) {
+            auto *item = new QListWidgetItem(QStringLiteral("type %1").arg(type), dialog->selector);
+            item->setData(Qt::UserRole, type);
+            row = dialog->selector->count() - 1;
+        }
+        dialog->selector->setCurrentRow(row);
+        dialog->fileEdit->setText(path);
+    };
+    step.button = QStringLiteral("accept");
+    return step;
+}
+} // namespace
+
+class TstMeldeImportDialog : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    WettkampfDB m_db;
+    ReglementDB m_rules;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_rules.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true));
+    }
+    void init()
+    {
+        m_db.close();
+        QVERIFY(m_db.open(m_dir.filePath(QStringLiteral("db%1.ldb").arg(++m_files)), false));
+        QuonProps::instance()->setDB(&m_db);
+    }
+    void cleanupTestCase() { QuonProps::instance()->setDB(nullptr); }
+
+    // A type without a reader: the engine's message, no confirmation; the
+    // folder is remembered all the same.
+    void typeWithoutReader()
+    {
+        const QString path = write(QStringLiteral("bogen.pdf"), QByteArrayLiteral("%PDF-1.4\n"));
+        ScriptedPrompter prompter;
+        ModalDriver driver;
+        driver.step(chooseFile(path, 6));
+        MeldeImportDialog dialog(true);
+        QVERIFY(!dialog.importFile(&m_db, &m_rules, false, true, false));
+        QCOMPARE(prompter.texts(), QStringList{unsupported});
+        QCOMPARE(prompter.requests().first().icon, int(PromptRequest::Critical));
+        QCOMPARE(MeldeImportDialog::getImportPath(), QFileInfo(path).absolutePath());
+    }
+
+    void readerByType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("federation XML") << 1 << "KurasXmlImport" << QStringList();
+        QTest::newRow("suite XML") << 2 << "XmlImport" << QStringList{"FormatXml"};
+        QTest::newRow("compressed") << 3 << "XmlImport" << QStringList{"FormatCompressedXml", "FormatXml"};
+        QTest::newRow("either") << 4 << "XmlImport" << QStringList{"FormatCompressedXml", "FormatXml"};
+        QTest::newRow("association workbook") << 10 << "CahkImport" << QStringList{"FormatHKG"};
+        QTest::newRow("PDF") << 6 << QString() << QStringList();
+        QTest::newRow("unknown") << 0 << QString() << QStringList();
+    }
+    void readerByType()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, reader);
+        QFETCH(QStringList, log);
+        LogCapture capture;
+        std::unique_ptr<MeldeImporter> made(MeldeImportDialog::createReader(type, QStringLiteral("x.xml")));
+        QCOMPARE(made ? QString::fromLatin1(made->metaObject()->className()) : QString(), reader);
+        QCOMPARE(capture.lines(), log);
+    }
+
+    // What the confirmation shows of a reader's data.
+    void confirmation_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("club");
+        QTest::addColumn<QString>("contact");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("expected");
+        const QString question = QStringLiteral("Wollen Sie die Meldung importieren?");
+        QTest::newRow("club with contact")
+            << true << "RV Musterstadt" << "Karl" << "karl@example.org"
+            << "<html><b>RV Musterstadt<br> </b> meldet.<br><br>1 Sportler<br>0 Starter<br><br>Kontakt:<br>{name}<br>Tel. "
+               "0123<br><a href=\"mailto:RV%20Musterstadt%3Ckarl@example.org%3E?subject=Meldung%20\">karl@example.org"
+               "</a><br><br>"
+                   + question;
+        QTest::newRow("markup in names is shown literally")
+            << true << "<b>X</b>" << "A&B" << "x@example.org"
+            << "<html><b>&lt;b&gt;X&lt;/b&gt;<br> </b> meldet.<br><br>1 Sportler<br>0 Starter<br><br>Kontakt:<br>{name}"
+               "<br>Tel. 0123<br><a href=\"mailto:%3Cb%3EX%3C%2Fb%3E%3Cx@example.org%3E?subject=Meldung%20\">"
+               "x@example.org</a><br><br>"
+                   + question;
+        QTest::newRow("no plain address: no link")
+            << true << "RV" << "Karl" << "\"><script>@x"
+            << "<html><b>RV<br> </b> meldet.<br><br>1 Sportler<br>0 Starter<br><br>Kontakt:<br>{name}<br>Tel. 0123<br>"
+               "&quot;&gt;&lt;script&gt;@x<br><br>"
+                   + question;
+        QTest::newRow("no contact") << true << "RV" << "" << ""
+                                    << "<html><b>RV<br> </b> meldet.<br><br>1 Sportler<br>0 Starter<br><br>" + question;
+        QTest::newRow("unreadable") << false << "RV" << "" << ""
+                                    << "<html><b>??? </b> meldet.<br><br>0 Sportler<br>0 Starter<br><br>" + question;
+    }
+    void confirmation()
+    {
+        QFETCH(bool, readable);
+        QFETCH(QString, club);
+        QFETCH(QString, contact);
+        QFETCH(QString, email);
+        QFETCH(QString, expected);
+        ImportTestReader reader;
+        Club source = makeClub(club, 7);
+        source.Fachwart.setVorname(contact);
+        source.Fachwart.tel = QStringLiteral("0123");
+        source.Fachwart.email = email;
+        reader.sourceClubs << source;
+        reader.sourceAthletes << makeAthlete(QStringLiteral("Anna"), QStringLiteral("Adler"), 7, QDate(2008, 5, 17), 1);
+        reader.clubsResult = readable;
+        reader.startersResult = readable;
+        expected.replace(QStringLiteral("{name}"), source.Fachwart.displayName().toHtmlEscaped());
+        QCOMPARE(MeldeImportDialog::confirmationText(&reader), expected);
+    }
+
+    // An interactive import of a real file: the confirmation with the
+    // competition, declined: nothing imported, the folder remembered.
+    void declinedImportKeepsTheFolder()
+    {
+        const QString path = write(QStringLiteral("meldung.xml"),
+                                   registrationXml(QStringLiteral("RV Musterstadt"),
+                                                   exerciseList({"1001a", "1104n", "1181a", "1301n"})));
+        ScriptedPrompter prompter;
+        prompter.answerNo();
+        ModalDriver driver;
+        driver.step(chooseFile(path, 2));
+        MeldeImportDialog dialog(true);
+        QVERIFY(!dialog.importFile(&m_db, &m_rules, false, true, false));
+        QCOMPARE(prompter.requests().size(), 1);
+        const PromptRequest &question = prompter.requests().first();
+        QCOMPARE(question.title, QStringLiteral("MeldungsImport"));
+        QCOMPARE(question.kind, PromptRequest::YesNo);
+        QCOMPARE(question.defaultButton, 1);
+        QVERIFY2(question.text.contains(QStringLiteral(" </b> meldet für:<b> Pokal &amp; Preis</b><br>am <b>14 ")),
+                 qPrintable(question.text));
+        QVERIFY(question.text.contains(QStringLiteral(" 2026</b>.<br><br>1 Sportler<br>1 Starter<br><br>")));
+        QCOMPARE(MeldeImportDialog::getImportPath(), QFileInfo(path).absolutePath());
+        QCOMPARE(m_db.starterCount(), 0);
+        QuonDBList<Club> clubs;
+        m_db.getVereine(clubs);
+        QVERIFY(clubs.isEmpty());
+    }
+
+    // A sheet that fails its checks goes to the score-sheet editor; it is
+    // imported only when the editor stored it.
+    void failingSheetOpensTheEditor_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("imported");
+        QTest::newRow("closed without saving") << "Discard" << 0;
+        QTest::newRow("saved in the editor") << "Save" << 1;
+    }
+    void failingSheetOpensTheEditor()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, imported);
+        const QString path =
+            write(QStringLiteral("fehler.xml"), registrationXml(QStringLiteral("RV Musterstadt"), exerciseList({"9999z"})));
+        ScriptedPrompter prompter;
+        prompter.setFallback([answer](const PromptRequest &request) {
+            PromptAnswer reply;
+            reply.button = int(request.buttons.indexOf(answer));
+            reply.accepted = true;
+            return reply;
+        });
+        ModalDriver driver;
+        driver.step(chooseFile(path, 2));
+        driver.press(QStringLiteral("reject"));
+        MeldeImportDialog dialog(false);
+        dialog.importFile(&m_db, &m_rules, false, true, false);
+        QCOMPARE(driver.seen().size(), 2);
+        QCOMPARE(driver.seen().at(1).className, QStringLiteral("ACSheetEdit"));
+        QCOMPARE(driver.seen().at(1).title, QStringLiteral("Lumo-Qt Starter Import"));
+        QCOMPARE(dialog.importedIds.size(), imported);
+        QCOMPARE(m_db.starterCount(), imported);
+    }
+
+    // Names that a command line split at a blank are joined again; the file
+    // is imported once, after its second part.
+    void importFilesJoinsSplitNames()
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("cmd")));
+        const QString path = write(QStringLiteral("cmd/Meldung Pokal.xml"),
+                                   registrationXml(QStringLiteral("RV Musterstadt"),
+                                                   exerciseList({"1001a", "1104n", "1181a", "1301n"})));
+        ScriptedPrompter prompter;
+        prompter.setFallback([](const PromptRequest &) {
+            PromptAnswer answer;
+            answer.accepted = true;
+            answer.number = 150;
+            return answer;
+        });
+        ModalDriver driver;
+        QString proposed;
+        ModalDriver::Step step;
+        step.action = [&proposed](QWidget *widget) {
+            if (auto *dialog = qobject_cast<DateiDialog *>(widget))
+                proposed = dialog->fileEdit->text();
+        };
+        step.button = QStringLiteral("accept");
+        driver.step(step);
+        LogCapture log;
+        MeldeImportDialog dialog(false);
+        dialog.importFiles({m_dir.filePath(QStringLiteral("cmd/Meldung")), QStringLiteral("Pokal.xml")}, &m_db,
+                           &m_rules);
+        QCOMPARE(driver.seen().size(), 1);
+        QCOMPARE(proposed, path);
+        QCOMPARE(dialog.fileName, path);
+        QCOMPARE(m_db.starterCount(), 1);
+        QVERIFY(!log.matching(QStringLiteral("---->")).isEmpty());
+    }
+};
+
+TAVIX_TEST_MAIN(TstMeldeImportDialog)
+#include "tst_meldeimportdialog.moc"

@@ -1,0 +1,670 @@
+#include "applicationwindow.h"
+#include "chiefprocess.h"
+#include "competition.h"
+#include "netmessages.h"
+#include "protocolpeer.h"
+#include "tavixprotocol.h"
+#include "testenv.h"
+#include "wertung_t.h"
+#include "wettkampfdb.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+namespace {
+const QString emptyDatabase = QStringLiteral("<b>Die Datenbank enthält noch keine Wertungen");
+const QString juryCountTitle = QStringLiteral("Tavix-Qt Anzahl Jurys");
+const QString competitionMissing = QStringLiteral("Sie müssen einen gültigen Wettkampf eingeben!");
+const QString clearQuestion = QStringLiteral("<b>Was wollen Sie alles löschen?</b>");
+const QString backupQuestion = QStringLiteral("Wollen Sie die Wertungen vorher sichern?");
+
+QStringList texts(const QJsonValue &value)
+{
+    QStringList list;
+    for (const QJsonValue &v : value.toArray())
+        list << v.toString();
+    return list;
+}
+
+// The entries of one menu path, as (id or -1, text).
+QList<QPair<int, QString>> entriesOf(const QJsonArray &menus, const QString &path)
+{
+    QList<QPair<int, QString>> entries;
+    for (const QJsonValue &v : menus) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("path")).toString() == path)
+            entries << qMakePair(e.value(QStringLiteral("id")).isNull() ? -1 : e.value(QStringLiteral("id")).toInt(),
+                                 e.value(QStringLiteral("text")).toString());
+    }
+    return entries;
+}
+
+QJsonObject entryOf(const QJsonArray &menus, const QString &path, int id)
+{
+    for (const QJsonValue &v : menus) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QStringLiteral("path")).toString() == path && !e.value(QStringLiteral("id")).isNull()
+            && e.value(QStringLiteral("id")).toInt() == id)
+            return e;
+    }
+    return QJsonObject();
+}
+
+// A stored judgement of a jury for a competition and sheet.
+Wertung_t judgement(int competition, int sheet, int jury, int timeStamp)
+{
+    Wertung_t w;
+    w.clear();
+    w.WettID = competition;
+    w.WbID = sheet;
+    w.Startnummer = sheet;
+    w.Gericht = jury;
+    w.State = 4;
+    w.timeStamp = timeStamp;
+    qstrncpy(w.Ansager, QStringLiteral("Ansager %1").arg(jury).toUtf8().constData(), sizeof w.Ansager);
+    qstrncpy(w.Schreiber, QStringLiteral("Schreiber %1").arg(jury).toUtf8().constData(), sizeof w.Schreiber);
+    qstrncpy(w.Obmann, "Obfrau", sizeof w.Obmann);
+    return w;
+}
+
+// Stores a judgement with its own time stamp (storing stamps the time of
+// day, an update keeps the record's).
+int store(WettkampfDB &db, Wertung_t w)
+{
+    w.ID = db.insertWertung(w);
+    return w.ID > 0 && db.updateWertung(w) ? w.ID : -1;
+}
+
+int addCompetition(WettkampfDB &db, const QString &name, const QDate &date)
+{
+    Competition c;
+    c.Name = name;
+    c.Datum = date;
+    c.Ort = QStringLiteral("Halle");
+    c.Veranstalter = QStringLiteral("Verein");
+    return db.insertCompetition(c);
+}
+} // namespace
+
+class TstObmannWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_runs = 0;
+
+    QString newRoot() { return m_dir.filePath(QStringLiteral("run%1").arg(++m_runs)); }
+
+    // Answers the start-up dialogue after the continue question: workflow,
+    // source ("Tavix-Qt") and the connect dialog (area 1).
+    static void finishStartUp(ChiefProcess &chief)
+    {
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                 QStringLiteral("ObmannWorkflowDialog"));
+        QVERIFY(chief.answerDialog(QStringLiteral("Tavix-Qt"))
+                    .value(QStringLiteral("text"))
+                    .toString()
+                    .startsWith(QStringLiteral("Wie bekommen Sie die")));
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                 QStringLiteral("ConnectDialog"));
+        QVERIFY(chief.waitLog(QStringLiteral("connection changed!!!!!!!!")));
+    }
+
+    // The start-up dialogue on an empty database with one jury, connected
+    // to area 1.
+    static void startUpEmpty(ChiefProcess &chief)
+    {
+        QCOMPARE(chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString(), emptyDatabase);
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("title")).toString(), juryCountTitle);
+        QVERIFY(chief.command(QStringLiteral("fill - 1")));
+        QVERIFY(chief.command(QStringLiteral("press OK")));
+        finishStartUp(chief);
+    }
+
+    // A started window on an empty database, connected, with the demo sheet.
+    static void startWithDemoSheet(ChiefProcess &chief)
+    {
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        startUpEmpty(chief);
+        QVERIFY(chief.command(QStringLiteral("trigger 301/Demo WB")));
+        QVERIFY(chief.waitLog(QStringLiteral("ObmannWindow::DemoWB()")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(TestEnv::binaryDir() + QStringLiteral("/tests/tavix_chiefdriver")));
+    }
+
+    // The start-up dialogue on an empty database, by the source of the sheets.
+    void startOnEmptyDatabase_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("connect");
+        QTest::newRow("office, connected") << "Tavix-Qt" << true;
+        QTest::newRow("file system, connect cancelled") << "Filesystem" << false;
+        QTest::newRow("manual import") << "manueller Import" << false;
+    }
+    void startOnEmptyDatabase()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, connect);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QJsonObject state = chief.state();
+        QCOMPARE(state.value(QStringLiteral("statusMessage")).toString(),
+                 QStringLiteral("noch kein Wettkampf konfiguriert!"));
+        QCOMPARE(state.value(QStringLiteral("windowTitle")).toString(), QStringLiteral("TavixObmann - Qt"));
+
+        QJsonObject dialog = chief.answerDialog(QStringLiteral("OK"));
+        QCOMPARE(dialog.value(QStringLiteral("text")).toString(), emptyDatabase);
+        QCOMPARE(dialog.value(QStringLiteral("icon")).toInt(), 1);
+        QVERIFY(chief.logLines().contains(QStringLiteral("testing for neu ...")));
+
+        dialog = chief.nextDialog();
+        QCOMPARE(dialog.value(QStringLiteral("title")).toString(), juryCountTitle);
+        QCOMPARE(dialog.value(QStringLiteral("spin")).toObject(),
+                 QJsonObject({{"value", 2}, {"min", 1}, {"max", 3}}));
+        QVERIFY(chief.command(QStringLiteral("fill - 1")));
+        QVERIFY(chief.command(QStringLiteral("press OK")));
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                 QStringLiteral("ObmannWorkflowDialog"));
+
+        // The source question: three action buttons, the office's the
+        // default, and no button that Escape presses.
+        dialog = chief.nextDialog();
+        QVERIFY(dialog.value(QStringLiteral("text")).toString().contains(QStringLiteral("Verszeichnis")));
+        QCOMPARE(dialog.value(QStringLiteral("icon")).toInt(), 4);
+        QCOMPARE(texts(dialog.value(QStringLiteral("buttons"))),
+                 QStringList({"manueller Import", "Filesystem", "Tavix-Qt"}));
+        QCOMPARE(dialog.value(QStringLiteral("default")).toString(), QStringLiteral("Tavix-Qt"));
+        QVERIFY(chief.command(QStringLiteral("key Escape")));
+        QVERIFY(chief.command(QStringLiteral("wait 300")));
+        state = chief.state();
+        QCOMPARE(state.value(QStringLiteral("modal")).toObject().value(QStringLiteral("text")),
+                 dialog.value(QStringLiteral("text")));
+        QVERIFY(chief.command(QStringLiteral("press ") + source));
+
+        if (source == QLatin1String("manueller Import")) {
+            // No competition yet: the competition dialog, and again after
+            // each cancel.
+            for (int round = 0; round < 2; ++round) {
+                QCOMPARE(chief.answerDialog(QStringLiteral("reject")).value(QStringLiteral("class")).toString(),
+                         QStringLiteral("WettkampfDialog"));
+                dialog = chief.answerDialog(QStringLiteral("OK"));
+                QCOMPARE(dialog.value(QStringLiteral("text")).toString(), competitionMissing);
+                QCOMPARE(dialog.value(QStringLiteral("icon")).toInt(), 3);
+            }
+            QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(), QStringLiteral("WettkampfDialog"));
+            return;
+        }
+        // Printing goes to PDF without a printer dialog: the connect dialog
+        // follows at once.
+        dialog = chief.answerDialog(connect ? QStringLiteral("Ok") : QStringLiteral("Abbrechen"));
+        QCOMPARE(dialog.value(QStringLiteral("class")).toString(), QStringLiteral("ConnectDialog"));
+        QVERIFY(chief.command(QStringLiteral("wait 300")));
+        state = chief.state();
+        const QString title = state.value(QStringLiteral("viewTitle")).toString();
+        if (connect)
+            QVERIFY2(title.contains(QStringLiteral("Chief &nbsp;&nbsp;Fläche 1")), qPrintable(title));
+        else
+            QVERIFY2(title.contains(QStringLiteral("-------- unbenutzbar ! --------")), qPrintable(title));
+        QCOMPARE(state.value(QStringLiteral("juryCount")).toInt(), 1);
+        QVERIFY(state.value(QStringLiteral("modal")).isNull());
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // The continue question: its text and default, the competition and jury
+    // count continued.
+    void continueQuestion_data()
+    {
+        QTest::addColumn<int>("competitions");
+        QTest::addColumn<bool>("today");
+        QTest::newRow("one of today") << 1 << true;
+        QTest::newRow("one of another day") << 1 << false;
+        QTest::newRow("ten") << 10 << false;
+        QTest::newRow("eleven") << 11 << false;
+    }
+    void continueQuestion()
+    {
+        QFETCH(int, competitions);
+        QFETCH(bool, today);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        const QDate other(2025, 5, 17);
+        QStringList names;
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            for (int i = 1; i <= competitions; ++i) {
+                names << QStringLiteral("Cup <%1>").arg(i);
+                const int id = addCompetition(db, names.last(), today ? QDate::currentDate() : other);
+                QVERIFY(id > 0);
+                // The last competition holds the newest judgement, of jury 2;
+                // jury 3 judged earlier; judgements without time stamp do not
+                // count.
+                QVERIFY(store(db, judgement(id, 100 + i, 3, 1000 + i)) > 0);
+                QVERIFY(store(db, judgement(id, 100 + i, 2, 2000 + i)) > 0);
+                QVERIFY(store(db, judgement(id, 100 + i, 1, 0)) > 0);
+            }
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        const QJsonObject question = chief.nextDialog();
+        const bool listed = competitions <= 10;
+        QString expected = QStringLiteral("Die Datenbank entält <b>%1 Wertung(en)!</b><br><br>für folgende "
+                                          "<b>Wettkämpfe:</b><br>")
+                               .arg(2 * competitions);
+        for (const QString &name : qAsConst(names)) {
+            expected += (listed ? QStringLiteral("&nbsp;&nbsp;*&nbsp;") : QString()) + name.toHtmlEscaped()
+                        + (today ? QStringLiteral("  <b>heute </b>") : QStringLiteral("  17.05.2025"))
+                        + (listed ? QStringLiteral("<br>") : QStringLiteral(", "));
+        }
+        if (competitions > 1)
+            expected += QStringLiteral("<br><br><b>aktueller Wettkampf:</b> ") + names.last().toHtmlEscaped()
+                        + QStringLiteral("<br>");
+        expected += QStringLiteral("<br><b> Möchten Sie den aktuellen Wettkampf fortsetzen?</b>");
+        QCOMPARE(question.value(QStringLiteral("text")).toString(), expected);
+        QCOMPARE(question.value(QStringLiteral("icon")).toInt(), 2);
+        QCOMPARE(question.value(QStringLiteral("default")).toString(),
+                 today ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+        QVERIFY(chief.command(QStringLiteral("press Ja")));
+        finishStartUp(chief);
+        const QJsonObject state = chief.state();
+        QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), competitions);
+        QCOMPARE(state.value(QStringLiteral("juryCount")).toInt(), 2);
+        const QString status = state.value(QStringLiteral("statusText")).toString();
+        QVERIFY2(status.startsWith(names.last() + QStringLiteral(" am: ")), qPrintable(status));
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // Of two equal newest time stamps the one read later wins; with only
+    // zero time stamps the database counts as one without judgements.
+    void newestJudgement()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            const int first = addCompetition(db, QStringLiteral("Erster"), QDate(2025, 1, 1));
+            const int second = addCompetition(db, QStringLiteral("Zweiter"), QDate(2025, 1, 2));
+            const int third = addCompetition(db, QStringLiteral("Ohne Zeit"), QDate(2025, 1, 3));
+            QVERIFY(store(db, judgement(first, 101, 1, 5000)) > 0);
+            QVERIFY(store(db, judgement(second, 102, 1, 5000)) > 0);
+            QVERIFY(store(db, judgement(third, 103, 1, 0)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        const QString text = chief.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(text.contains(QStringLiteral("<b>2 Wertung(en)!</b>")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("<b>aktueller Wettkampf:</b> Zweiter<br>")), qPrintable(text));
+        // The competition without time stamps is listed, as it has judgements.
+        QVERIFY(text.contains(QStringLiteral("Ohne Zeit")));
+        QVERIFY(chief.command(QStringLiteral("press Ja")));
+        finishStartUp(chief);
+        QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), 2);
+        QCOMPARE(chief.quit(), 0);
+
+        ChiefProcess zero(newRoot());
+        QVERIFY(zero.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(zero.database, false));
+            const int id = addCompetition(db, QStringLiteral("Nur Null"), QDate(2025, 1, 1));
+            QVERIFY(store(db, judgement(id, 101, 1, 0)) > 0);
+        }
+        QVERIFY(zero.command(QStringLiteral("start")));
+        QCOMPARE(zero.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString(), emptyDatabase);
+        QCOMPARE(zero.nextDialog().value(QStringLiteral("title")).toString(), juryCountTitle);
+        QCOMPARE(zero.quit(), 0);
+    }
+
+    // After a restart the view changes to the sheet after the last judged
+    // one, or, when there is none, to the selector's current sheet.
+    void restartSelectsTheNextSheet_data()
+    {
+        QTest::addColumn<int>("judged");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("next sheet") << 1 << 2;
+        QTest::newRow("last sheet judged") << 2 << 1;
+    }
+    void restartSelectsTheNextSheet()
+    {
+        QFETCH(int, judged);
+        QFETCH(int, selected);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            for (const char *name : {"Anna Adler", "Berta Bauer"}) {
+                ACCompetitorData sheet;
+                sheet.setName(QString::fromLatin1(name));
+                sheet.setFigure(0, QStringLiteral("1001a"));
+                QVERIFY(db.insertStarter(sheet) > 0);
+            }
+            const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
+            QVERIFY(store(db, judgement(id, judged, 1, 5000)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QVERIFY(chief.command(QStringLiteral("press Ja")));
+        finishStartUp(chief);
+        QTRY_COMPARE(chief.state().value(QStringLiteral("sheetId")).toInt(), selected);
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // Declining to continue: backup question, then what is deleted.
+    void clearing_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("competitions");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<int>("persons");
+        QTest::addColumn<int>("clubs");
+        QTest::addColumn<int>("judgements");
+        QTest::newRow("judgements") << "Wertungen" << 0 << 1 << 1 << 1 << 0;
+        QTest::newRow("sheets and judgements") << "Starter+Wertungen" << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("cancel") << "Abbrechen" << 1 << 1 << 1 << 1 << 1;
+        QTest::newRow("escape") << "Escape" << 1 << 1 << 1 << 1 << 1;
+    }
+    void clearing()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, competitions);
+        QFETCH(int, sheets);
+        QFETCH(int, persons);
+        QFETCH(int, clubs);
+        QFETCH(int, judgements);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            Club club;
+            club.setName(QStringLiteral("RV Beispiel"));
+            const int clubId = db.insertVerein(club);
+            QVERIFY(clubId > 0);
+            Athlete athlete;
+            athlete.setVorname(QStringLiteral("Ida"));
+            athlete.setNachname(QStringLiteral("Muster"));
+            athlete.verein = clubId;
+            QVERIFY(db.insertAthlete(athlete) > 0);
+            ACCompetitorData sheet;
+            sheet.clubID = clubId;
+            sheet.setName(QStringLiteral("Ida Muster"));
+            sheet.setFigure(0, QStringLiteral("1001a"));
+            sheet.setAthlete(0, athlete.id);
+            QVERIFY(db.insertStarter(sheet) > 0);
+            const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
+            QVERIFY(store(db, judgement(id, sheet.ID, 1, 5000)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QVERIFY(chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString().contains(
+            QStringLiteral("Pokal")));
+        const QJsonObject backup = chief.answerDialog(QStringLiteral("Nein"));
+        QCOMPARE(backup.value(QStringLiteral("text")).toString(), backupQuestion);
+        QCOMPARE(backup.value(QStringLiteral("default")).toString(), QStringLiteral("Ja"));
+        const QJsonObject clear = chief.nextDialog();
+        QCOMPARE(clear.value(QStringLiteral("text")).toString(), clearQuestion);
+        QCOMPARE(texts(clear.value(QStringLiteral("buttons"))),
+                 QStringList({"Starter+Wertungen", "Wertungen", "Abbrechen"}));
+        QCOMPARE(clear.value(QStringLiteral("default")).toString(), QStringLiteral("Abbrechen"));
+        QVERIFY(chief.command(answer == QLatin1String("Escape") ? QStringLiteral("key Escape")
+                                                                 : QStringLiteral("press ") + answer));
+        // Deleted: a new competition is set up (jury count asked); kept: the
+        // stored one continues (no jury-count question).
+        const QJsonObject next = chief.nextDialog();
+        QCOMPARE(next.value(QStringLiteral("title")).toString() == juryCountTitle, judgements == 0);
+        QCOMPARE(chief.quit(), 0);
+
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        QuonDBList<Competition> storedCompetitions;
+        db.getCompetitions(storedCompetitions);
+        QCOMPARE(int(storedCompetitions.size()), competitions);
+        QCOMPARE(db.starterCount(), sheets);
+        QuonDBList<Athlete> storedPersons;
+        db.getPersons(storedPersons);
+        QCOMPARE(int(storedPersons.size()), persons);
+        QuonDBList<Club> storedClubs;
+        db.getVereine(storedClubs);
+        QCOMPARE(int(storedClubs.size()), clubs);
+        AutoDeleteList<Wertung_t> storedJudgements;
+        db.getWertung(storedJudgements);
+        QCOMPARE(storedJudgements.size(), judgements);
+    }
+
+    // A backup that fails keeps everything and continues the competition.
+    void failedBackupContinues()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
+            QVERIFY(store(db, judgement(id, 101, 1, 5000)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        chief.answerDialog(QStringLiteral("Nein"));
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString(), backupQuestion);
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(), QStringLiteral("DateiDialog"));
+        QVERIFY(chief.command(QStringLiteral("fill QLineEdit ") + chief.path("work") + QStringLiteral("/missing/copy.ldb")));
+        QVERIFY(chief.command(QStringLiteral("accept")));
+        const QJsonObject failure = chief.answerDialog(QStringLiteral("OK"));
+        QVERIFY2(failure.value(QStringLiteral("text")).toString().startsWith(QStringLiteral("Die Sicherung ist "
+                                                                                           "fehlgeschlagen!")),
+                 qPrintable(failure.value(QStringLiteral("text")).toString()));
+        finishStartUp(chief);
+        QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), 1);
+        QCOMPARE(chief.quit(), 0);
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        AutoDeleteList<Wertung_t> stored;
+        db.getWertung(stored);
+        QCOMPARE(stored.size(), 1);
+    }
+
+    // Menus by id with the frame's texts, the correction menu following the
+    // jury count, and the stored layout and key settings.
+    void menusAndSettings_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("keymap");
+        QTest::addColumn<bool>("exerciseColumn");
+        QTest::addColumn<bool>("digitColumn");
+        QTest::addColumn<int>("checkedKeymap");
+        QTest::newRow("nothing stored") << QString() << QString() << true << true << 0;
+        QTest::newRow("both columns hidden, second layout") << "0" << "1" << false << false << 1;
+        QTest::newRow("digit column only, unknown layout") << "2" << "7" << false << true << -1;
+    }
+    void menusAndSettings()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, keymap);
+        QFETCH(bool, exerciseColumn);
+        QFETCH(bool, digitColumn);
+        QFETCH(int, checkedKeymap);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        if (!layout.isEmpty())
+            QVERIFY(chief.command(QStringLiteral("setting Layout ") + layout));
+        if (!keymap.isEmpty())
+            QVERIFY(chief.command(QStringLiteral("setting Keymap ") + keymap));
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QJsonArray menus = chief.menus();
+
+        // Entries with an id carry the frame's text of that id.
+        for (const QJsonValue &v : menus) {
+            const QJsonObject e = v.toObject();
+            const QString path = e.value(QStringLiteral("path")).toString();
+            if (e.value(QStringLiteral("id")).isNull() || e.value(QStringLiteral("text")) == QLatin1String("-")
+                || path.contains(QLatin1Char('/')))
+                continue;
+            QCOMPARE(e.value(QStringLiteral("text")).toString(), e.value(QStringLiteral("menuText")).toString());
+        }
+        QList<int> fileIds;
+        for (const auto &entry : entriesOf(menus, QStringLiteral("0")))
+            fileIds << entry.first;
+        QCOMPARE(fileIds.mid(0, 5), QList<int>({1, 10, 11, 13, 90}));
+        const auto application = entriesOf(menus, QStringLiteral("301"));
+        QList<int> applicationIds;
+        QStringList applicationTexts;
+        for (const auto &entry : application) {
+            applicationIds << entry.first;
+            applicationTexts << entry.second;
+        }
+        QCOMPARE(applicationIds, QList<int>({302, 303, 304, 305, -1, -1, -1, 171, -1, -1}));
+        QCOMPARE(applicationTexts.mid(4), QStringList({"-", "Wertungsvergleich", "Arbeitsablauf",
+                                                       "Jury", "-", "Demo WB"}));
+        QCOMPARE(entriesOf(menus, QStringLiteral("301/171")),
+                 (QList<QPair<int, QString>>{{0, "Anzahl"}, {1, "Namen"}}));
+        QCOMPARE(entriesOf(menus, QStringLiteral("301/Wertungsvergleich")),
+                 (QList<QPair<int, QString>>{{0, "sofort"}, {1, "am Ende"}, {2, "nie"}}));
+        // The comparison always starts as "sofort".
+        QVERIFY(entryOf(menus, QStringLiteral("301/Wertungsvergleich"), 0).value(QStringLiteral("checked")).toBool());
+
+        QCOMPARE(entryOf(menus, QStringLiteral("100/155"), 156).value(QStringLiteral("checked")).toBool(),
+                 exerciseColumn);
+        QCOMPARE(entryOf(menus, QStringLiteral("100/155"), 157).value(QStringLiteral("checked")).toBool(), digitColumn);
+        for (int id = 0; id < 2; ++id)
+            QCOMPARE(entryOf(menus, QStringLiteral("100/120"), id).value(QStringLiteral("checked")).toBool(),
+                     id == checkedKeymap);
+
+        // The correction menu has one entry per jury, in id order.
+        const QList<QPair<int, QString>> three{{1, "Jury 1"}, {2, "Jury 2"}, {3, "Jury 3"}};
+        QVERIFY(chief.command(QStringLiteral("call KampfrichterAnzahl 3")));
+        QCOMPARE(entriesOf(chief.menus(), QStringLiteral("301/303")), three);
+        QVERIFY(chief.command(QStringLiteral("call KampfrichterAnzahl 1")));
+        QCOMPARE(entriesOf(chief.menus(), QStringLiteral("301/303")), (QList<QPair<int, QString>>{{1, "Jury 1"}}));
+        QVERIFY(chief.command(QStringLiteral("call KampfrichterAnzahl 3")));
+        QCOMPARE(entriesOf(chief.menus(), QStringLiteral("301/303")), three);
+
+        // Triggering a layout entry stores both columns.
+        QVERIFY(chief.command(QStringLiteral("trigger 100/155/156")));
+        QVERIFY(chief.command(QStringLiteral("wait 100")));
+        QCOMPARE(chief.quit(), 0);
+        QSettings settings(chief.path("home") + QStringLiteral("/.config/Lumo_Tavix/TavixObmann.conf"),
+                           QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("Layout")).toInt(), (exerciseColumn ? 0 : 1) + (digitColumn ? 2 : 0));
+    }
+
+    // The demo sheet is stored without the start-number question and the
+    // view changes to it; the print window offers the six documents.
+    void demoSheetAndDocuments()
+    {
+        ChiefProcess chief(newRoot());
+        startWithDemoSheet(chief);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(chief.command(QStringLiteral("wait 500")));
+        QJsonObject state = chief.state();
+        QCOMPARE(state.value(QStringLiteral("sheetId")).toInt(), 999);
+        QVERIFY(state.value(QStringLiteral("modal")).isNull());
+
+        QVERIFY(chief.command(QStringLiteral("trigger 0/90")));
+        const QJsonObject print = chief.nextDialog();
+        QCOMPARE(print.value(QStringLiteral("class")).toString(), QStringLiteral("PrintDialog"));
+        const QStringList buttons = texts(print.value(QStringLiteral("buttons")));
+        const QStringList documents = {"Starterliste", "Wertungsbogen", "Checklisten",
+                                       "Wertungsblatt", "Ergebnisliste", "Jury Statistik"};
+        QStringList offered;
+        for (const QString &button : buttons)
+            if (documents.contains(button))
+                offered << button;
+        QCOMPARE(offered, documents);
+        QVERIFY(chief.command(QStringLiteral("reject")));
+        QCOMPARE(chief.quit(), 0);
+
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        Starter_t sheet;
+        QVERIFY(db.getStarterById(sheet, 999));
+    }
+
+    // The kept print window and its documents follow the current competition.
+    void printingFollowsTheCompetition()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QCOMPARE(addCompetition(db, QStringLiteral("Erster"), QDate(2025, 1, 1)), 1);
+            QCOMPARE(addCompetition(db, QStringLiteral("Zweiter"), QDate(2025, 1, 2)), 2);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        startUpEmpty(chief);
+        for (int competition : {1, 2}) {
+            QVERIFY(chief.command(QStringLiteral("call Wettkampf %1").arg(competition)));
+            QVERIFY(chief.command(QStringLiteral("call Drucken")));
+            QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(), QStringLiteral("PrintDialog"));
+            const QJsonObject state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), competition);
+            QCOMPARE(state.value(QStringLiteral("documents")).toArray(),
+                     QJsonArray({competition, competition, competition, competition, competition, competition}));
+            QVERIFY(chief.command(QStringLiteral("reject")));
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+        }
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // The rule-book button of the judging view opens the chief's rule-book
+    // window, a window of its own.
+    void ruleBookButton()
+    {
+        ChiefProcess chief(newRoot());
+        startWithDemoSheet(chief);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(chief.command(QStringLiteral("click Das Reglement wird angezeigt")));
+        QVERIFY(chief.waitLog(QStringLiteral("START:1001a")));
+        QVERIFY(chief.command(QStringLiteral("wait 300")));
+        bool shown = false;
+        for (const QJsonValue &v : chief.state().value(QStringLiteral("windows")).toArray()) {
+            const QJsonObject window = v.toObject();
+            if (window.value(QStringLiteral("class")) == QLatin1String("ObmannReglementBrowser")) {
+                shown = true;
+                QCOMPARE(window.value(QStringLiteral("title")).toString(),
+                         QStringLiteral("Obmann - Reglement - Browser "));
+            }
+        }
+        QVERIFY(shown);
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // While a jury's judgement runs the window refuses to close.
+    void closingDuringAJudging()
+    {
+        ProtocolPeer jury(2, 1, 1);
+        ChiefProcess chief(newRoot());
+        startWithDemoSheet(chief);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(jury.waitFor(4, 3, 15000));
+        Wertung_t marks;
+        marks.clear();
+        marks.Startnummer = 999;
+        marks.WbID = 999;
+        marks.Gericht = 1;
+        marks.State = 1;
+        const TavixAddress chiefStation(1, 1, 0);
+        QVERIFY(jury.protocol()->sendFullWertung(marks, &chiefStation) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!chief.state().value(QStringLiteral("released")).toBool(), 10000);
+        QVERIFY(chief.command(QStringLiteral("wait 500")));
+        QVERIFY(chief.command(QStringLiteral("close")));
+        const QJsonObject refusal = chief.answerDialog(QStringLiteral("OK"));
+        QCOMPARE(refusal.value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Eine laufende Wertung kann nicht geschlossen werden!<br> <b>Schließen Sie die Wertung "
+                                "erst ab!</b>"));
+        QCOMPARE(refusal.value(QStringLiteral("icon")).toInt(), 2);
+        QCOMPARE(chief.waitEvent(QStringLiteral("closed")).value(QStringLiteral("visible")).toBool(), true);
+        QCOMPARE(chief.quit(), 0);
+    }
+};
+
+TAVIX_TEST_MAIN(TstObmannWindow)
+#include "tst_obmannwindow.moc"
