@@ -7,9 +7,11 @@
 //                                   -> {"event":"station","present":true|false}
 //   wettkampf T A S|all DATE;PLACE;NAME;ORGANISER
 //                                   send the competition (4/1); DATE yyyy-MM-dd
-//   starter T A S DB RULEBOOK ID [ooc]
+//   starter T A S DB RULEBOOK ID [NUMBER] [ooc]
 //                                   send registration ID of the registration
-//                                   database DB as a score sheet (4/3);
+//                                   database DB as a score sheet (4/3) with
+//                                   start number NUMBER (a registration file
+//                                   has none; the office gives them);
 //                                   RULEBOOK is a Reglement.ldb or "-"
 //   raw T A S|all HEX               send a payload as it is
 //   wait MS                         pause the script (events keep flowing)
@@ -169,7 +171,10 @@ private:
             c.Veranstalter = f.value(3);
             done(cmd, p->sendWettkampf(c, all ? nullptr : &to) > 0);
         } else if (cmd == "starter" && target(w, 1, to, all) && !all) {
-            done(cmd, sendStarter(to, w.value(4), w.value(5), w.value(6).toInt(), w.value(7) == "ooc"));
+            bool numbered = false;
+            const int number = w.value(7).toInt(&numbered);
+            done(cmd, sendStarter(to, w.value(4), w.value(5), w.value(6).toInt(), numbered ? number : 0,
+                                  w.mid(7).contains("ooc")));
         } else if (cmd == "raw" && target(w, 1, to, all)) {
             const QByteArray payload = QByteArray::fromHex(w.value(all ? 2 : 4).toLatin1());
             done(cmd, m_peer->io()->send(payload.constData(), payload.size(), all ? nullptr : &to) >= 0);
@@ -178,7 +183,8 @@ private:
         }
     }
 
-    bool sendStarter(const TavixAddress &to, const QString &dbPath, const QString &ruleBookPath, int id, bool ooc)
+    bool sendStarter(const TavixAddress &to, const QString &dbPath, const QString &ruleBookPath, int id, int number,
+                     bool ooc)
     {
         MeldeListeDB db;
         if (!db.open(dbPath, true))
@@ -188,6 +194,8 @@ private:
         Starter_t row;
         if (!db.getStarterById(row, id))
             return false;
+        if (number > 0)
+            row.startNumber = number;
         Wertungsbogen sheet(&db, &row, haveRules ? &ruleBook : nullptr, nullptr);
         return m_peer->protocol()->sendStarter(sheet, &to, ooc) > 0;
     }

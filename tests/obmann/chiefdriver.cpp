@@ -39,6 +39,8 @@
 //   accept | reject       accepts or rejects the next modal dialog
 //   key KEY               sends a key (Qt key name without "Key_", e.g.
 //                         Escape, Return) to the next modal dialog
+//   winkey KEY            a key press and release on the window, in
+//                         QKeySequence text ("A", "F", "W"), queued
 //   click TEXT            clicks a button of the window by its text or tool
 //                         tip ('&' ignored), queued
 //   state                 reports the window state (titles, status bar,
@@ -75,6 +77,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -392,6 +395,20 @@ private:
                 });
             };
             m_modal.step(step);
+            ok(line);
+        } else if (cmd == QLatin1String("winkey")) {
+            // A key press and release on the program window (the judging
+            // keys), queued: a key may open a modal box.
+            const QKeySequence sequence(rest);
+            if (!m_window || sequence.isEmpty())
+                return fail(line, QStringLiteral("unknown key"));
+            const int code = sequence[0];
+            QPointer<QWidget> target(m_window);
+            QTimer::singleShot(0, [target, code] {
+                if (target)
+                    QTest::keyClick(target, Qt::Key(code & ~Qt::KeyboardModifierMask),
+                                    Qt::KeyboardModifiers(code & Qt::KeyboardModifierMask));
+            });
             ok(line);
         } else if (cmd == QLatin1String("click")) {
             if (!m_window)

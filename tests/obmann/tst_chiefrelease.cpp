@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QtTest>
+#include <algorithm>
 
 // The end of a judging in the judging view: the final release with what is
 // stored, sent, written and printed; the ends that are not final; the
@@ -168,7 +169,11 @@ void TestChiefRelease::finalRelease()
         QCOMPARE(closing.size(), 1);
         QCOMPARE(quint8(closing.first().body().at(2)), quint8(4));
         QCOMPARE(qFromBigEndian<quint16>(closing.first().body().constData()), quint16(101));
-        QCOMPARE(f.jury[j - 1]->kinds().first(), QStringLiteral("2/2"));
+        // (the clock relays may come between at any time)
+        QStringList kinds = f.jury[j - 1]->kinds();
+        kinds.erase(std::remove_if(kinds.begin(), kinds.end(), [](const QString &k) { return k.startsWith("1/"); }),
+                    kinds.end());
+        QCOMPARE(kinds.first(), QStringLiteral("2/2"));
     }
     QCOMPARE(f.jury[2]->count(2, 2), 0);
     // Then the final record to display and office, the place, the sheet to

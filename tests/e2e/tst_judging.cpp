@@ -1,0 +1,483 @@
+// One judging as at the venue: the chief judge's program, three judge's
+// stations, a display and the competition office, each a process of its own
+// with its own folders, meet on the station network (this test's private
+// loopback namespace). The office sends the competition and two score
+// sheets; the chief distributes sheet 101, the juries enter their marks, the
+// chief finishes, releases and stores the judging and the display shows the
+// result; then the chief moves on to 102. Built with TAVIX_E2E_LOSS, the same
+// judging runs while a fifth of the station datagrams is dropped.
+#include "driverprocess.h"
+#include "meldelistedb.h"
+#include "nettestenv.h"
+#include "person.h"
+#include "reglementdb.h"
+#include "starter_t.h"
+#include "testenv.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
+
+#ifndef TAVIX_E2E_LOSS
+#define TAVIX_E2E_LOSS 0
+#endif
+
+namespace {
+
+const QStringList sheetCodes{"1001a", "1104n", "1181a", "1301n"};
+const int LongWait = 60000;
+
+QString text(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+// Rows of an SQLite table as text, columns joined by '|'.
+QStringList rows(const QString &file, const QString &sql, int firstColumn = 0)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList cells;
+            for (int c = firstColumn; c < sqlite3_column_count(stmt); ++c)
+                cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+            out << cells.join('|');
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestJudging : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wholeJudging();
+    void cleanupTestCase();
+
+private:
+    QString folder(const QString &name) const;
+    QMap<QString, QString> ownHome(const QString &name) const;
+    bool makeOfficeDatabase();
+    bool startPeer(std::unique_ptr<DriverProcess> &peer, const QString &name, const QString &address);
+    bool startStation(int jury);
+    bool startChief();
+    // Steps of a station script; true when every step ran in time.
+    bool station(int jury, const QStringList &lines, int timeoutMs = LongWait);
+    // Answers every box the chief shows as a chief judge at work would.
+    void answerChief();
+    // Processes events (and the chief's boxes) until done() or the time is up.
+    bool waitUntil(const std::function<bool()> &done, int timeoutMs = LongWait);
+    bool chiefCommand(const QString &line, int timeoutMs = LongWait);
+    QList<QJsonObject> peerMessages(DriverProcess &peer, const QString &decoded, int from = 0) const;
+    int resends(const QString &name) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DriverProcess> m_office, m_display, m_chief;
+    std::unique_ptr<DriverProcess> m_stations[3];
+    QString m_officeDb;
+    int m_ids[2] = {0, 0};
+    int m_chiefDialogs = 0;
+    int m_chiefAnswers = 0;
+};
+
+QString TestJudging::folder(const QString &name) const
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(path);
+    return path;
+}
+
+QMap<QString, QString> TestJudging::ownHome(const QString &name) const
+{
+    const QString root = folder(name);
+    for (const char *sub : {"home", "tmp", "work"})
+        QDir(root).mkpath(QLatin1String(sub));
+    return {{"HOME", root + "/home"}, {"TMPDIR", root + "/tmp"}, {"XDG_RUNTIME_DIR", root + "/tmp"}};
+}
+
+bool TestJudging::makeOfficeDatabase()
+{
+    m_officeDb = folder("office") + "/Melde.ldb";
+    MeldeListeDB db;
+    if (!db.open(m_officeDb, false))
+        return false;
+    Club club;
+    club.setName(QStringLiteral("RV Musterstadt"));
+    club.Verband = QStringLiteral("BDR");
+    const int clubId = db.insertVerein(club);
+    const char *names[2][2] = {{"Anna", "Adler"}, {"Berta", "Bauer"}};
+    for (int i = 0; i < 2; ++i) {
+        Athlete a;
+        a.setVorname(QString::fromLatin1(names[i][0]));
+        a.setNachname(QString::fromLatin1(names[i][1]));
+        a.verein = clubId;
+        a.gender = 2;
+        a.birthDate = QDate(2000, 3, 4 + i);
+        a.setNation(QStringLiteral("GER"));
+        const int athlete = db.insertAthlete(a);
+        Starter_t row;
+        std::memset(&row, 0, sizeof row);
+        row.Verein = clubId;
+        row.s0 = athlete;
+        row.startNumber = 101 + i;
+        row.m_w = 2;
+        row.Diszi = 1;
+        row.AK = 7;
+        const QByteArray sheetName = QStringLiteral("%1 %2").arg(names[i][1]).arg(101 + i).toUtf8();
+        std::strncpy(row.WbName, sheetName.constData(), sizeof row.WbName - 1);
+        for (int c = 0; c < sheetCodes.size(); ++c)
+            std::strcpy(row.code(c), qPrintable(sheetCodes.at(c)));
+        m_ids[i] = db.insertStarter(row);
+        if (m_ids[i] <= 0)
+            return false;
+    }
+    return clubId > 0;
+}
+
+bool TestJudging::startPeer(std::unique_ptr<DriverProcess> &peer, const QString &name, const QString &address)
+{
+    peer = std::make_unique<DriverProcess>(name);
+    const QMap<QString, QString> env = ownHome(name);
+    if (!peer->start(TestEnv::binaryDir() + "/tests/tavix_protocolpeer", address.split(' '), folder(name) + "/work",
+                     env, folder(name) + "/stderr.txt"))
+        return false;
+    return !peer->waitFor([](const QJsonObject &e) { return text(e, "event") == "ready"; }, 20000).isEmpty();
+}
+
+bool TestJudging::startStation(int jury)
+{
+    auto &s = m_stations[jury - 1];
+    const QString name = QStringLiteral("station%1").arg(jury);
+    s = std::make_unique<DriverProcess>(name);
+    const QString root = folder(name);
+    if (!s->start(TestEnv::binaryDir() + "/tests/tavix_stationdriver", {}, root,
+                  {{"STATION_DIR", root}, {"TAVIX_BINARY_DIR", TestEnv::binaryDir()}}, root + "/stderr.txt"))
+        return false;
+    s->send(QStringLiteral("connect 1 %1").arg(jury));
+    if (s->waitFor([](const QJsonObject &e) { return text(e, "event") == "ready"; }, LongWait).isEmpty())
+        return false;
+    return station(jury, {QStringLiteral("until address 2.1.%1").arg(jury)});
+}
+
+bool TestJudging::station(int jury, const QStringList &lines, int timeoutMs)
+{
+    DriverProcess &s = *m_stations[jury - 1];
+    static const QStringList answers{"answer", "connect", "dialog"};
+    QString last;
+    for (const QString &line : lines)
+        if (!line.isEmpty() && !line.startsWith('#') && !answers.contains(line.section(' ', 0, 0)))
+            last = line;
+    const int from = s.events().size();
+    s.send(lines);
+    // Steps run in order: once the last one reported, all have.
+    auto isOk = [](const QJsonObject &e) { return text(e, "event") == "ok"; };
+    bool ok = waitUntil(
+        [&] {
+            return !s.matching([&](const QJsonObject &e) { return isOk(e) && text(e, "command") == last; }, from).isEmpty();
+        },
+        timeoutMs);
+    for (const QJsonObject &e : s.matching(isOk, from))
+        ok = ok && !e.value("timeout").toBool() && !e.contains("error");
+    if (!ok) {
+        for (int i = qMax(0, s.events().size() - 12); i < s.events().size(); ++i)
+            qInfo("station %d: %s", jury, QJsonDocument(s.events().at(i)).toJson(QJsonDocument::Compact).constData());
+    }
+    return ok;
+}
+
+bool TestJudging::startChief()
+{
+    m_chief = std::make_unique<DriverProcess>("chief");
+    const QMap<QString, QString> env = ownHome("chief");
+    const QString work = folder("chief") + "/work";
+    if (!m_chief->start(TestEnv::binaryDir() + "/tests/tavix_chiefdriver", {"--workdir", work}, work, env,
+                        folder("chief") + "/stderr.txt"))
+        return false;
+    if (m_chief->waitFor([](const QJsonObject &e) { return text(e, "event") == "ready"; }, LongWait).isEmpty())
+        return false;
+    return chiefCommand("start");
+}
+
+bool TestJudging::chiefCommand(const QString &line, int timeoutMs)
+{
+    const int from = m_chief->events().size();
+    m_chief->send(line);
+    QJsonObject answer;
+    waitUntil(
+        [&] {
+            answer = m_chief->waitFor(
+                [&](const QJsonObject &e) {
+                    return (text(e, "event") == "ok" || text(e, "event") == "error") && text(e, "cmd") == line;
+                },
+                0, from);
+            return !answer.isEmpty();
+        },
+        timeoutMs);
+    return text(answer, "event") == "ok";
+}
+
+void TestJudging::answerChief()
+{
+    if (!m_chief)
+        return;
+    const QList<QJsonObject> dialogs =
+        m_chief->matching([](const QJsonObject &e) { return text(e, "event") == "dialog"; });
+    while (m_chiefAnswers < dialogs.size()) {
+        const QJsonObject d = dialogs.at(m_chiefAnswers++);
+        QStringList buttons;
+        for (const QJsonValue &b : d.value("buttons").toArray())
+            buttons << b.toString().remove('&');
+        const QString cls = text(d, "class");
+        qInfo("chief box: %s | %s | %s | %s", qPrintable(cls), qPrintable(text(d, "title")),
+              qPrintable(text(d, "text").left(160)), qPrintable(buttons.join(',')));
+        QStringList lines;
+        if (d.contains("spin"))
+            lines << "fill - 3" << "press OK";
+        else if (buttons.contains("Tavix-Qt"))
+            lines << "press Tavix-Qt";
+        else {
+            QString press;
+            for (const QString &b : {"Yes", "Ja", "Ok", "OK"})
+                if (press.isEmpty() && buttons.contains(b))
+                    press = b;
+            lines << (press.isEmpty() ? QStringLiteral("accept") : "press " + press);
+        }
+        for (const QString &line : lines)
+            m_chief->send(line);
+    }
+}
+
+bool TestJudging::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        answerChief();
+        if (done())
+            return true;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+}
+
+QList<QJsonObject> TestJudging::peerMessages(DriverProcess &peer, const QString &decoded, int from) const
+{
+    return peer.matching([&](const QJsonObject &e) { return text(e, "decoded") == decoded; }, from);
+}
+
+void TestJudging::initTestCase()
+{
+    QString why;
+    QVERIFY2(NetTestEnv::isolated(&why), qPrintable(why));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(makeOfficeDatabase());
+    if (TAVIX_E2E_LOSS) {
+        NetTestEnv::sh("nft delete table inet tvxloss 2>/dev/null; true");
+        QVERIFY(NetTestEnv::sh("nft add table inet tvxloss && nft add chain inet tvxloss in "
+                               "'{ type filter hook input priority 0; policy accept; }' && "
+                               "nft add rule inet tvxloss in udp dport 20593 numgen random mod 10 '<' 2 drop"));
+    }
+}
+
+void TestJudging::cleanupTestCase()
+{
+    for (auto &s : m_stations)
+        if (s)
+            s->send("exit");
+    if (m_chief)
+        m_chief->send("quit");
+    for (DriverProcess *p : {m_office.get(), m_display.get()})
+        if (p)
+            p->send("quit");
+    m_chief.reset();
+    for (auto &s : m_stations)
+        s.reset();
+    m_office.reset();
+    m_display.reset();
+    if (TAVIX_E2E_LOSS)
+        NetTestEnv::sh("nft delete table inet tvxloss");
+}
+
+void TestJudging::wholeJudging()
+{
+    QVERIFY(startPeer(m_display, "display", "4 1 0"));
+    QVERIFY(startPeer(m_office, "office", "3 0 0"));
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY2(startStation(jury), qPrintable(QStringLiteral("station %1 did not start").arg(jury)));
+    QVERIFY(startChief());
+
+    // The office sends the competition and the two sheets once the chief is there.
+    m_office->send("station 1 1 0 60000");
+    QVERIFY(waitUntil([&] {
+        return !m_office->matching([](const QJsonObject &e) { return text(e, "event") == "station" && e.value("present").toBool(); }).isEmpty();
+    }));
+    const QString ruleBook = TestEnv::binaryDir() + "/bin/DE/Reglement.ldb";
+    m_office->send(QStringLiteral("wettkampf 1 1 0 %1;Halle Nord;Frühjahrspokal;RV Musterstadt")
+                       .arg(QDate::currentDate().toString("yyyy-MM-dd")));
+    for (int i = 0; i < 2; ++i)
+        m_office->send(QStringLiteral("starter 1 1 0 %1 %2 %3 %4").arg(m_officeDb, ruleBook).arg(m_ids[i]).arg(101 + i));
+    QVERIFY(waitUntil([&] {
+        return m_office->matching([](const QJsonObject &e) { return text(e, "cmd") == "starter" && e.value("ok").toBool(); }).size() == 2;
+    }));
+
+    // Distribution: the chief changes to 101; every station answers with the sheet and its checksum.
+    const QString current = folder("chief") + "/work/Wertungen/aktuellerStarter.txt";
+    QVERIFY2(waitUntil([&] {
+        QFile f(current);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "101\n";
+    }), "the chief did not change to sheet 101");
+    for (DriverProcess *peer : {m_display.get(), m_office.get()})
+        QVERIFY(waitUntil([&] { return !peer->matching([](const QJsonObject &e) { return text(e, "kind") == "2/1"; }).isEmpty(); }));
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY(station(jury, {"until startnumber 101"}));
+
+    // The release question came and was answered: the light turns green everywhere.
+    auto green = [](DriverProcess &peer) {
+        return !peer.matching([](const QJsonObject &e) { return text(e, "decoded") == "2/3" && !e.value("red").toBool(); }).isEmpty();
+    };
+    QVERIFY2(waitUntil([&] { return green(*m_display) && green(*m_office); }), "no green light");
+
+    // Marks, paced like a jury at work: each jury its own marks in its rows.
+    const QStringList marks[3] = {
+        {"row 1", "key Q", "wait 300", "key Down", "key W", "wait 300", "key Up", "key Up", "key Up", "wait 300",
+         "key Down", "key Down", "key Down", "key Down", "key Down", "key Down", "key E"},
+        {"row 1", "key Q", "wait 300", "key Down", "key L", "wait 300", "key Down", "key R", "wait 300"},
+        {"row 1", "key Q", "wait 300", "key Down", "key R", "wait 300", "key Down", "key K", "wait 300"},
+    };
+    for (int jury = 1; jury <= 3; ++jury)
+        m_stations[jury - 1]->send(marks[jury - 1]);
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY(station(jury, {"wait 1500", "until running 1"}));
+    QVERIFY(waitUntil([&] { return !m_display->matching([](const QJsonObject &e) { return text(e, "decoded") == "2/2"; }).isEmpty(); }));
+
+    // The chief asks the juries to finish; each steps past the last row and finishes.
+    QVERIFY(chiefCommand("winkey A"));
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY(station(jury, {"contains hint Abschlie"}));
+    for (int jury = 1; jury <= 3; ++jury) {
+        // Down from where the jury stands past the last exercise (row 31) and once more
+        // (finished), then "->".
+        DriverProcess &s = *m_stations[jury - 1];
+        const int from = s.events().size();
+        QVERIFY(station(jury, {"get row"}));
+        const QJsonObject row = s.waitFor([](const QJsonObject &e) { return text(e, "event") == "value"; }, 5000, from);
+        const int current = row.value("value").toInt();
+        QStringList finish;
+        for (int r = current; r != 31; r = r >= sheetCodes.size() ? 31 : r + 1)
+            finish << "key Down";
+        finish << "until row 31" << "key Down" << "until state 3" << "key Right" << "until state 4";
+        QVERIFY2(station(jury, finish), qPrintable(QStringLiteral("jury %1 from row %2").arg(jury).arg(current)));
+    }
+
+    // Release: three stored judgements of state 4 equal to the stations' own.
+    const int displayFrom = m_display->events().size();
+    const qint64 releasedAt = QDateTime::currentMSecsSinceEpoch();
+    const QString chiefDb = folder("chief") + "/home/AppData/Local/Lumo_Tavix/databases/Obmann.ldb";
+    auto stored = [&] { return rows(chiefDb, "SELECT state FROM wertung WHERE Startnummer = 101").size() == 3; };
+    auto refusals = [&] {
+        return m_chief->matching([](const QJsonObject &e) {
+            return text(e, "event") == "dialog" && text(e, "text").startsWith("Es sind noch nicht alle Wertung");
+        }).size();
+    };
+    // A jury's final judgement may still be on its way (resent after a
+    // loss): the chief is told so and presses the key again a little later.
+    for (int attempt = 0; attempt < 15 && !stored(); ++attempt) {
+        const int refused = refusals();
+        QVERIFY(chiefCommand("winkey F"));
+        waitUntil([&] { return stored() || refusals() > refused; }, 10000);
+        if (!stored())
+            QTest::qWait(2000);
+    }
+    QVERIFY2(waitUntil(stored), "the chief stored no three judgements");
+    QCOMPARE(rows(chiefDb, "SELECT DISTINCT state FROM wertung WHERE Startnummer = 101"), QStringList{"4"});
+    QCOMPARE(rows(chiefDb, "SELECT COUNT(DISTINCT timeStamp) FROM wertung WHERE Startnummer = 101"), QStringList{"1"});
+    for (int jury = 1; jury <= 3; ++jury) {
+        const QString stationDb = folder(QStringLiteral("station%1").arg(jury))
+                                  + "/home/AppData/Local/Lumo_Tavix/databases/Kampfrichter.ldb";
+        const QString sql = QStringLiteral("SELECT * FROM wertung WHERE Startnummer = 101 AND Gericht = %1").arg(jury);
+        const QStringList atChief = rows(chiefDb, sql, 10);
+        QCOMPARE(atChief.size(), 1);
+        QCOMPARE(atChief, rows(stationDb, sql, 10));
+        QVERIFY(station(jury, {"contains release freigegeben"}));
+    }
+    QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM zeiten").value(0).toInt(), 3);
+
+    // Files: the judged sheet as XML and PDF.
+    const QString wertungen = folder("chief") + "/work/Wertungen/";
+    QVERIFY(waitUntil([&] { return QFile::exists(wertungen + "101_gewertet.xml") && QFile::exists(wertungen + "101.pdf"); }));
+    QFile xml(wertungen + "101_gewertet.xml");
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    const QByteArray judged = xml.readAll();
+    QCOMPARE(judged.count("<Wertungsblatt"), 1);
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY(judged.contains(QStringLiteral("<Wertung Kampfgericht=\"%1\"").arg(jury).toUtf8()));
+    QVERIFY(runTool("pdfinfo", {wertungen + "101.pdf"}).contains("Pages:"));
+    QVERIFY(runTool("pdftotext", {wertungen + "101.pdf", "-"}).contains("Adler"));
+
+    // The result on the display and at the office.
+    // (a decoded line follows the line of its message, which has the time)
+    double finalMs = 0;
+    QVERIFY(waitUntil([&] {
+        const QList<QJsonObject> &events = m_display->events();
+        for (int i = displayFrom + 1; i < events.size(); ++i)
+            if (text(events.at(i), "decoded") == "2/2" && events.at(i).value("startNumber").toInt() == 101
+                && events.at(i).value("state").toInt() == 4)
+                finalMs = events.at(i - 1).value("ms").toDouble();
+        return finalMs > 0;
+    }));
+    QVERIFY(waitUntil([&] { return !peerMessages(*m_display, "2/4", displayFrom).isEmpty(); }));
+    QCOMPARE(peerMessages(*m_display, "2/4", displayFrom).first().value("place").toInt(), 1);
+    QVERIFY(waitUntil([&] { return !peerMessages(*m_office, "5/1").isEmpty(); }));
+    QCOMPARE(peerMessages(*m_office, "5/1").last().value("judgements").toInt(), 3);
+
+    // Next starter: 102 at every station without a question, the light red again.
+    const int redFrom = m_display->events().size();
+    QVERIFY(chiefCommand("winkey W"));
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY(station(jury, {"until startnumber 102"}));
+    QVERIFY(waitUntil([&] {
+        for (const QJsonObject &e : peerMessages(*m_display, "2/3", redFrom))
+            if (e.value("red").toBool())
+                return true;
+        return false;
+    }));
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY(m_stations[jury - 1]->matching([](const QJsonObject &e) {
+            return text(e, "event") == "box" && text(e, "text").contains("freigegeben");
+        }).isEmpty());
+    qInfo("release key to the display's final record: %.0f ms", finalMs - double(releasedAt));
+}
+
+TAVIX_TEST_MAIN(TestJudging)
+#include "tst_judging.moc"
