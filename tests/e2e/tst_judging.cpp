@@ -476,6 +476,8 @@ void TestJudging::wholeJudging()
         QVERIFY(m_stations[jury - 1]->matching([](const QJsonObject &e) {
             return text(e, "event") == "box" && text(e, "text").contains("freigegeben");
         }).isEmpty());
+    // Nothing of 101 was stored twice.
+    QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM wertung WHERE Startnummer = 101"), QStringList{"3"});
     qInfo("release key to the display's final record: %.0f ms", finalMs - double(releasedAt));
 }
 
