@@ -1,5 +1,6 @@
 #include "audiencewindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDebug>
@@ -60,6 +61,21 @@ QColor chooseColour(QWidget *parent, const QColor &start, const QString &key)
     if (colour.isValid())
         QSettings().setValue(key, colour);
     return colour;
+}
+
+QAction *findEntry(QMenu *menu, const QString &text)
+{
+    QList<QMenu *> menus{menu};
+    while (!menus.isEmpty()) {
+        QMenu *current = menus.takeFirst();
+        for (QAction *a : current->actions()) {
+            if (a->text() == text)
+                return a;
+            if (a->menu())
+                menus << a->menu();
+        }
+    }
+    return nullptr;
 }
 
 } // namespace AudienceWindow

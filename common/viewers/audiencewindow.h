@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QColor;
 class QMenu;
 class QWidget;
@@ -23,4 +24,6 @@ void fillFontMenu(QMenu *menu, bool logFamilies = true);
 // The colour dialog starting at start; a valid choice is stored in the
 // per-user setting key and returned (an invalid colour when cancelled).
 QColor chooseColour(QWidget *parent, const QColor &start, const QString &key);
+// The entry with this text in menu or its sub-menus (breadth first), or null.
+QAction *findEntry(QMenu *menu, const QString &text);
 } // namespace AudienceWindow

@@ -187,17 +187,7 @@ void AnzeigeWindow::buildContextMenu()
 
 QAction *AnzeigeWindow::entry(const QString &text) const
 {
-    QList<QMenu *> menus{m_contextMenu};
-    while (!menus.isEmpty()) {
-        QMenu *menu = menus.takeFirst();
-        for (QAction *a : menu->actions()) {
-            if (a->text() == text)
-                return a;
-            if (a->menu())
-                menus << a->menu();
-        }
-    }
-    return nullptr;
+    return AudienceWindow::findEntry(m_contextMenu, text);
 }
 
 void AnzeigeWindow::contextMenuEvent(QContextMenuEvent *event)

@@ -285,17 +285,7 @@ void InfoTerm::buildFontMenu(QMenu *menu)
 
 QAction *InfoTerm::entry(const QString &text) const
 {
-    QList<QMenu *> menus{m_contextMenu};
-    while (!menus.isEmpty()) {
-        QMenu *menu = menus.takeFirst();
-        for (QAction *a : menu->actions()) {
-            if (a->text() == text)
-                return a;
-            if (a->menu())
-                menus << a->menu();
-        }
-    }
-    return nullptr;
+    return AudienceWindow::findEntry(m_contextMenu, text);
 }
 
 void InfoTerm::contextMenuEvent(QContextMenuEvent *event)
