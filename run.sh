@@ -21,7 +21,7 @@ case "$program" in
 esac
 ./tools/setup-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+./tools/configure.sh "$BUILD_DIR"
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$target" runtime_data tavix_language_de reglement_html_de
 cd "$BUILD_DIR/bin"
 exec "./$program" "$@"
