@@ -14,6 +14,7 @@
 #include "starter_t.h"
 #include "testenv.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sqlite3.h>
@@ -99,7 +101,13 @@ private:
     bool waitUntil(const std::function<bool()> &done, int timeoutMs = LongWait);
     bool chiefCommand(const QString &line, int timeoutMs = LongWait);
     QList<QJsonObject> peerMessages(DriverProcess &peer, const QString &decoded, int from = 0) const;
-    int resends(const QString &name) const;
+    // The chief's table shows each jury's marks as the jury's own table does,
+    // the totals under them and the comparison colours.
+    void checkChiefTable();
+    // The chief's "state" report.
+    QJsonObject chiefState();
+    // The transport totals of every process, one line each.
+    void reportTraffic();
 
     QTemporaryDir m_dir;
     std::unique_ptr<DriverProcess> m_office, m_display, m_chief;
@@ -301,6 +309,7 @@ void TestJudging::initTestCase()
     QString why;
     QVERIFY2(NetTestEnv::isolated(&why), qPrintable(why));
     QVERIFY(m_dir.isValid());
+    m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("E2E_KEEP"));
     QVERIFY(makeOfficeDatabase());
     if (TAVIX_E2E_LOSS) {
         NetTestEnv::sh("nft delete table inet tvxloss 2>/dev/null; true");
@@ -337,7 +346,28 @@ void TestJudging::wholeJudging()
         QVERIFY2(startStation(jury), qPrintable(QStringLiteral("station %1 did not start").arg(jury)));
     QVERIFY(startChief());
 
-    // The office sends the competition and the two sheets once the chief is there.
+    // The office sends the competition and the two sheets once the area is
+    // ready, as the office does at the venue: the chief knows its juries,
+    // display and office (a message to a station it does not know yet goes
+    // out once, unacknowledged) and has sent what it greets them with (with
+    // a fifth of the datagrams lost, that backlog alone can take about as
+    // long as the chief waits for the juries' answers to a sheet).
+    QVERIFY2(waitUntil([&] {
+        const QJsonObject state = chiefState();
+        const QVariantList known = state.value("stations").toArray().toVariantList();
+        for (const char *station : {"2.1.1", "2.1.2", "2.1.3", "4.1.0", "3.0.0"})
+            if (!known.contains(QString::fromLatin1(station))) {
+                QTest::qWait(300);
+                return false;
+            }
+        if (state.value("queued").toInt() != 0) {
+            QTest::qWait(300);
+            return false;
+        }
+        return true;
+    }), "the chief's area did not get ready");
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY(station(jury, {"until present:1.1.0 1"}));
     m_office->send("station 1 1 0 60000");
     QVERIFY(waitUntil([&] {
         return !m_office->matching([](const QJsonObject &e) { return text(e, "event") == "station" && e.value("present").toBool(); }).isEmpty();
@@ -367,12 +397,31 @@ void TestJudging::wholeJudging()
         return !peer.matching([](const QJsonObject &e) { return text(e, "decoded") == "2/3" && !e.value("red").toBool(); }).isEmpty();
     };
     QVERIFY2(waitUntil([&] { return green(*m_display) && green(*m_office); }), "no green light");
+    // The release question came right after the last jury's answer, not when
+    // the chief's answer window ran out.
+    {
+        const QList<QJsonObject> &events = m_chief->events();
+        qint64 lastAnswer = 0;
+        int answers = 0;
+        for (const QJsonObject &e : events) {
+            if (text(e, "event") == "log" && text(e, "text").startsWith("StarterResponse:")) {
+                lastAnswer = qint64(e.value("ms").toDouble());
+                ++answers;
+            } else if (text(e, "event") == "dialog" && text(e, "text").contains("erfolgreich übertragen")) {
+                QVERIFY2(answers >= 3, "the release question came before the juries answered");
+                const qint64 delay = qint64(e.value("ms").toDouble()) - lastAnswer;
+                qInfo("release question %lld ms after the last jury's answer", delay);
+                QVERIFY(delay < 5000);
+                break;
+            }
+        }
+    }
 
     // Marks, paced like a jury at work: each jury its own marks in its rows.
     const QStringList marks[3] = {
         {"row 1", "key Q", "wait 300", "key Down", "key W", "wait 300", "key Up", "key Up", "key Up", "wait 300",
          "key Down", "key Down", "key Down", "key Down", "key Down", "key Down", "key E"},
-        {"row 1", "key Q", "wait 300", "key Down", "key L", "wait 300", "key Down", "key R", "wait 300"},
+        {"row 1", "key Q", "wait 300", "key Down", "key L", "key L", "wait 300", "key Down", "key R", "wait 300"},
         {"row 1", "key Q", "wait 300", "key Down", "key R", "wait 300", "key Down", "key K", "wait 300"},
     };
     for (int jury = 1; jury <= 3; ++jury)
@@ -380,6 +429,7 @@ void TestJudging::wholeJudging()
     for (int jury = 1; jury <= 3; ++jury)
         QVERIFY(station(jury, {"wait 1500", "until running 1"}));
     QVERIFY(waitUntil([&] { return !m_display->matching([](const QJsonObject &e) { return text(e, "decoded") == "2/2"; }).isEmpty(); }));
+    checkChiefTable();
 
     // The chief asks the juries to finish; each steps past the last row and finishes.
     QVERIFY(chiefCommand("winkey A"));
@@ -402,7 +452,6 @@ void TestJudging::wholeJudging()
 
     // Release: three stored judgements of state 4 equal to the stations' own.
     const int displayFrom = m_display->events().size();
-    const qint64 releasedAt = QDateTime::currentMSecsSinceEpoch();
     const QString chiefDb = folder("chief") + "/home/AppData/Local/Lumo_Tavix/databases/Obmann.ldb";
     auto stored = [&] { return rows(chiefDb, "SELECT state FROM wertung WHERE Startnummer = 101").size() == 3; };
     auto refusals = [&] {
@@ -410,16 +459,19 @@ void TestJudging::wholeJudging()
             return text(e, "event") == "dialog" && text(e, "text").startsWith("Es sind noch nicht alle Wertung");
         }).size();
     };
-    // A jury's final judgement may still be on its way (resent after a
-    // loss): the chief is told so and presses the key again a little later.
-    for (int attempt = 0; attempt < 15 && !stored(); ++attempt) {
-        const int refused = refusals();
-        QVERIFY(chiefCommand("winkey F"));
-        waitUntil([&] { return stored() || refusals() > refused; }, 10000);
-        if (!stored())
-            QTest::qWait(2000);
-    }
+    // The chief judge releases once the view shows every jury finished (a
+    // jury's final judgement may still be on its way, resent after a loss).
+    QVERIFY2(waitUntil([&] {
+        const QJsonArray states = chiefState().value("judgementStates").toArray();
+        if (states.size() == 3 && std::all_of(states.begin(), states.end(), [](const QJsonValue &v) { return v.toInt() == 4; }))
+            return true;
+        QTest::qWait(200);
+        return false;
+    }), "the chief never had three final judgements");
+    const qint64 releasedAt = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(chiefCommand("winkey F"));
     QVERIFY2(waitUntil(stored), "the chief stored no three judgements");
+    QCOMPARE(refusals(), 0);
     QCOMPARE(rows(chiefDb, "SELECT DISTINCT state FROM wertung WHERE Startnummer = 101"), QStringList{"4"});
     QCOMPARE(rows(chiefDb, "SELECT COUNT(DISTINCT timeStamp) FROM wertung WHERE Startnummer = 101"), QStringList{"1"});
     for (int jury = 1; jury <= 3; ++jury) {
@@ -478,7 +530,123 @@ void TestJudging::wholeJudging()
         }).isEmpty());
     // Nothing of 101 was stored twice.
     QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM wertung WHERE Startnummer = 101"), QStringList{"3"});
+    // The chief never reported a transfer error.
+    QVERIFY(m_chief->matching([](const QJsonObject &e) {
+        return text(e, "event") == "dialog" && text(e, "title") == QStringLiteral("Übertragungsfehler");
+    }).isEmpty());
     qInfo("release key to the display's final record: %.0f ms", finalMs - double(releasedAt));
+    reportTraffic();
+}
+
+void TestJudging::checkChiefTable()
+{
+    // Marks kinds: 0 T, 1 P, 2 X, 3 W, 4 S, 5 O.
+    QJsonObject own[3];
+    for (int jury = 1; jury <= 3; ++jury) {
+        DriverProcess &s = *m_stations[jury - 1];
+        const int from = s.events().size();
+        s.send("get table");
+        own[jury - 1] = s.waitFor([](const QJsonObject &e) { return text(e, "event") == "value"; }, 5000, from)
+                            .value("value")
+                            .toObject();
+        QCOMPARE(own[jury - 1].value("cells").toArray().size(), 32);
+    }
+    // Every jury marked an X in the first exercise; jury 1 a W in the second,
+    // jury 2 a P of 50 (two steps: 10, 50) in the second and an O in the
+    // third, jury 3 an O in the
+    // second.
+    auto mark = [&](int jury, int row, int kind) {
+        const QJsonObject &t = own[jury - 1];
+        return t.value("cells").toArray().at(row).toArray().at(t.value("markColumns").toArray().at(kind).toInt()).toString();
+    };
+    for (int jury = 1; jury <= 3; ++jury)
+        QVERIFY2(!mark(jury, 1, 2).isEmpty(), qPrintable(QStringLiteral("jury %1 has no X").arg(jury)));
+    QVERIFY(!mark(1, 2, 3).isEmpty());
+    QCOMPARE(mark(2, 2, 1), QStringLiteral("50"));
+    QVERIFY(!mark(2, 3, 5).isEmpty());
+    QVERIFY(!mark(3, 2, 5).isEmpty());
+
+    // The chief has the same marks in each jury's columns, row by row from
+    // before the first (0) to after the last exercise (31), once the marks
+    // sent (and resent after a loss) arrived.
+    QJsonObject chief;
+    QString mismatch;
+    const bool same = waitUntil([&] {
+        const int from = m_chief->events().size();
+        m_chief->send("table");
+        chief = m_chief->waitFor([](const QJsonObject &e) { return text(e, "event") == "table"; }, 5000, from);
+        const QJsonArray cells = chief.value("cells").toArray();
+        for (int jury = 1; jury <= 3; ++jury) {
+            const QJsonArray columns = chief.value("markColumns").toArray().at(jury - 1).toArray();
+            for (int row = 0; row < 32; ++row)
+                for (int kind = 0; kind < 6; ++kind) {
+                    const QString atChief = cells.at(row).toArray().at(columns.at(kind).toInt()).toString();
+                    if (atChief != mark(jury, row, kind)) {
+                        mismatch = QStringLiteral("jury %1 row %2 kind %3: chief '%4', station '%5'")
+                                       .arg(jury).arg(row).arg(kind).arg(atChief, mark(jury, row, kind));
+                        QTest::qWait(200);
+                        return false;
+                    }
+                }
+        }
+        return true;
+    });
+    QVERIFY2(same, qPrintable(mismatch));
+
+    // The totals under the columns: the counts of X, W, S and O of each jury.
+    const QJsonObject totals = chief.value("totals").toObject();
+    const char *const groups[] = {"x", "w", "s", "o"};
+    for (int jury = 1; jury <= 3; ++jury)
+        for (int g = 0; g < 4; ++g) {
+            int sum = 0;
+            for (int row = 0; row < 32; ++row)
+                sum += mark(jury, row, 2 + g).toInt();
+            QCOMPARE(totals.value(QStringLiteral("%1Total%2").arg(QLatin1String(groups[g])).arg(jury)).toString(),
+                     QString::number(sum));
+        }
+
+    // Comparison: in the second exercise only jury 3 gave an O, which shows
+    // that row's O group red; jury 2's P against the others' none shows the P
+    // group orange.
+    const QJsonArray backgrounds = chief.value("backgrounds").toArray();
+    auto background = [&](int row, int kind, int jury) {
+        const int column = chief.value("markColumns").toArray().at(jury - 1).toArray().at(kind).toInt();
+        return backgrounds.at(row).toArray().at(column).toString();
+    };
+    for (int jury = 1; jury <= 3; ++jury) {
+        QCOMPARE(background(2, 5, jury), QColor("#Ff4040").name());
+        QCOMPARE(background(2, 1, jury), QColor(0xf7, 0xa0, 0x12).name());
+    }
+}
+
+QJsonObject TestJudging::chiefState()
+{
+    const int from = m_chief->events().size();
+    m_chief->send("state");
+    return m_chief->waitFor([](const QJsonObject &e) { return text(e, "event") == "state"; }, 5000, from);
+}
+
+void TestJudging::reportTraffic()
+{
+    auto line = [](const QString &name, const QJsonObject &t) {
+        qInfo("%-8s %4d datagrams sent, %4d resent, %d given up, %d duplicates received", qPrintable(name),
+              t.value("sent").toInt(), t.value("resent").toInt(), t.value("dropped").toInt(),
+              t.value("duplicates").toInt());
+    };
+    line("chief", chiefState().value("traffic").toObject());
+    for (int jury = 1; jury <= 3; ++jury) {
+        DriverProcess &s = *m_stations[jury - 1];
+        const int from = s.events().size();
+        s.send("get traffic");
+        const QJsonObject value = s.waitFor([](const QJsonObject &e) { return text(e, "event") == "value"; }, 5000, from);
+        line(QStringLiteral("jury %1").arg(jury), value.value("value").toObject());
+    }
+    for (DriverProcess *peer : {m_display.get(), m_office.get()}) {
+        const int from = peer->events().size();
+        peer->send("traffic");
+        line(peer == m_display.get() ? "display" : "office",
+             peer->waitFor([](const QJsonObject &e) { return text(e, "event") == "traffic"; }, 5000, from));
+    }
 }
 
 TAVIX_TEST_MAIN(TestJudging)

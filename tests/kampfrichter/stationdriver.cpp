@@ -60,6 +60,10 @@
 // key legend's hint), clock (1 while the panel's clock runs), seconds (the
 // clock's seconds), address (the transport's own address as type.area.sub),
 // present:<type>.<area>.<sub> (1 when the transport knows that station),
+// table (the judgement table's texts, row by row, and "markColumns": the
+// column of each mark kind T, P, X, W, S, O), traffic (the transport's
+// totals since the start: {"sent","resent",
+// "dropped","duplicates"}),
 // count:<table> (rows of a database table), im (the
 // variable QT_IM_MODULE).
 //
@@ -76,6 +80,8 @@
 #include "tavixclock.h"
 #include "tavixstatusbar.h"
 #include "tavixtitle.h"
+#include "tablecontents.h"
+#include "traffictally.h"
 #include "userprompt.h"
 #include "wertungedit.h"
 #include "wertungkeymap.h"
@@ -104,6 +110,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -138,6 +145,7 @@ public:
     void setWindow(KampfrichterWindow *window)
     {
         m_window = window;
+        m_traffic = std::make_unique<TrafficTally>(window->stationTransport()->netStatistic());
         QJsonObject ready{{"event", "ready"}, {"im", QString::fromLocal8Bit(qgetenv("QT_IM_MODULE"))}};
         emitJson(ready);
         QTimer::singleShot(0, this, &Driver::runSteps);
@@ -357,6 +365,14 @@ private:
     {
         KampfrichterMainWindow *judging = m_window->judgingControl();
         WertungEdit *panel = judging->panel();
+        if (name == QLatin1String("table")) {
+            QJsonArray columns;
+            for (int kind = 0; kind < 6; ++kind)
+                columns.append(panel->table()->markColumn(kind, 1));
+            return QJsonObject{{"cells", tableTexts(panel->table())}, {"markColumns", columns}};
+        }
+        if (name == QLatin1String("traffic"))
+            return m_traffic->totals();
         if (name == QLatin1String("state"))
             return panel->state();
         if (name == QLatin1String("running"))
@@ -428,6 +444,7 @@ private:
     bool m_running = false;
     int m_timeout = 10000;
     QPointer<KampfrichterWindow> m_window;
+    std::unique_ptr<TrafficTally> m_traffic;
 };
 
 // The station's own folders and the built language folder.

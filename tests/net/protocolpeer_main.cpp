@@ -14,6 +14,9 @@
 //                                   has none; the office gives them);
 //                                   RULEBOOK is a Reglement.ldb or "-"
 //   raw T A S|all HEX               send a payload as it is
+//   traffic                         -> {"event":"traffic","sent","resent",
+//                                   "dropped","duplicates"}: the transport's
+//                                   totals since the start
 //   wait MS                         pause the script (events keep flowing)
 //   quit                            leave (also at the end of the input)
 //
@@ -28,6 +31,7 @@
 #include "starter_t.h"
 #include "tavixnetio.h"
 #include "tavixprotocol.h"
+#include "traffictally.h"
 #include "wertungsbogen.h"
 
 #include <QCoreApplication>
@@ -158,6 +162,10 @@ private:
                 done("wait", true);
                 runPending();
             });
+        } else if (cmd == "traffic") {
+            QJsonObject totals = m_traffic.totals();
+            totals.insert("event", "traffic");
+            emitLine(totals);
         } else if (cmd == "station") {
             const TavixAddress station(w.value(1).toInt(), w.value(2).toUInt(), w.value(3).toInt());
             const bool present = m_peer->waitForStation(station, w.value(4, "15000").toInt());
@@ -201,6 +209,7 @@ private:
     }
 
     ProtocolPeer *m_peer;
+    TrafficTally m_traffic{m_peer->io()->netStatistic()};
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_pending;
     bool m_eof = false;

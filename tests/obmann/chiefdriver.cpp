@@ -43,16 +43,26 @@
 //                         QKeySequence text ("A", "F", "W"), queued
 //   click TEXT            clicks a button of the window by its text or tool
 //                         tip ('&' ignored), queued
+//   table                 reports the judging view's judgement table:
+//                         {"event":"table","cells" (texts row by row),
+//                         "backgrounds" (#rrggbb or ""),"markColumns" (per
+//                         jury the column of each mark kind T, P, X, W, S,
+//                         O),"totals" (the total labels by object name)}
 //   state                 reports the window state (titles, status bar,
-//                         jury count, competition, current sheet, the
+//                         jury count, competition, current sheet, the state
+//                         of each jury's judgement as the chief has it, the
 //                         competition of each document of the print window,
-//                         the modal dialog and the visible top-level windows)
+//                         the stations the transport knows, the datagrams
+//                         in its send queue ("queued"), its traffic totals
+//                         since the start ({"sent","resent","dropped",
+//                         "duplicates"}), the modal dialog and
+//                         the visible top-level windows)
 //   menus                 reports every menu entry with its path
 //   wait MS               processes events for MS milliseconds
 //   close                 asks the window to close and reports whether it
 //                         is still visible
 //   quit                  ends the driver (exit code 0)
-// Reports besides the answers:
+// Reports besides the answers (every line has "ms", the wall-clock time):
 //   {"event":"ready","database":..,"log":..,"workdir":..}   at start
 //   {"event":"dialog","class":..,"title":..,"text":..,"icon":n,
 //    "default":..,"buttons":[..],"spin":{"value":..,"min":..,"max":..}}
@@ -68,9 +78,13 @@
 #include "obmannwindow.h"
 #include "tavixstatusbar.h"
 #include "tavixtitle.h"
+#include "tablecontents.h"
+#include "traffictally.h"
+#include "wertungtable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,12 +108,14 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
-void emitJson(const QJsonObject &object)
+void emitJson(QJsonObject object)
 {
+    object.insert(QStringLiteral("ms"), double(QDateTime::currentMSecsSinceEpoch()));
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
@@ -320,6 +336,7 @@ private:
             if (m_window)
                 return fail(line, QStringLiteral("already started"));
             m_window = new ObmannWindow;
+            m_traffic = std::make_unique<TrafficTally>(m_window->net.netStatistic());
             m_window->show();
             ok(line);
         } else if (cmd == QLatin1String("trigger")) {
@@ -420,6 +437,28 @@ private:
                 }
             }
             fail(line, QStringLiteral("no such button"));
+        } else if (cmd == QLatin1String("table")) {
+            // The judgement table of the judging view as the chief sees it.
+            WertungTable *table = m_window ? m_window->view->findChild<WertungTable *>() : nullptr;
+            if (!table)
+                return fail(line, QStringLiteral("no table"));
+            QJsonArray columns;
+            for (int jury = 1; jury <= 3; ++jury) {
+                QJsonArray kinds;
+                for (int kind = 0; kind < 6; ++kind)
+                    kinds.append(table->markColumn(kind, jury));
+                columns.append(kinds);
+            }
+            QJsonObject labels;
+            for (QLabel *label : m_window->view->findChildren<QLabel *>())
+                if (label->objectName().contains(QLatin1String("Total")))
+                    labels.insert(label->objectName(), label->text());
+            emitJson({{"event", "table"},
+                      {"cells", tableTexts(table)},
+                      {"backgrounds", tableBackgrounds(table)},
+                      {"markColumns", columns},
+                      {"totals", labels}});
+            ok(line);
         } else if (cmd == QLatin1String("state")) {
             emitJson(state());
             ok(line);
@@ -479,6 +518,19 @@ private:
         s.insert("wettkampfId", m_window->wettkampfId);
         s.insert("sheetId", m_window->view->sheetId());
         s.insert("released", m_window->view->isReleased());
+        QJsonArray judgements;
+        for (int jury = 1; jury <= m_window->view->juries(); ++jury)
+            judgements.append(m_window->view->judgement(jury).State);
+        s.insert("judgementStates", judgements);
+        QJsonArray stations;
+        const AutoDeleteList<AppLocation> &known = m_window->net.stationList();
+        for (int i = 0; i < known.count(); ++i) {
+            const TavixAddress &a = known.at(i)->address;
+            stations.append(QStringLiteral("%1.%2.%3").arg(a.type).arg(a.area).arg(a.sub));
+        }
+        s.insert("stations", stations);
+        s.insert("traffic", m_traffic->totals());
+        s.insert("queued", m_window->net.queuedPackets());
         QJsonArray documents;
         for (const DocCreator *document : qAsConst(m_window->documents))
             documents.append(DocumentCompetition::of(document));
@@ -488,6 +540,7 @@ private:
 
     QString m_workdir;
     QPointer<ObmannWindow> m_window;
+    std::unique_ptr<TrafficTally> m_traffic;
     ModalDriver m_modal;
     QPointer<QWidget> m_reported;
     QSocketNotifier *m_notifier = nullptr;
