@@ -275,9 +275,9 @@ void TestJudging::answerChief()
             lines << "press Tavix-Qt";
         else {
             QString press;
-            for (const QString &b : {"Yes", "Ja", "Ok", "OK"})
+            for (const char *b : {"Yes", "Ja", "Ok", "OK"})
                 if (press.isEmpty() && buttons.contains(b))
-                    press = b;
+                    press = QString::fromLatin1(b);
             lines << (press.isEmpty() ? QStringLiteral("accept") : "press " + press);
         }
         for (const QString &line : lines)
