@@ -349,10 +349,18 @@ void TestJudging::wholeJudging()
     // The office sends the competition and the two sheets once the area is
     // ready, as the office does at the venue: the chief knows its juries,
     // display and office (a message to a station it does not know yet goes
-    // out once, unacknowledged) and has sent what it greets them with (with
-    // a fifth of the datagrams lost, that backlog alone can take about as
-    // long as the chief waits for the juries' answers to a sheet).
+    // out once, unacknowledged) and has sent all it greets them with once
+    // connected to its area (queued for every station at once; with a fifth
+    // of the datagrams lost, that backlog alone can take about as long as the
+    // chief waits for the juries' answers to a sheet).
+    auto greeted = [](DriverProcess &peer) {
+        return !peer.matching([](const QJsonObject &e) { return text(e, "from") == "1.1.0"; }).isEmpty();
+    };
     QVERIFY2(waitUntil([&] {
+        if (!greeted(*m_display) || !greeted(*m_office)) {
+            QTest::qWait(300);
+            return false;
+        }
         const QJsonObject state = chiefState();
         const QVariantList known = state.value("stations").toArray().toVariantList();
         for (const char *station : {"2.1.1", "2.1.2", "2.1.3", "4.1.0", "3.0.0"})
