@@ -104,6 +104,10 @@ private:
     // The chief's table shows each jury's marks as the jury's own table does,
     // the totals under them and the comparison colours.
     void checkChiefTable();
+    QString stationDatabase(int jury) const
+    {
+        return folder(QStringLiteral("station%1").arg(jury)) + "/home/AppData/Local/Lumo_Tavix/databases/Kampfrichter.ldb";
+    }
     // The chief's "state" report.
     QJsonObject chiefState();
     // The transport totals of every process, one line each.
@@ -399,6 +403,13 @@ void TestJudging::wholeJudging()
         QVERIFY(waitUntil([&] { return !peer->matching([](const QJsonObject &e) { return text(e, "kind") == "2/1"; }).isEmpty(); }));
     for (int jury = 1; jury <= 3; ++jury)
         QVERIFY(station(jury, {"until startnumber 101"}));
+    // Each station keeps sheet 101 in its own database with the exercise-list
+    // checksum the chief holds (the one its answer carries).
+    const QString chiefDb = folder("chief") + "/home/AppData/Local/Lumo_Tavix/databases/Obmann.ldb";
+    const QStringList checksum = rows(chiefDb, "SELECT Prufsumme FROM starter WHERE ID = 101");
+    QCOMPARE(checksum.size(), 1);
+    for (int jury = 1; jury <= 3; ++jury)
+        QCOMPARE(rows(stationDatabase(jury), "SELECT Prufsumme FROM starter WHERE ID = 101"), checksum);
 
     // The release question came and was answered: the light turns green everywhere.
     auto green = [](DriverProcess &peer) {
@@ -460,7 +471,6 @@ void TestJudging::wholeJudging()
 
     // Release: three stored judgements of state 4 equal to the stations' own.
     const int displayFrom = m_display->events().size();
-    const QString chiefDb = folder("chief") + "/home/AppData/Local/Lumo_Tavix/databases/Obmann.ldb";
     auto stored = [&] { return rows(chiefDb, "SELECT state FROM wertung WHERE Startnummer = 101").size() == 3; };
     auto refusals = [&] {
         return m_chief->matching([](const QJsonObject &e) {
@@ -483,8 +493,7 @@ void TestJudging::wholeJudging()
     QCOMPARE(rows(chiefDb, "SELECT DISTINCT state FROM wertung WHERE Startnummer = 101"), QStringList{"4"});
     QCOMPARE(rows(chiefDb, "SELECT COUNT(DISTINCT timeStamp) FROM wertung WHERE Startnummer = 101"), QStringList{"1"});
     for (int jury = 1; jury <= 3; ++jury) {
-        const QString stationDb = folder(QStringLiteral("station%1").arg(jury))
-                                  + "/home/AppData/Local/Lumo_Tavix/databases/Kampfrichter.ldb";
+        const QString stationDb = stationDatabase(jury);
         const QString sql = QStringLiteral("SELECT * FROM wertung WHERE Startnummer = 101 AND Gericht = %1").arg(jury);
         const QStringList atChief = rows(chiefDb, sql, 10);
         QCOMPARE(atChief.size(), 1);
