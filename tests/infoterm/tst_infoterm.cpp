@@ -109,15 +109,8 @@ void TestInfoTerm::initTestCase()
     QVERIFY2(NetTestEnv::isolated(&why), qPrintable(why));
     qRegisterMetaType<TavixAddress>();
     QVERIFY(work.isValid());
-    for (const char *d : {"home", "config", "tmp", "run"})
-        QVERIFY(QDir(work.path()).mkpath(QLatin1String(d)));
-    qputenv("HOME", work.filePath(QStringLiteral("home")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("TMPDIR", work.filePath(QStringLiteral("tmp")).toUtf8());
-    QVERIFY(QDir(work.path()).mkpath(QStringLiteral("DE")));
-    const QDir shipped(TestEnv::binaryDir() + QStringLiteral("/bin/DE"));
-    for (const QString &f : shipped.entryList(QDir::Files))
-        QVERIFY(QFile::copy(shipped.filePath(f), work.filePath(QStringLiteral("DE/") + f)));
+    QVERIFY(TestEnv::useOwnHome(work.path()));
+    QVERIFY(TestEnv::copyLanguageFolder(work.path()));
     QVERIFY(QDir::setCurrent(work.path()));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     WallClock::setSource([this] { return wallMs; });

@@ -7,6 +7,7 @@
 #include "reglementdb.h"
 #include "starter_t.h"
 #include "tavixnetio.h"
+#include "sheetpayload.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
 
@@ -39,19 +40,7 @@ Starter_t registration(int startNumber)
 
 QByteArray StationTestBase::sheetMessage(int startNumber, int ruleYear)
 {
-    Person anna;
-    anna.setVorname(QStringLiteral("Anna"));
-    anna.setNachname(QStringLiteral("Adler"));
-    anna.birthDate = QDate(2000, 3, 4);
-    anna.gender = 2;
-    anna.setNation(QStringLiteral("GER"));
-    QByteArray payload(TavixProtocol::FrameSize + int(sizeof(NetStarter_t)), '\0');
-    payload[0] = 4;
-    payload[1] = 3;
-    TavixProtocol::packStarter(reinterpret_cast<NetStarter_t *>(payload.data() + TavixProtocol::FrameSize),
-                               registration(startNumber), {&anna}, true, QStringLiteral("RV Musterstadt"),
-                               QStringLiteral("Adler %1").arg(startNumber), QStringLiteral("BDR"), ruleYear, 0);
-    return payload;
+    return sheetPayload(registration(startNumber), QStringLiteral("Adler %1").arg(startNumber), ruleYear);
 }
 
 qint32 StationTestBase::exerciseChecksum()

@@ -6,6 +6,7 @@
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "tavixnetio.h"
+#include "sheetpayload.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
@@ -95,18 +96,7 @@ void TestStarterImport::receivedSheetNamesSender()
     row.AK = 7;
     std::strcpy(row.code(0), "1001a");
     std::strcpy(row.code(1), "1104na");
-    Person anna;
-    anna.setVorname(QStringLiteral("Anna"));
-    anna.setNachname(QStringLiteral("Adler"));
-    anna.birthDate = QDate(2008, 5, 17);
-    anna.gender = 2;
-    anna.setNation(QStringLiteral("GER"));
-    QByteArray payload(TavixProtocol::FrameSize + int(sizeof(NetStarter_t)), '\0');
-    payload[0] = 4;
-    payload[1] = 3;
-    TavixProtocol::packStarter(reinterpret_cast<NetStarter_t *>(payload.data() + TavixProtocol::FrameSize), row,
-                               {&anna}, true, QStringLiteral("RV Musterstadt"), QStringLiteral("Adler, Anna"),
-                               QStringLiteral("BDR"), 2026, 0);
+    const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), 2026, 0, annaAdler(QDate(2008, 5, 17)));
     QString sender, club;
     QStringList athletes, codes;
     int startNumber = 0, year = 0;
@@ -180,18 +170,8 @@ void TestStarterImport::endToEndImport()
     const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
     for (int i = 0; i < 4; ++i)
         std::strcpy(row.code(i), codes[i]);
-    Person anna;
-    anna.setVorname(QStringLiteral("Anna"));
-    anna.setNachname(QStringLiteral("Adler"));
-    anna.birthDate = QDate(2000, 3, 4);
-    anna.gender = 2;
-    anna.setNation(QStringLiteral("GER"));
-    QByteArray payload(TavixProtocol::FrameSize + int(sizeof(NetStarter_t)), '\0');
-    payload[0] = 4;
-    payload[1] = 3;
-    TavixProtocol::packStarter(reinterpret_cast<NetStarter_t *>(payload.data() + TavixProtocol::FrameSize), row,
-                               {&anna}, true, QStringLiteral("RV Musterstadt"), QStringLiteral("Adler, Anna"),
-                               QStringLiteral("BDR"), TavixProtocol::ruleBookYear(withRuleBook ? &rules : nullptr), 0);
+    const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"),
+                                            TavixProtocol::ruleBookYear(withRuleBook ? &rules : nullptr));
 
     ScriptedPrompter prompter;
     LogCapture log;

@@ -1,5 +1,6 @@
 #include "chieffixture.h"
 #include "logcapture.h"
+#include "sheetpayload.h"
 #include "tavixclock.h"
 #include "testenv.h"
 #include "wertungsbogen.h"
@@ -125,18 +126,9 @@ void TestChiefRequests::storeValid(int id)
 
 void TestChiefRequests::sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced)
 {
-    Person anna;
-    anna.setVorname(QStringLiteral("Anna"));
-    anna.setNachname(QStringLiteral("Adler"));
-    anna.birthDate = QDate(2000, 3, 4);
-    anna.gender = 2;
-    anna.setNation(QStringLiteral("GER"));
-    NetStarter_t body;
-    std::memset(static_cast<void *>(&body), 0, sizeof(body));
-    TavixProtocol::packStarter(&body, row, {&anna}, true, QStringLiteral("RV Musterstadt"),
-                               QStringLiteral("Adler, Anna"), QStringLiteral("BDR"),
-                               TavixProtocol::ruleBookYear(&f.ruleBook), forced ? 3 : 0);
-    ChiefFixture::sendTo(from, 4, 3, QByteArray(reinterpret_cast<const char *>(&body), int(sizeof(body))));
+    const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), TavixProtocol::ruleBookYear(&f.ruleBook),
+                                            forced ? 3 : 0);
+    ChiefFixture::sendTo(from, 4, 3, payload.mid(TavixProtocol::FrameSize));
 }
 
 void TestChiefRequests::cleanupTestCase()

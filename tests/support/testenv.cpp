@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace TestEnv {
@@ -21,6 +23,31 @@ QString binaryDir()
 {
     const QString fromEnv = qEnvironmentVariable("TAVIX_BINARY_DIR");
     return fromEnv.isEmpty() ? QStringLiteral(TAVIX_BINARY_DIR_DEFAULT) : fromEnv;
+}
+
+bool useOwnHome(const QString &root)
+{
+    const QDir dir(root);
+    for (const char *sub : {"home", "config", "tmp", "run"})
+        if (!dir.mkpath(QLatin1String(sub)))
+            return false;
+    qputenv("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
+    return true;
+}
+
+bool copyLanguageFolder(const QString &folder)
+{
+    const QDir shipped(binaryDir() + QStringLiteral("/bin/DE"));
+    const QDir target(folder + QStringLiteral("/DE"));
+    if (!target.mkpath(QStringLiteral(".")))
+        return false;
+    const QStringList files = shipped.entryList(QDir::Files);
+    for (const QString &f : files)
+        if (!QFile::copy(shipped.filePath(f), target.filePath(f)))
+            return false;
+    return !files.isEmpty();
 }
 
 } // namespace TestEnv

@@ -11,6 +11,12 @@ void prepare();
 // The folder of the project's sources (for shipped data) and of the build.
 QString sourceDir();
 QString binaryDir();
+// Points HOME, XDG_CONFIG_HOME and TMPDIR at root/home, root/config and
+// root/tmp (made, with root/run), so that a program under test finds nothing
+// of the user's and leaves nothing behind. False when a folder can't be made.
+bool useOwnHome(const QString &root);
+// Copies the built "DE" language folder (texts, rule book) into folder/DE.
+bool copyLanguageFolder(const QString &folder);
 }
 
 // Like QTEST_MAIN, with TestEnv::prepare() before the application object.

@@ -82,11 +82,8 @@ void TestLiveTicker::initTestCase()
     qRegisterMetaType<TavixAddress>();
     qRegisterMetaType<NetTextMessage>();
     QVERIFY(work.isValid());
-    for (const char *d : {"home", "config", "tmp", "cwd"})
-        QVERIFY(QDir(work.path()).mkpath(QLatin1String(d)));
-    qputenv("HOME", work.filePath(QStringLiteral("home")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("TMPDIR", work.filePath(QStringLiteral("tmp")).toUtf8());
+    QVERIFY(TestEnv::useOwnHome(work.path()));
+    QVERIFY(QDir(work.path()).mkpath(QStringLiteral("cwd")));
     QVERIFY(QDir::setCurrent(work.filePath(QStringLiteral("cwd"))));
     QCoreApplication::setOrganizationName(QStringLiteral("Lumo_Tavix"));
     QCoreApplication::setApplicationName(QStringLiteral("TavixInfoTerm"));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "person.h"
+#include "starter_t.h"
+#include "tavixprotocol.h"
+
+#include <QByteArray>
+#include <QDate>
+
+// The athlete of the tests' score sheets: Anna Adler (GER).
+inline Person annaAdler(const QDate &birth = QDate(2000, 3, 4))
+{
+    Person anna;
+    anna.setVorname(QStringLiteral("Anna"));
+    anna.setNachname(QStringLiteral("Adler"));
+    anna.birthDate = birth;
+    anna.gender = 2;
+    anna.setNation(QStringLiteral("GER"));
+    return anna;
+}
+
+// A score sheet (4/3, frame included) as the office or a chief sends it: the
+// registration row with one athlete of the club "RV Musterstadt" (BDR).
+inline QByteArray sheetPayload(const Starter_t &row, const QString &sheetName, int ruleYear, int flag = 0,
+                               const Person &athlete = annaAdler())
+{
+    QByteArray payload(TavixProtocol::FrameSize + int(sizeof(NetStarter_t)), '\0');
+    payload[0] = 4;
+    payload[1] = 3;
+    TavixProtocol::packStarter(reinterpret_cast<NetStarter_t *>(payload.data() + TavixProtocol::FrameSize), row,
+                               {&athlete}, true, QStringLiteral("RV Musterstadt"), sheetName, QStringLiteral("BDR"),
+                               ruleYear, flag);
+    return payload;
+}
