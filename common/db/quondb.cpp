@@ -129,6 +129,7 @@ void QuonDB::close()
         sqlite3_close(m_handle);
         m_handle = nullptr;
     }
+    m_transactions.clear();
     qDebug() << "QuonDB::close()";
 }
 
@@ -284,6 +285,53 @@ bool QuonDB::checkpoint()
     if (!m_handle)
         return false;
     return sqlite3_exec(m_handle, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool QuonDB::inTransaction()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_handle && !sqlite3_get_autocommit(m_handle);
+}
+
+bool QuonDB::beginTransaction()
+{
+    const bool nested = inTransaction();
+    const int level = m_transactions.size();
+    const bool ok = nested ? exec(QStringLiteral("SAVEPOINT quon_tx_%1;").arg(level))
+                           : exec("BEGIN IMMEDIATE TRANSACTION;");
+    if (ok)
+        m_transactions.append(nested);
+    return ok;
+}
+
+bool QuonDB::commitTransaction()
+{
+    if (m_transactions.isEmpty()) {
+        m_lastError = QStringLiteral("no transaction open");
+        return false;
+    }
+    const int level = m_transactions.size() - 1;
+    const bool nested = m_transactions.last();
+    const bool ok = nested ? exec(QStringLiteral("RELEASE SAVEPOINT quon_tx_%1;").arg(level))
+                           : exec("COMMIT TRANSACTION;");
+    if (ok)
+        m_transactions.removeLast();
+    return ok;
+}
+
+bool QuonDB::rollbackTransaction()
+{
+    if (m_transactions.isEmpty()) {
+        m_lastError = QStringLiteral("no transaction open");
+        return false;
+    }
+    const int level = m_transactions.size() - 1;
+    const bool nested = m_transactions.takeLast();
+    if (nested)
+        return exec(QStringLiteral("ROLLBACK TRANSACTION TO SAVEPOINT quon_tx_%1;RELEASE SAVEPOINT quon_tx_%1;")
+                        .arg(level));
+    // A failed statement may have ended the transaction already.
+    return !inTransaction() || exec("ROLLBACK TRANSACTION;");
 }
 
 bool QuonDB::readDescriptor()

@@ -52,6 +52,17 @@ public:
     // Moves the write-ahead log into the file, so that a copy of the file is whole.
     bool checkpoint();
 
+    // Groups the following statements into one commit (see QuonTransaction,
+    // which pairs them). Outside a transaction it begins one that takes the
+    // write lock at once; inside one it sets a savepoint, so that a group can
+    // be undone alone while the outer transaction goes on. Each begin is
+    // closed by exactly one commit or rollback, innermost first.
+    bool beginTransaction();
+    bool commitTransaction();
+    bool rollbackTransaction();
+    // True while this connection holds an open transaction.
+    bool inTransaction();
+
     static QString sqliteVersion();
     static QString statusText(int code);
 
@@ -105,4 +116,6 @@ private:
     QString m_rdPasswd;
     QString m_wrPasswd;
     QMutex m_mutex;
+    // One entry per open begin: true where it set a savepoint.
+    QList<bool> m_transactions;
 };

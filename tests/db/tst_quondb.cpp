@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "quondb.h"
+#include "quontransaction.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
@@ -346,6 +347,67 @@ private slots:
         QCOMPARE(r.rows.first().first(), QStringLiteral("wal"));
         QVERIFY(db.select("PRAGMA synchronous;", r));
         QCOMPARE(r.rows.first().first(), QStringLiteral("2")); // FULL
+    }
+
+    // Groups commit whole or not at all; a nested group is undone alone, and
+    // what an outer group rolls back takes its committed inner groups with it.
+    void transactionsNest()
+    {
+        TestDB db;
+        QVERIFY(db.open(path("tx.ldb"), false));
+        QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
+        const auto values = [&db] {
+            QuonDBResult r;
+            db.select("SELECT v FROM t ORDER BY v;", r);
+            QStringList v;
+            for (const QStringList &row : r.rows)
+                v << row.first();
+            return v.join(QLatin1Char(','));
+        };
+        {
+            QuonTransaction outer(db);
+            QVERIFY(outer.isActive());
+            QVERIFY(db.inTransaction());
+            QVERIFY(db.exec("INSERT INTO t VALUES (1);"));
+            {
+                QuonTransaction inner(db);
+                QVERIFY(inner.isActive());
+                QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
+                // not committed: undone alone
+            }
+            {
+                QuonTransaction inner(db);
+                QVERIFY(db.exec("INSERT INTO t VALUES (3);"));
+                QVERIFY(inner.commit());
+            }
+            QVERIFY(outer.commit());
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(values(), QStringLiteral("1,3"));
+        {
+            QuonTransaction outer(db);
+            QVERIFY(db.exec("INSERT INTO t VALUES (4);"));
+            QuonTransaction inner(db);
+            QVERIFY(db.exec("INSERT INTO t VALUES (5);"));
+            QVERIFY(inner.commit());
+            outer.rollback();
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(values(), QStringLiteral("1,3"));
+
+        // A second connection cannot write while the group holds the lock,
+        // and sees nothing of it before the commit.
+        TestDB other;
+        QVERIFY(other.open(path("tx.ldb"), false));
+        {
+            QuonTransaction group(db);
+            QVERIFY(db.exec("INSERT INTO t VALUES (6);"));
+            QVERIFY(!other.exec("INSERT INTO t VALUES (7);"));
+            QCOMPARE(other.count(QStringLiteral("t")), 2);
+            QVERIFY(group.commit());
+        }
+        QCOMPARE(other.count(QStringLiteral("t")), 3);
+        QVERIFY(!db.commitTransaction());
     }
 
     void unwritableFileIsWriteLocked()

@@ -1,0 +1,34 @@
+#include "quontransaction.h"
+
+#include "quondb.h"
+
+QuonTransaction::QuonTransaction(QuonDB &db)
+    : m_db(db)
+{
+    m_active = m_db.beginTransaction();
+}
+
+QuonTransaction::~QuonTransaction()
+{
+    rollback();
+}
+
+bool QuonTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!m_db.commitTransaction()) {
+        rollback();
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void QuonTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.rollbackTransaction();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+class QuonDB;
+
+// One group of statements that is stored whole or not at all: begins on
+// construction and rolls back on destruction unless commit() succeeded.
+// Nested groups on the same database are savepoints of the outer one: their
+// commit keeps their rows within the outer transaction, their rollback undoes
+// only them.
+class QuonTransaction
+{
+public:
+    explicit QuonTransaction(QuonDB &db);
+    ~QuonTransaction();
+    QuonTransaction(const QuonTransaction &) = delete;
+    QuonTransaction &operator=(const QuonTransaction &) = delete;
+
+    // False when the transaction could not begin (the database's last error says why).
+    bool isActive() const { return m_active; }
+    bool commit();
+    void rollback();
+
+private:
+    QuonDB &m_db;
+    bool m_active = false;
+};

@@ -1,0 +1,158 @@
+#include "benchharness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Bench {
+
+namespace {
+
+struct Registry
+{
+    std::vector<std::pair<QString, CaseFn>> cases;
+    Options options;
+    std::unique_ptr<QTemporaryDir> root;
+    QString current;
+    int failures = 0;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void printLine(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+Registration::Registration(const char *name, CaseFn fn)
+{
+    registry().cases.emplace_back(QString::fromLatin1(name), std::move(fn));
+}
+
+const Options &options()
+{
+    return registry().options;
+}
+
+QString workDir()
+{
+    Registry &r = registry();
+    if (!r.root)
+        r.root = std::make_unique<QTemporaryDir>();
+    const QString dir = r.root->filePath(r.current.isEmpty() ? QStringLiteral("bench") : r.current);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+Result compare(const QString &caseName, const QString &size, const QString &floorName, const Step &suite,
+               const Step &floor, const std::function<void()> &prepare)
+{
+    Result result;
+    result.ok = true;
+    std::vector<double> a, b;
+    QElapsedTimer timer;
+    const int rounds = std::max(1, options().rounds);
+    for (int i = 0; i < rounds; ++i) {
+        if (prepare)
+            prepare();
+        timer.start();
+        const bool suiteDone = suite();
+        a.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (prepare)
+            prepare();
+        timer.start();
+        const bool floorDone = floor();
+        b.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (!suiteDone || !floorDone) {
+            result.ok = false;
+            fail(caseName, QStringLiteral("size %1, round %2: the %3 did not do its work")
+                               .arg(size)
+                               .arg(i + 1)
+                               .arg(suiteDone ? QStringLiteral("floor") : QStringLiteral("suite")));
+            break;
+        }
+    }
+    result.suiteMs = median(a);
+    result.floorMs = median(b);
+    printLine(QStringLiteral("%1 | %2 | suite %3 ms | floor (%4) %5 ms | ratio %6x")
+                  .arg(caseName, -40)
+                  .arg(size, 6)
+                  .arg(result.suiteMs, 9, 'f', 2)
+                  .arg(floorName)
+                  .arg(result.floorMs, 9, 'f', 2)
+                  .arg(result.ratio(), 0, 'f', 1));
+    return result;
+}
+
+void growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large)
+{
+    const double g = small.suiteMs > 0 ? large.suiteMs / small.suiteMs : 0;
+    printLine(QStringLiteral("%1 | %2 vs %3 | %4x | linear %5x")
+                  .arg(caseName + QStringLiteral(" growth"), -40)
+                  .arg(largeSize)
+                  .arg(smallSize)
+                  .arg(g, 0, 'f', 1)
+                  .arg(double(largeSize) / smallSize, 0, 'f', 1));
+}
+
+void note(const QString &caseName, const QString &text)
+{
+    printLine(QStringLiteral("%1 | %2").arg(caseName, -40).arg(text));
+}
+
+void fail(const QString &caseName, const QString &why)
+{
+    ++registry().failures;
+    printLine(QStringLiteral("FAILED %1: %2").arg(caseName, why));
+}
+
+int runAll(const Options &opts)
+{
+    Registry &r = registry();
+    r.options = opts;
+    std::sort(r.cases.begin(), r.cases.end(),
+              [](const auto &x, const auto &y) { return x.first < y.first; });
+    int passed = 0, failed = 0;
+    for (const auto &c : r.cases) {
+        if (!opts.only.isEmpty() && !c.first.contains(opts.only, Qt::CaseInsensitive))
+            continue;
+        r.current = c.first;
+        const int before = r.failures;
+        printLine(QStringLiteral("== %1").arg(c.first));
+        c.second();
+        if (r.failures == before) {
+            ++passed;
+            printLine(QStringLiteral("ok %1").arg(c.first));
+        } else {
+            ++failed;
+        }
+    }
+    r.current.clear();
+    printLine(QStringLiteral("benchmark: %1 passed, %2 failed").arg(passed).arg(failed));
+    r.root.reset();
+    return failed > 0 || passed == 0 ? 1 : 0;
+}
+
+} // namespace Bench

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// Frame of the benchmark program. A case runs one of the suite's operations and
+// its floor (the least that SQLite, Qt or the kernel need for the same work)
+// alternately in one run, A B A B ..., and prints the median of each side and
+// their ratio: one line per case and size. The figures are for reading, never
+// asserted; what a case asserts is only that both sides did their work.
+namespace Bench {
+
+struct Options
+{
+    QList<int> sizes{100, 1000};    // fixture sizes (starters, registrations, pages ...)
+    int rounds = 5;                 // at least this many A/B rounds per case and size
+    QString only;                   // run only the cases whose name contains this
+};
+
+struct Result
+{
+    double suiteMs = 0;             // median of the suite's operation
+    double floorMs = 0;             // median of the floor
+    bool ok = false;                // both sides reported their work as done
+    double ratio() const { return floorMs > 0 ? suiteMs / floorMs : 0; }
+};
+
+// One side of a comparison: does the work once and says whether it was done.
+using Step = std::function<bool()>;
+
+const Options &options();
+
+// A folder of its own for the current case, removed when the program ends.
+QString workDir();
+
+// Runs suite and floor alternately options().rounds times (prepare, when given,
+// runs untimed before each side) and prints
+//   <caseName> | <size> | suite <ms> | floor <ms> | ratio <x>
+Result compare(const QString &caseName, const QString &size, const QString &floorName, const Step &suite,
+               const Step &floor, const std::function<void()> &prepare = {});
+
+// Prints how a case grows between two sizes next to linear growth, e.g.
+//   Result list growth | 10000 vs 1000 | 10.8x | linear 10.0x
+void growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large);
+
+// Prints one free line of figures under a case (figures a case measures itself).
+void note(const QString &caseName, const QString &text);
+
+// Marks the run as failed (the work of a case was not done); the program exits 1.
+void fail(const QString &caseName, const QString &why);
+
+using CaseFn = std::function<void()>;
+struct Registration
+{
+    Registration(const char *name, CaseFn fn);
+};
+
+} // namespace Bench
+
+// Defines and registers a case: TAVIX_BENCH(ResultList) { ... }
+#define TAVIX_BENCH(name)                                                                          \
+    static void tavixBench_##name();                                                               \
+    static const Bench::Registration tavixBenchReg_##name(#name, tavixBench_##name);               \
+    static void tavixBench_##name()
+
+namespace Bench {
+// Runs every registered case (the program's main calls it); 0 when all did their work.
+int runAll(const Options &options);
+}

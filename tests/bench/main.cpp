@@ -1,0 +1,46 @@
+#include "benchharness.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLoggingCategory>
+
+// The benchmark program: every case of the suite against its floor, medians and
+// ratios printed one line per case and size.
+//   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--log]
+int main(int argc, char *argv[])
+{
+    TestEnv::prepare();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Speed of the suite against its floors"));
+    parser.addHelpOption();
+    QCommandLineOption large(QStringLiteral("large"), QStringLiteral("Run the size 10000 as well."));
+    QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Fixture sizes, comma separated."),
+                             QStringLiteral("list"));
+    QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("A/B rounds per case and size."),
+                              QStringLiteral("n"));
+    QCommandLineOption only(QStringLiteral("only"), QStringLiteral("Run the cases whose name contains this."),
+                            QStringLiteral("name"));
+    parser.addOptions({large, sizes, rounds, only});
+    parser.process(app);
+
+    Bench::Options opts;
+    if (parser.isSet(sizes)) {
+        opts.sizes.clear();
+        for (const QString &s : parser.value(sizes).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (s.toInt() > 0)
+                opts.sizes.append(s.toInt());
+    }
+    if (parser.isSet(large) && !opts.sizes.contains(10000))
+        opts.sizes.append(10000);
+    if (parser.isSet(rounds))
+        opts.rounds = std::max(1, parser.value(rounds).toInt());
+    opts.only = parser.value(only);
+    // The suite's own debug lines would time the terminal; a case that measures
+    // the debug log installs it itself.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    return Bench::runAll(opts);
+}
