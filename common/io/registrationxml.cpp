@@ -2,10 +2,13 @@
 
 #include "userprompt.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 
 #include <zlib.h>
@@ -33,7 +36,11 @@ QString findText(const QString &tag, const QDomNode &start)
 
 bool declaresEntities(const QByteArray &bytes)
 {
-    QXmlStreamReader scan(bytes);
+    // Read through a device, the text is decoded a block at a time.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader scan(&buffer);
     while (!scan.atEnd()) {
         const QXmlStreamReader::TokenType token = scan.readNext();
         if (token == QXmlStreamReader::DTD)
@@ -43,6 +50,59 @@ bool declaresEntities(const QByteArray &bytes)
     }
     return false;
 }
+
+namespace {
+// The encoding a file declares: its byte-order mark, else the encoding named
+// in its XML declaration, else UTF-8. The parser reads an encoding unknown
+// here as UTF-8 too.
+QTextCodec *declaredCodec(const QByteArray &bytes)
+{
+    if (QTextCodec *codec = QTextCodec::codecForUtfText(bytes, nullptr))
+        return codec;
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(1024)));
+    QTextCodec *codec = match.hasMatch() ? QTextCodec::codecForName(match.captured(1).toLatin1()) : nullptr;
+    return codec ? codec : QTextCodec::codecForName("UTF-8");
+}
+
+// What decoding the whole text finds: the line of the first bytes that are
+// not valid in the declared encoding (0 when there are none) and the markup
+// count of maxXmlMarkup.
+struct TextScan
+{
+    QByteArray encoding;
+    qint64 invalidLine = 0;
+    qint64 markup = 0;
+};
+
+// Decodes a line, or at most 64 KiB, at a time, so that the text is never
+// held decoded as a whole.
+TextScan scanText(const QByteArray &bytes)
+{
+    TextScan scan;
+    QTextCodec *codec = declaredCodec(bytes);
+    scan.encoding = codec->name();
+    QTextCodec::ConverterState state;
+    qint64 lineBreaks = 0;
+    for (int at = 0; at < bytes.size();) {
+        const int lineEnd = bytes.indexOf('\n', at);
+        const int end = qMin(lineEnd < 0 ? bytes.size() : lineEnd + 1, at + 64 * 1024);
+        const QString text = codec->toUnicode(bytes.constData() + at, end - at, &state);
+        if (state.invalidChars > 0) {
+            scan.invalidLine = lineBreaks + 1;
+            return scan;
+        }
+        lineBreaks += text.count(QLatin1Char('\n'));
+        scan.markup += text.count(QLatin1Char('<')) + 2 * text.count(QLatin1Char('='));
+        at = end;
+    }
+    // A sequence cut off by the end of the file.
+    if (state.remainingChars > 0)
+        scan.invalidLine = lineBreaks + 1;
+    return scan;
+}
+} // namespace
 
 bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,
                          bool compressed)
@@ -75,6 +135,15 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
         }
         if (refusal.isEmpty() && declaresEntities(bytes))
             refusal = tr("die Datei deklariert Entitäten");
+        if (refusal.isEmpty()) {
+            const TextScan scan = scanText(bytes);
+            if (scan.invalidLine > 0)
+                refusal = tr("der Text in Zeile %1 ist nicht gültig in der Kodierung %2")
+                              .arg(scan.invalidLine)
+                              .arg(QString::fromLatin1(scan.encoding));
+            else if (scan.markup > maxXmlMarkup)
+                refusal = tr("die Datei enthält mehr Elemente, als eine Meldung haben kann");
+        }
     }
     if (!refusal.isEmpty()) {
         message = tr("Die Datei wird nicht gelesen: %1.").arg(refusal);

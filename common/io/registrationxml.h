@@ -19,6 +19,18 @@ bool declaresEntities(const QByteArray &bytes);
 constexpr qint64 maxXmlBytes = 16 * 1024 * 1024;
 constexpr qint64 maxInflatedBytes = 64 * 1024 * 1024;
 
+// The most markup a registration XML file may hold, counted as every '<'
+// and twice every '=' of its text. Each element, comment and processing
+// instruction opens with '<', a text node lies between two tags and each
+// attribute carries a '=' (and costs the document tree about twice what an
+// element does), so the count bounds the size of the tree from above. The
+// fullest file the writer makes, every start number from 100 to 399 with a
+// team of six and two substitutes, thirty exercises and four judgements of
+// all their marks, counts about 2,200 per sheet, some 660,000 in all. The
+// tree of a file at this limit, next to the rest of the inflated text, stays
+// within 512 MB.
+constexpr qint64 maxXmlMarkup = 750000;
+
 enum class XqzResult { Inflated, NotCompressed, TooLarge };
 // Inflates bytes in the compressed form (a 4-byte big-endian length, then a
 // zlib stream) in memory, refusing a declared or real length above
@@ -30,8 +42,9 @@ class QFile;
 // Opens, checks and parses a registration XML file into document for the
 // reader class named context (its translation context and the title of its
 // warning box); a ".xqz" file is inflated in memory when compressed is set.
-// A file that cannot be opened or is refused (size, entities, inflated size)
-// leaves the document cleared and the reason in message; a syntax error
+// A file that cannot be opened or is refused (size, entities, inflated size,
+// text not valid in the encoding the file declares, markup past
+// maxXmlMarkup) leaves the document cleared and the reason in message; a syntax error
 // sets message, shows the warning box and keeps what was parsed. False when
 // nothing was parsed.
 bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,
