@@ -31,8 +31,8 @@ QByteArray suiteRegistration(const QByteArray &declaration, const QByteArray &fi
            + padding + "\n"
            "<Startpositionen><Starter><Kopfdaten><Disziplin>1er Kunstfahren Frauen</Disziplin><AK>E</AK>"
            "<Geschlecht>w</Geschlecht><WBName>Sheet</WBName><Verein>RV Musterstadt</Verein><Verband>BDR</Verband>\n"
-           "<Sportler><Lizenznummer>100 1234 5678</Lizenznummer><Nation>GER</Nation><Jahrgang>2000</Jahrgang><Geb Tag=\"17\" "
-           "Monat=\"5\"/><Vorname>" + first + "</Vorname><Nachname>" + last
+           "<Sportler><Lizenznummer>100 1234 5678</Lizenznummer><Nation>GER</Nation><Jahrgang>2000</Jahrgang>"
+           "<Geb Tag=\"17\" Monat=\"5\"/><Vorname>" + first + "</Vorname><Nachname>" + last
            + "</Nachname><Geschlecht>w</Geschlecht></Sportler>\n"
              "</Kopfdaten><Wertungsbogen><Uebung><LaufendeNummer>1</LaufendeNummer><Uebungsnummer>1001a"
              "</Uebungsnummer></Uebung><Uebung><LaufendeNummer>2</LaufendeNummer><Uebungsnummer>1104n</Uebungsnummer>"
@@ -262,12 +262,14 @@ private slots:
         QTest::newRow("suite, UTF-8") << "suite" << suiteRegistration(utf8, "J\xc3\xbcrgen", "M\xc3\xbcller");
         QTest::newRow("suite, UTF-8 with byte-order mark")
             << "suite" << "\xef\xbb\xbf" + suiteRegistration(utf8, "J\xc3\xbcrgen", "M\xc3\xbcller");
-        QTest::newRow("federation, Latin-1") << "federation" << federationRegistration(latin1, "J\xfcrgen", "M\xfcller");
+        QTest::newRow("federation, Latin-1")
+            << "federation" << federationRegistration(latin1, "J\xfcrgen", "M\xfcller");
     }
     void declaredEncodingsRead()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
+        ScriptedPrompter prompter;
         const QString path = write(QStringLiteral("declared.xml"), bytes);
         QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
                                                  ? static_cast<MeldeImporter *>(new XmlImport(path))
@@ -276,6 +278,7 @@ private slots:
         QCOMPARE(reader->athletes.size(), 1);
         QCOMPARE(reader->athletes.at(0).vorname, QStringLiteral("Jürgen"));
         QCOMPARE(reader->athletes.at(0).nachname, QStringLiteral("Müller"));
+        QVERIFY(prompter.requests().isEmpty());
     }
 
     // An interactive import of a wrongly encoded file stores nothing.
