@@ -131,11 +131,7 @@ class TstRegistrationLimits : public QObject
 
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            return QString();
-        return path;
+        return TestEnv::writeFile(m_dir.filePath(name), bytes);
     }
 
 private slots:
