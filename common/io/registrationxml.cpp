@@ -2,11 +2,16 @@
 
 #include "userprompt.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
 #include <QXmlStreamReader>
+
+#include <memory>
 
 #include <zlib.h>
 
@@ -31,9 +36,9 @@ QString findText(const QString &tag, const QDomNode &start)
     return findElement(tag, start).text();
 }
 
-bool declaresEntities(const QByteArray &bytes)
+bool declaresEntities(QIODevice &text)
 {
-    QXmlStreamReader scan(bytes);
+    QXmlStreamReader scan(&text);
     while (!scan.atEnd()) {
         const QXmlStreamReader::TokenType token = scan.readNext();
         if (token == QXmlStreamReader::DTD)
@@ -43,6 +48,145 @@ bool declaresEntities(const QByteArray &bytes)
     }
     return false;
 }
+
+namespace {
+// Whether bytes start like the compressed form: the 4-byte length, then the
+// deflate method byte and header checksum of a zlib stream. Inflated when
+// they do and the length is not too large.
+XqzResult compressedForm(const QByteArray &bytes)
+{
+    if (bytes.size() < 6)
+        return XqzResult::NotCompressed;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    if ((data[4] & 0x0f) != 8 || ((data[4] << 8) | data[5]) % 31 != 0)
+        return XqzResult::NotCompressed;
+    const quint32 declared = (quint32(data[0]) << 24) | (quint32(data[1]) << 16) | (quint32(data[2]) << 8) | data[3];
+    return declared > maxInflatedBytes ? XqzResult::TooLarge : XqzResult::Inflated;
+}
+
+// Reads bytes of the compressed form inflated, a block at a time, so that
+// the inflated text need never be held whole. Reading stops past
+// maxInflatedBytes.
+class XqzDevice : public QIODevice
+{
+public:
+    // bytes must be of the compressed form (compressedForm gives Inflated).
+    explicit XqzDevice(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+        m_status = inflateInit(&m_stream);
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_bytes.constData())) + 4;
+        m_stream.avail_in = uInt(m_bytes.size() - 4);
+        open(QIODevice::ReadOnly);
+    }
+    ~XqzDevice() override { inflateEnd(&m_stream); }
+
+    bool isSequential() const override { return true; }
+    // Once read to the end: Inflated when the stream was whole, TooLarge
+    // when reading stopped at the limit, else NotCompressed.
+    XqzResult result() const
+    {
+        if (m_tooLarge)
+            return XqzResult::TooLarge;
+        return m_status == Z_STREAM_END && m_total > 0 ? XqzResult::Inflated : XqzResult::NotCompressed;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 produced = 0;
+        while (produced == 0 && m_status == Z_OK && maxSize > 0) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(data);
+            m_stream.avail_out = uInt(qMin<qint64>(maxSize, 1024 * 1024));
+            const uInt room = m_stream.avail_out;
+            m_status = inflate(&m_stream, Z_NO_FLUSH);
+            if (m_status != Z_OK && m_status != Z_STREAM_END)
+                return 0;
+            produced = room - m_stream.avail_out;
+        }
+        m_total += produced;
+        if (m_total > maxInflatedBytes) {
+            m_tooLarge = true;
+            m_status = Z_BUF_ERROR;
+            return -1;
+        }
+        return produced;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    z_stream m_stream{};
+    int m_status = Z_OK;
+    qint64 m_total = 0;
+    bool m_tooLarge = false;
+};
+
+// The text of a registration file: its bytes, or their inflation.
+std::unique_ptr<QIODevice> openText(const QByteArray &bytes, bool inflate)
+{
+    if (inflate)
+        return std::make_unique<XqzDevice>(bytes);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+// The encoding a file declares: its byte-order mark, else the encoding named
+// in its XML declaration, else UTF-8. The parser reads an encoding unknown
+// here as UTF-8 too.
+QTextCodec *declaredCodec(const QByteArray &start)
+{
+    if (QTextCodec *codec = QTextCodec::codecForUtfText(start, nullptr))
+        return codec;
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(start.left(1024)));
+    QTextCodec *codec = match.hasMatch() ? QTextCodec::codecForName(match.captured(1).toLatin1()) : nullptr;
+    return codec ? codec : QTextCodec::codecForName("UTF-8");
+}
+
+// What decoding the whole text finds: the line of the first bytes that are
+// not valid in the declared encoding (0 when there are none) and the markup
+// count of maxXmlMarkup.
+struct TextScan
+{
+    QByteArray encoding;
+    qint64 invalidLine = 0;
+    qint64 markup = 0;
+};
+
+// Decodes the text a line at a time and reads it to its end, also past
+// invalid bytes, so that a compressed text is inflated whole.
+TextScan scanText(QIODevice &text)
+{
+    TextScan scan;
+    QByteArray block = text.read(64 * 1024);
+    QTextCodec *codec = declaredCodec(block);
+    scan.encoding = codec->name();
+    QTextCodec::ConverterState state;
+    qint64 lineBreaks = 0;
+    for (; !block.isEmpty(); block = text.read(64 * 1024)) {
+        for (int at = 0; at < block.size() && scan.invalidLine == 0;) {
+            const int lineEnd = block.indexOf('\n', at);
+            const int end = lineEnd < 0 ? block.size() : lineEnd + 1;
+            const QString piece = codec->toUnicode(block.constData() + at, end - at, &state);
+            if (state.invalidChars > 0) {
+                scan.invalidLine = lineBreaks + 1;
+                break;
+            }
+            lineBreaks += piece.count(QLatin1Char('\n'));
+            scan.markup += piece.count(QLatin1Char('<')) + 2 * piece.count(QLatin1Char('='));
+            at = end;
+        }
+    }
+    // A sequence cut off by the end of the file.
+    if (scan.invalidLine == 0 && state.remainingChars > 0)
+        scan.invalidLine = lineBreaks + 1;
+    return scan;
+}
+} // namespace
 
 bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,
                          bool compressed)
@@ -55,26 +199,35 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
     }
     QString refusal;
     QByteArray bytes;
+    bool inflate = false;
     if (file.size() > maxXmlBytes) {
         refusal = tr("die Datei ist größer als 16 MB");
     } else {
         bytes = file.readAll();
-        if (compressed) {
-            QByteArray inflated;
-            switch (inflateXqz(bytes, &inflated)) {
-            case XqzResult::Inflated:
-                qDebug("open compressed file");
-                bytes = inflated;
-                break;
-            case XqzResult::TooLarge:
-                refusal = tr("entpackt ist die Datei größer als 64 MB");
-                break;
-            case XqzResult::NotCompressed:
-                break;
-            }
+        // A compressed file is inflated anew for each reading rather than
+        // kept inflated; bytes that do not inflate whole are read as they are.
+        XqzResult form = compressed ? compressedForm(bytes) : XqzResult::NotCompressed;
+        TextScan scan;
+        if (form == XqzResult::Inflated) {
+            XqzDevice text(bytes);
+            scan = scanText(text);
+            form = text.result();
         }
-        if (refusal.isEmpty() && declaresEntities(bytes))
+        inflate = form == XqzResult::Inflated;
+        if (inflate)
+            qDebug("open compressed file");
+        else if (form == XqzResult::NotCompressed)
+            scan = scanText(*openText(bytes, false));
+        if (form == XqzResult::TooLarge)
+            refusal = tr("entpackt ist die Datei größer als 64 MB");
+        else if (declaresEntities(*openText(bytes, inflate)))
             refusal = tr("die Datei deklariert Entitäten");
+        else if (scan.invalidLine > 0)
+            refusal = tr("der Text in Zeile %1 ist nicht gültig in der Kodierung %2")
+                          .arg(scan.invalidLine)
+                          .arg(QString::fromLatin1(scan.encoding));
+        else if (scan.markup > maxXmlMarkup)
+            refusal = tr("die Datei enthält mehr Elemente, als eine Meldung haben kann");
     }
     if (!refusal.isEmpty()) {
         message = tr("Die Datei wird nicht gelesen: %1.").arg(refusal);
@@ -83,7 +236,7 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
     }
     QString error;
     int line = 0, column = 0;
-    if (!document.setContent(bytes, &error, &line, &column)) {
+    if (!document.setContent(openText(bytes, inflate).get(), &error, &line, &column)) {
         message = tr("XML-Syntax-Error %1 (line %2, column %3)").arg(error).arg(line).arg(column);
         showMessage(QLatin1String(context),
                     tr("Beim Einlesen der Meldedatei ist folgende Warnung aufgetreten:<br>%1<br><br>Sollten im "
@@ -98,42 +251,13 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
 XqzResult inflateXqz(const QByteArray &bytes, QByteArray *out)
 {
     out->clear();
-    if (bytes.size() < 6)
-        return XqzResult::NotCompressed;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    // A zlib stream starts with a deflate method byte and a header checksum.
-    if ((data[4] & 0x0f) != 8 || ((data[4] << 8) | data[5]) % 31 != 0)
-        return XqzResult::NotCompressed;
-    const quint32 declared = (quint32(data[0]) << 24) | (quint32(data[1]) << 16) | (quint32(data[2]) << 8) | data[3];
-    if (declared > maxInflatedBytes)
-        return XqzResult::TooLarge;
-
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return XqzResult::NotCompressed;
-    stream.next_in = const_cast<Bytef *>(data + 4);
-    stream.avail_in = uInt(bytes.size() - 4);
-    QByteArray result;
-    char chunk[64 * 1024];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(chunk);
-        stream.avail_out = sizeof chunk;
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END)
-            break;
-        const int produced = int(sizeof chunk - stream.avail_out);
-        if (result.size() + qint64(produced) > maxInflatedBytes) {
-            inflateEnd(&stream);
-            return XqzResult::TooLarge;
-        }
-        result.append(chunk, produced);
-        if (status == Z_OK && produced == 0 && stream.avail_in == 0)
-            break;
-    }
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END || result.isEmpty())
-        return XqzResult::NotCompressed;
-    *out = result;
-    return XqzResult::Inflated;
+    XqzResult result = compressedForm(bytes);
+    if (result != XqzResult::Inflated)
+        return result;
+    XqzDevice text(bytes);
+    const QByteArray inflated = text.readAll();
+    result = text.result();
+    if (result == XqzResult::Inflated)
+        *out = inflated;
+    return result;
 }

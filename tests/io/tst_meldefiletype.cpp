@@ -13,12 +13,7 @@ class TstMeldeFileType : public QObject
 
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return QString();
-        f.write(bytes);
-        return path;
+        return TestEnv::writeFile(dir.filePath(name), bytes);
     }
 
 private slots:

@@ -132,12 +132,7 @@ class TstXmlImport : public QObject
 
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        file.write(bytes);
-        return path;
+        return TestEnv::writeFile(m_dir.filePath(name), bytes);
     }
     QString write(const QString &name, const QString &text) { return write(name, text.toUtf8()); }
 

@@ -50,4 +50,12 @@ bool copyLanguageFolder(const QString &folder)
     return !files.isEmpty();
 }
 
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
 } // namespace TestEnv

@@ -17,6 +17,9 @@ QString binaryDir();
 bool useOwnHome(const QString &root);
 // Copies the built "DE" language folder (texts, rule book) into folder/DE.
 bool copyLanguageFolder(const QString &folder);
+// Writes bytes into the file at path, replacing what it held; the path, or
+// an empty text when the file can't be written.
+QString writeFile(const QString &path, const QByteArray &bytes);
 }
 
 // Like QTEST_MAIN, with TestEnv::prepare() before the application object.

@@ -1,0 +1,334 @@
+#include "kurasxmlimport.h"
+#include "meldeimportengine.h"
+#include "meldelistedb.h"
+#include "registrationxml.h"
+#include "reglementdb.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "xmlimport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+// What the registration readers take in before they build a document: the
+// peak memory of reading files that fill the size limits with tiny elements,
+// and text that is not valid in the encoding the file declares.
+namespace {
+
+// A registration of one starter, one line per part; the athlete's name is on
+// line 5. The text is given as bytes so that a test can put in bytes of
+// another encoding.
+QByteArray suiteRegistration(const QByteArray &declaration, const QByteArray &first, const QByteArray &last,
+                             const QByteArray &padding = QByteArray())
+{
+    return declaration + "\n"
+           "<Meldung><Version>20030602</Version><Software><Programm>Lumo2008-Qt</Programm><Release>4.4.7.2</Release>"
+           "</Software><Reglement>01.01.2026</Reglement>\n"
+           "<Verantwortlich><Name>Kontakt, Karl</Name><Email>karl@example.org</Email></Verantwortlich>"
+           + padding + "\n"
+           "<Startpositionen><Starter><Kopfdaten><Disziplin>1er Kunstfahren Frauen</Disziplin><AK>E</AK>"
+           "<Geschlecht>w</Geschlecht><WBName>Sheet</WBName><Verein>RV Musterstadt</Verein><Verband>BDR</Verband>\n"
+           "<Sportler><Lizenznummer>100 1234 5678</Lizenznummer><Nation>GER</Nation><Jahrgang>2000</Jahrgang>"
+           "<Geb Tag=\"17\" Monat=\"5\"/><Vorname>" + first + "</Vorname><Nachname>" + last
+           + "</Nachname><Geschlecht>w</Geschlecht></Sportler>\n"
+             "</Kopfdaten><Wertungsbogen><Uebung><LaufendeNummer>1</LaufendeNummer><Uebungsnummer>1001a"
+             "</Uebungsnummer></Uebung><Uebung><LaufendeNummer>2</LaufendeNummer><Uebungsnummer>1104n</Uebungsnummer>"
+             "</Uebung><Aufgestellt>12,30</Aufgestellt></Wertungsbogen></Starter></Startpositionen>\n"
+             "</Meldung>\n";
+}
+
+// The federation's form of the same; the athlete's name is on line 4.
+QByteArray federationRegistration(const QByteArray &declaration, const QByteArray &first, const QByteArray &last)
+{
+    return declaration + "\n"
+           "<Kunstradmeldung><Hauptversion>18</Hauptversion><VereinMeldung>RV Musterstadt</VereinMeldung>\n"
+           "<Starter><Kopf><Disziplin>1er Kunstfahren Frauen</Disziplin><Startername>Sheet</Startername></Kopf>\n"
+           "<Sportler><Vorname>" + first + "</Vorname><Nachname>" + last
+           + "</Nachname><Gebdat>2000-05-17</Gebdat><Geschlecht>weiblich</Geschlecht></Sportler>\n"
+             "<Uebungen><Uebung><Reihenfolge>1</Reihenfolge><Nr>1001a</Nr></Uebung><Aufgestellt>12,30</Aufgestellt>"
+             "</Uebungen></Starter>\n"
+             "</Kunstradmeldung>\n";
+}
+
+// A root element holding unit repeated until the text has size bytes.
+QByteArray tinyElements(const QByteArray &root, const QByteArray &unit, qint64 size)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">\n";
+    const QByteArray tail = "</" + root + ">\n";
+    QByteArray text;
+    text.reserve(int(size));
+    text += head;
+    const qint64 count = (size - head.size() - tail.size()) / unit.size();
+    for (qint64 i = 0; i < count; ++i)
+        text += unit;
+    return text + tail;
+}
+
+// The dump of every table of a database file, to compare before and after.
+QStringList dumpDatabase(const QString &path)
+{
+    QStringList rows;
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return {QStringLiteral("cannot open")};
+    }
+    QStringList tables;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString &table : qAsConst(tables)) {
+        const QByteArray sql = "SELECT * FROM \"" + table.toUtf8() + "\";";
+        sqlite3_prepare_v2(handle, sql.constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QString row = table;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row += QLatin1Char('|') + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+            rows << row;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(handle);
+    return rows;
+}
+
+// Child mode: reads a file with the reader of kind ("suite" or
+// "federation") and prints its peak resident memory in KiB, the result of
+// import() and the reader's message.
+int readInChild(const QString &kind, const QString &path)
+{
+    // A regression must not take the machine's memory: past this the child
+    // fails to allocate and the test sees it die.
+    const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    ScriptedPrompter prompter;
+    MeldeImporter *reader = nullptr;
+    if (kind == QLatin1String("suite"))
+        reader = new XmlImport(path);
+    else
+        reader = new KurasXmlImport(path);
+    const bool imported = reader->import();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld\t%d\t%s\n", long(usage.ru_maxrss), imported ? 1 : 0, reader->message.toUtf8().constData());
+    std::fflush(stdout);
+    delete reader;
+    return 0;
+}
+
+} // namespace
+
+class TstRegistrationLimits : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        return TestEnv::writeFile(m_dir.filePath(name), bytes);
+    }
+
+private slots:
+    void peakMemoryBounded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        const qint64 justUnder = maxXmlBytes - 100 * 1024;
+        QTest::newRow("suite xqz inflating to 60 MiB of <a/>")
+            << "suite" << "tiny.xqz" << qCompress(tinyElements("Meldung", "<a/>", 60 * 1024 * 1024), 9) << true;
+        QTest::newRow("suite xml of 15.9 MiB <a/>")
+            << "suite" << "tiny.xml" << tinyElements("Meldung", "<a/>", justUnder) << true;
+        QTest::newRow("suite xml of 15.9 MiB attributes")
+            << "suite" << "attributes.xml" << tinyElements("Meldung", "<a b='' c='' d='' e=''/>", justUnder) << true;
+        QTest::newRow("federation xml of 15.9 MiB <a/>")
+            << "federation" << "tiny-kuras.xml" << tinyElements("Kunstradmeldung", "<a/>", justUnder) << true;
+
+        // The most a file may hold: markup up to the limit, and the rest of
+        // the inflated size in text.
+        QByteArray padding = "<Fuellung>";
+        padding.reserve(int(maxInflatedBytes));
+        for (qint64 i = 0; i < maxXmlMarkup - 200; ++i)
+            padding += "<a/>";
+        padding += "<b>" + QByteArray(int(maxInflatedBytes - padding.size() - 8 * 1024), 'x') + "</b></Fuellung>";
+        QTest::newRow("suite xqz at the limits")
+            << "suite" << "full.xqz"
+            << qCompress(suiteRegistration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Anna", "Adler", padding), 9)
+            << false;
+    }
+    void peakMemoryBounded()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        const QString path = write(name, bytes);
+        QVERIFY(!path.isEmpty());
+        bytes.clear();
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, path});
+        QVERIFY(child.waitForFinished(120000));
+        QFile::remove(path);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QByteArray out = child.readAllStandardOutput();
+        if (out.endsWith('\n'))
+            out.chop(1);
+        const QList<QByteArray> fields = out.split('\t');
+        QCOMPARE(fields.size(), 3);
+        const long peakMiB = fields.at(0).toLong() / 1024;
+        qInfo("%s: peak resident %ld MiB", QTest::currentDataTag(), peakMiB);
+        QVERIFY2(peakMiB < 512, qPrintable(QStringLiteral("peak resident %1 MiB").arg(peakMiB)));
+        const QString message = QString::fromUtf8(fields.at(2));
+        if (refused) {
+            QCOMPARE(fields.at(1), QByteArray("0"));
+            QCOMPARE(message, QStringLiteral("Die Datei wird nicht gelesen: die Datei enthält mehr Elemente, als eine "
+                                             "Meldung haben kann."));
+        } else {
+            QCOMPARE(fields.at(1), QByteArray("1"));
+        }
+    }
+
+    // Text that is not valid in the declared encoding.
+    void wrongEncodingRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        const QString suiteLine5 = QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 5 ist nicht gültig "
+                                                  "in der Kodierung UTF-8.");
+        QTest::newRow("suite, Latin-1 declared UTF-8")
+            << "suite" << "latin1.xml" << suiteRegistration(utf8, "J\xfcrgen", "M\xfcller") << suiteLine5;
+        QTest::newRow("suite, Latin-1 without declaration")
+            << "suite" << "nodecl.xml" << suiteRegistration("<!-- Meldung -->", "J\xfcrgen", "M\xfcller")
+            << suiteLine5;
+        QTest::newRow("suite, Latin-1 declared in another unknown encoding")
+            << "suite" << "unknown.xml"
+            << suiteRegistration("<?xml version=\"1.0\" encoding=\"x-unbekannt\"?>", "J\xfcrgen", "M\xfcller")
+            << suiteLine5;
+        QTest::newRow("suite xqz, Latin-1 declared UTF-8")
+            << "suite" << "latin1.xqz" << qCompress(suiteRegistration(utf8, "J\xfcrgen", "M\xfcller"), 9)
+            << suiteLine5;
+        QTest::newRow("suite, sequence cut at the end")
+            << "suite" << "cut.xml" << suiteRegistration(utf8, "Anna", "Adler") + "<!-- \xc3"
+            << QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 8 ist nicht gültig in der Kodierung "
+                              "UTF-8.");
+        QTest::newRow("federation, Latin-1 declared UTF-8")
+            << "federation" << "latin1-kuras.xml" << federationRegistration(utf8, "J\xfcrgen", "M\xfcller")
+            << QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 4 ist nicht gültig in der Kodierung "
+                              "UTF-8.");
+    }
+    void wrongEncodingRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        ScriptedPrompter prompter;
+        const QString path = write(name, bytes);
+        QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
+                                                 ? static_cast<MeldeImporter *>(new XmlImport(path))
+                                                 : new KurasXmlImport(path));
+        QCOMPARE(reader->message, message);
+        QVERIFY(!reader->import());
+        QVERIFY(reader->clubs.isEmpty());
+        QVERIFY(reader->athletes.isEmpty());
+        QVERIFY(reader->starters.isEmpty());
+        QVERIFY(prompter.requests().isEmpty());
+    }
+
+    // The same names in the encodings the files declare.
+    void declaredEncodingsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+        const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        QTest::newRow("suite, Latin-1") << "suite" << suiteRegistration(latin1, "J\xfcrgen", "M\xfcller");
+        QTest::newRow("suite, UTF-8") << "suite" << suiteRegistration(utf8, "J\xc3\xbcrgen", "M\xc3\xbcller");
+        QTest::newRow("suite, UTF-8 with byte-order mark")
+            << "suite" << "\xef\xbb\xbf" + suiteRegistration(utf8, "J\xc3\xbcrgen", "M\xc3\xbcller");
+        QTest::newRow("federation, Latin-1")
+            << "federation" << federationRegistration(latin1, "J\xfcrgen", "M\xfcller");
+    }
+    void declaredEncodingsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        ScriptedPrompter prompter;
+        const QString path = write(QStringLiteral("declared.xml"), bytes);
+        QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
+                                                 ? static_cast<MeldeImporter *>(new XmlImport(path))
+                                                 : new KurasXmlImport(path));
+        QVERIFY2(reader->import(), qPrintable(reader->message));
+        QCOMPARE(reader->athletes.size(), 1);
+        QCOMPARE(reader->athletes.at(0).vorname, QStringLiteral("Jürgen"));
+        QCOMPARE(reader->athletes.at(0).nachname, QStringLiteral("Müller"));
+        QVERIFY(prompter.requests().isEmpty());
+    }
+
+    // An interactive import of a wrongly encoded file stores nothing.
+    void wrongEncodingStoresNothing()
+    {
+        const QString dbPath = m_dir.filePath(QStringLiteral("melde.ldb"));
+        const QString rulesPath = m_dir.filePath(QStringLiteral("rules.ldb"));
+        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
+        QVERIFY(QFile::setPermissions(rulesPath, QFile::ReadOwner | QFile::WriteOwner));
+        ReglementDB rules;
+        QVERIFY(rules.open(rulesPath, true));
+        ScriptedPrompter prompter;
+        {
+            // A database that already holds a registration.
+            MeldeListeDB db;
+            QVERIFY(db.open(dbPath, false));
+            XmlImport reader(write(QStringLiteral("anna.xml"),
+                                   suiteRegistration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Anna", "Adler")));
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+            QCOMPARE(db.starterCount(), 1);
+        }
+        const QStringList before = dumpDatabase(dbPath);
+        QVERIFY(before.size() > 1);
+
+        prompter.clear();
+        {
+            MeldeListeDB db;
+            QVERIFY(db.open(dbPath, false));
+            XmlImport reader(write(QStringLiteral("juergen.xml"),
+                                   suiteRegistration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "J\xfcrgen",
+                                                     "M\xfcller")));
+            MeldeImportEngine engine;
+            QVERIFY(!engine.importMeldung(&reader, &db, &rules, true, false, false));
+            QCOMPARE(engine.errorText, QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 5 ist nicht "
+                                                      "gültig in der Kodierung UTF-8."));
+            QVERIFY(engine.importedIds.isEmpty());
+        }
+        QVERIFY(prompter.requests().isEmpty());
+        QCOMPARE(dumpDatabase(dbPath), before);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+        TestEnv::prepare();
+        QApplication app(argc, argv);
+        return readInChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    TestEnv::prepare();
+    QApplication app(argc, argv);
+    TstRegistrationLimits tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_registrationlimits.moc"
