@@ -115,7 +115,7 @@ void TestChiefJudging::starterChange()
 {
     prompter = std::make_unique<ScriptedPrompter>();
     f.make(2);
-    QSignalSpy reminder(f.view, qOverload<>(&ChiefMainWindow::checkKampfrichter));
+    QSignalSpy reminder(f.view, &ChiefMainWindow::checkKampfrichter);
     const Starter_t row = f.sheetRow(101);
 
     QElapsedTimer sent;
@@ -590,7 +590,7 @@ void TestChiefJudging::workflowReminder()
     prompter = std::make_unique<ScriptedPrompter>();
     prompter->setFallback([](const PromptRequest &) { PromptAnswer a; a.accepted = false; return a; });
     f.make(2);
-    QSignalSpy reminder(f.view, qOverload<>(&ChiefMainWindow::checkKampfrichter));
+    QSignalSpy reminder(f.view, &ChiefMainWindow::checkKampfrichter);
 
     // Sheets of one category remind once, a second after the first change.
     QElapsedTimer changed;

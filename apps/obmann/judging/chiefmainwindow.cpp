@@ -464,7 +464,7 @@ void ChiefMainWindow::configureWorkflow()
     syncAreas = dialog.syncAreas();
     licencesAtChief = dialog.licencesAtChief();
     if (!remindJudgeNames)
-        emit checkKampfrichter();
+        emit checkKampfrichter(QString());
 }
 
 void ChiefMainWindow::displayZiffer(bool on)
@@ -769,7 +769,7 @@ void ChiefMainWindow::changeWb(int id)
         categoryKey = key;
         if (fileSystemMode)
             importSheetFile(id, nullptr, true);
-        QTimer::singleShot(1000, this, [this] { emit checkKampfrichter(); });
+        QTimer::singleShot(1000, this, [this] { emit checkKampfrichter(QString()); });
     }
 
     if (ownAddress().area == 0)

@@ -81,8 +81,8 @@ public:
 
 signals:
     void setWettIDfromBuero(int id);
+    // The judges' names are to be entered (the window opens its names dialog).
     void checkKampfrichter(QString text);
-    void checkKampfrichter();
 
 public slots:
     void languageChanged();
