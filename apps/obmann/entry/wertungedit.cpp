@@ -426,10 +426,14 @@ void WertungEdit::updateTotals(bool noStore)
 
     if (!noStore && judgement.State != 0 && db) {
         bool stored;
-        if (judgement.ID > 0)
+        if (judgement.ID > 0) {
             stored = db->updateJudgement(judgement);
-        else
+        } else {
+            // A new row of this station carries the time it is first stored,
+            // also for a judgement taken from the chief judge.
+            judgement.timeStamp = QDateTime();
             stored = db->insertJudgement(judgement) > 0 && judgement.ID > 0;
+        }
         if (!stored)
             qDebug().noquote() << QStringLiteral("updateWertung failed ") + db->lastError();
     }

@@ -717,6 +717,7 @@ void ChiefMainWindow::changeWb(int id)
     fehltButton->setEnabled(found);
 
     const bool restored = !stored.isEmpty();
+    slotsStored = false;
     for (int j = 1; j <= Juries; ++j) {
         juryResultLabels[j - 1]->setText(texts.declaredPoints);
         for (int g = 0; g < TotalGroups; ++g)
