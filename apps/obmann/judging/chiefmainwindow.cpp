@@ -137,8 +137,11 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
 
     connect(net, &TavixNetIo::newApp, this, &ChiefMainWindow::newApp);
     connect(net, &TavixNetIo::ownAddrChanged, this, &ChiefMainWindow::ownAddrChanged);
+    // Deadlines in milliseconds: a coarse timer may end them up to 5 % early.
     answerTimer.setSingleShot(true);
+    answerTimer.setTimerType(Qt::PreciseTimer);
     connect(&answerTimer, &QTimer::timeout, this, &ChiefMainWindow::checkWbOK);
+    pollTimer.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer, &QTimer::timeout, this, &ChiefMainWindow::checkNewWb);
 
     std::memset(static_cast<void *>(&starter), 0, sizeof(starter));
