@@ -65,6 +65,8 @@ private slots:
     void frozenDisplay();
     void illegalSenders();
     void workflowReminder();
+    void areaSynchronisation_data();
+    void areaSynchronisation();
     void namesAndJuryCount();
 
 private:
@@ -685,6 +687,45 @@ void TestChiefJudging::workflowReminder()
     driver.step(on);
     f.view->configureWorkflow();
     QCOMPARE(reminder.count(), 3);
+}
+
+void TestChiefJudging::areaSynchronisation_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+// With the areas synchronised, the light also goes to the chief judges of
+// the other areas; without, it does not.
+void TestChiefJudging::areaSynchronisation()
+{
+    QFETCH(bool, sync);
+    ProtocolPeer otherChief(AppChief, 2, 0);
+    QVERIFY(otherChief.waitForStation(ChiefFixture::chief()));
+    QVERIFY(f.waitForStation(otherChief.address()));
+    prompter = std::make_unique<ScriptedPrompter>();
+    f.make(2);
+    ModalDriver driver;
+    ModalDriver::Step options;
+    options.action = [sync](QWidget *dialog) {
+        auto *workflow = qobject_cast<ObmannWorkflowDialog *>(dialog);
+        QVERIFY(workflow);
+        workflow->setSyncAreas(sync);
+        workflow->accept();
+    };
+    driver.step(options);
+    f.view->configureWorkflow();
+    otherChief.clear();
+
+    f.view->selectWb(101);
+    QVERIFY(f.display->waitFor(2, 3));
+    if (sync) {
+        QVERIFY(otherChief.waitFor(2, 3));
+        QCOMPARE(otherChief.messages(2, 3).first().body().at(0), char(1)); // red
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000);
+    QCOMPARE(otherChief.count(2, 3), sync ? 1 : 0);
 }
 
 void TestChiefJudging::namesAndJuryCount()
