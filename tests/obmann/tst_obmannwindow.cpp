@@ -104,6 +104,12 @@ class TstObmannWindow : public QObject
     {
         QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
                  QStringLiteral("ObmannWorkflowDialog"));
+        connectFromOffice(chief);
+    }
+
+    // Answers the source question ("Tavix-Qt") and the connect dialog (area 1).
+    static void connectFromOffice(ChiefProcess &chief)
+    {
         QVERIFY(chief.answerDialog(QStringLiteral("Tavix-Qt"))
                     .value(QStringLiteral("text"))
                     .toString()
@@ -249,13 +255,7 @@ private slots:
         QCOMPARE(names.value(QStringLiteral("class")).toString(), namesDialog);
         QCOMPARE(names.value(QStringLiteral("title")).toString(), QStringLiteral("Tavix-Qt Jury Namen"));
         QVERIFY(chief.command(QStringLiteral("press Ok")));
-        QVERIFY(chief.answerDialog(QStringLiteral("Tavix-Qt"))
-                    .value(QStringLiteral("text"))
-                    .toString()
-                    .startsWith(QStringLiteral("Wie bekommen Sie die")));
-        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
-                 QStringLiteral("ConnectDialog"));
-        QVERIFY(chief.waitLog(QStringLiteral("connection changed!!!!!!!!")));
+        connectFromOffice(chief);
 
         QVERIFY(chief.command(QStringLiteral("trigger 301/Demo WB")));
         QVERIFY(chief.waitLog(QStringLiteral("ChiefMainWindow::changeWb: 0 -> 999")));
