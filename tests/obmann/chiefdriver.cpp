@@ -47,7 +47,8 @@
 //                         {"event":"table","cells" (texts row by row),
 //                         "backgrounds" (#rrggbb or ""),"markColumns" (per
 //                         jury the column of each mark kind T, P, X, W, S,
-//                         O),"totals" (the total labels by object name)}
+//                         O),"totals" (the total labels by object name,
+//                         the combined total "totalLabel" among them)}
 //   state                 reports the window state (titles, status bar,
 //                         jury count, competition, current sheet, the state
 //                         of each jury's judgement as the chief has it, the
@@ -453,7 +454,7 @@ private:
             }
             QJsonObject labels;
             for (QLabel *label : m_window->view->findChildren<QLabel *>())
-                if (label->objectName().contains(QLatin1String("Total")))
+                if (label->objectName().contains(QLatin1String("total"), Qt::CaseInsensitive))
                     labels.insert(label->objectName(), label->text());
             emitJson({{"event", "table"},
                       {"cells", tableTexts(table)},
