@@ -3,7 +3,9 @@
 #include "acjudgementlist.h"
 #include "conversions.h"
 #include "quondb.h"
+#include "quontransaction.h"
 #include "textroutines.h"
+#include "wallclock.h"
 
 #include <QDebug>
 
@@ -300,12 +302,13 @@ int ACJudgementData::insert(QuonDB &db)
     if (WbID < 1)
         return -1;
     ID = 0;
-    // Whole seconds: the stored time stamp is what the record then holds.
-    timeStamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-    const int id = db.execInsert(sqlInsertUpdate());
+    // A record that carries its time keeps it (the juries of one release
+    // share the release's); one without is stamped now, in whole seconds, so
+    // the stored time stamp is what the record then holds.
+    if (timeStampSeconds() <= 0)
+        timeStamp = QDateTime::fromSecsSinceEpoch(WallClock::now());
+    const int id = storeRow(db, sqlInsertUpdate());
     ID = id;
-    if (id >= 1 && (State == 2 || State == 4))
-        storeTimes(db, id, times);
     return id;
 }
 
@@ -315,15 +318,33 @@ bool ACJudgementData::update(QuonDB &db)
         status = QuonDB::StatusInvalidIndex;
         return false;
     }
-    const bool ok = db.exec(sqlInsertUpdate());
-    if (ok && (State == 2 || State == 4))
-        storeTimes(db, ID, times);
-    return ok;
+    return storeRow(db, sqlInsertUpdate()) > 0;
 }
 
-void ACJudgementData::storeTimes(QuonDB &db, int id, const JudgementTimes &t)
+int ACJudgementData::storeRow(QuonDB &db, const QString &statement)
 {
-    removeTimes(db, id);
+    // The row and its times are one commit: a judgement is never stored
+    // without its times, nor left half stored.
+    QuonTransaction group(db);
+    if (!group.isActive())
+        return -1;
+    int id = ID;
+    const bool stored = db.exec(statement, ID > 0 ? nullptr : &id) && id > 0
+                        && ((State != 2 && State != 4) || storeTimes(db, id, times));
+    if (!stored) {
+        // The failure's own words, not those of the rollback.
+        const QString error = db.lastError();
+        group.rollback();
+        db.setLastError(error);
+        return -1;
+    }
+    return group.commit() ? id : -1;
+}
+
+bool ACJudgementData::storeTimes(QuonDB &db, int id, const JudgementTimes &t)
+{
+    if (!removeTimes(db, id))
+        return false;
     const QString statement = QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5, %6, %7, %8, %9);")
                                   .arg(QLatin1String(timesTableName()))
                                   .arg(id)
@@ -335,12 +356,12 @@ void ACJudgementData::storeTimes(QuonDB &db, int id, const JudgementTimes &t)
                                   .arg(t.m5)
                                   .arg(t.m6);
     qDebug().noquote() << statement;
-    db.exec(statement);
+    return db.exec(statement);
 }
 
-void ACJudgementData::removeTimes(QuonDB &db, int id)
+bool ACJudgementData::removeTimes(QuonDB &db, int id)
 {
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2;").arg(QLatin1String(timesTableName())).arg(id));
+    return db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = %2;").arg(QLatin1String(timesTableName())).arg(id));
 }
 
 bool ACJudgementData::removeAll(QuonDB &db, int wbId)

@@ -73,8 +73,8 @@ public:
 
     static bool createTable(QuonDB &db);
     static bool upgradeTable(QuonDB &db);
-    static void storeTimes(QuonDB &db, int id, const JudgementTimes &times);
-    static void removeTimes(QuonDB &db, int id);
+    static bool storeTimes(QuonDB &db, int id, const JudgementTimes &times);
+    static bool removeTimes(QuonDB &db, int id);
     static bool removeAll(QuonDB &db, int wbId);
     static bool getJudgement(QuonDB &db, ACJudgementList &list, const JudgementFilter *filter);
     static bool getLatestOfJuries(QuonDB &db, ACJudgementList &list, int wbId, int wettId, int *stateOut);
@@ -104,4 +104,8 @@ public:
 
 private:
     qint64 timeStampSeconds() const;
+    // Runs the row's INSERT or REPLACE statement and stores the times of a
+    // final or interrupted judgement, all in one transaction; the row id, or
+    // -1 when nothing was stored.
+    int storeRow(QuonDB &db, const QString &statement);
 };

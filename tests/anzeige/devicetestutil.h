@@ -4,6 +4,7 @@
 // an emulated relay card on a pseudo-terminal.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -24,6 +25,14 @@ inline QByteArray bytes(std::initializer_list<int> list)
     for (int v : list)
         b.append(static_cast<char>(v));
     return b;
+}
+
+// Milliseconds of the monotonic clock that the timers count in.
+inline qint64 monotonicMs()
+{
+    QElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference();
 }
 
 // A shell script in the folder, made executable; its path, empty on failure.
@@ -78,6 +87,7 @@ public:
             const QByteArray frame = pending.left(4);
             pending.remove(0, 4);
             frames << frame;
+            arrivals << monotonicMs();
             if (frame == bytes({1, 0, 0, 1}) && !reply.isEmpty())
                 write(reply);
         }
@@ -94,5 +104,7 @@ public:
     QByteArray reply;
     QByteArray pending;
     QList<QByteArray> frames;
+    // When each frame was read, in milliseconds of the monotonic clock.
+    QList<qint64> arrivals;
     QSocketNotifier *notifier = nullptr;
 };

@@ -30,6 +30,23 @@ void usePorts(const QStringList &ports)
     QSettings().setValue("RelaisCard/Ports", ports);
 }
 
+// Waits until the monotonic clock, which the timers count in, stands between
+// from and to milliseconds into a second. Started there, a coarse timer of a
+// whole number of seconds, or of one second, would be rounded down to an
+// earlier boundary and end early.
+bool waitInSecond(int from, int to)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(3000)) {
+        const qint64 in = monotonicMs() % 1000;
+        if (in >= from && in < to)
+            return true;
+        QTest::qWait(1);
+    }
+    return false;
+}
+
 } // namespace
 
 class TestRelaisCard : public QObject
@@ -145,6 +162,39 @@ private slots:
         QCOMPARE(prompts.texts().last(), QString("1 cards found on '%1'").arg(emu.path));
         QTRY_COMPARE(emu.count(probe), 2);
         QTRY_COMPARE(emu.count(allOn), 2);
+    }
+
+    // The all-on period after the scan and the blink period are never cut
+    // short: the reset comes 10 s after the scan began at the earliest, the
+    // blink's beats a second apart at the earliest.
+    void periodsNotShort()
+    {
+        const QByteArray toggle = bytes({8, 0, 0x10, 0x18});
+        CardEmulator emu(oneCard);
+        usePorts({emu.path});
+        ScriptedPrompter prompts;
+        RelaisCard card;
+        QVERIFY(waitInSecond(100, 300));
+        const qint64 scanned = monotonicMs();
+        QVERIFY(card.setup());
+        QTRY_COMPARE_WITH_TIMEOUT(emu.frames.size(), 3, 15000);
+        QCOMPARE(emu.frames.at(2), allOff);
+        const qint64 allOnFor = emu.arrivals.at(2) - scanned;
+        QVERIFY2(allOnFor >= 10000, qPrintable(QString::number(allOnFor)));
+
+        QVERIFY(waitInSecond(520, 545));
+        const qint64 attention = monotonicMs();
+        card.Achtung();
+        QTRY_COMPARE_WITH_TIMEOUT(emu.count(toggle), 3, 5000);
+        QList<qint64> beats;
+        for (int i = 0; i < emu.frames.size(); ++i) {
+            if (emu.frames.at(i) == toggle)
+                beats << emu.arrivals.at(i) - attention;
+        }
+        for (int beat = 1; beat <= 2; ++beat)
+            QVERIFY2(beats.at(beat) >= 1000 * beat,
+                     qPrintable(QStringLiteral("beat %1 after %2 ms").arg(beat).arg(beats.at(beat))));
+        card.resetPort();
     }
 
     void relayFrames_data()

@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -517,14 +518,30 @@ void TestJudging::wholeJudging()
     // The result on the display and at the office.
     // (a decoded line follows the line of its message, which has the time)
     double finalMs = 0;
+    int finalPoints = 0;
     QVERIFY(waitUntil([&] {
         const QList<QJsonObject> &events = m_display->events();
         for (int i = displayFrom + 1; i < events.size(); ++i)
             if (text(events.at(i), "decoded") == "2/2" && events.at(i).value("startNumber").toInt() == 101
-                && events.at(i).value("state").toInt() == 4)
+                && events.at(i).value("state").toInt() == 4) {
                 finalMs = events.at(i - 1).value("ms").toDouble();
+                finalPoints = events.at(i).value("points").toInt();
+            }
         return finalMs > 0;
     }));
+    // The display shows the chief's combined total of the three juries.
+    {
+        const int from = m_chief->events().size();
+        m_chief->send("table");
+        const QJsonObject table =
+            m_chief->waitFor([](const QJsonObject &e) { return text(e, "event") == "table"; }, 5000, from);
+        const QString total = table.value("totals").toObject().value("totalLabel").toString();
+        QVERIFY2(!total.isEmpty(), "the chief shows no combined total");
+        QString digits = total;
+        digits.remove(QRegularExpression(QStringLiteral("[^-0-9]")));
+        QVERIFY(finalPoints > 0);
+        QCOMPARE(digits.toInt(), finalPoints);
+    }
     QVERIFY(waitUntil([&] { return !peerMessages(*m_display, "2/4", displayFrom).isEmpty(); }));
     QCOMPARE(peerMessages(*m_display, "2/4", displayFrom).first().value("place").toInt(), 1);
     QVERIFY(waitUntil([&] { return !peerMessages(*m_office, "5/1").isEmpty(); }));

@@ -31,11 +31,11 @@
 //                         button of that text ('&' ignored); press, accept,
 //                         reject and key act queued, so that what they start
 //                         runs outside the driver's poll
-//   fill NAME VALUE       fills a field (line edit, spin box, combo box) of
-//                         the next modal dialog: by object name, else the
-//                         first field of that class (e.g. QLineEdit), "-" =
-//                         the focused field; answer it by a following
-//                         press/accept/reject
+//   fill NAME VALUE       fills a field (line edit, spin box, combo box,
+//                         check box: 1 checked, 0 not) of the next modal
+//                         dialog: by object name, else the first field of
+//                         that class (e.g. QLineEdit), "-" = the focused
+//                         field; answer it by a following press/accept/reject
 //   accept | reject       accepts or rejects the next modal dialog
 //   key KEY               sends a key (Qt key name without "Key_", e.g.
 //                         Escape, Return) to the next modal dialog
@@ -47,7 +47,8 @@
 //                         {"event":"table","cells" (texts row by row),
 //                         "backgrounds" (#rrggbb or ""),"markColumns" (per
 //                         jury the column of each mark kind T, P, X, W, S,
-//                         O),"totals" (the total labels by object name)}
+//                         O),"totals" (the total labels by object name,
+//                         the combined total "totalLabel" among them)}
 //   state                 reports the window state (titles, status bar,
 //                         jury count, competition, current sheet, the state
 //                         of each jury's judgement as the chief has it, the
@@ -219,6 +220,8 @@ bool fillField(QWidget *dialog, const QString &name, const QString &value)
         edit->setText(value);
     else if (auto *spin = qobject_cast<QSpinBox *>(target))
         spin->setValue(value.toInt());
+    else if (auto *check = qobject_cast<QAbstractButton *>(target); check && check->isCheckable())
+        check->setChecked(value.toInt() != 0);
     else if (auto *box = qobject_cast<QComboBox *>(target)) {
         const int index = box->findText(value);
         if (index >= 0)
@@ -451,7 +454,7 @@ private:
             }
             QJsonObject labels;
             for (QLabel *label : m_window->view->findChildren<QLabel *>())
-                if (label->objectName().contains(QLatin1String("Total")))
+                if (label->objectName().contains(QLatin1String("total"), Qt::CaseInsensitive))
                     labels.insert(label->objectName(), label->text());
             emitJson({{"event", "table"},
                       {"cells", tableTexts(table)},

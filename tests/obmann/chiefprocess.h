@@ -113,16 +113,18 @@ public:
                        timeoutMs, cursor);
     }
     // True when the program logged the line (the debug-log text).
-    bool waitLog(const QString &text, int timeoutMs = 20000)
+    bool waitLog(const QString &text, int timeoutMs = 20000) { return !logEvent(text, timeoutMs).isEmpty(); }
+    // The first report of that debug-log line, with its time "ms" (empty
+    // object on time-out).
+    QJsonObject logEvent(const QString &text, int timeoutMs = 20000)
     {
         int cursor = 0;
-        return !waitFor(
-                    [&](const QJsonObject &e) {
-                        return e.value(QStringLiteral("event")) == QLatin1String("log")
-                               && e.value(QStringLiteral("text")).toString() == text;
-                    },
-                    timeoutMs, cursor)
-                    .isEmpty();
+        return waitFor(
+            [&](const QJsonObject &e) {
+                return e.value(QStringLiteral("event")) == QLatin1String("log")
+                       && e.value(QStringLiteral("text")).toString() == text;
+            },
+            timeoutMs, cursor);
     }
     QStringList logLines() const
     {

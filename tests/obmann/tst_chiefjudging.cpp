@@ -13,6 +13,26 @@
 #include <QToolButton>
 #include <QtEndian>
 
+namespace {
+// Waits until the monotonic clock, which the timers count in, stands between
+// from and to milliseconds into a second: a coarse 10 s timer started there
+// would be rounded down to the whole second and end early.
+bool waitInSecond(int from, int to)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(3000)) {
+        QElapsedTimer now;
+        now.start();
+        const qint64 in = now.msecsSinceReference() % 1000;
+        if (in >= from && in < to)
+            return true;
+        QTest::qWait(1);
+    }
+    return false;
+}
+} // namespace
+
 // The judging view of a riding area: the starter change with the transfer of
 // the score sheet to the juries and the release of the area, the collection
 // of the juries' marks with their comparison and totals, and the senders it
@@ -28,6 +48,7 @@ private slots:
 
     void starterChange();
     void transferErrors();
+    void resentSheetWaitsAgain();
     void storedStates_data();
     void storedStates();
     void restoredJudgements();
@@ -44,6 +65,8 @@ private slots:
     void frozenDisplay();
     void illegalSenders();
     void workflowReminder();
+    void areaSynchronisation_data();
+    void areaSynchronisation();
     void namesAndJuryCount();
 
 private:
@@ -115,7 +138,7 @@ void TestChiefJudging::starterChange()
 {
     prompter = std::make_unique<ScriptedPrompter>();
     f.make(2);
-    QSignalSpy reminder(f.view, qOverload<>(&ChiefMainWindow::checkKampfrichter));
+    QSignalSpy reminder(f.view, &ChiefMainWindow::checkKampfrichter);
     const Starter_t row = f.sheetRow(101);
 
     QElapsedTimer sent;
@@ -172,6 +195,12 @@ void TestChiefJudging::transferErrors()
     f.make(3);
     const Starter_t row = f.sheetRow(101);
     QElapsedTimer sent;
+    qint64 boxAfter = -1;
+    prompter->setFallback([&](const PromptRequest &) {
+        boxAfter = sent.elapsed();
+        return PromptAnswer();
+    });
+    QVERIFY(waitInSecond(100, 300));
     sent.start();
     f.view->selectWb(101);
     for (int j = 0; j < 3; ++j)
@@ -184,7 +213,8 @@ void TestChiefJudging::transferErrors()
     QVERIFY(prompter->requests().isEmpty());
 
     QTRY_VERIFY_WITH_TIMEOUT(!prompter->requests().isEmpty(), 15000);
-    QVERIFY(sent.elapsed() >= 9500);
+    // Not before the 10 s are over: a jury may answer in the last moment.
+    QVERIFY2(boxAfter >= 10000, qPrintable(QString::number(boxAfter)));
     const PromptRequest box = prompter->requests().first();
     QCOMPARE(box.title, QStringLiteral("Übertragungsfehler"));
     QCOMPARE(box.icon, int(PromptRequest::Critical));
@@ -198,6 +228,32 @@ void TestChiefJudging::transferErrors()
     // Another sheet number without a text.
     f.answer(3, 102, row.Prufsumme);
     QTRY_COMPARE(f.view->transferStatus(3), QStringLiteral("Der Starter wurde nicht gewechselt"));
+}
+
+// A sheet sent again is waited for its full 10 s again.
+void TestChiefJudging::resentSheetWaitsAgain()
+{
+    prompter = std::make_unique<ScriptedPrompter>();
+    f.make(1);
+    QElapsedTimer resent;
+    qint64 boxAfter = -1;
+    prompter->setFallback([&](const PromptRequest &) {
+        boxAfter = resent.elapsed();
+        return PromptAnswer();
+    });
+    f.view->selectWb(101);
+    QVERIFY(f.jury[0]->waitFor(4, 3));
+    QTest::qWait(4000);
+    QVERIFY(waitInSecond(100, 300));
+    f.clearLogs();
+    resent.start();
+    f.view->resendWb();
+    QVERIFY(f.jury[0]->waitFor(4, 3));
+    QVERIFY(prompter->requests().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!prompter->requests().isEmpty(), 15000);
+    QVERIFY2(boxAfter >= 10000, qPrintable(QString::number(boxAfter)));
+    QCOMPARE(prompter->requests().size(), 1);
+    QVERIFY(prompter->requests().first().text.contains(QStringLiteral("<b>Jury 1:</b> keine Antwort<br>")));
 }
 
 void TestChiefJudging::storedStates_data()
@@ -590,7 +646,7 @@ void TestChiefJudging::workflowReminder()
     prompter = std::make_unique<ScriptedPrompter>();
     prompter->setFallback([](const PromptRequest &) { PromptAnswer a; a.accepted = false; return a; });
     f.make(2);
-    QSignalSpy reminder(f.view, qOverload<>(&ChiefMainWindow::checkKampfrichter));
+    QSignalSpy reminder(f.view, &ChiefMainWindow::checkKampfrichter);
 
     // Sheets of one category remind once, a second after the first change.
     QElapsedTimer changed;
@@ -631,6 +687,45 @@ void TestChiefJudging::workflowReminder()
     driver.step(on);
     f.view->configureWorkflow();
     QCOMPARE(reminder.count(), 3);
+}
+
+void TestChiefJudging::areaSynchronisation_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+// With the areas synchronised, the light also goes to the chief judges of
+// the other areas; without, it does not.
+void TestChiefJudging::areaSynchronisation()
+{
+    QFETCH(bool, sync);
+    ProtocolPeer otherChief(AppChief, 2, 0);
+    QVERIFY(otherChief.waitForStation(ChiefFixture::chief()));
+    QVERIFY(f.waitForStation(otherChief.address()));
+    prompter = std::make_unique<ScriptedPrompter>();
+    f.make(2);
+    ModalDriver driver;
+    ModalDriver::Step options;
+    options.action = [sync](QWidget *dialog) {
+        auto *workflow = qobject_cast<ObmannWorkflowDialog *>(dialog);
+        QVERIFY(workflow);
+        workflow->setSyncAreas(sync);
+        workflow->accept();
+    };
+    driver.step(options);
+    f.view->configureWorkflow();
+    otherChief.clear();
+
+    f.view->selectWb(101);
+    QVERIFY(f.display->waitFor(2, 3));
+    if (sync) {
+        QVERIFY(otherChief.waitFor(2, 3));
+        QCOMPARE(otherChief.messages(2, 3).first().body().at(0), char(1)); // red
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000);
+    QCOMPARE(otherChief.count(2, 3), sync ? 1 : 0);
 }
 
 void TestChiefJudging::namesAndJuryCount()

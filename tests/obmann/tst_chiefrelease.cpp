@@ -3,6 +3,7 @@
 #include "printerdialog.h"
 #include "tavixclock.h"
 #include "testenv.h"
+#include "wallclock.h"
 #include "wertungsbogen.h"
 #include "xmlimport.h"
 
@@ -34,6 +35,12 @@ private slots:
     void absentAndCertificate_data();
     void absentAndCertificate();
     void failedStorage();
+    void storedOnce_data();
+    void storedOnce();
+    void interruptedAskedAgain();
+    void correctionStoredOnce();
+    void storedWhole_data();
+    void storedWhole();
     void unwritablePdf();
     void commands();
     // Without the office station on the network; runs last.
@@ -147,9 +154,6 @@ void TestChiefRelease::finalRelease()
     judge(2, 4);
     settle();
     f.clearLogs();
-    // The database stamps each row as it is written: release early in a
-    // second, so both rows fall into the same one.
-    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() % 1000 < 400, 2000);
     invoke("WertungFreigeben");
     QVERIFY(f.view->isReleased());
     QCOMPARE(prompter->requests().size(), 0);
@@ -357,6 +361,162 @@ void TestChiefRelease::failedStorage()
     QVERIFY(f.office->waitFor(5, 1));
     QVERIFY(f.jury[0]->waitFor(2, 2));
     QVERIFY(f.jury[1]->waitFor(2, 2));
+}
+
+void TestChiefRelease::storedOnce_data()
+{
+    QTest::addColumn<QString>("end"); // how the judging was stored first
+    QTest::addColumn<int>("storedState");
+    QTest::newRow("final release") << "final" << 4;
+    QTest::newRow("break") << "abort" << 2;
+    QTest::newRow("certificate") << "certificate" << 5;
+}
+
+// Once the judging is stored, the release key stores, writes, prints and
+// sends nothing more.
+void TestChiefRelease::storedOnce()
+{
+    QFETCH(QString, end);
+    QFETCH(int, storedState);
+    load(2);
+    if (end == QLatin1String("certificate")) {
+        invoke("Attest");
+    } else {
+        judge(1, 4);
+        if (end == QLatin1String("final")) {
+            judge(2, 4);
+            invoke("WertungFreigeben");
+        } else {
+            prompter->answerYes(); // break off the open judging
+            invoke("WertungAbbruch");
+        }
+    }
+    QVERIFY(f.office->waitFor(5, 1));
+    settle();
+    QCOMPARE(stored().size(), 2);
+    QCOMPARE(stored().at(1).first, storedState);
+    const int displayRecords = f.display->count(2, 2);
+    const int closingRecords = f.jury[0]->count(2, 2);
+    QVERIFY(QFile::remove(QStringLiteral("Wertungen/101_gewertet.xml")));
+    QVERIFY(QFile::remove(QStringLiteral("Wertungen/101.pdf")));
+    prompter->clear();
+
+    LogCapture log;
+    invoke("WertungFreigeben");
+    invoke("WertungFreigeben");
+    QCOMPARE(log.matching(QStringLiteral("is stored already")).size(), 2);
+    QCOMPARE(stored().size(), 2);
+    QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+    QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+    QCOMPARE(prompter->requests().size(), 0);
+    invoke("abschliessen"); // a later message as the mark that all was sent
+    QVERIFY(f.jury[0]->waitFor(4, 6));
+    settle();
+    QCOMPARE(f.office->count(5, 1), 1);
+    QCOMPARE(f.display->count(2, 2), displayRecords);
+    QCOMPARE(f.display->count(2, 4), storedState == 4 ? 1 : 0);
+    QCOMPARE(f.jury[0]->count(2, 2), closingRecords);
+}
+
+// No to whether an interrupted judging is final after all stores nothing:
+// the release key asks again, and Yes then stores once.
+void TestChiefRelease::interruptedAskedAgain()
+{
+    load(2);
+    judge(1, 4);
+    judge(2, 2);
+    const QString question = QStringLiteral("Ist die Wertung nun doch endgültig?");
+    prompter->answerNo();
+    invoke("WertungFreigeben");
+    QCOMPARE(promptsWith(question), 1);
+    QCOMPARE(stored().size(), 0);
+    prompter->answerYes();
+    invoke("WertungFreigeben");
+    QCOMPARE(promptsWith(question), 2);
+    QCOMPARE(stored().size(), 2);
+    invoke("WertungFreigeben");
+    QCOMPARE(promptsWith(question), 2);
+    QCOMPARE(stored().size(), 2);
+    QVERIFY(f.office->waitFor(5, 1));
+    settle();
+    QCOMPARE(f.office->count(5, 1), 1);
+}
+
+// A released judging corrected by choosing the starter again is released,
+// and stored, once more.
+void TestChiefRelease::correctionStoredOnce()
+{
+    load(2);
+    judge(1, 4);
+    judge(2, 4);
+    invoke("WertungFreigeben");
+    QCOMPARE(stored().size(), 2);
+    f.view->selectWb(102);
+    QCOMPARE(f.view->sheetId(), 102);
+    prompter->answerYes(); // the judgement must be corrected
+    f.view->selectWb(101);
+    QCOMPARE(f.view->sheetId(), 101);
+    QCOMPARE(promptsWith(QStringLiteral("Muß die Wertung berichtigt werden?")), 1);
+    QCOMPARE(f.view->judgement(1).State, 1);
+    judge(1, 4);
+    judge(2, 4);
+    settle();
+    f.clearLogs();
+    invoke("WertungFreigeben");
+    invoke("WertungFreigeben");
+    const QList<QPair<int, qint64>> rows = stored();
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(2).first, 4);
+    QCOMPARE(rows.at(3).first, 4);
+    QVERIFY(f.office->waitFor(5, 1));
+    invoke("abschliessen");
+    QVERIFY(f.jury[0]->waitFor(4, 6));
+    settle();
+    QCOMPARE(f.office->count(5, 1), 1);
+}
+
+void TestChiefRelease::storedWhole_data()
+{
+    QTest::addColumn<bool>("refuseSecond");
+    QTest::newRow("the clock crosses seconds") << false;
+    QTest::newRow("the second jury's row refused") << true;
+}
+
+// The rows of one release are stored together, with the one time the release
+// took, or none of them is.
+void TestChiefRelease::storedWhole()
+{
+    QFETCH(bool, refuseSecond);
+    load(3);
+    for (int j = 1; j <= 3; ++j)
+        judge(j, 4);
+    // Every reading of the clock is a second later than the one before.
+    qint64 clock = 1800000000900;
+    WallClock::setSource([&clock] { return (clock += 1000) - 1000; });
+    if (refuseSecond)
+        QVERIFY(f.db.exec("CREATE TRIGGER refuse BEFORE INSERT ON wertung WHEN NEW.Gericht = 2 BEGIN SELECT "
+                          "RAISE(ABORT, 'jury 2 refused'); END;"));
+    invoke("WertungFreigeben");
+    WallClock::setSource({});
+
+    if (refuseSecond) {
+        QVERIFY(f.db.exec("DROP TRIGGER refuse;"));
+        QCOMPARE(stored().size(), 0);
+        QCOMPARE(promptsWith(QStringLiteral("Die Wertung der Jury 2 konnte nicht gespeichert werden:<br>jury 2 "
+                                            "refused")),
+                 1);
+        QCOMPARE(prompter->requests().size(), 1);
+        // Nothing was stored: the release key stores it now.
+        invoke("WertungFreigeben");
+        QCOMPARE(stored().size(), 3);
+        return;
+    }
+    const QList<QPair<int, qint64>> rows = stored();
+    QCOMPARE(rows.size(), 3);
+    for (int j = 1; j <= 3; ++j) {
+        QCOMPARE(rows.at(j - 1).second, qint64(1800000000));
+        QCOMPARE(qint64(f.view->judgement(j).timeStamp), qint64(1800000000));
+    }
 }
 
 void TestChiefRelease::unwritablePdf()

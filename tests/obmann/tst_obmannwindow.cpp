@@ -19,6 +19,7 @@ const QString juryCountTitle = QStringLiteral("Tavix-Qt Anzahl Jurys");
 const QString competitionMissing = QStringLiteral("Sie müssen einen gültigen Wettkampf eingeben!");
 const QString clearQuestion = QStringLiteral("<b>Was wollen Sie alles löschen?</b>");
 const QString backupQuestion = QStringLiteral("Wollen Sie die Wertungen vorher sichern?");
+const QString namesDialog = QStringLiteral("KampfrichterDialog");
 
 QStringList texts(const QJsonValue &value)
 {
@@ -103,6 +104,12 @@ class TstObmannWindow : public QObject
     {
         QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
                  QStringLiteral("ObmannWorkflowDialog"));
+        connectFromOffice(chief);
+    }
+
+    // Answers the source question ("Tavix-Qt") and the connect dialog (area 1).
+    static void connectFromOffice(ChiefProcess &chief)
+    {
         QVERIFY(chief.answerDialog(QStringLiteral("Tavix-Qt"))
                     .value(QStringLiteral("text"))
                     .toString()
@@ -124,6 +131,8 @@ class TstObmannWindow : public QObject
     }
 
     // A started window on an empty database, connected, with the demo sheet.
+    // The demo sheet is the first of its category: a second after the change
+    // to it the judges' names dialog opens, and is confirmed.
     static void startWithDemoSheet(ChiefProcess &chief)
     {
         QVERIFY(chief.start());
@@ -131,6 +140,15 @@ class TstObmannWindow : public QObject
         startUpEmpty(chief);
         QVERIFY(chief.command(QStringLiteral("trigger 301/Demo WB")));
         QVERIFY(chief.waitLog(QStringLiteral("ObmannWindow::DemoWB()")));
+        const QJsonObject changed = chief.logEvent(QStringLiteral("ChiefMainWindow::changeWb: 0 -> 999"));
+        QVERIFY(!changed.isEmpty());
+        const QJsonObject names = chief.nextDialog();
+        QCOMPARE(names.value(QStringLiteral("class")).toString(), namesDialog);
+        const double delay =
+            names.value(QStringLiteral("ms")).toDouble() - changed.value(QStringLiteral("ms")).toDouble();
+        QVERIFY2(delay >= 1000, qPrintable(QString::number(delay)));
+        QVERIFY(chief.command(QStringLiteral("press Ok")));
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
     }
 
 private slots:
@@ -215,6 +233,35 @@ private slots:
             QVERIFY2(title.contains(QStringLiteral("-------- unbenutzbar ! --------")), qPrintable(title));
         QCOMPARE(state.value(QStringLiteral("juryCount")).toInt(), 1);
         QVERIFY(state.value(QStringLiteral("modal")).isNull());
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // Closing the workflow dialog with the names reminder off opens the
+    // judges' names dialog at once, before the source question; the change
+    // to a sheet then reminds of nothing.
+    void namesDialogWithoutReminder()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QCOMPARE(chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString(), emptyDatabase);
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("title")).toString(), juryCountTitle);
+        QVERIFY(chief.command(QStringLiteral("fill - 1")));
+        QVERIFY(chief.command(QStringLiteral("press OK")));
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(), QStringLiteral("ObmannWorkflowDialog"));
+        QVERIFY(chief.command(QStringLiteral("fill remindJudgeNames 0")));
+        QVERIFY(chief.command(QStringLiteral("press Ok")));
+        const QJsonObject names = chief.nextDialog();
+        QCOMPARE(names.value(QStringLiteral("class")).toString(), namesDialog);
+        QCOMPARE(names.value(QStringLiteral("title")).toString(), QStringLiteral("Tavix-Qt Jury Namen"));
+        QVERIFY(chief.command(QStringLiteral("press Ok")));
+        connectFromOffice(chief);
+
+        QVERIFY(chief.command(QStringLiteral("trigger 301/Demo WB")));
+        QVERIFY(chief.waitLog(QStringLiteral("ChiefMainWindow::changeWb: 0 -> 999")));
+        QVERIFY(chief.command(QStringLiteral("wait 1500")));
+        QCOMPARE(chief.state().value(QStringLiteral("sheetId")).toInt(), 999);
+        QVERIFY(chief.nextDialog(500).isEmpty());
         QCOMPARE(chief.quit(), 0);
     }
 

@@ -437,13 +437,16 @@ void TestWertungEdit::print_data()
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("printed");
-    QTest::newRow("open") << 0 << true << "sheet.pdf" << false;
-    QTest::newRow("entered") << 1 << true << "sheet.pdf" << false;
-    QTest::newRow("complete") << 3 << true << "sheet.pdf" << false;
-    QTest::newRow("interrupted") << 2 << true << "sheet.pdf" << true;
-    QTest::newRow("final") << 4 << true << "sheet.pdf" << true;
-    QTest::newRow("cancelled") << 4 << false << "sheet.pdf" << false;
-    QTest::newRow("unwritable") << 4 << true << "missing/folder/sheet.pdf" << false;
+    QTest::addColumn<QString>("failure"); // the box that tells the jury, if any
+    const QString notStarted = QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: der Drucker lässt "
+                                              "sich nicht starten.");
+    QTest::newRow("open") << 0 << true << "sheet.pdf" << false << QString();
+    QTest::newRow("entered") << 1 << true << "sheet.pdf" << false << QString();
+    QTest::newRow("complete") << 3 << true << "sheet.pdf" << false << QString();
+    QTest::newRow("interrupted") << 2 << true << "sheet.pdf" << true << QString();
+    QTest::newRow("final") << 4 << true << "sheet.pdf" << true << QString();
+    QTest::newRow("cancelled") << 4 << false << "sheet.pdf" << false << QString();
+    QTest::newRow("unwritable") << 4 << true << "missing/folder/sheet.pdf" << false << notStarted;
 }
 
 void TestWertungEdit::print()
@@ -452,6 +455,7 @@ void TestWertungEdit::print()
     QFETCH(bool, accept);
     QFETCH(QString, file);
     QFETCH(bool, printed);
+    QFETCH(QString, failure);
     const QString pdf = dir.filePath(file);
     QFile::remove(pdf);
     qint64 now = 0;
@@ -474,7 +478,11 @@ void TestWertungEdit::print()
     panel->print();
 
     const bool unfinished = state == 0 || state == 1 || state == 3;
-    QCOMPARE(prompter.requests().size(), unfinished ? 1 : 0);
+    QCOMPARE(prompter.requests().size(), unfinished || !failure.isEmpty() ? 1 : 0);
+    if (!failure.isEmpty()) {
+        QCOMPARE(prompter.requests().at(0).text, failure);
+        QCOMPARE(prompter.requests().at(0).icon, int(PromptRequest::Critical));
+    }
     if (unfinished) {
         QCOMPARE(prompter.requests().at(0).text,
                  QString::fromUtf8("Eine unvollständige Wertung kann nicht gedruckt werden!<br> <b>Schließen Sie "

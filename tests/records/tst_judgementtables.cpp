@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "quondb.h"
 #include "testenv.h"
+#include "wallclock.h"
 
 #include <QTemporaryDir>
 
@@ -67,6 +68,10 @@ private slots:
     void insertAndReadBack();
     void timesRows_data();
     void timesRows();
+    void timesRefusedStoresNothing_data();
+    void timesRefusedStoresNothing();
+    void insertTimeStamp_data();
+    void insertTimeStamp();
     void updateWithoutId();
     void filters_data();
     void filters();
@@ -241,6 +246,72 @@ void TestJudgementTables::timesRows()
     j.State = 1;
     QVERIFY(j.update(*m_db));
     QCOMPARE(count(QStringLiteral("zeiten")), rows);
+}
+
+void TestJudgementTables::timesRefusedStoresNothing_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("insert") << false;
+    QTest::newRow("update") << true;
+}
+
+// A judgement and its times are one commit: when the times cannot be stored,
+// the judgement's row is not stored (or not changed) either.
+void TestJudgementTables::timesRefusedStoresNothing()
+{
+    QFETCH(bool, update);
+    ACJudgementData j = judgement(5, 3, 1, 4);
+    if (update) {
+        j.State = 1;
+        QVERIFY(j.insert(*m_db) > 0);
+        j.State = 4;
+        j.AbzugAusf = 777;
+    }
+    QVERIFY(m_db->exec("CREATE TRIGGER refuse BEFORE INSERT ON zeiten BEGIN SELECT RAISE(ABORT, 'no times'); END;"));
+    if (update)
+        QVERIFY(!j.update(*m_db));
+    else
+        QCOMPARE(j.insert(*m_db), -1);
+    QCOMPARE(m_db->lastError(), QStringLiteral("no times"));
+    QVERIFY(!m_db->inTransaction());
+    QuonDBResult raw;
+    QVERIFY(m_db->select("SELECT State, AbzugAusf FROM wertung;", raw));
+    QCOMPARE(raw.rows, update ? (QList<QStringList>{{"1", "204"}}) : QList<QStringList>());
+    QCOMPARE(count(QStringLiteral("zeiten")), 0);
+
+    // Once the times can be stored, the same record stores whole.
+    QVERIFY(m_db->exec("DROP TRIGGER refuse;"));
+    QVERIFY(update ? j.update(*m_db) : j.insert(*m_db) > 0);
+    QVERIFY(m_db->select("SELECT State, AbzugAusf FROM wertung;", raw));
+    QCOMPARE(raw.rows, (QList<QStringList>{{"4", update ? "777" : "204"}}));
+    QCOMPARE(count(QStringLiteral("zeiten")), 1);
+}
+
+void TestJudgementTables::insertTimeStamp_data()
+{
+    QTest::addColumn<qint64>("held"); // the record's time stamp, 0 none
+    QTest::addColumn<qint64>("stored");
+    QTest::newRow("none: the clock's") << qint64(0) << qint64(1800000001);
+    QTest::newRow("held: kept") << qint64(1700000000) << qint64(1700000000);
+}
+
+// An insert keeps the time stamp its record holds and stamps the clock's time
+// only on a record without one.
+void TestJudgementTables::insertTimeStamp()
+{
+    QFETCH(qint64, held);
+    QFETCH(qint64, stored);
+    WallClock::setSource([] { return qint64(1800000001500); });
+    ACJudgementData j = judgement(5, 3, 1, 4);
+    if (held)
+        j.timeStamp = QDateTime::fromSecsSinceEpoch(held);
+    const int id = j.insert(*m_db);
+    WallClock::setSource({});
+    QVERIFY(id > 0);
+    QCOMPARE(j.timeStamp.toSecsSinceEpoch(), stored);
+    QuonDBResult raw;
+    QVERIFY(m_db->select("SELECT timeStamp FROM wertung;", raw));
+    QCOMPARE(raw.rows, QList<QStringList>{{QString::number(stored)}});
 }
 
 void TestJudgementTables::updateWithoutId()

@@ -26,6 +26,9 @@ RelaisCard::RelaisCard()
     qDebug("using RelaisCard with QSerialPort()");
     m_port = new QSerialPort(this);
     connect(m_port, &QSerialPort::readyRead, this, &RelaisCard::recvData);
+    // The blink and the reset keep their periods: a coarse timer may end
+    // them up to 5 % early.
+    m_blinkTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_blinkTimer, &QTimer::timeout, this, &RelaisCard::blink);
 }
 
@@ -128,7 +131,7 @@ bool RelaisCard::setup()
     showMessage(tr("%1 cards found on '%2'").arg(m_cardCount).arg(found), PromptRequest::Information);
     setRelaysFrame[2] = 0xFF;
     sendToEveryCard(setRelaysFrame);
-    QTimer::singleShot(m_allOnMs, this, &RelaisCard::resetPort);
+    QTimer::singleShot(m_allOnMs, Qt::PreciseTimer, this, &RelaisCard::resetPort);
     return true;
 }
 

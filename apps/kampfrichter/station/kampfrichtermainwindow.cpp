@@ -134,6 +134,7 @@ void KampfrichterMainWindow::connectProtocol(TavixNetIo *io)
     connect(panel, &WertungEdit::Wertung, this, &KampfrichterMainWindow::uebungsWertung);
     connect(panel, &WertungEdit::fullWertung, p, [p](Wertung_t w) { p->sendFullWertung(w); });
     sendTimer->setSingleShot(true);
+    sendTimer->setTimerType(Qt::PreciseTimer);
     connect(sendTimer, &QTimer::timeout, this, &KampfrichterMainWindow::sendUebungsWertung);
     connect(p, &TavixProtocol::AnzeigeWertungReceived, this, [this](const NetStarter *record, TavixAddress from) {
         if (fromChief(from, "AnzeigeWertung"))

@@ -5,6 +5,7 @@
 #include "builtinicons.h"
 #include "competitorprinttexts.h"
 #include "defaultcompetition.h"
+#include "failurereport.h"
 #include "printerdialog.h"
 #include "reglementdb.h"
 #include "tavixclock.h"
@@ -13,6 +14,7 @@
 #include "userprompt.h"
 #include "wettkampfdb.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -368,6 +370,7 @@ void WertungEdit::print()
     QPainter painter;
     if (!painter.begin(printer)) {
         qDebug() << "WertungEdit::print: the printer could not be started" << printer->outputFileName();
+        FailureReport::show(windowTitle(), FailureReport::printerNotStarted());
         return;
     }
     m_sheet->judgements.clear();
@@ -379,10 +382,13 @@ void WertungEdit::print()
         // A job that did not paint every page is no printed sheet.
         printer->abort();
         painter.end();
+        FailureReport::show(windowTitle(), FailureReport::sheetIncomplete());
         return;
     }
     if (painter.end())
         emit WertungPrinted();
+    else
+        FailureReport::show(windowTitle(), FailureReport::sheetIncomplete());
 }
 
 void WertungEdit::setAmpel(bool red)
@@ -426,10 +432,14 @@ void WertungEdit::updateTotals(bool noStore)
 
     if (!noStore && judgement.State != 0 && db) {
         bool stored;
-        if (judgement.ID > 0)
+        if (judgement.ID > 0) {
             stored = db->updateJudgement(judgement);
-        else
+        } else {
+            // A new row of this station carries the time it is first stored,
+            // also for a judgement taken from the chief judge.
+            judgement.timeStamp = QDateTime();
             stored = db->insertJudgement(judgement) > 0 && judgement.ID > 0;
+        }
         if (!stored)
             qDebug().noquote() << QStringLiteral("updateWertung failed ") + db->lastError();
     }

@@ -137,8 +137,11 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
 
     connect(net, &TavixNetIo::newApp, this, &ChiefMainWindow::newApp);
     connect(net, &TavixNetIo::ownAddrChanged, this, &ChiefMainWindow::ownAddrChanged);
+    // Deadlines in milliseconds: a coarse timer may end them up to 5 % early.
     answerTimer.setSingleShot(true);
+    answerTimer.setTimerType(Qt::PreciseTimer);
     connect(&answerTimer, &QTimer::timeout, this, &ChiefMainWindow::checkWbOK);
+    pollTimer.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer, &QTimer::timeout, this, &ChiefMainWindow::checkNewWb);
 
     std::memset(static_cast<void *>(&starter), 0, sizeof(starter));
@@ -464,7 +467,7 @@ void ChiefMainWindow::configureWorkflow()
     syncAreas = dialog.syncAreas();
     licencesAtChief = dialog.licencesAtChief();
     if (!remindJudgeNames)
-        emit checkKampfrichter();
+        emit checkKampfrichter(QString());
 }
 
 void ChiefMainWindow::displayZiffer(bool on)
@@ -717,6 +720,7 @@ void ChiefMainWindow::changeWb(int id)
     fehltButton->setEnabled(found);
 
     const bool restored = !stored.isEmpty();
+    slotsStored = false;
     for (int j = 1; j <= Juries; ++j) {
         juryResultLabels[j - 1]->setText(texts.declaredPoints);
         for (int g = 0; g < TotalGroups; ++g)
@@ -769,7 +773,7 @@ void ChiefMainWindow::changeWb(int id)
         categoryKey = key;
         if (fileSystemMode)
             importSheetFile(id, nullptr, true);
-        QTimer::singleShot(1000, this, [this] { emit checkKampfrichter(); });
+        QTimer::singleShot(1000, this, [this] { emit checkKampfrichter(QString()); });
     }
 
     if (ownAddress().area == 0)

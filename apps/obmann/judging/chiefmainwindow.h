@@ -81,8 +81,8 @@ public:
 
 signals:
     void setWettIDfromBuero(int id);
+    // The judges' names are to be entered (the window opens its names dialog).
     void checkKampfrichter(QString text);
-    void checkKampfrichter();
 
 public slots:
     void languageChanged();
@@ -228,6 +228,9 @@ private:
     Competition competition;
     int juryCount = Juries;
     bool released = true;
+    // The slots of the current judging are stored (released, aborted, absent
+    // or certificate); a starter change clears it.
+    bool slotsStored = false;
     QPrinter *printer = nullptr;
     QTimer answerTimer;
     QTimer pollTimer;

@@ -8,18 +8,20 @@
 #include "accompetitorsheet.h"
 #include "acjudgementlist.h"
 #include "acstartresultlist.h"
+#include "failurereport.h"
 #include "monotonicclock.h"
 #include "printerdialog.h"
+#include "quontransaction.h"
 #include "tavixclock.h"
 #include "tavixnetio.h"
 #include "tavixprotocol.h"
 #include "userprompt.h"
+#include "wallclock.h"
 #include "wertungsbogen.h"
 #include "wettkampfdb.h"
 #include "xmlexporter.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -34,13 +36,6 @@ const char *const judgedFolder = "Wertungen";
 QString judgedPath(int startNumber, const char *suffix)
 {
     return QLatin1String(judgedFolder) + QLatin1Char('/') + QString::number(startNumber) + QLatin1String(suffix);
-}
-
-// A failure of storing or printing: the box and the debug log.
-void reportFailure(const QString &title, const QString &text)
-{
-    qWarning().noquote() << text;
-    showMessage(title, text, PromptRequest::Critical);
 }
 } // namespace
 
@@ -65,19 +60,45 @@ void ChiefMainWindow::Korrigieren(QAction *action)
 void ChiefMainWindow::sendStarterState(int state)
 {
     NetStarter closing = closingRecord();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (int k = 1; k <= juryCount; ++k) {
-        Wertung_t &slot = wertung[k - 1];
-        slot.timeStamp = int32_t(now);
-        slot.State = state;
-        slot.WettID = competition.ID;
-        slot.timesTotal = uint16_t(clock->seconds());
-        slot.ID = db->insertWertung(slot);
-        if (slot.ID <= 0) {
-            reportFailure(window()->windowTitle(),
-                          tr("Die Wertung der Jury %1 konnte nicht gespeichert werden:").arg(k) + QStringLiteral("<br>")
-                              + db->lastError().toHtmlEscaped());
+    // One time for every jury of this end of the judging, and its rows are
+    // stored together or not at all: a restart never finds a part of them.
+    const qint64 now = WallClock::now();
+    const QString title = window()->windowTitle();
+    int32_t keptIds[Juries] = {};
+    bool stored = true;
+    {
+        QuonTransaction group(*db);
+        const QString beginError = group.isActive() ? QString() : db->lastError();
+        for (int k = 1; k <= juryCount; ++k) {
+            Wertung_t &slot = wertung[k - 1];
+            keptIds[k - 1] = slot.ID;
+            slot.timeStamp = int32_t(now);
+            slot.State = state;
+            slot.WettID = competition.ID;
+            slot.timesTotal = uint16_t(clock->seconds());
+            // Outside the group (it did not begin, or a failure ended it) a
+            // row would be a commit of its own: none is written then.
+            slot.ID = db->inTransaction() ? db->insertWertung(slot) : -1;
+            if (slot.ID <= 0) {
+                stored = false;
+                const QString error = beginError.isEmpty() ? db->lastError() : beginError;
+                FailureReport::show(title, tr("Die Wertung der Jury %1 konnte nicht gespeichert werden:").arg(k)
+                                         + QStringLiteral("<br>") + error.toHtmlEscaped());
+            }
         }
+        if (stored && !group.commit()) {
+            stored = false;
+            FailureReport::show(title, tr("Die Wertungen konnten nicht gespeichert werden:") + QStringLiteral("<br>")
+                                     + db->lastError().toHtmlEscaped());
+        }
+    }
+    if (!stored) {
+        // The group was rolled back: the slots keep the rows they had.
+        for (int k = 1; k <= juryCount; ++k)
+            wertung[k - 1].ID = keptIds[k - 1];
+    }
+    slotsStored = stored;
+    for (int k = 1; k <= juryCount; ++k) {
         const TavixAddress jury = juryAddress(k);
         protocol->sendAnzeigeWertung(closing, &jury);
     }
@@ -90,6 +111,11 @@ void ChiefMainWindow::WertungFreigeben()
 
 void ChiefMainWindow::WertungFreigeben(bool abort)
 {
+    if (slotsStored) {
+        // Stored, printed and sent once; a correction chooses the starter again.
+        qDebug("ChiefMainWindow::WertungFreigeben: the judging of sheet %d is stored already", starter.ID);
+        return;
+    }
     bool complete = true;
     bool interrupted = false;
     for (int k = 0; k < juryCount; ++k) {
@@ -252,17 +278,16 @@ void ChiefMainWindow::printSheet()
     const QString title = window()->windowTitle();
     QPainter painter;
     if (!painter.begin(printer)) {
-        reportFailure(title, tr("Der Wertungsbogen konnte nicht gedruckt werden: der Drucker lässt sich nicht "
-                                "starten."));
+        FailureReport::show(title, FailureReport::printerNotStarted());
         return;
     }
     int page = 0;
     const bool painted = printed.printPages(&painter, &page, 3);
     painter.end();
     if (!painted)
-        reportFailure(title, tr("Der Wertungsbogen konnte nicht vollständig gedruckt werden."));
+        FailureReport::show(title, FailureReport::sheetIncomplete());
     else if (pdf && QFileInfo(path).size() == 0)
-        reportFailure(title, tr("Die Datei <b>%1</b> wurde nicht geschrieben.").arg(path.toHtmlEscaped()));
+        FailureReport::show(title, tr("Die Datei <b>%1</b> wurde nicht geschrieben.").arg(path.toHtmlEscaped()));
 }
 
 void ChiefMainWindow::setupPrinter()

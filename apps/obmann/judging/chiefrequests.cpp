@@ -474,6 +474,7 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         first.WettID = competition.ID;
         first.Startnummer = lastId;
         first.Gericht = 1;
+        first.timeStamp = 0; // stored now, as the newest judgement of the sheet
         db->insertWertung(first);
     }
 

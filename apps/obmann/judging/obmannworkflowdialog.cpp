@@ -21,18 +21,21 @@ ObmannWorkflowDialog::ObmannWorkflowDialog(QWidget *parent)
 
     auto *form = new QFormLayout;
     column->addLayout(form);
-    auto addOption = [this, form](const QString &text) {
+    auto addOption = [this, form](const char *name, const QString &text) {
         auto *box = new QCheckBox(this);
+        box->setObjectName(QLatin1String(name));
         auto *label = new QLabel(text, this);
         label->setBuddy(box);
         form->addRow(box, label);
         return box;
     };
-    remindBox = addOption(tr("Sie arbeiten mit <b>verschiedenen Kampfrichtern</b> und wollen <br>zu "
+    remindBox = addOption("remindJudgeNames",
+                          tr("Sie arbeiten mit <b>verschiedenen Kampfrichtern</b> und wollen <br>zu "
                              "<b>Disziplinwechsel</b> an die Eingabe der Namen <b>erinnert werden.</b>"));
-    syncBox = addOption(
-        tr("Es gibt <b>mehrere Fahrflächen</b> und Sie wollen die Starts <b>synchronisieren</b>."));
-    licenceBox = addOption(tr("Die <b>Lizenzen</b> werden <b>beim Obmann</b> zur Kontrolle abgegeben."));
+    syncBox = addOption("syncAreas",
+                        tr("Es gibt <b>mehrere Fahrflächen</b> und Sie wollen die Starts <b>synchronisieren</b>."));
+    licenceBox = addOption("licencesAtChief",
+                           tr("Die <b>Lizenzen</b> werden <b>beim Obmann</b> zur Kontrolle abgegeben."));
 
     auto *buttons = new QHBoxLayout;
     column->addLayout(buttons);

@@ -69,7 +69,7 @@ ObmannWindow::ObmannWindow()
     connect(&net, SIGNAL(Warning(QString)), this, SLOT(Warning(QString)));
 
     view = new ChiefMainWindow(this, &db, &net, &reglement);
-    connect(view, SIGNAL(checkKampfrichter(QString)), this, SLOT(KampfrichterNamen(QString)));
+    connect(view, &ChiefMainWindow::checkKampfrichter, this, &ObmannWindow::KampfrichterNamen);
     view->setFocus();
     setCentralWidget(view);
 
