@@ -604,6 +604,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         if (known && known->pingStamp != stamp) {
             known->seq = 0;
             known->counter = 0;
+            forgetLatestFor(*known);
         }
         if (known)
             known->pingStamp = stamp;
@@ -755,6 +756,7 @@ AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
         return nullptr;
     auto *entry = new AppLocation(loc);
     stations.append(entry);
+    forgetLatestFor(*entry);
     emit newApp(loc);
     return entry;
 }
@@ -945,33 +947,40 @@ quint32 TavixNetIo::nextSeq(quint32 *counter, bool store)
     return next;
 }
 
-int TavixNetIo::send(const void *data, int size, const TavixAddress *to)
+bool TavixNetIo::mayQueue(const void *data, int size) const
 {
     if ((ownAddr >> 4) == AppNetMon) {
         qDebug() << "=============== user data via MoniPort suppressed ===================";
-        return -1;
+        return false;
     }
     if (unsigned(size) > unsigned(TavixNet::MaxPayload) || !data) {
         qDebug("%d bytes - unable to send!", size);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+void TavixNetIo::encodeDestination(const TavixAddress *to, quint8 *dstAddr, quint8 *dstSub) const
+{
     const TavixAddress dest = to ? *to : defaultDest;
-    quint8 dstAddr, dstSub;
     if (pupilMode && dest.type == AppChief) {
-        dstAddr = 0x60;
-        dstSub = 0;
+        *dstAddr = 0x60;
+        *dstSub = 0;
     } else if (dest.type == AppBuero) {
-        dstAddr = 0x30;
-        dstSub = 0;
+        *dstAddr = 0x30;
+        *dstSub = 0;
     } else {
-        dstAddr = quint8((dest.type << 4) | (dest.area & 0x0f));
-        dstSub = dest.sub;
+        *dstAddr = quint8((dest.type << 4) | (dest.area & 0x0f));
+        *dstSub = dest.sub;
     }
+}
+
+QueuePacket *TavixNetIo::makePacket(const void *data, int size, quint8 dstAddr, quint8 dstSub)
+{
     auto *packet = new QueuePacket;
     packet->queuedAt = nowMs();
-    const quint32 seq = nextSeq(nullptr, true);
     NetPacketHeader *header = packet->header();
-    header->seq = seq;
+    header->seq = nextSeq(nullptr, true);
     header->size = quint16(size);
     header->version = TavixNet::ProtocolVersion;
     header->srcAddr = ownAddr;
@@ -980,8 +989,110 @@ int TavixNetIo::send(const void *data, int size, const TavixAddress *to)
     header->dstSub = dstSub;
     header->packetType = DATA;
     std::memcpy(TavixNet::payloadOf(header), data, size_t(size));
+    return packet;
+}
+
+int TavixNetIo::send(const void *data, int size, const TavixAddress *to)
+{
+    if (!mayQueue(data, size))
+        return -1;
+    quint8 dstAddr, dstSub;
+    encodeDestination(to, &dstAddr, &dstSub);
+    QueuePacket *packet = makePacket(data, size, dstAddr, dstSub);
+    const int seq = int(packet->header()->seq);
     sendPacketFromQueue(packet);
-    return int(seq);
+    return seq;
+}
+
+namespace {
+// Whether one station can be addressed by both destinations: the same type
+// and area with equal subs or any sub on either side, and every information
+// terminal for traffic to any display.
+bool mayShareReceiver(quint8 addrA, quint8 subA, quint8 addrB, quint8 subB)
+{
+    const int typeA = addrA >> 4, typeB = addrB >> 4;
+    if (addrA == addrB && (subA == 0 || subB == 0 || subA == subB))
+        return true;
+    if (typeA == AppAnzeige && (typeB == AppAnzeige || typeB == AppInfoTerm))
+        return true;
+    return typeB == AppAnzeige && typeA == AppInfoTerm;
+}
+} // namespace
+
+int TavixNetIo::sendLatest(const void *data, int size, const TavixAddress *to, quint16 kind)
+{
+    if (!mayQueue(data, size))
+        return -1;
+    quint8 dstAddr, dstSub;
+    encodeDestination(to, &dstAddr, &dstSub);
+    const QByteArray content = QByteArray::fromRawData(static_cast<const char *>(data), size);
+    auto sameSlot = [&](quint8 a, quint8 s, quint16 k) { return a == dstAddr && s == dstSub && k == kind; };
+
+    LOCK_QUEUE();
+    for (const LatestRecord &last : qAsConst(latestQueued)) {
+        if (sameSlot(last.dstAddr, last.dstSub, last.kind) && last.payload == content) {
+            const int seq = int(last.seq);
+            UNLOCK_QUEUE();
+            return seq;
+        }
+    }
+    int waiting = -1;
+    for (int i = sendQueue.size() - 1; i >= 0 && sendQueue.at(i) != inFlight; --i) {
+        const NetPacketHeader *h = sendQueue.at(i)->header();
+        if (sameSlot(h->dstAddr, h->dstSub, sendQueue.at(i)->latestKind)) {
+            waiting = i;
+            break;
+        }
+    }
+    if (waiting >= 0) {
+        bool overtaken = false;
+        for (int i = waiting + 1; i < sendQueue.size() && !overtaken; ++i) {
+            const NetPacketHeader *h = sendQueue.at(i)->header();
+            overtaken = mayShareReceiver(h->dstAddr, h->dstSub, dstAddr, dstSub);
+        }
+        if (!overtaken) {
+            QueuePacket *packet = sendQueue.at(waiting);
+            packet->queuedAt = nowMs();
+            packet->header()->size = quint16(size);
+            std::memcpy(TavixNet::payloadOf(packet->header()), data, size_t(size));
+            noteQueued(packet);
+            const int seq = int(packet->header()->seq);
+            UNLOCK_QUEUE();
+            return seq;
+        }
+        sendQueue.removeAt(waiting);
+    }
+    UNLOCK_QUEUE();
+    QueuePacket *packet = makePacket(data, size, dstAddr, dstSub);
+    packet->latestKind = kind;
+    const int seq = int(packet->header()->seq);
+    sendPacketFromQueue(packet);
+    return seq;
+}
+
+void TavixNetIo::noteQueued(const QueuePacket *packet)
+{
+    const NetPacketHeader *h = reinterpret_cast<const NetPacketHeader *>(packet->packet);
+    forgetLatest(h->dstAddr, h->dstSub);
+    if (packet->latestKind != 0)
+        latestQueued.append(LatestRecord{h->dstAddr, h->dstSub, packet->latestKind, h->seq,
+                                         QByteArray(TavixNet::payloadOf(h), h->size)});
+}
+
+void TavixNetIo::forgetLatestFor(const AppLocation &station)
+{
+    LOCK_QUEUE();
+    for (int i = latestQueued.size() - 1; i >= 0; --i)
+        if (addresses(station, latestQueued.at(i).dstAddr, latestQueued.at(i).dstSub))
+            latestQueued.removeAt(i);
+    UNLOCK_QUEUE();
+}
+
+void TavixNetIo::forgetLatest(quint8 dstAddr, quint8 dstSub)
+{
+    for (int i = latestQueued.size() - 1; i >= 0; --i)
+        if (mayShareReceiver(latestQueued.at(i).dstAddr, latestQueued.at(i).dstSub, dstAddr, dstSub))
+            latestQueued.removeAt(i);
 }
 
 bool TavixNetIo::addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const
@@ -997,6 +1108,7 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         LOCK_QUEUE();
         if (newPacket) {
             sendQueue.append(newPacket);
+            noteQueued(newPacket);
             newPacket = nullptr;
         }
         if (resendTimer.isActive()) {
@@ -1011,6 +1123,7 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         QueuePacket *head = sendQueue.firstElement();
         NetPacketHeader *header = head->header();
         const quint32 code = (quint32(header->dstAddr) << 8) | header->dstSub;
+        const qint64 sentAt = nowMs();
         if (inFlight == head) {
             qDebug("resending Packet %d", int(header->seq));
             statistic->countResent(code);
@@ -1023,8 +1136,9 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
                 if (addresses(*entry, header->dstAddr, header->dstSub))
                     pendingAcks.append(*entry);
             statistic->countSent(code);
+            statistic->countQueueWait(int(qMax<qint64>(0, sentAt - head->queuedAt)));
         }
-        header->age = quint16(qBound<qint64>(0, nowMs() - head->queuedAt, 0xFFFF));
+        header->age = quint16(qBound<qint64>(0, sentAt - head->queuedAt, 0xFFFF));
         sendPacket(header);
         QString reason;
         if (resendBudget-- <= 0) {
@@ -1043,6 +1157,10 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         const int seq = int(header->seq);
         qDebug() << reason;
         qDebug("removing packet %d from queue", seq);
+        // Content that never arrived is not taken as the receivers' last.
+        for (int i = latestQueued.size() - 1; i >= 0; --i)
+            if (latestQueued.at(i).seq == header->seq)
+                latestQueued.removeAt(i);
         sendQueue.removeFirst();
         inFlight = nullptr;
         UNLOCK_QUEUE();
