@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
@@ -42,6 +43,13 @@ quint32 ipv4Number(const QHostAddress &address, bool *ok)
     if (ok)
         *ok = isV4;
     return isV4 ? n : 0;
+}
+
+// The lines written for every packet are formatted only while debug output
+// is on: thousands of packets a minute would otherwise format them for nothing.
+bool debugOn()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
 }
 
 bool isLoopbackSource(const QHostAddress &address)
@@ -500,8 +508,10 @@ void TavixNetIo::recvMoniPort()
         if (!any)
             break;
     }
+    if (!debugOn())
+        return;
     if (read == 0)
-        qDebug() << "recvMoniPort: called without messages!";
+        qDebug("recvMoniPort: called without messages!");
     else if (read > sockets.size())
         qDebug("recvMoniPort: called with %d messages!", read);
 }
@@ -567,7 +577,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     record.seq = header->seq;
 
     const TavixAddress dst = TavixAddress::fromWire(header->dstAddr, header->dstSub);
-    if (header->age > 50 || recvDepth > 0) {
+    if ((header->age > 50 || recvDepth > 0) && debugOn()) {
         qDebug("TavixNetIo::recvMsg %s (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  from=%s/%s  "
                "thread=%p",
                recvDepth > 0 ? "TWICE" : "", int(header->size), int(header->packetType), int(header->seq),
@@ -586,12 +596,16 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             l += 0x7FFFFFFFu;
         else
             h += 0x7FFFFFFFu;
-        qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
-        if (l < h && l <= 9) {
-            qDebug("got old packet - %ld counts.\n", long(l));
-            return true;
+        const bool old = l < h && l <= 9;
+        if (debugOn()) {
+            qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
+            if (old)
+                qDebug("got old packet - %ld counts.\n", long(l));
+            else
+                qDebug("%ld packets lost!!!!!", long(h));
         }
-        qDebug("%ld packets lost!!!!!", long(h));
+        if (old)
+            return true;
     }
 
     const quint32 senderCode = record.address.stationCode();
@@ -639,14 +653,16 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         if (known && header->seq == known->seq) {
             if (header->counter == known->counter)
                 return true; // the same datagram over another socket
-            qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
+            if (debugOn())
+                qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
             findApp(record, true);
             sendAck(header);
             statistic->countDuplicate(senderCode);
             return true;
         }
-        qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
-               qPrintable(record.hostName()));
+        if (debugOn())
+            qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
+                   qPrintable(record.hostName()));
         sendAck(header);
         findApp(record, true);
         lastPacketAge = header->age;
@@ -1125,11 +1141,13 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         const quint32 code = (quint32(header->dstAddr) << 8) | header->dstSub;
         const qint64 sentAt = nowMs();
         if (inFlight == head) {
-            qDebug("resending Packet %d", int(header->seq));
+            if (debugOn())
+                qDebug("resending Packet %d", int(header->seq));
             statistic->countResent(code);
         } else {
             inFlight = head;
-            qDebug("sending packet %d from queue", int(header->seq));
+            if (debugOn())
+                qDebug("sending packet %d from queue", int(header->seq));
             resendBudget = 10;
             pendingAcks.clear();
             for (AppLocation *entry = stations.first(); entry; entry = stations.next())
@@ -1201,8 +1219,9 @@ void TavixNetIo::gotAck(const NetPacketHeader *header)
             break;
         }
     }
-    qDebug("got Ack for packet #%d %x/%d => ACK=%d", int(header->seq), int(header->srcAddr), int(header->srcSub),
-           int(pendingAcks.size()));
+    if (debugOn())
+        qDebug("got Ack for packet #%d %x/%d => ACK=%d", int(header->seq), int(header->srcAddr),
+               int(header->srcSub), int(pendingAcks.size()));
     if (!pendingAcks.isEmpty()) {
         UNLOCK_QUEUE();
         return;
