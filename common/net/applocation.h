@@ -37,6 +37,7 @@ Q_DECLARE_METATYPE(AppLocation)
 struct QueuePacket
 {
     qint64 queuedAt = 0; // wall-clock milliseconds since 1970
+    quint16 latestKind = 0; // sendLatest's kind; 0 for a packet that keeps its place whatever comes
     alignas(8) char packet[TavixNet::MaxDatagram] = {};
 
     NetPacketHeader *header() { return reinterpret_cast<NetPacketHeader *>(packet); }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
@@ -42,6 +43,13 @@ quint32 ipv4Number(const QHostAddress &address, bool *ok)
     if (ok)
         *ok = isV4;
     return isV4 ? n : 0;
+}
+
+// The lines written for every packet are formatted only while debug output
+// is on: thousands of packets a minute would otherwise format them for nothing.
+bool debugOn()
+{
+    return QLoggingCategory::defaultCategory()->isDebugEnabled();
 }
 
 bool isLoopbackSource(const QHostAddress &address)
@@ -500,8 +508,10 @@ void TavixNetIo::recvMoniPort()
         if (!any)
             break;
     }
+    if (!debugOn())
+        return;
     if (read == 0)
-        qDebug() << "recvMoniPort: called without messages!";
+        qDebug("recvMoniPort: called without messages!");
     else if (read > sockets.size())
         qDebug("recvMoniPort: called with %d messages!", read);
 }
@@ -567,7 +577,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     record.seq = header->seq;
 
     const TavixAddress dst = TavixAddress::fromWire(header->dstAddr, header->dstSub);
-    if (header->age > 50 || recvDepth > 0) {
+    if ((header->age > 50 || recvDepth > 0) && debugOn()) {
         qDebug("TavixNetIo::recvMsg %s (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  from=%s/%s  "
                "thread=%p",
                recvDepth > 0 ? "TWICE" : "", int(header->size), int(header->packetType), int(header->seq),
@@ -586,12 +596,16 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             l += 0x7FFFFFFFu;
         else
             h += 0x7FFFFFFFu;
-        qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
-        if (l < h && l <= 9) {
-            qDebug("got old packet - %ld counts.\n", long(l));
-            return true;
+        const bool old = l < h && l <= 9;
+        if (debugOn()) {
+            qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
+            if (old)
+                qDebug("got old packet - %ld counts.\n", long(l));
+            else
+                qDebug("%ld packets lost!!!!!", long(h));
         }
-        qDebug("%ld packets lost!!!!!", long(h));
+        if (old)
+            return true;
     }
 
     const quint32 senderCode = record.address.stationCode();
@@ -604,6 +618,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         if (known && known->pingStamp != stamp) {
             known->seq = 0;
             known->counter = 0;
+            forgetLatestFor(*known);
         }
         if (known)
             known->pingStamp = stamp;
@@ -638,14 +653,16 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         if (known && header->seq == known->seq) {
             if (header->counter == known->counter)
                 return true; // the same datagram over another socket
-            qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
+            if (debugOn())
+                qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
             findApp(record, true);
             sendAck(header);
             statistic->countDuplicate(senderCode);
             return true;
         }
-        qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
-               qPrintable(record.hostName()));
+        if (debugOn())
+            qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
+                   qPrintable(record.hostName()));
         sendAck(header);
         findApp(record, true);
         lastPacketAge = header->age;
@@ -755,6 +772,7 @@ AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
         return nullptr;
     auto *entry = new AppLocation(loc);
     stations.append(entry);
+    forgetLatestFor(*entry);
     emit newApp(loc);
     return entry;
 }
@@ -945,33 +963,40 @@ quint32 TavixNetIo::nextSeq(quint32 *counter, bool store)
     return next;
 }
 
-int TavixNetIo::send(const void *data, int size, const TavixAddress *to)
+bool TavixNetIo::mayQueue(const void *data, int size) const
 {
     if ((ownAddr >> 4) == AppNetMon) {
         qDebug() << "=============== user data via MoniPort suppressed ===================";
-        return -1;
+        return false;
     }
     if (unsigned(size) > unsigned(TavixNet::MaxPayload) || !data) {
         qDebug("%d bytes - unable to send!", size);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+void TavixNetIo::encodeDestination(const TavixAddress *to, quint8 *dstAddr, quint8 *dstSub) const
+{
     const TavixAddress dest = to ? *to : defaultDest;
-    quint8 dstAddr, dstSub;
     if (pupilMode && dest.type == AppChief) {
-        dstAddr = 0x60;
-        dstSub = 0;
+        *dstAddr = 0x60;
+        *dstSub = 0;
     } else if (dest.type == AppBuero) {
-        dstAddr = 0x30;
-        dstSub = 0;
+        *dstAddr = 0x30;
+        *dstSub = 0;
     } else {
-        dstAddr = quint8((dest.type << 4) | (dest.area & 0x0f));
-        dstSub = dest.sub;
+        *dstAddr = quint8((dest.type << 4) | (dest.area & 0x0f));
+        *dstSub = dest.sub;
     }
+}
+
+QueuePacket *TavixNetIo::makePacket(const void *data, int size, quint8 dstAddr, quint8 dstSub)
+{
     auto *packet = new QueuePacket;
     packet->queuedAt = nowMs();
-    const quint32 seq = nextSeq(nullptr, true);
     NetPacketHeader *header = packet->header();
-    header->seq = seq;
+    header->seq = nextSeq(nullptr, true);
     header->size = quint16(size);
     header->version = TavixNet::ProtocolVersion;
     header->srcAddr = ownAddr;
@@ -980,8 +1005,110 @@ int TavixNetIo::send(const void *data, int size, const TavixAddress *to)
     header->dstSub = dstSub;
     header->packetType = DATA;
     std::memcpy(TavixNet::payloadOf(header), data, size_t(size));
+    return packet;
+}
+
+int TavixNetIo::send(const void *data, int size, const TavixAddress *to)
+{
+    if (!mayQueue(data, size))
+        return -1;
+    quint8 dstAddr, dstSub;
+    encodeDestination(to, &dstAddr, &dstSub);
+    QueuePacket *packet = makePacket(data, size, dstAddr, dstSub);
+    const int seq = int(packet->header()->seq);
     sendPacketFromQueue(packet);
-    return int(seq);
+    return seq;
+}
+
+namespace {
+// Whether one station can be addressed by both destinations: the same type
+// and area with equal subs or any sub on either side, and every information
+// terminal for traffic to any display.
+bool mayShareReceiver(quint8 addrA, quint8 subA, quint8 addrB, quint8 subB)
+{
+    const int typeA = addrA >> 4, typeB = addrB >> 4;
+    if (addrA == addrB && (subA == 0 || subB == 0 || subA == subB))
+        return true;
+    if (typeA == AppAnzeige && (typeB == AppAnzeige || typeB == AppInfoTerm))
+        return true;
+    return typeB == AppAnzeige && typeA == AppInfoTerm;
+}
+} // namespace
+
+int TavixNetIo::sendLatest(const void *data, int size, const TavixAddress *to, quint16 kind)
+{
+    if (!mayQueue(data, size))
+        return -1;
+    quint8 dstAddr, dstSub;
+    encodeDestination(to, &dstAddr, &dstSub);
+    const QByteArray content = QByteArray::fromRawData(static_cast<const char *>(data), size);
+    auto sameSlot = [&](quint8 a, quint8 s, quint16 k) { return a == dstAddr && s == dstSub && k == kind; };
+
+    LOCK_QUEUE();
+    for (const LatestRecord &last : qAsConst(latestQueued)) {
+        if (sameSlot(last.dstAddr, last.dstSub, last.kind) && last.payload == content) {
+            const int seq = int(last.seq);
+            UNLOCK_QUEUE();
+            return seq;
+        }
+    }
+    int waiting = -1;
+    for (int i = sendQueue.size() - 1; i >= 0 && sendQueue.at(i) != inFlight; --i) {
+        const NetPacketHeader *h = sendQueue.at(i)->header();
+        if (sameSlot(h->dstAddr, h->dstSub, sendQueue.at(i)->latestKind)) {
+            waiting = i;
+            break;
+        }
+    }
+    if (waiting >= 0) {
+        bool overtaken = false;
+        for (int i = waiting + 1; i < sendQueue.size() && !overtaken; ++i) {
+            const NetPacketHeader *h = sendQueue.at(i)->header();
+            overtaken = mayShareReceiver(h->dstAddr, h->dstSub, dstAddr, dstSub);
+        }
+        if (!overtaken) {
+            QueuePacket *packet = sendQueue.at(waiting);
+            packet->queuedAt = nowMs();
+            packet->header()->size = quint16(size);
+            std::memcpy(TavixNet::payloadOf(packet->header()), data, size_t(size));
+            noteQueued(packet);
+            const int seq = int(packet->header()->seq);
+            UNLOCK_QUEUE();
+            return seq;
+        }
+        sendQueue.removeAt(waiting);
+    }
+    UNLOCK_QUEUE();
+    QueuePacket *packet = makePacket(data, size, dstAddr, dstSub);
+    packet->latestKind = kind;
+    const int seq = int(packet->header()->seq);
+    sendPacketFromQueue(packet);
+    return seq;
+}
+
+void TavixNetIo::noteQueued(const QueuePacket *packet)
+{
+    const NetPacketHeader *h = reinterpret_cast<const NetPacketHeader *>(packet->packet);
+    forgetLatest(h->dstAddr, h->dstSub);
+    if (packet->latestKind != 0)
+        latestQueued.append(LatestRecord{h->dstAddr, h->dstSub, packet->latestKind, h->seq,
+                                         QByteArray(TavixNet::payloadOf(h), h->size)});
+}
+
+void TavixNetIo::forgetLatestFor(const AppLocation &station)
+{
+    LOCK_QUEUE();
+    for (int i = latestQueued.size() - 1; i >= 0; --i)
+        if (addresses(station, latestQueued.at(i).dstAddr, latestQueued.at(i).dstSub))
+            latestQueued.removeAt(i);
+    UNLOCK_QUEUE();
+}
+
+void TavixNetIo::forgetLatest(quint8 dstAddr, quint8 dstSub)
+{
+    for (int i = latestQueued.size() - 1; i >= 0; --i)
+        if (mayShareReceiver(latestQueued.at(i).dstAddr, latestQueued.at(i).dstSub, dstAddr, dstSub))
+            latestQueued.removeAt(i);
 }
 
 bool TavixNetIo::addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const
@@ -997,6 +1124,7 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         LOCK_QUEUE();
         if (newPacket) {
             sendQueue.append(newPacket);
+            noteQueued(newPacket);
             newPacket = nullptr;
         }
         if (resendTimer.isActive()) {
@@ -1011,20 +1139,24 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         QueuePacket *head = sendQueue.firstElement();
         NetPacketHeader *header = head->header();
         const quint32 code = (quint32(header->dstAddr) << 8) | header->dstSub;
+        const qint64 sentAt = nowMs();
         if (inFlight == head) {
-            qDebug("resending Packet %d", int(header->seq));
+            if (debugOn())
+                qDebug("resending Packet %d", int(header->seq));
             statistic->countResent(code);
         } else {
             inFlight = head;
-            qDebug("sending packet %d from queue", int(header->seq));
+            if (debugOn())
+                qDebug("sending packet %d from queue", int(header->seq));
             resendBudget = 10;
             pendingAcks.clear();
             for (AppLocation *entry = stations.first(); entry; entry = stations.next())
                 if (addresses(*entry, header->dstAddr, header->dstSub))
                     pendingAcks.append(*entry);
             statistic->countSent(code);
+            statistic->countQueueWait(int(qMax<qint64>(0, sentAt - head->queuedAt)));
         }
-        header->age = quint16(qBound<qint64>(0, nowMs() - head->queuedAt, 0xFFFF));
+        header->age = quint16(qBound<qint64>(0, sentAt - head->queuedAt, 0xFFFF));
         sendPacket(header);
         QString reason;
         if (resendBudget-- <= 0) {
@@ -1043,6 +1175,10 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         const int seq = int(header->seq);
         qDebug() << reason;
         qDebug("removing packet %d from queue", seq);
+        // Content that never arrived is not taken as the receivers' last.
+        for (int i = latestQueued.size() - 1; i >= 0; --i)
+            if (latestQueued.at(i).seq == header->seq)
+                latestQueued.removeAt(i);
         sendQueue.removeFirst();
         inFlight = nullptr;
         UNLOCK_QUEUE();
@@ -1083,8 +1219,9 @@ void TavixNetIo::gotAck(const NetPacketHeader *header)
             break;
         }
     }
-    qDebug("got Ack for packet #%d %x/%d => ACK=%d", int(header->seq), int(header->srcAddr), int(header->srcSub),
-           int(pendingAcks.size()));
+    if (debugOn())
+        qDebug("got Ack for packet #%d %x/%d => ACK=%d", int(header->seq), int(header->srcAddr),
+               int(header->srcSub), int(pendingAcks.size()));
     if (!pendingAcks.isEmpty()) {
         UNLOCK_QUEUE();
         return;

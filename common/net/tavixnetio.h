@@ -8,6 +8,7 @@
 #include "tavixaddress.h"
 #include "tavixnetstatistic.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
@@ -46,6 +47,16 @@ public:
 
     // Queues a DATA packet; its sequence number, or -1 when nothing was queued.
     int send(const void *data, int size, const TavixAddress *to = nullptr);
+    // Queues a message of which only the newest content counts for its
+    // receivers (kind, not 0, names such messages for the caller). A packet
+    // of the same kind for the same destination that still waits in the
+    // queue (not the one in flight) takes the new content in its place and
+    // keeps its number; when a message for any of its receivers was queued
+    // after it, it is dropped instead and the new one queued at the end.
+    // Content equal to the last message queued for those receivers is not
+    // queued again. The number of the packet that carries the content, or -1
+    // as for send().
+    int sendLatest(const void *data, int size, const TavixAddress *to, quint16 kind);
     // The number after counter (lastSeq when none): 1..0x7FFFFFFE, then 1
     // again; stored back into counter (or lastSeq) when store is set.
     quint32 nextSeq(quint32 *counter = nullptr, bool store = false);
@@ -138,6 +149,18 @@ private:
     void noteVersionConflict(const NetPacketHeader *header);
     void removeStation(AppLocation *entry);
     bool addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const;
+    // Whether send() may queue this payload (logs why not).
+    bool mayQueue(const void *data, int size) const;
+    void encodeDestination(const TavixAddress *to, quint8 *dstAddr, quint8 *dstSub) const;
+    QueuePacket *makePacket(const void *data, int size, quint8 dstAddr, quint8 dstSub);
+    // Keeps latestQueued up to date for a packet queued (or refilled) now;
+    // the queue lock is held.
+    void noteQueued(const QueuePacket *packet);
+    // Forgets what was last queued for the receivers of this destination.
+    void forgetLatest(quint8 dstAddr, quint8 dstSub);
+    // Forgets it for every destination that addresses a station that came
+    // anew or started again: it holds none of that content.
+    void forgetLatestFor(const AppLocation &station);
 
     void lockQueue(int line);
     void unlockQueue(int line);
@@ -186,6 +209,19 @@ private:
     Qt::HANDLE queueLockThread = nullptr;
     SecondsClock m_clock;
     int m_resendInterval = 200;
+
+    // For sendLatest: per destination the content of a kind queued last,
+    // while no other message for any of its receivers was queued after it,
+    // the packet was not given up and no station it addresses came anew.
+    struct LatestRecord
+    {
+        quint8 dstAddr;
+        quint8 dstSub;
+        quint16 kind;
+        quint32 seq;
+        QByteArray payload;
+    };
+    QList<LatestRecord> latestQueued;
 };
 
 Q_DECLARE_METATYPE(QUdpSocket *)

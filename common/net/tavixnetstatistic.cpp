@@ -94,6 +94,20 @@ void TavixNetStatistic::countPongSent()
     ++entry(0).sent;
 }
 
+void TavixNetStatistic::countQueueWait(int ms)
+{
+    GuardLock lock(m_guard);
+    if (m_queueWaits.size() >= QueueWaitSamples)
+        m_queueWaits.remove(0, QueueWaitSamples / 2);
+    m_queueWaits.append(ms);
+}
+
+QVector<int> TavixNetStatistic::queueWaits() const
+{
+    GuardLock lock(m_guard);
+    return m_queueWaits;
+}
+
 NetStatistic TavixNetStatistic::counters(quint32 code) const
 {
     GuardLock lock(m_guard);

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QTimer>
+#include <QVector>
 
 // The traffic counters of a transport per station code, reported every 60 s
 // (then zeroed) through sendStatistic(). The transport serialises the
@@ -16,6 +17,8 @@ class TavixNetStatistic : public QObject
     Q_OBJECT
 
 public:
+    enum { QueueWaitSamples = 4096 };
+
     TavixNetStatistic();
 
     // Every counting operation and the report take this lock when set.
@@ -30,6 +33,11 @@ public:
     void countHeartbeat(quint32 code);
     void countLoopTime(int ms);
     void countPongSent();
+    // How long a DATA packet waited in the send queue before its first
+    // transmission. Kept apart from the reported counters (nothing of it goes
+    // on the wire): the latest QueueWaitSamples waits.
+    void countQueueWait(int ms);
+    QVector<int> queueWaits() const;
 
     // A copy of the counters of one code (all zero when never counted).
     NetStatistic counters(quint32 code) const;
@@ -46,5 +54,6 @@ private:
 
     QTimer reportTimer;
     QHash<quint32, NetStatistic> m_counters;
+    QVector<int> m_queueWaits;
     QMutex *m_guard = nullptr;
 };

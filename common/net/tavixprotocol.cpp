@@ -169,6 +169,10 @@ int TavixProtocol::sendAnzeigeWertung(NetStarter &record, const TavixAddress *to
     NetStarter *body = reinterpret_cast<NetStarter *>(frame(2, 2));
     std::memcpy(body, &record, sizeof(NetStarter));
     body->swapHead(true);
+    // While the judging runs only the newest record counts for a display or
+    // the office; closing and final records keep their place in the queue.
+    if (record.state == RunningState)
+        return m_io->sendLatest(m_buffer, 4 + int(sizeof(NetStarter)), to, RunningRecordKind);
     return transmit(4 + int(sizeof(NetStarter)), to);
 }
 

@@ -25,6 +25,9 @@ class TavixProtocol : public QObject
 
 public:
     enum { BufferSize = 1024, FrameSize = 4, MaxRequestIds = 510, MaxFactors = 255, MaxQuali = 255 };
+    // State of a display record (2/2) while the judging runs, and the
+    // transport's kind for such records (group and sub).
+    enum { RunningState = 1, RunningRecordKind = 0x0202 };
 
     explicit TavixProtocol(TavixNetIo *io);
     ~TavixProtocol() override;

@@ -102,6 +102,12 @@ private:
     bool waitUntil(const std::function<bool()> &done, int timeoutMs = LongWait);
     bool chiefCommand(const QString &line, int timeoutMs = LongWait);
     QList<QJsonObject> peerMessages(DriverProcess &peer, const QString &decoded, int from = 0) const;
+    // When a peer got its first message of that kind from event `from` on (the
+    // line of the message, which has the time, precedes its decoded line);
+    // 0 when none came.
+    double messageMs(DriverProcess &peer, const QString &decoded, int from) const;
+    // The same for the final display record (2/2, state 4) of sheet 101.
+    double finalRecordMs(DriverProcess &peer, int from) const;
     // The chief's table shows each jury's marks as the jury's own table does,
     // the totals under them and the comparison colours.
     void checkChiefTable();
@@ -309,6 +315,25 @@ QList<QJsonObject> TestJudging::peerMessages(DriverProcess &peer, const QString 
     return peer.matching([&](const QJsonObject &e) { return text(e, "decoded") == decoded; }, from);
 }
 
+double TestJudging::messageMs(DriverProcess &peer, const QString &decoded, int from) const
+{
+    const QList<QJsonObject> &events = peer.events();
+    for (int i = qMax(1, from + 1); i < events.size(); ++i)
+        if (text(events.at(i), "decoded") == decoded)
+            return events.at(i - 1).value("ms").toDouble();
+    return 0;
+}
+
+double TestJudging::finalRecordMs(DriverProcess &peer, int from) const
+{
+    const QList<QJsonObject> &events = peer.events();
+    for (int i = qMax(1, from + 1); i < events.size(); ++i)
+        if (text(events.at(i), "decoded") == "2/2" && events.at(i).value("startNumber").toInt() == 101
+            && events.at(i).value("state").toInt() == 4)
+            return events.at(i - 1).value("ms").toDouble();
+    return 0;
+}
+
 void TestJudging::initTestCase()
 {
     QString why;
@@ -472,6 +497,7 @@ void TestJudging::wholeJudging()
 
     // Release: three stored judgements of state 4 equal to the stations' own.
     const int displayFrom = m_display->events().size();
+    const int officeFrom = m_office->events().size();
     auto stored = [&] { return rows(chiefDb, "SELECT state FROM wertung WHERE Startnummer = 101").size() == 3; };
     auto refusals = [&] {
         return m_chief->matching([](const QJsonObject &e) {
@@ -546,6 +572,8 @@ void TestJudging::wholeJudging()
     QCOMPARE(peerMessages(*m_display, "2/4", displayFrom).first().value("place").toInt(), 1);
     QVERIFY(waitUntil([&] { return !peerMessages(*m_office, "5/1").isEmpty(); }));
     QCOMPARE(peerMessages(*m_office, "5/1").last().value("judgements").toInt(), 3);
+    const double officeFinalMs = finalRecordMs(*m_office, officeFrom);
+    const double officeSheetMs = messageMs(*m_office, "5/1", officeFrom);
 
     // Next starter: 102 at every station without a question, the light red again.
     const int redFrom = m_display->events().size();
@@ -569,6 +597,8 @@ void TestJudging::wholeJudging()
         return text(e, "event") == "dialog" && text(e, "title") == QStringLiteral("Übertragungsfehler");
     }).isEmpty());
     qInfo("release key to the display's final record: %.0f ms", finalMs - double(releasedAt));
+    qInfo("release key to the office's final record: %.0f ms, to its judged sheet (5/1): %.0f ms",
+          officeFinalMs - double(releasedAt), officeSheetMs - double(releasedAt));
     reportTraffic();
 }
 
@@ -667,7 +697,11 @@ void TestJudging::reportTraffic()
               t.value("sent").toInt(), t.value("resent").toInt(), t.value("dropped").toInt(),
               t.value("duplicates").toInt());
     };
-    line("chief", chiefState().value("traffic").toObject());
+    const QJsonObject chief = chiefState().value("traffic").toObject();
+    line("chief", chief);
+    const QJsonObject wait = chief.value("queueWait").toObject();
+    qInfo("chief    send queue wait before the first transmission: median %d ms, max %d ms (%d packets)",
+          wait.value("median").toInt(), wait.value("max").toInt(), wait.value("count").toInt());
     for (int jury = 1; jury <= 3; ++jury) {
         DriverProcess &s = *m_stations[jury - 1];
         const int from = s.events().size();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,38 @@ private slots:
         QCOMPARE(perThread[1], 3000);
         QVERIFY(QString::fromLocal8Bit(lines.at(6000)).endsWith(" Warning end of run"));
         DebugLog::instance().close();
+    }
+
+    // A line written now carries the local time of day, also in a zone whose
+    // offset is not whole hours.
+    void timeOfDayIsLocal()
+    {
+        const QByteArray oldZone = qgetenv("TZ");
+        qputenv("TZ", "NPT-5:45");
+        tzset();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.log");
+        {
+            DebugLog log;
+            QVERIFY(log.open(path));
+            const QTime before = QTime::currentTime();
+            log.message(QtDebugMsg, QStringLiteral("now"));
+            const QTime after = QTime::currentTime();
+            log.close();
+            const QTime stamped = QTime::fromString(QString::fromLatin1(onDisk(path).left(12)), "hh:mm:ss:zzz");
+            QVERIFY(stamped.isValid());
+            // Around midnight the three may wrap; the day has far more than a minute.
+            if (before <= after) {
+                QVERIFY2(before.msecsTo(stamped) >= -5 && stamped.msecsTo(after) >= -5,
+                         qPrintable(before.toString("hh:mm:ss:zzz") + " " + stamped.toString("hh:mm:ss:zzz") + " "
+                                    + after.toString("hh:mm:ss:zzz")));
+            }
+        }
+        if (oldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldZone);
+        tzset();
     }
 
     // Nothing but our own plain file is ever opened or emptied.

@@ -592,16 +592,19 @@ void TestChiefJudging::frozenDisplay()
     freeze->setChecked(true);
     ChiefFixture::sendMarks(f.jury[0].get(), 101, 1, 2, 0, 0, 0, 0, 1, 40);
     QTRY_COMPARE(int(f.view->judgement(1).exercises[0].X), 2);
-    // Unfreezing sends the record that catches up (total 2 x Declared - 40, + 1, / 2).
-    freeze->setChecked(false);
-    // A later record marks the end of what was sent before it.
-    ChiefFixture::sendMarks(f.jury[1].get(), 101, 1, 2, 0, 0, 0, 0, 1, 40);
     const auto records = [](ProtocolPeer *peer, int points) {
         int n = 0;
         for (const PeerMessage &m : peer->messages(2, 2))
             n += qFromBigEndian<qint32>(m.body().constData() + 4) == points ? 1 : 0;
         return n;
     };
+    // Unfreezing sends the record that catches up (total 2 x Declared - 40, + 1, / 2).
+    freeze->setChecked(false);
+    for (ProtocolPeer *peer : {f.display.get(), f.office.get()})
+        QTRY_COMPARE_WITH_TIMEOUT(records(peer, ChiefFixture::Declared - 20), 1, 10000);
+    // A later record marks the end of what was sent before it (a running
+    // record still waiting would give way to it).
+    ChiefFixture::sendMarks(f.jury[1].get(), 101, 1, 2, 0, 0, 0, 0, 1, 40);
     for (ProtocolPeer *peer : {f.display.get(), f.office.get()}) {
         QTRY_COMPARE_WITH_TIMEOUT(records(peer, ChiefFixture::Declared - 40), 1, 10000);
         QCOMPARE(records(peer, ChiefFixture::Declared - 20), 1);

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <algorithm>
 
 // Sums the traffic counters a transport reports (every 60 s, then zeroed), so
 // that a driver can tell the totals of a whole run: totals() first takes in
@@ -21,12 +22,22 @@ public:
     TrafficTally &operator=(const TrafficTally &) = delete;
 
     // {"sent","resent","dropped","duplicates"}: datagrams of the reliable
-    // queue sent first, sent again and given up; duplicates received.
+    // queue sent first, sent again and given up; duplicates received;
+    // "queueWait": {"count","median","max"}, the milliseconds the packets
+    // waited in the send queue before their first transmission.
     QJsonObject totals()
     {
-        if (m_statistic)
+        QJsonObject wait{{"count", 0}, {"median", 0}, {"max", 0}};
+        if (m_statistic) {
             m_statistic->timeout();
-        return {{"sent", m_sent}, {"resent", m_resent}, {"dropped", m_dropped}, {"duplicates", m_duplicates}};
+            QVector<int> waits = m_statistic->queueWaits();
+            if (!waits.isEmpty()) {
+                std::sort(waits.begin(), waits.end());
+                wait = {{"count", waits.size()}, {"median", waits.at(waits.size() / 2)}, {"max", waits.last()}};
+            }
+        }
+        return {{"sent", m_sent},           {"resent", m_resent}, {"dropped", m_dropped},
+                {"duplicates", m_duplicates}, {"queueWait", wait}};
     }
 
 private:

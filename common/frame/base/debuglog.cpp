@@ -1,6 +1,7 @@
 #include "debuglog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 
 #include <cerrno>
@@ -79,22 +80,51 @@ void DebugLog::close()
     }
 }
 
-QString DebugLog::typeWord(QtMsgType type)
+namespace {
+const char *typeName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return QStringLiteral("Debug");
-    case QtWarningMsg: return QStringLiteral("Warning");
-    case QtCriticalMsg: return QStringLiteral("Critical");
-    case QtFatalMsg: return QStringLiteral("Fatal");
-    default: return QStringLiteral("Assert");
+    case QtDebugMsg: return "Debug";
+    case QtWarningMsg: return "Warning";
+    case QtCriticalMsg: return "Critical";
+    case QtFatalMsg: return "Fatal";
+    default: return "Assert";
     }
+}
+
+// "hh:mm:ss:zzz " and the type word and a blank, into out; the length.
+int linePrefix(char *out, QtMsgType type, const QTime &timeOfDay)
+{
+    const int ms = timeOfDay.isValid() ? timeOfDay.msecsSinceStartOfDay() : 0;
+    const int fields[] = {ms / 3600000, ms / 60000 % 60, ms / 1000 % 60};
+    char *p = out;
+    for (int f : fields) {
+        *p++ = char('0' + f / 10);
+        *p++ = char('0' + f % 10);
+        *p++ = ':';
+    }
+    *p++ = char('0' + ms % 1000 / 100);
+    *p++ = char('0' + ms % 100 / 10);
+    *p++ = char('0' + ms % 10);
+    *p++ = ' ';
+    const char *word = typeName(type);
+    while (*word)
+        *p++ = *word++;
+    *p++ = ' ';
+    return int(p - out);
+}
+} // namespace
+
+QString DebugLog::typeWord(QtMsgType type)
+{
+    return QString::fromLatin1(typeName(type));
 }
 
 QString DebugLog::formatLine(QtMsgType type, const QString &message, const QTime &timeOfDay)
 {
     // Joined, not filled into a pattern: a "%1" in the message stays as it is.
-    return timeOfDay.toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ') + typeWord(type)
-           + QLatin1Char(' ') + message;
+    char prefix[32];
+    return QString::fromLatin1(prefix, linePrefix(prefix, type, timeOfDay)) + message;
 }
 
 void DebugLog::write(QtMsgType type, const QString &message, const QTime &timeOfDay, qint64 elapsedMs)
@@ -107,7 +137,9 @@ void DebugLog::writeLocked(QtMsgType type, const QString &message, const QTime &
 {
     if (!file.isOpen())
         return;
-    QByteArray line = formatLine(type, message, timeOfDay).toLocal8Bit();
+    char prefix[32];
+    QByteArray line = message.toLocal8Bit();
+    line.prepend(prefix, linePrefix(prefix, type, timeOfDay));
     line += '\n';
     file.write(line);
     if (elapsedMs - lastFlush > flushIntervalMs || type != QtDebugMsg) {
@@ -120,7 +152,23 @@ void DebugLog::message(QtMsgType type, const QString &text)
 {
     // Time and write under one lock, so lines reach the file in time order.
     QMutexLocker lock(&mutex);
-    writeLocked(type, text, QTime::currentTime(), clock.isValid() ? clock.elapsed() : 0);
+    writeLocked(type, text, timeOfDayNow(), clock.isValid() ? clock.elapsed() : 0);
+}
+
+QTime DebugLog::timeOfDayNow()
+{
+    // The local time of day from the UTC clock and the zone's offset, which
+    // is looked up once a minute (zones change their offset only at whole
+    // minutes): asking for the local time itself reads the zone file every
+    // time.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = now / 60000;
+    if (minute != offsetMinute) {
+        offsetMinute = minute;
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+    }
+    const qint64 day = 86400000;
+    return QTime::fromMSecsSinceStartOfDay(int(((now + offsetMs) % day + day) % day));
 }
 
 void installDebugLog()

@@ -47,12 +47,16 @@ private:
     friend void installDebugLog();
     // Appends the line; the mutex is held.
     void writeLocked(QtMsgType type, const QString &message, const QTime &timeOfDay, qint64 elapsedMs);
+    // The local time of day now; the mutex is held.
+    QTime timeOfDayNow();
 
     mutable QMutex mutex;
     QFile file;
     QString path;
     QElapsedTimer clock;
     qint64 lastFlush = 0;
+    qint64 offsetMinute = -1; // minute since 1970 (UTC) in which offsetMs was looked up
+    qint64 offsetMs = 0;      // local time minus UTC
     bool handlerInstalled = false;
 };
 
