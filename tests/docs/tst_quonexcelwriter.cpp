@@ -11,6 +11,9 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <clocale>
+#include <cstdio>
+
 // The workbook document writer: documents built with QTextCursor, written as
 // XLSX and XLS and read back with openpyxl and xlrd.
 class TestQuonExcelWriter : public QObject
@@ -194,6 +197,75 @@ print(json.dumps(out))
         QCOMPARE(cells.value("2,3").toArray(), QJsonArray({2, 7, false}));
         // Last table row 4, one row for its end and one for the table end.
         QCOMPARE(cells.value("6,0").toArray(), QJsonArray({1, "zweite", false}));
+    }
+
+    // A German desktop's number format must not reach the file: the workbook
+    // holds 7.13 as a number, not the text "7,13" that readers take for 7 or
+    // refuse.
+    void germanNumberFormat_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+    void germanNumberFormat()
+    {
+        QFETCH(QString, suffix);
+        const QByteArray before = std::setlocale(LC_ALL, nullptr);
+        QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8"),
+                 "the locale de_DE.UTF-8 is not installed (locales-all)");
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.2f", 7.13);
+        const QString written = m_dir.filePath("deutsch." + suffix);
+        bool ok = false;
+        {
+            QTextDocument doc;
+            doc.setDefaultFont(QFont("DejaVu Sans", 10));
+            doc.setPageSize(QSizeF(8.26, 11.69));
+            QTextCursor cursor(&doc);
+            QTextCharFormat title;
+            title.setFontPointSize(10.5);
+            cursor.insertText("Ergebnisliste", title);
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            QTextTableFormat format;
+            format.setHeaderRowCount(1);
+            format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 12.5),
+                                              QTextLength(QTextLength::VariableLength, 0),
+                                              QTextLength(QTextLength::VariableLength, 0),
+                                              QTextLength(QTextLength::FixedLength, 100)});
+            QTextTable *table = cursor.insertTable(2, 4, format);
+            setCell(table, 0, 0, "Platz");
+            setCell(table, 0, 1, "Name");
+            setCell(table, 0, 2, "Verein");
+            setCell(table, 0, 3, "Punkte");
+            setCell(table, 1, 0, "1");
+            setCell(table, 1, 1, "Anna Adler");
+            setCell(table, 1, 2, "RV Halle");
+            setCell(table, 1, 3, "7,13");
+            QuonExcelWriter writer;
+            ok = writer.write(written, &doc);
+        }
+        std::setlocale(LC_ALL, before.constData());
+        QCOMPARE(QByteArray(probe), QByteArray("7,13")); // the locale was in force
+        QVERIFY(ok);
+
+        const QString script = suffix == "xlsx" ? QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+c = ws["D3"]
+print(json.dumps({"type": type(c.value).__name__, "value": c.value, "size": ws["B1"].font.sz}))
+)")
+                                                : QStringLiteral(R"(
+import json, sys, xlrd
+sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+c = sh.cell(2, 3)
+print(json.dumps({"type": "float" if c.ctype == xlrd.XL_CELL_NUMBER else "other", "value": c.value}))
+)");
+        const QJsonObject cell = WorkbookOracle::pythonJson(script, {written}).object();
+        QCOMPARE(cell.value("type").toString(), QString("float"));
+        QCOMPARE(cell.value("value").toDouble(), 7.13);
+        if (suffix == "xlsx")
+            QCOMPARE(cell.value("size").toDouble(), 10.5);
     }
 
     void unsupportedSuffix()
