@@ -423,17 +423,15 @@ private slots:
         // A process that may write the file all the same (root, or the root of
         // a user namespace) opens it in a child without its capabilities,
         // where the permissions hold; tried, not guessed from the user id.
-        QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
-                            QStringLiteral("open-rw"), file};
         QFile probe(file);
-        if (probe.open(QIODevice::ReadWrite)) {
-            probe.close();
-            command = WithoutCapabilities::command(command);
-            if (command.isEmpty())
-                QSKIP("setpriv is needed to drop the capabilities of this privileged process");
-        }
+        const bool privileged = probe.open(QIODevice::ReadWrite);
+        probe.close();
         QProcess child;
-        child.start(command.takeFirst(), command);
+        if (!WithoutCapabilities::start(child,
+                                        {QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                                         QStringLiteral("open-rw"), file},
+                                        privileged))
+            QSKIP("setpriv is needed to drop the capabilities of this privileged process");
         QVERIFY(child.waitForFinished(30000));
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  child.readAllStandardError().constData());

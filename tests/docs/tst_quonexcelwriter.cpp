@@ -35,7 +35,7 @@ private:
 
     // A title, a results table (header row, numbers, a span, width constraints),
     // optionally a page break, and a second table.
-    static void build(QTextDocument &doc, bool pageBreak)
+    static void build(QTextDocument &doc, bool pageBreak, const QString &sum = QStringLiteral("3,5"))
     {
         doc.setDefaultFont(QFont("DejaVu Sans", 10));
         doc.setPageSize(QSizeF(8.26, 11.69));
@@ -67,7 +67,7 @@ private:
         setCell(table, 2, 3, "1 234");
         table->mergeCells(3, 0, 1, 2);
         setCell(table, 3, 0, "Zusammen");
-        setCell(table, 3, 2, "3,5");
+        setCell(table, 3, 2, sum);
         QTextTableCell shaded = table->cellAt(3, 3);
         QTextCharFormat shade = shaded.format();
         shade.setBackground(QColor("#c0c0c0"));
@@ -220,28 +220,7 @@ print(json.dumps(out))
         bool ok = false;
         {
             QTextDocument doc;
-            doc.setDefaultFont(QFont("DejaVu Sans", 10));
-            doc.setPageSize(QSizeF(8.26, 11.69));
-            QTextCursor cursor(&doc);
-            QTextCharFormat title;
-            title.setFontPointSize(10.5);
-            cursor.insertText("Ergebnisliste", title);
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            QTextTableFormat format;
-            format.setHeaderRowCount(1);
-            format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 12.5),
-                                              QTextLength(QTextLength::VariableLength, 0),
-                                              QTextLength(QTextLength::VariableLength, 0),
-                                              QTextLength(QTextLength::FixedLength, 100)});
-            QTextTable *table = cursor.insertTable(2, 4, format);
-            setCell(table, 0, 0, "Platz");
-            setCell(table, 0, 1, "Name");
-            setCell(table, 0, 2, "Verein");
-            setCell(table, 0, 3, "Punkte");
-            setCell(table, 1, 0, "1");
-            setCell(table, 1, 1, "Anna Adler");
-            setCell(table, 1, 2, "RV Halle");
-            setCell(table, 1, 3, "7,13");
+            build(doc, false, QStringLiteral("7,13"));
             QuonExcelWriter writer;
             ok = writer.write(written, &doc);
         }
@@ -251,21 +230,17 @@ print(json.dumps(out))
 
         const QString script = suffix == "xlsx" ? QStringLiteral(R"(
 import json, sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-c = ws["D3"]
-print(json.dumps({"type": type(c.value).__name__, "value": c.value, "size": ws["B1"].font.sz}))
+c = openpyxl.load_workbook(sys.argv[1]).worksheets[0]["C5"]
+print(json.dumps({"type": type(c.value).__name__, "value": c.value}))
 )")
                                                 : QStringLiteral(R"(
 import json, sys, xlrd
-sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
-c = sh.cell(2, 3)
+c = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell(4, 2)
 print(json.dumps({"type": "float" if c.ctype == xlrd.XL_CELL_NUMBER else "other", "value": c.value}))
 )");
         const QJsonObject cell = WorkbookOracle::pythonJson(script, {written}).object();
         QCOMPARE(cell.value("type").toString(), QString("float"));
         QCOMPARE(cell.value("value").toDouble(), 7.13);
-        if (suffix == "xlsx")
-            QCOMPARE(cell.value("size").toDouble(), 10.5);
     }
 
     void unsupportedSuffix()

@@ -275,17 +275,17 @@ private slots:
         // A process that may write into the read-only folder anyway (root, or
         // the root of a user namespace) runs the check in a child without its
         // capabilities, where the folder's permissions hold.
-        QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
-                            QStringLiteral("set-aside"), file};
-        if (createsInFolder(folder)) {
-            command = WithoutCapabilities::command(command);
-            if (command.isEmpty())
-                QSKIP("setpriv is needed to drop the capabilities of this privileged process");
-        }
         QProcess child;
-        child.start(command.takeFirst(), command);
-        QVERIFY(child.waitForFinished(60000));
+        const bool started =
+            WithoutCapabilities::start(child,
+                                       {QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                                        QStringLiteral("set-aside"), file},
+                                       createsInFolder(folder));
+        const bool finished = started && child.waitForFinished(60000);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!started)
+            QSKIP("setpriv is needed to drop the capabilities of this privileged process");
+        QVERIFY(finished);
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  child.readAllStandardError().constData());
         const QJsonObject out = QJsonDocument::fromJson(child.readAllStandardOutput().trimmed()).object();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -9,16 +10,21 @@
 // permissions hold for it as for an ordinary user.
 namespace WithoutCapabilities {
 
-// The command prefixed with setpriv dropping every capability; empty when
-// setpriv is not installed.
-inline QStringList command(const QStringList &command)
+// Starts the command (program and arguments) in child, through setpriv
+// dropping every capability when privileged is set. False, with nothing
+// started, when that needs setpriv and it is not installed.
+inline bool start(QProcess &child, QStringList command, bool privileged)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        return QStringList();
-    return QStringList{setpriv, QStringLiteral("--inh-caps=-all"), QStringLiteral("--bounding-set=-all"),
-                       QStringLiteral("--")} +
-           command;
+    if (privileged) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            return false;
+        command = QStringList{setpriv, QStringLiteral("--inh-caps=-all"),
+                              QStringLiteral("--bounding-set=-all"), QStringLiteral("--")} +
+                  command;
+    }
+    child.start(command.takeFirst(), command);
+    return true;
 }
 
 } // namespace WithoutCapabilities
