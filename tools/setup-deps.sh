@@ -11,7 +11,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev nftables iproute2 util-linux openssl
   xvfb poppler-utils fonts-dejavu-core libreoffice-writer-nogui
   python3 python3-openpyxl python3-xlrd python3-xlwt
-  qttranslations5-l10n adwaita-icon-theme
+  qttranslations5-l10n adwaita-icon-theme locales-all
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QScopedPointer>
+#include <clocale>
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
         QObject::connect(gui, SIGNAL(lastWindowClosed()), gui, SLOT(quit()));
         app.reset(gui);
     }
+    std::setlocale(LC_NUMERIC, "C"); // the application object took the desktop's number format
 
     InternetAdapter adapter(options.server, options.headless);
     if (options.hasAllowList && !adapter.setAllowList(options.allowList)) {

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <clocale>
 
 int main(int argc, char *argv[])
 {
     auto *app = new QApplication(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // the application object took the desktop's number format
     auto *guard = new SingleInstance(QStringLiteral("TavixObmann"));
     if (!guard->isFirst()) {
         delete guard;

@@ -102,7 +102,7 @@ QString MeldeListeDB::starterSql(const Starter_t &row)
         sql += QStringLiteral("UPDATE %1 SET BestDatum = %2, BestOrt = ")
                    .arg(QLatin1String(ACTeamData::tableName()))
                    .arg(row.PbDatum) +
-               quoted(place) +
+               sqlQuote(place) +
                QStringLiteral(", Best = %1 WHERE ID = %2;").arg(uint(row.Bestleistung)).arg(row.teamID);
     return sql;
 }
@@ -374,8 +374,7 @@ bool MeldeListeDB::getCompetitorById(ACCompetitorData &record, int id)
 bool MeldeListeDB::renameStarter(int id, const QString &name)
 {
     return exec(QStringLiteral("UPDATE %1 SET  WbName = %2 WHERE ID = %3;")
-                    .arg(QLatin1String(starterTable), quoted(sqlSafe(name)))
-                    .arg(id));
+                    .arg(QLatin1String(starterTable), sqlQuote(sqlSafe(name)), QString::number(id)));
 }
 
 bool MeldeListeDB::removeStarter(int id)

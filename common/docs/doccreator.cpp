@@ -272,7 +272,10 @@ void DocCreator::print(QPrinter *printer)
 bool DocCreator::printDocument(QPrinter *printer)
 {
     printer->setOrientation(orientation);
-    if (document.isEmpty()) {
+    // Documents that draw their pages keep the body empty and build no page
+    // header. A text document with an empty body (a list without starters)
+    // still gets its page with the page header and the footer.
+    if (document.isEmpty() && header.isEmpty()) {
         QPainter painter;
         if (!painter.begin(printer))
             return false;

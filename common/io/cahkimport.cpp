@@ -22,9 +22,12 @@ bool isFigureSheet(const QString &name)
 CahkImport::CahkImport(const QString &name)
     : MeldeImporter(name)
 {
-    reader = ExcelReader::open(name);
+    QString reason;
+    reader = ExcelReader::open(name, &reason);
     if (!reader) {
         message = tr("falsches Dateiformat - das ist keine CAHK Datei.");
+        if (!reason.isEmpty())
+            message += QStringLiteral("<br>") + reason.toHtmlEscaped();
         return;
     }
     bool figureSheet = false;

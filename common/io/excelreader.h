@@ -15,7 +15,9 @@ public:
     virtual ~ExcelReader();
 
     // A reader whose load() succeeded, or none: first as XLSX, then as XLS.
-    static ExcelReader *open(const QString &fileName);
+    // Without a reader, error (when given) receives why the file was refused:
+    // the XLSX reader's reason for a zip package, else the XLS reader's.
+    static ExcelReader *open(const QString &fileName, QString *error = nullptr);
 
     virtual bool load(const QString &fileName) = 0;
     virtual void close() = 0;

@@ -1,5 +1,7 @@
 #include "xlsxwriter.h"
 
+#include "cnumericlocale.h"
+
 // The library's umbrella header shares this file's name; take its parts.
 #include <xlsxwriter/format.h>
 #include <xlsxwriter/workbook.h>
@@ -223,6 +225,8 @@ bool XlsxWriter::setColumnWidth(int column, double inches)
 
 bool XlsxWriter::save(const QString &fileName)
 {
+    // The library prints numbers, font sizes and widths with the C library.
+    const CNumericLocale cNumbers;
     m_lastError.clear();
     const QByteArray path = QFile::encodeName(fileName);
     lxw_workbook_options options = {};

@@ -336,12 +336,10 @@ const QString &ACCompetitorData::sqlInsertUpdate()
         sqlText += QStringLiteral(", ") + sqlQuoteDouble(getFigure(i));
     sqlText += QStringLiteral(",  %1  ); ").arg(team.ID);
     if (team.ID > 0)
-        sqlText += QStringLiteral("UPDATE %1 SET BestDatum = %2, BestOrt = \"%3\", Best = %4 WHERE ID = %5;")
-                       .arg(QLatin1String(ACTeamData::tableName()))
-                       .arg(dateToTime(team.BestDatum))
-                       .arg(sqlSafe(team.BestOrt))
-                       .arg(uint(team.Best))
-                       .arg(team.ID);
+        sqlText += QStringLiteral("UPDATE %1 SET BestDatum = %2, BestOrt = %3, Best = %4 WHERE ID = %5;")
+                       .arg(QLatin1String(ACTeamData::tableName()),
+                            QString::number(dateToTime(team.BestDatum)), sqlQuote(sqlSafe(team.BestOrt)),
+                            QString::number(uint(team.Best)), QString::number(team.ID));
     return sqlText;
 }
 

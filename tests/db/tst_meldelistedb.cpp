@@ -192,6 +192,60 @@ private slots:
         QCOMPARE(db.starterCount(), 3);
     }
 
+    // Sheet names and best-performance places are stored as given (after
+    // sqlSafe), even when they spell a column name or an SQL expression.
+    void textsStoredAsGiven_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        for (const char *text : {"ID", "Verein", "Name", "BestOrt", "WbName", "O'Neil", "A%1b%3"})
+            QTest::newRow(text) << QString::fromUtf8(text) << QString::fromUtf8(text);
+        QTest::newRow("expression") << QStringLiteral("x\" || \"y") << QStringLiteral("x' || 'y");
+    }
+    void textsStoredAsGiven()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath(), false));
+        ACTeamData team;
+        team.Diszi = 1;
+        team.addAthlete(5);
+        team.setName(QStringLiteral("Team Name"));
+        QCOMPARE(db.insertTeam(team), 1);
+
+        // Renaming a score sheet.
+        Starter_t r = row("Alt", 3, {5});
+        r.ID = 17;
+        QCOMPARE(db.insertStarter(r), 1);
+        QVERIFY(db.renameStarter(1, text));
+        Starter_t read;
+        QVERIFY(db.getStarterById(read, 1));
+        QCOMPARE(QString::fromUtf8(read.WbName), stored);
+
+        // The team's best-performance place, from a row and from a record.
+        Starter_t withPlace = row("Platz", 3, {5});
+        withPlace.teamID = 1;
+        std::strncpy(withPlace.PbOrt, text.toUtf8().constData(), sizeof withPlace.PbOrt - 1);
+        QVERIFY(db.insertStarter(withPlace) > 0);
+        ACTeamData readTeam;
+        QVERIFY(db.getTeam(readTeam, 1));
+        QCOMPARE(readTeam.BestOrt, stored);
+
+        QVERIFY(db.getTeam(team, 1));
+        team.BestOrt = QStringLiteral("vorher");
+        QVERIFY(db.updateTeam(team));
+        ACCompetitorData record;
+        record.setName(QStringLiteral("Satz"));
+        record.setDisci(1, true);
+        record.setAthlete(0, 5);
+        record.team.ID = 1;
+        record.team.BestOrt = text;
+        QVERIFY(db.insertStarter(record) > 0);
+        QVERIFY(db.getTeam(readTeam, 1));
+        QCOMPARE(readTeam.BestOrt, stored);
+    }
+
     void recordsAndTeams()
     {
         MeldeListeDB db;

@@ -3,6 +3,7 @@
 #include "quontransaction.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "withoutcapabilities.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -412,33 +413,29 @@ private slots:
 
     void unwritableFileIsWriteLocked()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-            QSKIP("setpriv is needed to open the file as an unprivileged user");
-        // /tmp may be closed to other users: use the world-writable /var/tmp.
-        QTemporaryDir open(QStringLiteral("/var/tmp/tavix-XXXXXX"));
-        QVERIFY(open.isValid());
-        QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                               | QFileDevice::ExeOther | QFileDevice::WriteOther);
-        const QString file = open.filePath(QStringLiteral("locked.ldb"));
+        const QString file = path("locked.ldb");
         {
             TestDB db;
             QVERIFY(db.open(file, false));
             db.checkpoint();
         }
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther);
-        // The user "nobody" may read but not write the file.
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        // A process that may write the file all the same (root, or the root of
+        // a user namespace) opens it in a child without its capabilities,
+        // where the permissions hold; tried, not guessed from the user id.
+        QFile probe(file);
+        const bool privileged = probe.open(QIODevice::ReadWrite);
+        probe.close();
         QProcess child;
-        child.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--child"), QStringLiteral("open-rw"), file});
+        if (!WithoutCapabilities::start(child,
+                                        {QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                                         QStringLiteral("open-rw"), file},
+                                        privileged))
+            QSKIP("setpriv is needed to drop the capabilities of this privileged process");
         QVERIFY(child.waitForFinished(30000));
-        const QByteArray out = child.readAllStandardOutput().trimmed();
-        if (child.exitCode() != 0 || out.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("cannot run as an unprivileged user here: ")
-                             + QString::fromLocal8Bit(child.readAllStandardError())));
-        QCOMPARE(out, QByteArray("1 1 Ok"));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("1 1 Ok"));
     }
 };
 

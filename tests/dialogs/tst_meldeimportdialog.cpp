@@ -1,4 +1,5 @@
 #include "../io/importtestreader.h"
+#include "../io/workbookoracle.h"
 #include "dateidialog.h"
 #include "logcapture.h"
 #include "meldeimportdialog.h"
@@ -119,6 +120,34 @@ private slots:
         QCOMPARE(prompter.texts(), QStringList{unsupported});
         QCOMPARE(prompter.requests().first().icon, int(PromptRequest::Critical));
         QCOMPARE(MeldeImportDialog::getImportPath(), QFileInfo(path).absolutePath());
+    }
+
+    // A workbook the reader refuses: the box gives the format message and,
+    // below it, the reader's reason.
+    void refusedWorkbookSaysWhy()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("dtd.xlsx"));
+        QFile script(TestEnv::sourceDir() + QStringLiteral("/tests/io/fixtures/make_package.py"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        bool ok = false;
+        WorkbookOracle::python(
+            QString::fromUtf8(script.readAll()),
+            {path,
+             QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet "
+                            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<sheetData/></worksheet>"),
+             QStringLiteral("0")},
+            &ok);
+        QVERIFY(ok);
+        ScriptedPrompter prompter;
+        ModalDriver driver;
+        driver.step(chooseFile(path, 10));
+        MeldeImportDialog dialog(false);
+        QVERIFY(!dialog.importFile(&m_db, &m_rules, false, true, false));
+        QCOMPARE(prompter.texts(),
+                 QStringList{QStringLiteral("<html>falsches Dateiformat - das ist keine CAHK "
+                                            "Datei.<br>DTD or entity refused</html>")});
+        QCOMPARE(prompter.requests().first().icon, int(PromptRequest::Critical));
     }
 
     void readerByType_data()

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextTable>
@@ -39,6 +40,7 @@ public:
     TestDoc() : DocCreator(0) {}
 
     bool painting = false;
+    bool emptyBody = false;
     int builds = 0;
     QString extraHtml;
 
@@ -48,7 +50,7 @@ public:
     {
         DocCreator::build();
         ++builds;
-        if (painting)
+        if (painting || emptyBody)
             return;
         QTextCursor cursor(&document);
         cursor.insertText(QStringLiteral("Koerper"));
@@ -464,6 +466,34 @@ private slots:
         printer.setOutputFileName(path);
         QVERIFY(QMetaObject::invokeMethod(&doc, "print", Q_ARG(QPrinter *, &printer)));
         QVERIFY(DocsTest::run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(text));
+    }
+
+    // A text document whose body is empty prints one page with its page
+    // header and footer; a drawing document without a page header is painted.
+    void emptyBodyPrintsHeaderAndFooter()
+    {
+        Competition c;
+        c.Name = QStringLiteral("Landespokal");
+        c.Ort = QStringLiteral("Bamberg");
+        c.Datum = QDate(2026, 6, 1);
+        TestDoc doc;
+        doc.emptyBody = true;
+        doc.headerFrom(c);
+        doc.setFooter(QStringLiteral("Fusszeile"));
+        doc.build();
+        QVERIFY(doc.body().isEmpty());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = m_dir.filePath(QStringLiteral("leer.pdf"));
+        printer.setOutputFileName(path);
+        QVERIFY(QMetaObject::invokeMethod(&doc, "print", Q_ARG(QPrinter *, &printer)));
+        const QString text = DocsTest::run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        for (const char *expected : {"Testliste", "Landespokal", "Bamberg", "Fusszeile"})
+            QVERIFY2(text.contains(QLatin1String(expected)),
+                     qPrintable(expected + QStringLiteral(" in ") + text));
+        QVERIFY(!text.contains(QStringLiteral("Gemalt")));
+        QVERIFY(
+            DocsTest::run(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression("Pages:\\s+1\\b")));
     }
 
     void previewRoute()

@@ -11,6 +11,9 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <clocale>
+#include <cstdio>
+
 // The workbook document writer: documents built with QTextCursor, written as
 // XLSX and XLS and read back with openpyxl and xlrd.
 class TestQuonExcelWriter : public QObject
@@ -32,7 +35,7 @@ private:
 
     // A title, a results table (header row, numbers, a span, width constraints),
     // optionally a page break, and a second table.
-    static void build(QTextDocument &doc, bool pageBreak)
+    static void build(QTextDocument &doc, bool pageBreak, const QString &sum = QStringLiteral("3,5"))
     {
         doc.setDefaultFont(QFont("DejaVu Sans", 10));
         doc.setPageSize(QSizeF(8.26, 11.69));
@@ -64,7 +67,7 @@ private:
         setCell(table, 2, 3, "1 234");
         table->mergeCells(3, 0, 1, 2);
         setCell(table, 3, 0, "Zusammen");
-        setCell(table, 3, 2, "3,5");
+        setCell(table, 3, 2, sum);
         QTextTableCell shaded = table->cellAt(3, 3);
         QTextCharFormat shade = shaded.format();
         shade.setBackground(QColor("#c0c0c0"));
@@ -194,6 +197,50 @@ print(json.dumps(out))
         QCOMPARE(cells.value("2,3").toArray(), QJsonArray({2, 7, false}));
         // Last table row 4, one row for its end and one for the table end.
         QCOMPARE(cells.value("6,0").toArray(), QJsonArray({1, "zweite", false}));
+    }
+
+    // A German desktop's number format must not reach the file: the workbook
+    // holds 7.13 as a number, not the text "7,13" that readers take for 7 or
+    // refuse.
+    void germanNumberFormat_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+    void germanNumberFormat()
+    {
+        QFETCH(QString, suffix);
+        const QByteArray before = std::setlocale(LC_ALL, nullptr);
+        QVERIFY2(std::setlocale(LC_ALL, "de_DE.UTF-8"),
+                 "the locale de_DE.UTF-8 is not installed (locales-all)");
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.2f", 7.13);
+        const QString written = m_dir.filePath("deutsch." + suffix);
+        bool ok = false;
+        {
+            QTextDocument doc;
+            build(doc, false, QStringLiteral("7,13"));
+            QuonExcelWriter writer;
+            ok = writer.write(written, &doc);
+        }
+        std::setlocale(LC_ALL, before.constData());
+        QCOMPARE(QByteArray(probe), QByteArray("7,13")); // the locale was in force
+        QVERIFY(ok);
+
+        const QString script = suffix == "xlsx" ? QStringLiteral(R"(
+import json, sys, openpyxl
+c = openpyxl.load_workbook(sys.argv[1]).worksheets[0]["C5"]
+print(json.dumps({"type": type(c.value).__name__, "value": c.value}))
+)")
+                                                : QStringLiteral(R"(
+import json, sys, xlrd
+c = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell(4, 2)
+print(json.dumps({"type": "float" if c.ctype == xlrd.XL_CELL_NUMBER else "other", "value": c.value}))
+)");
+        const QJsonObject cell = WorkbookOracle::pythonJson(script, {written}).object();
+        QCOMPARE(cell.value("type").toString(), QString("float"));
+        QCOMPARE(cell.value("value").toDouble(), 7.13);
     }
 
     void unsupportedSuffix()

@@ -3,14 +3,20 @@
 #include "scriptedprompter.h"
 #include "testenv.h"
 #include "windowsversion.h"
+#include "withoutcapabilities.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -25,6 +31,41 @@ QByteArray readBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether this process may write where the permissions forbid it (root, or
+// the root of a user namespace): tried, not guessed from the user id.
+bool writesDespitePermissions(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    f.close();
+    return true;
+}
+
+bool createsInFolder(const QString &folder)
+{
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.remove();
+    return true;
+}
+
+// The check of a database file that cannot be set aside, as the child
+// process runs it: its result and the texts of its boxes as JSON.
+int setAsideChild(const QString &file)
+{
+    ScriptedPrompter prompter;
+    FrameTestDB db;
+    if (db.open(file, false))
+        return 2;
+    const bool result = ApplicationWindow::checkDatabase(nullptr, &db);
+    const QJsonObject out{{QStringLiteral("result"), result},
+                          {QStringLiteral("texts"), QJsonArray::fromStringList(prompter.texts())}};
+    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    return 0;
 }
 
 } // namespace
@@ -179,11 +220,10 @@ private slots:
         FrameTestDB db;
         if (password) {
             QVERIFY(db.open(file, false));
-        } else if (geteuid() != 0) {
-            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
-            QVERIFY(db.open(file, false));
         } else {
-            QVERIFY(db.open(file, true)); // root may write any file
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+            // A privileged process may write the file all the same: it opens it read-only.
+            QVERIFY(db.open(file, writesDespitePermissions(file)));
         }
         prompter->clear();
         QWidget parent;
@@ -227,22 +267,49 @@ private slots:
 
     void unusableFileThatCannotBeSetAside()
     {
-        if (geteuid() == 0)
-            QSKIP("root may rename in a read-only folder");
         const QString folder = work->filePath(QStringLiteral("locked"));
         const QString file = folder + QStringLiteral("/Obmann.ldb");
         const QByteArray garbage = QByteArray("garbage\n").repeated(400);
         QVERIFY(writeBytes(file, garbage));
-        FrameTestDB db;
-        QVERIFY(!db.open(file, false));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        prompter->clear();
-        QVERIFY(!ApplicationWindow::checkDatabase(nullptr, &db));
+        // A process that may write into the read-only folder anyway (root, or
+        // the root of a user namespace) runs the check in a child without its
+        // capabilities, where the folder's permissions hold.
+        QProcess child;
+        const bool started =
+            WithoutCapabilities::start(child,
+                                       {QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                                        QStringLiteral("set-aside"), file},
+                                       createsInFolder(folder));
+        const bool finished = started && child.waitForFinished(60000);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!started)
+            QSKIP("setpriv is needed to drop the capabilities of this privileged process");
+        QVERIFY(finished);
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        const QJsonObject out = QJsonDocument::fromJson(child.readAllStandardOutput().trimmed()).object();
+        QCOMPARE(out.value(QStringLiteral("result")), QJsonValue(false));
         QCOMPARE(readBytes(file), garbage);
-        QVERIFY(prompter->texts().last().contains(QStringLiteral("kann nicht angelegt werden")));
+        const QJsonArray texts = out.value(QStringLiteral("texts")).toArray();
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(texts.last().toString().contains(QStringLiteral("kann nicht angelegt werden")),
+                 qPrintable(texts.last().toString()));
+        QVERIFY(QDir(folder).entryList(QDir::Files) == QStringList{QStringLiteral("Obmann.ldb")});
     }
 };
 
-TAVIX_TEST_MAIN(TstDatabaseLocation)
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0 && qstrcmp(argv[2], "set-aside") == 0) {
+        QApplication app(argc, argv);
+        return setAsideChild(QString::fromLocal8Bit(argv[3]));
+    }
+    TestEnv::prepare();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstDatabaseLocation tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_databaselocation.moc"

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +121,13 @@ private slots:
     void installedHandlerAndThreads()
     {
         QTemporaryDir dir;
+        // The temporary folder is this folder only for this case: later cases
+        // must not make their folders where it was (Qt then falls back to "/").
+        struct RestoreTmpdir
+        {
+            const QByteArray old = qgetenv("TMPDIR");
+            ~RestoreTmpdir() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+        } restore;
         qputenv("TMPDIR", QFile::encodeName(dir.path()));
         QCoreApplication::setApplicationName(QStringLiteral("TavixProbe"));
         const QString path = dir.path() + "/TavixProbe.log";
@@ -215,10 +224,12 @@ private slots:
         } else if (kind == "dangling") {
             QVERIFY(QFile::link(dir.filePath("created-by-us"), path));
         } else if (kind == "owner") {
-            if (::geteuid() != 0)
-                QSKIP("needs to give a file to another user");
             path = victim;
-            QCOMPARE(::chown(QFile::encodeName(victim).constData(), 4242, 4242), 0);
+            // Only a privileged process can give a file away; a user namespace
+            // of an ordinary user has no other user to give it to.
+            if (::chown(QFile::encodeName(victim).constData(), 4242, 4242) != 0)
+                QSKIP(qPrintable(QStringLiteral("cannot give a file to another user here: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno))));
         } else if (kind == "folder") {
             QVERIFY(QDir(dir.path()).mkdir("Tavix.log"));
         } else {

@@ -1,4 +1,5 @@
 #include "cahkimport.h"
+#include "excelreader.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 #include "workbookoracle.h"
@@ -94,7 +95,8 @@ private slots:
         file.write("kein Arbeitsblatt\n");
         file.close();
         CahkImport reader(text);
-        QCOMPARE(reader.message, QStringLiteral("falsches Dateiformat - das ist keine CAHK Datei."));
+        QCOMPARE(reader.message,
+                 QStringLiteral("falsches Dateiformat - das ist keine CAHK Datei.<br>not a compound file"));
         QVERIFY(!reader.import());
         QCOMPARE(reader.getReglementYear(), 0);
 
@@ -103,6 +105,38 @@ private slots:
         QVERIFY(!noFigure.import());
         Competition c;
         QVERIFY(!noFigure.ImportWettbewerb(c));
+    }
+
+    // A refused workbook says why below the format message.
+    void refusalReason_data()
+    {
+        QTest::addColumn<QString>("sheetXml");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("DTD")
+            << "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet "
+               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/>"
+               "</worksheet>"
+            << 0 << "DTD or entity refused";
+        QTest::newRow("part too large")
+            << "<?xml version=\"1.0\"?><worksheet "
+               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+               "<sheetData/></worksheet>"
+            << int(ExcelReader::maxPartSize) << "part xl/worksheets/sheet1.xml is too large";
+    }
+    void refusalReason()
+    {
+        QFETCH(QString, sheetXml);
+        QFETCH(int, padding);
+        QFETCH(QString, reason);
+        const QString path = m_dir.filePath(QStringLiteral("w%1.xlsx").arg(++m_files));
+        bool ok = false;
+        WorkbookOracle::python(fixture("make_package.py"), {path, sheetXml, QString::number(padding)}, &ok);
+        QVERIFY(ok);
+        CahkImport reader(path);
+        QCOMPARE(reader.message,
+                 QStringLiteral("falsches Dateiformat - das ist keine CAHK Datei.<br>") + reason);
+        QVERIFY(!reader.import());
     }
 
     void readsRegistration_data()

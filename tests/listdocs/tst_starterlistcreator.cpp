@@ -334,6 +334,29 @@ private slots:
         }
     }
 
+    // A competition without starters still prints its one page with the page
+    // header and the footer.
+    void emptyListPdf()
+    {
+        ListDocDB db;
+        QVERIFY(db.prepare(nextFile()));
+        StartList doc(&db, nullptr, 1);
+        QWidget parent;
+        doc.optionWidget(&parent);
+        ModalDriver driver;
+        driver.step(saveAs(m_dir.filePath(QStringLiteral("leer")), QStringLiteral("PDF document ( *.pdf )")));
+        doc.pdf();
+        const QString pdf = m_dir.filePath(QStringLiteral("leer.pdf"));
+        const QString info = DocsTest::run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))), qPrintable(info));
+        const QString text =
+            DocsTest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY2(text.contains(QStringLiteral("Starterliste")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Pokal")));
+        QVERIFY(text.contains(QStringLiteral("Kassel")));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b1 ?/ ?1\\b"))));
+    }
+
     void timefilter()
     {
         Timefilter filter;

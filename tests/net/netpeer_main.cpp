@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +26,13 @@ QString addr(const TavixAddress &a)
 
 int main(int argc, char *argv[])
 {
+    // Started in a UTS namespace of its own with a host name to take.
+    if (const char *host = std::getenv("TAVIX_PEER_HOST")) {
+        if (::sethostname(host, std::strlen(host)) != 0) {
+            std::perror("sethostname");
+            return 1;
+        }
+    }
     QCoreApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     TavixNetIo *io = nullptr;

@@ -94,12 +94,14 @@ bool NsPeer::start()
     QString script;
     if (m_ownNetwork)
         script += QStringLiteral("ip link set lo up && ip link set lo multicast on && ");
-    if (!m_hostName.isNull())
-        script += QStringLiteral("printf '%s' \"$TAVIX_PEER_HOST\" > /proc/sys/kernel/hostname && ");
     script += QStringLiteral("exec \"$0\" node");
     args << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c") << script << NetTestEnv::peerTool();
+    // The tool names its own host (sethostname works in the UTS namespace of
+    // an ordinary user's namespace too, /proc/sys/kernel/hostname does not).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TAVIX_PEER_HOST"), m_hostName);
+    env.remove(QStringLiteral("TAVIX_PEER_HOST"));
+    if (!m_hostName.isNull())
+        env.insert(QStringLiteral("TAVIX_PEER_HOST"), m_hostName);
     m_process.setProcessEnvironment(env);
     m_process.start(QStringLiteral("unshare"), args);
     if (!m_process.waitForStarted(5000))

@@ -344,7 +344,7 @@ private slots:
         r.setPbOrt(QStringLiteral("Ort"));
         QVERIFY(
             r.sqlInsertUpdate().endsWith(QStringLiteral(",  4  ); UPDATE Teams SET BestDatum = 1704196800, "
-                                                        "BestOrt = \"Ort\", Best = 9850 WHERE ID = 4;")));
+                                                        "BestOrt = 'Ort', Best = 9850 WHERE ID = 4;")));
     }
 
     void storeAndQuery()

@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <clocale>
 
 int runKampfrichter(int argc, char *argv[], const KampfrichterHooks &hooks)
 {
     // The input method must be chosen before the application object reads it.
     qputenv("QT_IM_MODULE", "vkim");
     auto *app = new QApplication(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // the application object took the desktop's number format
     if (hooks.applicationReady)
         hooks.applicationReady();
     auto *guard = new SingleInstance(QStringLiteral("TavixKampfrichter"));
