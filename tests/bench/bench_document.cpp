@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocument>
 
@@ -17,7 +18,7 @@
 namespace {
 
 // Starters of a result list of about 50 pages.
-constexpr int Starters = 2000;
+constexpr int Starters = 3000;
 
 // The result-list document with its build and print steps opened for the case.
 class ResultListDocument : public ErgebnislistCreator
@@ -41,14 +42,15 @@ public:
     const ACStartResultlist &theList() const { return list; }
 };
 
-// The pages of a PDF file written by Qt.
+// The pages of a PDF file as pdfinfo counts them (0 when it cannot).
 int pdfPages(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(60000))
         return 0;
-    const QString text = QString::fromLatin1(file.readAll());
-    return text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)")));
+    const QRegularExpression pagesLine(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pagesLine.match(QString::fromUtf8(info.readAllStandardOutput())).captured(1).toInt();
 }
 
 // The cells of the list's rows as the document shows them.
@@ -61,8 +63,9 @@ QList<QStringList> rowsOf(const ACStartResultlist &list)
     return rows;
 }
 
-// Paints the rows as a ruled table onto a PDF printer, page by page.
-bool paintTable(const QString &path, const QList<QStringList> &rows, int *pagesOut)
+// Paints the rows as a ruled table onto a PDF printer, as many rows on each
+// page as make the given number of pages.
+bool paintTable(const QString &path, const QList<QStringList> &rows, int pages, int *pagesOut)
 {
     QFile::remove(path);
     QPrinter printer(QPrinter::HighResolution);
@@ -75,14 +78,15 @@ bool paintTable(const QString &path, const QList<QStringList> &rows, int *pagesO
     font.setPointSize(10);
     painter.setFont(font);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int rowHeight = painter.fontMetrics().height() * 3 / 2;
+    const int rowsPerPage = (rows.size() + pages - 1) / qMax(1, pages);
+    const int rowHeight = page.height() / qMax(1, rowsPerPage);
     const int widths[] = {8, 42, 32, 8, 10};
     int y = 0;
-    int pages = 1;
+    int painted = 1;
     for (const QStringList &row : rows) {
         if (y + rowHeight > page.height()) {
             printer.newPage();
-            ++pages;
+            ++painted;
             y = 0;
         }
         int x = 0;
@@ -97,7 +101,7 @@ bool paintTable(const QString &path, const QList<QStringList> &rows, int *pagesO
         y += rowHeight;
     }
     painter.end();
-    *pagesOut = pages;
+    *pagesOut = painted;
     return QFileInfo(path).size() > 0;
 }
 
@@ -131,7 +135,7 @@ TAVIX_BENCH(DocumentRoute)
     int paintedPages = 0;
     Bench::compare(caseName, QStringLiteral("%1 pages").arg(pages), QStringLiteral("table painted on a PDF printer"),
                    [&] { return doc.toPdf(suitePdf) && doc.theList().entries.size() == Starters - 1; },
-                   [&] { return paintTable(floorPdf, rows, &paintedPages); });
+                   [&] { return paintTable(floorPdf, rows, pages, &paintedPages); });
     Bench::note(caseName, QStringLiteral("%1 starters; the route printed %2 pages, the painted table %3")
                               .arg(Starters)
                               .arg(pages)
