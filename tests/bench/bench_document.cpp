@@ -18,7 +18,7 @@
 namespace {
 
 // Starters of a result list of about 50 pages.
-constexpr int Starters = 3000;
+constexpr int Starters = 2700;
 
 // The result-list document with its build and print steps opened for the case.
 class ResultListDocument : public ErgebnislistCreator

@@ -23,7 +23,14 @@ struct Category
     int gender;
     int ageClass;
 };
-const Category categories[] = {{1, 2, 4}, {1, 2, 5}, {1, 2, 6}, {1, 1, 5}, {1, 1, 6}, {2, 2, 6}, {2, 1, 6}};
+const Category categories[] = {{1, 2, 4}, {1, 2, 5}, {1, 2, 6}, {1, 1, 5}, {1, 1, 6},
+                               {2, 2, 6}, {2, 1, 6}, {4, 2, 6}, {6, 1, 6}};
+
+// Riders of a registration of the discipline.
+int ridersOf(int discipline)
+{
+    return discipline == 2 ? 2 : discipline >= 4 && discipline <= 5 ? 4 : discipline >= 6 ? 6 : 1;
+}
 
 const char *const federations[] = {"BY", "BW", "HE", "NW"};
 const char *const surnames[] = {"Adler", "Becker", "Claasen", "Dorn", "Eckert", "Fuchs", "Graf", "Hahn"};
@@ -74,9 +81,8 @@ bool build(const QString &path, int starters)
         std::memset(&r, 0, sizeof r);
         r.Verein = club;
         const int gender = category.gender;
-        r.setAthlete(0, athlete(club, gender));
-        if (category.discipline == 2)
-            r.setAthlete(1, athlete(club, gender));
+        for (int place = 0; place < ridersOf(category.discipline); ++place)
+            r.setAthlete(place, athlete(club, gender));
         const QByteArray name = QStringLiteral("Starter %1").arg(i + 1).toUtf8();
         std::strncpy(r.WbName, name.constData(), sizeof r.WbName - 1);
         r.Diszi = category.discipline;

@@ -8,7 +8,7 @@ namespace BenchFixture {
 
 // A competition file (competition 1) with the given number of registrations
 // spread over several categories (single riders of both genders and age
-// classes, and pairs), clubs of four federations and, for every registration,
+// classes, pairs and teams of four and six), clubs of four federations and, for every registration,
 // the final judgements of the three juries; now and then a registration is
 // not judged yet or absent. Built once per path; an existing file is reused.
 // Empty text when the file cannot be written.

@@ -67,6 +67,13 @@ public:
     }
 };
 
+// The categories of the competition of several pages: starters, discipline, age class.
+struct LongCategory
+{
+    int count, discipline, ageClass;
+};
+const LongCategory longCategories[] = {{70, 6, 6}, {45, 1, 4}, {60, 4, 6}, {40, 1, 5}};
+
 } // namespace
 
 class TstListOutput : public QObject
@@ -156,19 +163,25 @@ class TstListOutput : public QObject
         QCOMPARE(m_cur->insertCompetition(c), 1);
     }
 
-    // Three categories of 45, 70 and 30 starters, all judged, ties included.
+    // Single riders in two age classes, teams of four and of six, all judged,
+    // ties included. The teams' names take more than one line.
     void fillLong()
     {
         m_cur = &m_long;
         openCompetition(QStringLiteral("lang.ldb"));
-        const int sizes[] = {45, 70, 30};
-        const int ageClasses[] = {4, 5, 6};
         int n = 0;
-        for (int c = 0; c < 3; ++c) {
-            for (int i = 0; i < sizes[c]; ++i, ++n) {
+        for (const LongCategory &category : longCategories) {
+            for (int i = 0; i < category.count; ++i, ++n) {
                 const QByteArray name = QStringLiteral("Fahrerin %1").arg(n + 1, 3, 10, QLatin1Char('0')).toUtf8();
-                const int wb = sheet(name.constData(), 1, 2, ageClasses[c], 9000 + (n * 37) % 3000, 0,
-                                     {athlete(name.constData(), n % 3, 2)}, n % 3);
+                QList<int> riders;
+                const int size = category.discipline == 1 ? 1 : category.discipline;
+                for (int r = 0; r < size; ++r) {
+                    const QByteArray rider =
+                        size == 1 ? name : QStringLiteral("Fahrerin Langname %1-%2").arg(n + 1).arg(r + 1).toUtf8();
+                    riders << athlete(rider.constData(), (n + r) % 3, 2);
+                }
+                const int wb = sheet(name.constData(), category.discipline, 2, category.ageClass,
+                                     9000 + (n * 37) % 3000, 0, riders, n % 3);
                 QVERIFY(wb > 0);
                 for (int jury = 1; jury <= 3; ++jury)
                     QVERIFY(judge(wb, jury, 4, 100 + (n % 5) * 50, 200 + (n % 7) * 25, n % 600));
@@ -313,7 +326,7 @@ private slots:
             QVERIFY(doc.toPdf(pdf));
         }
         const QString text = pdfText(pdf);
-        QVERIFY(text.contains(pages ? QStringLiteral("Fahrerin 145") : QStringLiteral("Anna Adler")));
+        QVERIFY(text.contains(pages ? QStringLiteral("Fahrerin 215") : QStringLiteral("Anna Adler")));
         if (pages)
             QVERIFY(text.count(QLatin1Char('\f')) >= 3);
         compareExpected(file, text);
