@@ -111,7 +111,7 @@ TAVIX_BENCH(DocumentRoute)
 {
     const QString caseName = QStringLiteral("Result list to PDF (document route)");
     ReglementDB ruleBook;
-    if (!ruleBook.open(BenchFixture::ruleBookFile(), true)) {
+    if (!BenchFixture::openRuleBook(ruleBook)) {
         Bench::fail(caseName, QStringLiteral("the rule book cannot be opened"));
         return;
     }

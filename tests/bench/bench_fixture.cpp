@@ -5,6 +5,7 @@
 #include "club.h"
 #include "competition.h"
 #include "quontransaction.h"
+#include "reglementdb.h"
 #include "wettkampfdb.h"
 
 #include <QDir>
@@ -135,9 +136,9 @@ QString competitionFile(const QString &folder, int starters)
     return path;
 }
 
-QString ruleBookFile()
+bool openRuleBook(ReglementDB &ruleBook)
 {
-    return QStringLiteral(TAVIX_SHIPPED_RULEBOOK);
+    return ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true);
 }
 
 } // namespace BenchFixture

@@ -6,26 +6,38 @@
 
 #include <sqlite3.h>
 
-#include <memory>
+#include <QStringList>
 
 // The result list of a competition (read, ranked per category, written as
 // HTML) against a plain SELECT of the same rows: the registrations with their
-// athlete, club and judgements, every column read as text.
+// athletes, the athletes' clubs and the judgements, every column read as text.
 namespace {
 
 // Every row of the list's registrations with their judgements, as one statement.
 bool selectRows(sqlite3 *handle, int expectedRegistrations)
 {
-    const char *sql = "SELECT starter.*, sportler.*, vereine.*, wertung.* FROM starter "
-                      "LEFT JOIN sportler ON sportler.ID = starter.s0 "
-                      "LEFT JOIN vereine ON vereine.ID = starter.Verein "
-                      "LEFT JOIN wertung ON wertung.WbID = starter.ID AND wertung.WettID = 1 "
-                      "ORDER BY starter.ID;";
+    // The registration, each of its (up to six) athletes with the athlete's
+    // club, and its judgements.
+    static const QByteArray sql = [] {
+        QStringList columns{QStringLiteral("starter.*")};
+        QString joins;
+        for (int i = 0; i < 6; ++i) {
+            columns << QStringLiteral("a%1.*").arg(i) << QStringLiteral("c%1.*").arg(i);
+            joins += QStringLiteral(" LEFT JOIN sportler a%1 ON a%1.ID = starter.s%1"
+                                    " LEFT JOIN vereine c%1 ON c%1.ID = a%1.Verein")
+                         .arg(i);
+        }
+        return QStringLiteral("SELECT %1, wertung.* FROM starter%2"
+                              " LEFT JOIN wertung ON wertung.WbID = starter.ID AND wertung.WettID = 1"
+                              " ORDER BY starter.ID;")
+            .arg(columns.join(QStringLiteral(", ")), joins)
+            .toUtf8();
+    }();
     sqlite3_stmt *stmt = nullptr;
     int registrations = 0;
     int last = 0;
     size_t bytes = 0;
-    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const int columns = sqlite3_column_count(stmt);
             for (int i = 0; i < columns; ++i) {
@@ -48,7 +60,7 @@ TAVIX_BENCH(ResultList)
 {
     const QString caseName = QStringLiteral("Result list (query, ranking, HTML)");
     ReglementDB ruleBook;
-    if (!ruleBook.open(BenchFixture::ruleBookFile(), true)) {
+    if (!BenchFixture::openRuleBook(ruleBook)) {
         Bench::fail(caseName, QStringLiteral("the rule book cannot be opened"));
         return;
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ReglementDB;
+
 // Fixtures that the benchmark cases share (bench_fixture.cpp), generated into the case's own
 // folder: real files written through the suite's own database classes.
 namespace BenchFixture {
@@ -14,7 +16,7 @@ namespace BenchFixture {
 // Empty text when the file cannot be written.
 QString competitionFile(const QString &folder, int starters);
 
-// The rule book the lists take their category titles from.
-QString ruleBookFile();
+// Opens the rule book the lists take their category titles from (read-only).
+bool openRuleBook(ReglementDB &ruleBook);
 
 } // namespace BenchFixture
