@@ -123,7 +123,38 @@ bool WertungListeDB::upgrade()
                   QStringLiteral("T%1_PKT").arg(n)},
                  "INT", nullptr);
     convertMannschaft2Team();
+    if (ok)
+        addJudgementIndexes();
     return ok;
+}
+
+void WertungListeDB::addJudgementIndexes()
+{
+    // The judgements are looked up by sheet and competition (the judging, the
+    // lists, the checks before a sheet is changed or removed) and their times
+    // by the judgement's id. An index that is missing is added; older readers
+    // ignore it. A file that cannot be written is read without it.
+    const struct
+    {
+        const char *name;
+        const char *table;
+        const char *columns;
+    } indexes[] = {{"wertung_WbID_WettID", ACJudgementData::tableName(), "WbID, WettID"},
+                   {"zeiten_ID", ACJudgementData::timesTableName(), "ID"}};
+    for (const auto &index : indexes) {
+        QuonDBResult found;
+        if (select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = '%1';")
+                       .arg(QLatin1String(index.name)),
+                   found)
+            && !found.rows.isEmpty())
+            continue;
+        const QString error = lastError();
+        if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3);")
+                      .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)))) {
+            qDebug().noquote() << "WertungListeDB::addJudgementIndexes:" << index.name << lastError();
+            setLastError(error);
+        }
+    }
 }
 
 void WertungListeDB::convertMannschaft2Team()
@@ -182,6 +213,11 @@ bool WertungListeDB::getWertungList(ACJudgementList &list, const JudgementFilter
 bool WertungListeDB::getCurrentJudgements(ACJudgementList &list, int wbId, int wettId, int *state)
 {
     return ACJudgementData::getLatestOfJuries(*this, list, wbId, wettId, state);
+}
+
+bool WertungListeDB::getCurrentResultsOfCompetition(int wettId, QHash<int, ACJudgementData::LatestOfJuries> &sheets)
+{
+    return ACJudgementData::getLatestResultsOfCompetition(*this, wettId, sheets);
 }
 
 bool WertungListeDB::getJudgementById(ACJudgementData &judgement, int id)

@@ -44,6 +44,10 @@ public:
     bool updateJudgement(ACJudgementData &judgement);
     // The newest judgement of each jury 1..3; state gets that of the last one (7: none).
     bool getCurrentJudgements(ACJudgementList &list, int wbId, int wettId, int *state = nullptr);
+    // The current judgements of every sheet judged in the competition, read at
+    // once, as far as the sheet's result is made of them (see
+    // ACJudgementData::getLatestResultsOfCompetition).
+    bool getCurrentResultsOfCompetition(int wettId, QHash<int, ACJudgementData::LatestOfJuries> &sheets);
     bool getJudgementById(ACJudgementData &judgement, int id);
 
     int insertWertung(const Wertung_t &w);
@@ -101,6 +105,8 @@ private:
     // Shared by all objects: one result list is built at a time.
     static JuryFigures juryFigures[3];
 
+    // Adds the indexes of the judgement queries when they are missing.
+    void addJudgementIndexes();
     // Whether getWertung finds any judgement with these ids.
     bool hasJudgements(int wbId, int wettId);
 };

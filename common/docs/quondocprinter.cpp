@@ -246,13 +246,14 @@ void QuonDocPrinter::breakTable(QTextTable *table)
     const int firstPage = int(bounds.top() / pageHeight);
     if (firstPage == int((bounds.top() + bounds.height()) / pageHeight))
         return;
-    if (((firstPage + 1) * pageHeight - bounds.top()) * 100 / pageHeight < 10) {
+    // Every change lays out the document again from the table on: a mark
+    // that is there already is not set again.
+    if (((firstPage + 1) * pageHeight - bounds.top()) * 100 / pageHeight < 10
+        && table->format().pageBreakPolicy() != QTextFormat::PageBreak_AlwaysBefore) {
         QTextTableFormat format = table->format();
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         table->setFormat(format);
     }
-    QTextBlockFormat breakAfter;
-    breakAfter.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
     for (QTextFrame::iterator it = table->begin(); !it.atEnd(); ++it) {
         QRectF rect;
         QTextCursor cursor;
@@ -277,12 +278,21 @@ void QuonDocPrinter::breakTable(QTextTable *table)
             qDebug() << "insert pagebreak before table";
             QTextCursor before = table->firstCursorPosition();
             before.movePosition(QTextCursor::PreviousBlock);
-            before.mergeBlockFormat(breakAfter);
+            markBreakAfter(before);
         } else {
             qDebug() << "add pagebreak to block";
-            table->rowStart(cursor).mergeBlockFormat(breakAfter);
+            markBreakAfter(table->rowStart(cursor));
         }
     }
+}
+
+void QuonDocPrinter::markBreakAfter(QTextCursor cursor)
+{
+    if (cursor.blockFormat().pageBreakPolicy() == QTextFormat::PageBreak_AlwaysAfter)
+        return;
+    QTextBlockFormat breakAfter;
+    breakAfter.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+    cursor.mergeBlockFormat(breakAfter);
 }
 
 void QuonDocPrinter::image(const QTextImageFormat &given)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QRect>
+#include <QTextCursor>
 #include <QTextFormat>
 
 class QPrinter;
@@ -41,6 +42,8 @@ protected:
 
 private:
     void breakTable(QTextTable *table);
+    // Gives the cursor's block the page break after it, unless it has it already.
+    static void markBreakAfter(QTextCursor cursor);
 
     double scale = 1.0;
     QRect pageRect;

@@ -388,6 +388,57 @@ bool ACJudgementData::removeAll(QuonDB &db, int wbId)
     return ok;
 }
 
+// One row of "wertung" read by column position; the times stay empty. A
+// full row is that of "SELECT *"; otherwise the row holds the first twelve
+// columns and then the tactical groups, and the marks of the exercises stay 0.
+ACJudgementData ACJudgementData::fromRow(const QStringList &row, bool full)
+{
+    ACJudgementData j;
+    auto value = [&row](int i) { return i < row.size() ? textToInt(row.at(i)) : 0; };
+    auto text = [&row](int i) { return i < row.size() ? row.at(i) : QString(); };
+    j.ID = value(0);
+    j.WbID = value(1);
+    j.WettID = value(2);
+    j.Startnummer = value(3);
+    j.timeStamp = QDateTime::fromSecsSinceEpoch(value(4));
+    j.State = value(5);
+    j.Gericht = value(6);
+    j.Ansager = text(7);
+    j.Schreiber = text(8);
+    j.Obmann = text(9);
+    j.AbzugSchw = value(10);
+    j.AbzugAusf = value(11);
+    for (int p = 12; full && p < 162; ++p) {
+        ExerciseMarks &m = j.marks[(p - 12) / 5 + 1];
+        const uint8_t v = uint8_t(value(p));
+        switch ((p - 12) % 5) {
+        case 0: m.X = v; break;
+        case 1: m.W = v; break;
+        case 2: m.S = v; break;
+        case 3: m.O = v; break;
+        default: m.P = v; break;
+        }
+    }
+    for (int e = 0; full && e < 2; ++e) {
+        ExerciseMarks &m = j.marks[e == 0 ? 0 : EntryCount - 1];
+        const int p = 162 + 4 * e;
+        m.X = uint8_t(value(p));
+        m.W = uint8_t(value(p + 1));
+        m.S = uint8_t(value(p + 2));
+        m.O = uint8_t(value(p + 3));
+    }
+    for (int p = full ? FirstTacticalColumn : LeadingColumns; p + 2 < row.size(); p += 3) {
+        const int n = value(p), c = value(p + 1), points = value(p + 2);
+        if (n >= 1 && n <= Wertung_t::ExerciseCount) {
+            j.marks[n].T = uint8_t(c);
+            j.marks[n].tacticalPoints = uint16_t(points);
+        } else if (n != 0) {
+            qDebug("tactical out-of-range: %d %d %d ", n, c, points);
+        }
+    }
+    return j;
+}
+
 bool ACJudgementData::getJudgement(QuonDB &db, ACJudgementList &list, const JudgementFilter *filter)
 {
     list.clear();
@@ -413,50 +464,7 @@ bool ACJudgementData::getJudgement(QuonDB &db, ACJudgementList &list, const Judg
         return false;
     }
     for (const QStringList &row : qAsConst(result.rows)) {
-        ACJudgementData j;
-        auto value = [&row](int i) { return i < row.size() ? textToInt(row.at(i)) : 0; };
-        auto text = [&row](int i) { return i < row.size() ? row.at(i) : QString(); };
-        j.ID = value(0);
-        j.WbID = value(1);
-        j.WettID = value(2);
-        j.Startnummer = value(3);
-        j.timeStamp = QDateTime::fromSecsSinceEpoch(value(4));
-        j.State = value(5);
-        j.Gericht = value(6);
-        j.Ansager = text(7);
-        j.Schreiber = text(8);
-        j.Obmann = text(9);
-        j.AbzugSchw = value(10);
-        j.AbzugAusf = value(11);
-        for (int p = 12; p < 162; ++p) {
-            ExerciseMarks &m = j.marks[(p - 12) / 5 + 1];
-            const uint8_t v = uint8_t(value(p));
-            switch ((p - 12) % 5) {
-            case 0: m.X = v; break;
-            case 1: m.W = v; break;
-            case 2: m.S = v; break;
-            case 3: m.O = v; break;
-            default: m.P = v; break;
-            }
-        }
-        for (int e = 0; e < 2; ++e) {
-            ExerciseMarks &m = j.marks[e == 0 ? 0 : EntryCount - 1];
-            const int p = 162 + 4 * e;
-            m.X = uint8_t(value(p));
-            m.W = uint8_t(value(p + 1));
-            m.S = uint8_t(value(p + 2));
-            m.O = uint8_t(value(p + 3));
-        }
-        for (int p = 170; p + 2 < row.size(); p += 3) {
-            const int n = value(p), c = value(p + 1), points = value(p + 2);
-            if (n >= 1 && n <= Wertung_t::ExerciseCount) {
-                j.marks[n].T = uint8_t(c);
-                j.marks[n].tacticalPoints = uint16_t(points);
-            } else if (n != 0) {
-                qDebug("tactical out-of-range: %d %d %d ", n, c, points);
-            }
-        }
-
+        ACJudgementData j = fromRow(row, true);
         QuonDBResult timesRows;
         if (db.select(QStringLiteral("SELECT * FROM %1 WHERE ID = %2;").arg(QLatin1String(timesTableName())).arg(j.ID),
                       timesRows)) {
@@ -480,19 +488,11 @@ bool ACJudgementData::getJudgement(QuonDB &db, ACJudgementList &list, const Judg
     return true;
 }
 
-bool ACJudgementData::getLatestOfJuries(QuonDB &db, ACJudgementList &list, int wbId, int wettId, int *stateOut)
+void ACJudgementData::latestOfJuries(const ACJudgementList &all, ACJudgementList &list, int *stateOut)
 {
-    list.clear();
-    if (stateOut)
-        *stateOut = 7;
-    if (wbId <= 0 || wettId <= 0)
-        return false;
-    ACJudgementList all;
-    const JudgementFilter filter(0, wbId, wettId);
-    const bool ok = getJudgement(db, all, &filter);
     for (int jury = 1; jury <= 3; ++jury) {
         const ACJudgementData *kept = nullptr;
-        for (const ACJudgementData &j : qAsConst(all)) {
+        for (const ACJudgementData &j : all) {
             if (j.Gericht != jury)
                 continue;
             if (!kept || kept->timeStamp < j.timeStamp) {
@@ -504,7 +504,65 @@ bool ACJudgementData::getLatestOfJuries(QuonDB &db, ACJudgementList &list, int w
         if (kept)
             list.append(*kept);
     }
+}
+
+bool ACJudgementData::getLatestOfJuries(QuonDB &db, ACJudgementList &list, int wbId, int wettId, int *stateOut)
+{
+    list.clear();
+    if (stateOut)
+        *stateOut = 7;
+    if (wbId <= 0 || wettId <= 0)
+        return false;
+    ACJudgementList all;
+    const JudgementFilter filter(0, wbId, wettId);
+    const bool ok = getJudgement(db, all, &filter);
+    latestOfJuries(all, list, stateOut);
     return ok;
+}
+
+bool ACJudgementData::getLatestResultsOfCompetition(QuonDB &db, int wettId, QHash<int, LatestOfJuries> &sheets)
+{
+    sheets.clear();
+    if (wettId <= 0)
+        return false;
+    // The columns that "SELECT *" gives a judgement's result from: the first
+    // twelve and, from the first tactical group on, every column to the end.
+    QuonDBResult described;
+    if (!db.describeTable(QLatin1String(tableName()), described))
+        return false;
+    QStringList columns = described.names.mid(0, LeadingColumns);
+    columns += described.names.mid(FirstTacticalColumn);
+    for (QString &column : columns)
+        column = QLatin1Char('"') + column + QLatin1Char('"');
+    // Every judgement of the competition in one pass, each sheet's in the
+    // order in which the query of one sheet finds them.
+    QuonDBResult result;
+    if (!db.select(QStringLiteral("SELECT %1 FROM %2 WHERE WettID = %3 ORDER BY ID;")
+                       .arg(columns.join(QLatin1Char(',')), QLatin1String(tableName()))
+                       .arg(wettId),
+                   result)) {
+        qDebug().noquote() << "getJudgement failed: " + db.lastError();
+        return false;
+    }
+    QHash<int, ACJudgementList> bySheet;
+    QList<int> order;
+    for (const QStringList &row : qAsConst(result.rows)) {
+        const ACJudgementData j = fromRow(row, false);
+        if (j.WbID <= 0)
+            continue;
+        auto found = bySheet.find(j.WbID);
+        if (found == bySheet.end()) {
+            found = bySheet.insert(j.WbID, ACJudgementList());
+            order << j.WbID;
+        }
+        found->append(j);
+    }
+    for (int wbId : qAsConst(order)) {
+        LatestOfJuries &latest = sheets[wbId];
+        latest.state = 7;
+        latestOfJuries(bySheet.value(wbId), latest.judgements, &latest.state);
+    }
+    return true;
 }
 
 bool ACJudgementData::remove(QuonDB &db, int id)

@@ -7,8 +7,10 @@
 #include "wertung_t.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cstdint>
@@ -78,6 +80,13 @@ public:
     static bool removeAll(QuonDB &db, int wbId);
     static bool getJudgement(QuonDB &db, ACJudgementList &list, const JudgementFilter *filter);
     static bool getLatestOfJuries(QuonDB &db, ACJudgementList &list, int wbId, int wettId, int *stateOut);
+    // The judgements that getLatestOfJuries chooses, for every sheet judged in
+    // a competition at once, keyed by the sheet's id, as far as a result is
+    // made of them: ids, jury, state, time, officials, both deductions and the
+    // tactical points. The marks of the exercises stay 0 and the times empty.
+    // False when the competition is 0 or the judgements cannot be read.
+    struct LatestOfJuries;
+    static bool getLatestResultsOfCompetition(QuonDB &db, int wettId, QHash<int, LatestOfJuries> &sheets);
     static bool remove(QuonDB &db, int id);
     static bool removeAttestFehlt(QuonDB &db, int wbId, int wettId);
     static bool setAttestFehlt(QuonDB &db, int wbId, int wettId, bool attest);
@@ -108,4 +117,10 @@ private:
     // final or interrupted judgement, all in one transaction; the row id, or
     // -1 when nothing was stored.
     int storeRow(QuonDB &db, const QString &statement);
+    // Columns of "wertung" by position: ID to AbzugAusf, then from T1_LFD on the tactical groups.
+    enum { LeadingColumns = 12, FirstTacticalColumn = 170 };
+    static ACJudgementData fromRow(const QStringList &row, bool full);
+    // The newest judgement of each jury 1..3 of all, in jury order; the state
+    // becomes that of the last one kept.
+    static void latestOfJuries(const ACJudgementList &all, ACJudgementList &list, int *stateOut);
 };

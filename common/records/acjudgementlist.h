@@ -22,3 +22,11 @@ public:
     // Whether a judgement other than a medical certificate or an absence is held.
     bool hasScoredJudgement() const;
 };
+
+// The current judgements of one sheet: the newest of each jury 1..3 in jury
+// order, and the state of the last of them (7 when there is none).
+struct ACJudgementData::LatestOfJuries
+{
+    ACJudgementList judgements;
+    int state = 7;
+};

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QMultiMap>
+#include <QSet>
 
 namespace {
 
@@ -59,6 +60,12 @@ void ACStartResultlist::load(WertungListeDB *db, ReglementDB *ruleBook, int comp
     QuonDBList<ACCompetitorData> registrations;
     if (!db->getACCompetitorsOfCategory(registrations, key, 0) || registrations.isEmpty())
         return;
+    // The current judgements and the out-of-competition starts of every sheet, each read once.
+    QHash<int, ACJudgementData::LatestOfJuries> judged;
+    db->getCurrentResultsOfCompetition(competition, judged);
+    QList<int> outOfCompetition;
+    db->getOOC(competition, outOfCompetition);
+    const QSet<int> ooc(outOfCompetition.cbegin(), outOfCompetition.cend());
     for (const ACCompetitorData &registration : qAsConst(registrations)) {
         // QMultiMap gives the latest inserted value first.
         const QList<int> numbers = starts.values(registration.ID);
@@ -67,19 +74,19 @@ void ACStartResultlist::load(WertungListeDB *db, ReglementDB *ruleBook, int comp
                 continue;
             ACStartResult entry(registration, db, ruleBook, date);
             entry.startNumber = number;
-            entry.outOfCompetition = db->isOOC(competition, entry.sheetId);
-            readJudgements(db, competition, entry);
+            entry.outOfCompetition = ooc.contains(entry.sheetId);
+            const auto current = judged.constFind(entry.sheetId);
+            if (current != judged.constEnd())
+                takeJudgements(current->judgements, current->state, entry);
             entries << entry;
         }
     }
     sortByStartPosition();
 }
 
-void ACStartResultlist::readJudgements(WertungListeDB *db, int competition, ACStartResult &entry)
+void ACStartResultlist::takeJudgements(const ACJudgementList &judgements, int state, ACStartResult &entry)
 {
-    ACJudgementList judgements;
-    int state = 7;
-    if (!db->getCurrentJudgements(judgements, entry.sheetId, competition, &state) || judgements.isEmpty())
+    if (judgements.isEmpty())
         return;
     entry.state = state;
     qDebug().noquote() << QStringLiteral("ReadFromDB: %1 judgements for : %2 state: %3")

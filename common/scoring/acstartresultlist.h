@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 
+class ACJudgementList;
 class ReglementDB;
 class WertungListeDB;
 
@@ -84,7 +85,8 @@ public:
 
 private:
     void load(WertungListeDB *db, ReglementDB *ruleBook, int competition, int categoryKey);
-    void readJudgements(WertungListeDB *db, int competition, ACStartResult &entry);
+    // Sets the entry's state, deductions, points and time from the sheet's current judgements.
+    void takeJudgements(const ACJudgementList &judgements, int state, ACStartResult &entry);
     // An empty list with copies of the tables and the jury.
     ACStartResultlist emptyCopy() const;
     template <typename Keep> ACStartResultlist filtered(Keep keep) const;

@@ -1,0 +1,337 @@
+#include "acstartresultlist.h"
+#include "athlete.h"
+#include "club.h"
+#include "competition.h"
+#include "docstestutil.h"
+#include "ergebnislistcreator.h"
+#include "reglementdb.h"
+#include "scriptedprompter.h"
+#include "starterlistcreator.h"
+#include "testenv.h"
+#include "wettkampfdb.h"
+
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+// What the lists and the list documents write for one small competition,
+// compared byte for byte with the output kept in expected/: the HTML of the
+// list types and options and the text of the result-list and start-list PDFs.
+// TAVIX_WRITE_EXPECTED=1 writes the expected files anew instead.
+namespace {
+
+QString expectedPath(const QString &name)
+{
+    return qEnvironmentVariable("TAVIX_SOURCE_DIR") + QStringLiteral("/tests/listdocs/expected/") + name;
+}
+
+// Compares the text with the expected file (or writes it).
+void compareExpected(const QString &name, const QString &actual)
+{
+    const QString path = expectedPath(name);
+    if (qEnvironmentVariableIntValue("TAVIX_WRITE_EXPECTED") == 1) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(actual.toUtf8());
+        return;
+    }
+    const QString expected = QString::fromUtf8(DocsTest::readAll(path));
+    QVERIFY2(!expected.isEmpty(), qPrintable(path));
+    if (actual != expected) {
+        const QStringList a = actual.split(QLatin1Char('\n')), e = expected.split(QLatin1Char('\n'));
+        for (int i = 0; i < qMax(a.size(), e.size()); ++i) {
+            if (a.value(i) != e.value(i))
+                QFAIL(qPrintable(QStringLiteral("%1, line %2:\n actual:   %3\n expected: %4")
+                                     .arg(name)
+                                     .arg(i + 1)
+                                     .arg(a.value(i), e.value(i))));
+        }
+    }
+}
+
+// A document whose built body goes straight onto a PDF printer, as the PDF
+// route puts it there once its file is chosen.
+template <typename Base> class PdfDocument : public Base
+{
+public:
+    using Base::Base;
+    bool toPdf(const QString &path)
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        this->outputMode = DocCreator::PagedMode;
+        this->build();
+        return QMetaObject::invokeMethod(this, "print", Qt::DirectConnection, Q_ARG(QPrinter *, &printer));
+    }
+};
+
+// The categories of the competition of several pages: starters, discipline, age class.
+struct LongCategory
+{
+    int count, discipline, ageClass;
+};
+const LongCategory longCategories[] = {{70, 6, 6}, {45, 1, 4}, {60, 4, 6}, {40, 1, 5}};
+
+} // namespace
+
+class TstListOutput : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ReglementDB m_ruleBook;
+    WettkampfDB m_db;
+    // A competition of several pages, whose tables cross page ends.
+    WettkampfDB m_long;
+    WettkampfDB *m_cur = &m_db;
+    ScriptedPrompter *m_prompter = nullptr;
+    QList<int> m_athletes;
+    int m_clubs[3] = {};
+
+    int athlete(const char *name, int club, int gender)
+    {
+        Athlete a;
+        a.setName(QString::fromUtf8(name));
+        a.verein = m_clubs[club];
+        a.gender = gender;
+        a.birthDate = QDate(2001, 3, 4);
+        a.setNation(club == 2 ? QStringLiteral("AUT") : QStringLiteral("GER"));
+        return m_cur->insertAthlete(a);
+    }
+
+    int sheet(const char *name, int discipline, int gender, int ageClass, int declared, int best,
+              const QList<int> &riders, int club)
+    {
+        Starter_t r;
+        std::memset(&r, 0, sizeof r);
+        std::strncpy(r.WbName, name, sizeof r.WbName - 1);
+        r.Verein = m_clubs[club];
+        for (int i = 0; i < riders.size(); ++i)
+            r.setAthlete(i, riders.at(i));
+        r.Diszi = discipline;
+        r.m_w = gender;
+        r.AK = ageClass;
+        r.aufgestellt = quint16(declared);
+        r.Bestleistung = quint16(best);
+        return m_cur->insertStarter(r);
+    }
+
+    bool judge(int wb, int jury, int state, int difficulty, int execution, int minute, const char *chief = "Obfrau")
+    {
+        ACJudgementData j;
+        j.WbID = wb;
+        j.WettID = 1;
+        j.Gericht = jury;
+        j.State = state;
+        j.AbzugSchw = difficulty;
+        j.AbzugAusf = execution;
+        j.Obmann = QString::fromUtf8(chief);
+        j.Schreiber = QStringLiteral("Schreiber %1").arg(jury);
+        if (m_cur->insertJudgement(j) <= 0)
+            return false;
+        j.timeStamp = QDateTime(QDate(2026, 6, 1), QTime(9 + minute / 60, minute % 60));
+        return m_cur->updateJudgement(j);
+    }
+
+    ACStartResultlist list() { return ACStartResultlist(&m_db, &m_ruleBook, 1, -1); }
+
+    // The PDF text without today's date of the footer.
+    QString pdfText(const QString &pdf)
+    {
+        QString text = DocsTest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        text.replace(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("<today>"));
+        return text;
+    }
+
+    // Opens the current file with three clubs and the competition.
+    void openCompetition(const QString &name)
+    {
+        QVERIFY(m_cur->open(m_dir.filePath(name), false));
+        const char *clubs[][3] = {{"RV Alpha", "BY"}, {"RV Beta", "BW"}, {"RSC Gamma", "AT"}};
+        for (int i = 0; i < 3; ++i) {
+            Club club;
+            club.setName(QString::fromUtf8(clubs[i][0]));
+            club.Verband = QString::fromUtf8(clubs[i][1]);
+            m_clubs[i] = m_cur->insertVerein(club);
+        }
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        c.Ort = QStringLiteral("Kassel");
+        c.Datum = QDate(2026, 6, 1);
+        QCOMPARE(m_cur->insertCompetition(c), 1);
+    }
+
+    // Single riders in two age classes, teams of four and of six, all judged,
+    // ties included. The teams' names take more than one line.
+    void fillLong()
+    {
+        m_cur = &m_long;
+        openCompetition(QStringLiteral("lang.ldb"));
+        int n = 0;
+        for (const LongCategory &category : longCategories) {
+            for (int i = 0; i < category.count; ++i, ++n) {
+                const QByteArray name = QStringLiteral("Fahrerin %1").arg(n + 1, 3, 10, QLatin1Char('0')).toUtf8();
+                QList<int> riders;
+                const int size = category.discipline == 1 ? 1 : category.discipline;
+                for (int r = 0; r < size; ++r) {
+                    const QByteArray rider =
+                        size == 1 ? name : QStringLiteral("Fahrerin Langname %1-%2").arg(n + 1).arg(r + 1).toUtf8();
+                    riders << athlete(rider.constData(), (n + r) % 3, 2);
+                }
+                const int wb = sheet(name.constData(), category.discipline, 2, category.ageClass,
+                                     9000 + (n * 37) % 3000, 0, riders, n % 3);
+                QVERIFY(wb > 0);
+                for (int jury = 1; jury <= 3; ++jury)
+                    QVERIFY(judge(wb, jury, 4, 100 + (n % 5) * 50, 200 + (n % 7) * 25, n % 600));
+            }
+        }
+        m_cur = &m_db;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        DocsTest::pinFont();
+        m_prompter = new ScriptedPrompter;
+        QVERIFY(m_ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true));
+        openCompetition(QStringLiteral("pokal.ldb"));
+
+        // Women, age class 6: a tie on points and execution, a tie on points
+        // only, one judged by two juries, one not judged, one absent, one with
+        // a medical certificate and one out of competition.
+        const int a1 = sheet("Anna Adler", 1, 2, 6, 12000, 11000, {athlete("Anna Adler", 0, 2)}, 0);
+        const int a2 = sheet("Berta Becker", 1, 2, 6, 12000, 12500, {athlete("Berta Becker", 1, 2)}, 1);
+        const int a3 = sheet("Clara Claasen", 1, 2, 6, 12500, 0, {athlete("Clara Claasen", 0, 2)}, 0);
+        const int a4 = sheet("Dora Dorn", 1, 2, 6, 11500, 11000, {athlete("Dora Dorn", 2, 2)}, 2);
+        const int a5 = sheet("Emma Eckert", 1, 2, 6, 11000, 0, {athlete("Emma Eckert", 1, 2)}, 1);
+        const int a6 = sheet("Frida Fuchs", 1, 2, 6, 10000, 0, {athlete("Frida Fuchs", 0, 2)}, 0);
+        const int a7 = sheet("Gerda Graf", 1, 2, 6, 10500, 0, {athlete("Gerda Graf", 1, 2)}, 1);
+        const int a8 = sheet("Hanna Hahn", 1, 2, 6, 13000, 0, {athlete("Hanna Hahn", 2, 2)}, 2);
+        // Men, age class 5: one judged but not released, one interrupted.
+        const int b1 = sheet("Emil Ernst", 1, 1, 5, 9000, 8000, {athlete("Emil Ernst", 0, 1)}, 0);
+        const int b2 = sheet("Felix Frank", 1, 1, 5, 9500, 0, {athlete("Felix Frank", 1, 1)}, 1);
+        const int b3 = sheet("Gustav Groß", 1, 1, 5, 9200, 0, {athlete("Gustav Groß", 2, 1)}, 2);
+        // A pair of two clubs, age class 6, and a second pair.
+        const int t1 = sheet("Adler/Becker", 2, 2, 6, 8000, 7000,
+                             {athlete("Ida Adler", 0, 2), athlete("Jana Becker", 1, 2)}, 0);
+        const int t2 = sheet("Team Gamma", 2, 2, 6, 8200, 0, {athlete("Karla Kern", 2, 2), athlete("Lena Lang", 2, 2)}, 2);
+
+        for (int jury = 1; jury <= 3; ++jury) {
+            QVERIFY(judge(a1, jury, 4, 300, 400, jury));
+            QVERIFY(judge(a2, jury, 4, 300, 400, 10 + jury));
+            QVERIFY(judge(a3, jury, 4, 800, 350 + jury * 10, 20 + jury, "obfrau"));
+            QVERIFY(judge(a8, jury, 4, 100, 100, 30 + jury));
+            QVERIFY(judge(b1, jury, 4, 500, 250, 40 + jury, "Obmann"));
+            QVERIFY(judge(t1, jury, 4, 400, 300 + jury, 50 + jury));
+            QVERIFY(judge(t2, jury, 4, 600, 300, 50 + jury));
+        }
+        // An older judgement of jury 1 that a newer one replaces.
+        QVERIFY(judge(a4, 1, 4, 900, 900, 0));
+        QVERIFY(judge(a4, 1, 4, 200, 300, 5));
+        QVERIFY(judge(a4, 2, 4, 200, 320, 5));
+        QVERIFY(m_db.setAttestFehlt(a6, 1, false));
+        QVERIFY(m_db.setAttestFehlt(a7, 1, true));
+        m_db.addOOC(1, a8);
+        QVERIFY(judge(b2, 1, 3, 0, 0, 45));
+        QVERIFY(judge(b3, 1, 2, 0, 0, 46));
+        Q_UNUSED(a5);
+        fillLong();
+    }
+
+    void cleanupTestCase() { delete m_prompter; }
+
+    void html_data()
+    {
+        using L = ACStartResultlist;
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("result list") << 0
+                                     << (L::CategoryHeader | L::ColumnHeader | L::ClubColumn | L::AthleteNames
+                                         | L::JuryBlock)
+                                     << "result.html";
+        QTest::newRow("result list, marks") << 0
+                                            << (L::CategoryHeader | L::ColumnHeader | L::BestColumn | L::QualiMarks
+                                                | L::NationColumn | L::UpperSurnames | L::AthleteNames)
+                                            << "result-marks.html";
+        QTest::newRow("start list") << 1
+                                    << (L::CategoryHeader | L::ColumnHeader | L::ClubColumn | L::ChecksumColumn
+                                        | L::FederationColumn | L::FactorColumn)
+                                    << "start.html";
+        QTest::newRow("start list, category per line")
+            << 1 << (L::ColumnHeader | L::DisciplineColumn | L::HideDeclared) << "start-category.html";
+        QTest::newRow("ranked first") << 2 << 0x7fff << "ranked-first.html";
+    }
+
+    void html()
+    {
+        QFETCH(int, type);
+        QFETCH(int, options);
+        QFETCH(QString, file);
+        ACStartResultlist l = list();
+        QList<QuonDBString> categories;
+        l.getKategorien(categories);
+        QVERIFY(categories.size() >= 3);
+        l.qualiPoints.insert(categories.at(0).id, 11000);
+        l.factors.insert(categories.at(1).id, 1.5);
+        QString html;
+        l.toHtml(html, type, options);
+        compareExpected(file, html);
+    }
+
+    void factorRanking()
+    {
+        ACStartResultlist l = list();
+        QList<QuonDBString> categories;
+        l.getKategorien(categories);
+        l.factors.insert(categories.at(1).id, 1.5);
+        l.rankByFactor();
+        QString text;
+        for (const ACStartResult &e : qAsConst(l.entries))
+            text += QStringLiteral("%1 %2 %3 %4\n").arg(e.rank).arg(e.startNumber).arg(e.points).arg(e.name);
+        compareExpected(QStringLiteral("factor-ranking.txt"), text);
+    }
+
+    void documents_data()
+    {
+        QTest::addColumn<bool>("results");
+        QTest::addColumn<bool>("pages");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("result list") << true << false << "result-list.txt";
+        QTest::newRow("start list") << false << false << "start-list.txt";
+        QTest::newRow("result list of several pages") << true << true << "result-list-pages.txt";
+        QTest::newRow("start list of several pages") << false << true << "start-list-pages.txt";
+    }
+
+    void documents()
+    {
+        QFETCH(bool, results);
+        QFETCH(bool, pages);
+        QFETCH(QString, file);
+        WettkampfDB *db = pages ? &m_long : &m_db;
+        const QString pdf = m_dir.filePath(file + QStringLiteral(".pdf"));
+        QWidget parent;
+        if (results) {
+            PdfDocument<ErgebnislistCreator> doc(db, &m_ruleBook, 1);
+            doc.optionWidget(&parent);
+            doc.setWettkampf(1);
+            QVERIFY(doc.toPdf(pdf));
+        } else {
+            PdfDocument<StarterlistCreator> doc(db, &m_ruleBook, 1);
+            doc.optionWidget(&parent);
+            doc.setWettkampf(1);
+            QVERIFY(doc.toPdf(pdf));
+        }
+        const QString text = pdfText(pdf);
+        QVERIFY(text.contains(pages ? QStringLiteral("Fahrerin 215") : QStringLiteral("Anna Adler")));
+        if (pages)
+            QVERIFY(text.count(QLatin1Char('\f')) >= 3);
+        compareExpected(file, text);
+    }
+};
+
+TAVIX_TEST_MAIN(TstListOutput)
+#include "tst_listoutput.moc"
