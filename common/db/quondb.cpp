@@ -14,6 +14,9 @@
 
 namespace {
 
+// How many compiled selects a file keeps.
+const int statementCacheSize = 64;
+
 const char *const descriptorCreate =
     "CREATE TABLE Descriptor (  magic INTEGER, version VARCHAR(128),  rdPasswd VARCHAR(16), wrPasswd VARCHAR(16) ); ";
 
@@ -124,6 +127,7 @@ void QuonDB::close()
     if (m_handle) {
         // Leave the file in rollback-journal mode when nobody else has it open,
         // so that a reader without write access to its folder or file can open it.
+        finalizeStatements();
         if (!sqlite3_db_readonly(m_handle, "main"))
             pragma(m_handle, "PRAGMA journal_mode=DELETE;");
         sqlite3_close(m_handle);
@@ -187,10 +191,9 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
         return false;
     }
     m_lastError = statusText(StatusOk);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare(m_handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt *stmt = preparedSelect(sql);
+    if (!stmt) {
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
-        sqlite3_finalize(stmt);
         return false;
     }
     const int columns = sqlite3_column_count(stmt);
@@ -207,15 +210,45 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
             row << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
         result.rows << row;
     }
-    // The legacy interface reports the specific error of a step at finalize.
-    const int finalRc = sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
         // A failure while stepping is a failed query, not a short result.
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
-        Q_UNUSED(finalRc)
+        sqlite3_reset(stmt);
         return false;
     }
+    // Reset at once: a kept statement that is not reset would hold its read
+    // transaction open.
+    sqlite3_reset(stmt);
     return true;
+}
+
+sqlite3_stmt *QuonDB::preparedSelect(const char *sql)
+{
+    const QByteArray key(sql);
+    auto found = m_statements.constFind(key);
+    if (found != m_statements.constEnd()) {
+        m_statementOrder.removeOne(key);
+        m_statementOrder.append(key);
+        return found.value();
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_handle, sql, -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (m_statementOrder.size() >= statementCacheSize)
+        sqlite3_finalize(m_statements.take(m_statementOrder.takeFirst()));
+    m_statements.insert(key, stmt);
+    m_statementOrder.append(key);
+    return stmt;
+}
+
+void QuonDB::finalizeStatements()
+{
+    for (sqlite3_stmt *stmt : qAsConst(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+    m_statementOrder.clear();
 }
 
 bool QuonDB::select(const QString &sql, QuonDBResult &result)

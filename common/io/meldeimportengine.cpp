@@ -3,6 +3,7 @@
 #include "accompetitorsheet.h"
 #include "competitorprinttexts.h"
 #include "conversions.h"
+#include "importbatch.h"
 #include "meldeimporter.h"
 #include "meldelistedb.h"
 #include "reglementdb.h"
@@ -91,6 +92,7 @@ bool MeldeImportEngine::editSheet(ACCompetitorSheet &)
 bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, QuonDB *reglement, bool keepNames,
                                       bool startNumbers, bool quiet)
 {
+    const ImportBatch::Scope group(batch, db);
     importedIds.clear();
     starters.clear();
     m_db = db;
@@ -117,6 +119,7 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
             }
             bool stored = false;
             if (!sheet.checkSheet(false)) {
+                releaseBatch();
                 stored = sheetError(sheet);
             } else {
                 if (!startNumbers && findDuplicateSheet(sheet) != 0) {
@@ -124,10 +127,18 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                     continue;
                 }
                 if (!editMode) {
-                    stored = sheet.checkAndSave();
+                    // A sheet with an id is an update, which in a judgement
+                    // database may remove the sheet's judgements in a
+                    // transaction of its own: it runs outside the group.
+                    if (sheet.competitor.ID > 0)
+                        releaseBatch();
+                    else
+                        beforeWrite();
+                    stored = storeSheet(sheet);
                     if (!stored)
                         showMessage(db->lastError(), PromptRequest::Critical);
                 } else {
+                    releaseBatch();
                     stored = editSheet(sheet);
                 }
             }
@@ -143,6 +154,16 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     if (!reader->networkImport && !quiet)
         showMessage(report, PromptRequest::Information);
     return result;
+}
+
+bool MeldeImportEngine::storeSheet(ACCompetitorSheet &sheet)
+{
+    // What ACCompetitorSheet::checkAndSave stores, without running the checks
+    // the sheet has just passed a second time.
+    ACCompetitorData &registration = sheet.competitor;
+    if (registration.ID > 0)
+        return m_db->updateStarter(registration);
+    return m_db->insertStarter(registration) > 0;
 }
 
 void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
@@ -178,6 +199,7 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
             found = stored.findSimilar(team, true);
         if (!found) {
             if (!team.Email.isEmpty() || !team.substitutes.isEmpty()) {
+                beforeWrite();
                 const int id = db->insertTeam(team);
                 if (id > 0) {
                     registration.team.ID = id;
@@ -193,6 +215,7 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
             found->Best = team.Best;
             found->BestDatum = team.BestDatum;
             found->BestOrt = team.BestOrt;
+            beforeWrite();
             db->updateTeam(*found);
             ++updated;
         } else {

@@ -46,6 +46,8 @@ protected:
     bool checkReglementEdition(QuonDB *reglement, int year);
     bool prepareSheet(ACCompetitorSheet &sheet, bool keepNames, bool startNumbers);
     int findDuplicateSheet(ACCompetitorSheet &sheet);
+    // Stores a sheet that passed its checks (an update when it has an id).
+    bool storeSheet(ACCompetitorSheet &sheet);
 
 private:
     MeldeListeDB *m_db = nullptr;
