@@ -7,6 +7,7 @@
 #include "meldeimporter.h"
 #include "meldelistedb.h"
 #include "reglementdb.h"
+#include "storedsheetindex.h"
 #include "textroutines.h"
 #include "userprompt.h"
 
@@ -110,6 +111,8 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     const bool result = checkReglementEdition(reglement, reader->getReglementYear());
     int ignored = 0;
     if (result) {
+        if (!startNumbers)
+            m_sheetIndex = std::make_unique<StoredSheetIndex>(db);
         ACCompetitorSheet sheet(db, dynamic_cast<ReglementDB *>(reglement), Competition());
         for (const ACCompetitorData &registration : qAsConst(starters)) {
             sheet.setCompetitor(registration);
@@ -135,6 +138,8 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                     else
                         beforeWrite();
                     stored = storeSheet(sheet);
+                    if (stored && m_sheetIndex)
+                        m_sheetIndex->stored(sheet.competitor);
                     if (!stored)
                         showMessage(db->lastError(), PromptRequest::Critical);
                 } else {
@@ -147,6 +152,7 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
             if (stored && sheet.competitor.ID != 0)
                 importedIds << sheet.competitor.ID;
         }
+        m_sheetIndex.reset();
     }
     report += tr("<br><b>%1 neue</b> Wertungsbögen übernommen<br><b>%2 identische</b> Wertungsbögen ignoriert<br>")
                   .arg(importedIds.size())
@@ -313,7 +319,9 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
     filter.WbName.clear();
     filter.team.ID = 0;
     QuonDBList<ACCompetitorData> matches;
-    m_db->getACCompetitors(matches, &filter);
+    // The index tells a sheet that no stored one can match without scanning.
+    if (!m_sheetIndex || m_sheetIndex->mayMatchAthletes(filter))
+        m_db->getACCompetitors(matches, &filter);
     if (!matches.isEmpty()) {
         QStringList names;
         for (const ACCompetitorData &match : qAsConst(matches)) {
@@ -330,6 +338,8 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
         return 0;
     }
     if (registration.team.ID == 0)
+        return 0;
+    if (m_sheetIndex && !m_sheetIndex->mayMatchTeam(registration.team.ID))
         return 0;
     ACCompetitorData byTeam;
     byTeam.team.ID = registration.team.ID;

@@ -4,10 +4,12 @@
 #include "addressimportengine.h"
 
 #include <QList>
+#include <memory>
 
 class ACCompetitorSheet;
 class MeldeListeDB;
 class QuonDB;
+class StoredSheetIndex;
 
 // Stores what a registration reader delivers: the clubs and persons (through
 // the address merge), the teams, and after the rule-book edition check every
@@ -51,5 +53,7 @@ protected:
 
 private:
     MeldeListeDB *m_db = nullptr;
+    // While the sheets of an import are searched for duplicates.
+    std::unique_ptr<StoredSheetIndex> m_sheetIndex;
     bool m_networkImport = false;
 };
