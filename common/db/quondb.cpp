@@ -196,13 +196,15 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
         return false;
     }
+    // The columns are read after the first step: a kept statement is compiled
+    // again there when the schema changed, and "*" may then name more columns.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     for (int i = 0; i < columns; ++i) {
         result.names << QString::fromLatin1(sqlite3_column_name(stmt, i));
         result.types << QString::fromLatin1(sqlite3_column_decltype(stmt, i));
     }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         const int n = sqlite3_data_count(stmt);
         QStringList row;
         row.reserve(n);
