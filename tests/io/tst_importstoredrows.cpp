@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <sqlite3.h>
 
 // What the import engines store, row by row: each case imports its input into
@@ -217,58 +219,43 @@ class TstImportStoredRows : public QObject
 private slots:
     void initTestCase() { QVERIFY(QFile::exists(QStringLiteral(TAVIX_SHIPPED_RULEBOOK))); }
 
-    // The import dialog's way into a registration file: the mixed document
-    // twice (the second run finds everything stored).
-    void suiteXmlIntoRegistrationFile_data()
+    // The mixed document, the import dialog's way into a registration file
+    // (twice: the second run finds everything stored), and the chief judge's
+    // way into a competition file, where every sheet asks for its start
+    // number and some answers cancel.
+    void suiteXml_data()
     {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("competition");
         QTest::addColumn<bool>("keepNames");
         QTest::addColumn<bool>("silent");
-        QTest::newRow("keep names, asked") << true << false;
-        QTest::newRow("generated names, quiet") << false << true;
+        QTest::newRow("keep names, asked") << "suitexml-melde-keep" << false << true << false;
+        QTest::newRow("generated names, quiet") << "suitexml-melde-generated" << false << false << true;
+        QTest::newRow("start numbers") << "suitexml-wettkampf" << true << false << true;
     }
-    void suiteXmlIntoRegistrationFile()
+    void suiteXml()
     {
+        QFETCH(QString, kept);
+        QFETCH(bool, competition);
         QFETCH(bool, keepNames);
         QFETCH(bool, silent);
         const QString xml = writeFixture(mixedFixture());
         QVERIFY(!xml.isEmpty());
-        const QString path = newPath(QStringLiteral("melde"));
+        const QString path = newPath(competition ? QStringLiteral("wettkampf") : QStringLiteral("melde"));
         {
-            MeldeListeDB db;
-            QVERIFY(db.open(path, false));
+            std::unique_ptr<MeldeListeDB> db(competition ? new WettkampfDB : new MeldeListeDB);
+            QVERIFY(db->open(path, false));
             ReglementDB rules;
             QVERIFY(openRuleBook(rules));
             AlternatingPrompter prompter;
-            for (int run = 0; run < 2; ++run) {
+            for (int run = 0; run < (competition ? 1 : 2); ++run) {
                 XmlImport reader(xml);
                 MeldeImportEngine engine;
-                QVERIFY(engine.importMeldung(&reader, &db, &rules, keepNames, false, silent));
+                QVERIFY(engine.importMeldung(&reader, db.get(), &rules, keepNames, competition, silent));
             }
-            QVERIFY(db.starterCount() > 30);
+            QVERIFY(db->starterCount() > 30);
         }
-        compareWithKept(path, QStringLiteral("suitexml-melde-%1").arg(keepNames ? QStringLiteral("keep")
-                                                                                 : QStringLiteral("generated")));
-    }
-
-    // The chief judge's way into a competition file: every sheet asks for its
-    // start number, some answers cancel.
-    void suiteXmlIntoCompetitionFile()
-    {
-        const QString xml = writeFixture(mixedFixture());
-        QVERIFY(!xml.isEmpty());
-        const QString path = newPath(QStringLiteral("wettkampf"));
-        {
-            WettkampfDB db;
-            QVERIFY(db.open(path, false));
-            ReglementDB rules;
-            QVERIFY(openRuleBook(rules));
-            AlternatingPrompter prompter;
-            XmlImport reader(xml);
-            MeldeImportEngine engine;
-            QVERIFY(engine.importMeldung(&reader, &db, &rules, false, true, true));
-            QVERIFY(!engine.importedIds.isEmpty());
-        }
-        compareWithKept(path, QStringLiteral("suitexml-wettkampf"));
+        compareWithKept(path, kept);
     }
 
     // Records of a reader into a registration file over three runs: a team
