@@ -134,6 +134,7 @@ void QuonDB::close()
         m_handle = nullptr;
     }
     m_transactions.clear();
+    m_reading = false;
     qDebug() << "QuonDB::close()";
 }
 
@@ -326,6 +327,23 @@ bool QuonDB::inTransaction()
 {
     QMutexLocker lock(&m_mutex);
     return m_handle && !sqlite3_get_autocommit(m_handle);
+}
+
+bool QuonDB::beginRead()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_handle || m_readLocked || m_reading || !sqlite3_get_autocommit(m_handle))
+        return false;
+    m_reading = sqlite3_exec(m_handle, "BEGIN DEFERRED TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_reading;
+}
+
+void QuonDB::endRead()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_reading && m_handle && !sqlite3_get_autocommit(m_handle))
+        sqlite3_exec(m_handle, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+    m_reading = false;
 }
 
 bool QuonDB::beginTransaction()

@@ -65,6 +65,12 @@ public:
     bool rollbackTransaction();
     // True while this connection holds an open transaction.
     bool inTransaction();
+    // Keeps one read transaction over the following selects, so that a run
+    // of them takes the file's lock once instead of once each; endRead()
+    // closes it. Only where no transaction is open (false otherwise); no
+    // write may run in between.
+    bool beginRead();
+    void endRead();
 
     static QString sqliteVersion();
     static QString statusText(int code);
@@ -126,6 +132,7 @@ private:
     QMutex m_mutex;
     // One entry per open begin: true where it set a savepoint.
     QList<bool> m_transactions;
+    bool m_reading = false;
     // Compiled selects by text, the most recently used last.
     QHash<QByteArray, sqlite3_stmt *> m_statements;
     QList<QByteArray> m_statementOrder;

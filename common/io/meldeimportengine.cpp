@@ -25,6 +25,24 @@ void addMapping(QHash<int, int> &map, int from, int to)
         map.insert(from, to);
 }
 
+// Holds the rule book's read lock over the many reads of one sheet's checks.
+class RuleBookReads
+{
+public:
+    explicit RuleBookReads(QuonDB *ruleBook) : m_db(ruleBook), m_held(ruleBook && ruleBook->beginRead()) {}
+    ~RuleBookReads()
+    {
+        if (m_held)
+            m_db->endRead();
+    }
+    RuleBookReads(const RuleBookReads &) = delete;
+    RuleBookReads &operator=(const RuleBookReads &) = delete;
+
+private:
+    QuonDB *m_db;
+    bool m_held;
+};
+
 int mapped(const QHash<int, int> &map, int id)
 {
     return map.value(id, id);
@@ -121,7 +139,12 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                 continue;
             }
             bool stored = false;
-            if (!sheet.checkSheet(false)) {
+            bool checked;
+            {
+                const RuleBookReads reads(reglement);
+                checked = sheet.checkSheet(false);
+            }
+            if (!checked) {
                 releaseBatch();
                 stored = sheetError(sheet);
             } else {

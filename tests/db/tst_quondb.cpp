@@ -463,6 +463,35 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
     }
 
+    // A run of selects under one read transaction, also on a file opened
+    // for reading only; not inside a transaction of the connection.
+    void readsHeldTogether()
+    {
+        const QString file = path("reads.ldb");
+        TestDB db;
+        QVERIFY(db.open(file, false));
+        QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
+        QVERIFY(db.exec("INSERT INTO t VALUES (1);"));
+        {
+            QuonTransaction group(db);
+            QVERIFY(!db.beginRead());
+            QVERIFY(group.commit());
+        }
+        QVERIFY(db.checkpoint());
+        TestDB reader;
+        QVERIFY(reader.open(file, true));
+        QVERIFY(reader.beginRead());
+        QVERIFY(!reader.beginRead());
+        QCOMPARE(reader.count(QStringLiteral("t")), 1);
+        // The snapshot stays while it is held; the writer is not kept out.
+        QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
+        QCOMPARE(reader.count(QStringLiteral("t")), 1);
+        reader.endRead();
+        QCOMPARE(reader.count(QStringLiteral("t")), 2);
+        QVERIFY(db.exec("INSERT INTO t VALUES (3);"));
+        QCOMPARE(reader.count(QStringLiteral("t")), 3);
+    }
+
     void unwritableFileIsWriteLocked()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
