@@ -125,9 +125,9 @@ void QuonDB::close()
 {
     QMutexLocker lock(&m_mutex);
     if (m_handle) {
+        finalizeStatements();
         // Leave the file in rollback-journal mode when nobody else has it open,
         // so that a reader without write access to its folder or file can open it.
-        finalizeStatements();
         if (!sqlite3_db_readonly(m_handle, "main"))
             pragma(m_handle, "PRAGMA journal_mode=DELETE;");
         sqlite3_close(m_handle);
