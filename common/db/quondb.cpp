@@ -14,6 +14,9 @@
 
 namespace {
 
+// How many compiled selects a file keeps.
+const int statementCacheSize = 64;
+
 const char *const descriptorCreate =
     "CREATE TABLE Descriptor (  magic INTEGER, version VARCHAR(128),  rdPasswd VARCHAR(16), wrPasswd VARCHAR(16) ); ";
 
@@ -122,6 +125,7 @@ void QuonDB::close()
 {
     QMutexLocker lock(&m_mutex);
     if (m_handle) {
+        finalizeStatements();
         // Leave the file in rollback-journal mode when nobody else has it open,
         // so that a reader without write access to its folder or file can open it.
         if (!sqlite3_db_readonly(m_handle, "main"))
@@ -130,6 +134,7 @@ void QuonDB::close()
         m_handle = nullptr;
     }
     m_transactions.clear();
+    m_reading = false;
     qDebug() << "QuonDB::close()";
 }
 
@@ -187,19 +192,20 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
         return false;
     }
     m_lastError = statusText(StatusOk);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare(m_handle, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt *stmt = preparedSelect(sql);
+    if (!stmt) {
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
-        sqlite3_finalize(stmt);
         return false;
     }
+    // The columns are read after the first step: a kept statement is compiled
+    // again there when the schema changed, and "*" may then name more columns.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     for (int i = 0; i < columns; ++i) {
         result.names << QString::fromLatin1(sqlite3_column_name(stmt, i));
         result.types << QString::fromLatin1(sqlite3_column_decltype(stmt, i));
     }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         const int n = sqlite3_data_count(stmt);
         QStringList row;
         row.reserve(n);
@@ -207,15 +213,45 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
             row << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
         result.rows << row;
     }
-    // The legacy interface reports the specific error of a step at finalize.
-    const int finalRc = sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
         // A failure while stepping is a failed query, not a short result.
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
-        Q_UNUSED(finalRc)
+        sqlite3_reset(stmt);
         return false;
     }
+    // Reset at once: a kept statement that is not reset would hold its read
+    // transaction open.
+    sqlite3_reset(stmt);
     return true;
+}
+
+sqlite3_stmt *QuonDB::preparedSelect(const char *sql)
+{
+    const QByteArray key(sql);
+    auto found = m_statements.constFind(key);
+    if (found != m_statements.constEnd()) {
+        m_statementOrder.removeOne(key);
+        m_statementOrder.append(key);
+        return found.value();
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_handle, sql, -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (m_statementOrder.size() >= statementCacheSize)
+        sqlite3_finalize(m_statements.take(m_statementOrder.takeFirst()));
+    m_statements.insert(key, stmt);
+    m_statementOrder.append(key);
+    return stmt;
+}
+
+void QuonDB::finalizeStatements()
+{
+    for (sqlite3_stmt *stmt : qAsConst(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
+    m_statementOrder.clear();
 }
 
 bool QuonDB::select(const QString &sql, QuonDBResult &result)
@@ -291,6 +327,23 @@ bool QuonDB::inTransaction()
 {
     QMutexLocker lock(&m_mutex);
     return m_handle && !sqlite3_get_autocommit(m_handle);
+}
+
+bool QuonDB::beginRead()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_handle || m_readLocked || m_reading || !sqlite3_get_autocommit(m_handle))
+        return false;
+    m_reading = sqlite3_exec(m_handle, "BEGIN DEFERRED TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return m_reading;
+}
+
+void QuonDB::endRead()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_reading && m_handle && !sqlite3_get_autocommit(m_handle))
+        sqlite3_exec(m_handle, "COMMIT TRANSACTION;", nullptr, nullptr, nullptr);
+    m_reading = false;
 }
 
 bool QuonDB::beginTransaction()

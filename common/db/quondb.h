@@ -2,12 +2,15 @@
 
 #include "quondbresult.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // One SQLite database file: one connection, one non-recursive lock held for
 // each whole statement, the last error text, and the file's descriptor row
@@ -62,6 +65,12 @@ public:
     bool rollbackTransaction();
     // True while this connection holds an open transaction.
     bool inTransaction();
+    // Keeps one read transaction over the following selects, so that a run
+    // of them takes the file's lock once instead of once each; endRead()
+    // closes it. Only where no transaction is open (false otherwise); no
+    // write may run in between.
+    bool beginRead();
+    void endRead();
 
     static QString sqliteVersion();
     static QString statusText(int code);
@@ -103,6 +112,11 @@ protected:
 
 private:
     bool setPassword(const QString &password, const char *column);
+    // The compiled form of a select, kept by its text for the next select of
+    // the same text (lookups of an import repeat their text for every record);
+    // null when it does not compile. Called with the lock held.
+    sqlite3_stmt *preparedSelect(const char *sql);
+    void finalizeStatements();
     bool unlock(const QString &password, bool read);
 
     QString m_lastError;
@@ -118,4 +132,8 @@ private:
     QMutex m_mutex;
     // One entry per open begin: true where it set a savepoint.
     QList<bool> m_transactions;
+    bool m_reading = false;
+    // Compiled selects by text, the most recently used last.
+    QHash<QByteArray, sqlite3_stmt *> m_statements;
+    QList<QByteArray> m_statementOrder;
 };

@@ -4,6 +4,28 @@
 
 #include <QDebug>
 
+namespace {
+// Gives the comparison form of names that Person keeps to itself.
+struct NameKey : Person
+{
+    using Person::nameKey;
+};
+
+// What two persons that are the same (Person::isSamePerson: the same birth
+// year, names equal but for case) cannot differ in.
+QString sameKey(const Athlete &person)
+{
+    const QString first = NameKey::nameKey(person.vorname);
+    const QString last = NameKey::nameKey(person.nachname);
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(person.birthDate.isValid() ? person.birthDate.year() : 0)
+        .arg(first.size())
+        .arg(last.size())
+        .arg(first.isEmpty() ? QChar() : first.at(0).toCaseFolded())
+        .arg(last.isEmpty() ? QChar() : last.at(0).toCaseFolded());
+}
+} // namespace
+
 AddressImport::AddressImport(const QString &name)
     : fileName(name)
 {
@@ -15,6 +37,8 @@ bool AddressImport::import()
 {
     clubs.clear();
     athletes.clear();
+    m_athletePositions.clear();
+    m_positioned = 0;
     if (ImportVereine())
         return ImportSportler();
     if (message.isEmpty())
@@ -29,7 +53,20 @@ int AddressImport::findClub(const Club &club)
 
 int AddressImport::findAthlete(const Athlete &athlete)
 {
-    return athletes.findId(athlete, false);
+    // The first collected person that is the same, as athletes.findId would
+    // find it, without comparing the whole list for every person of a file.
+    if (m_positioned > athletes.size()) {
+        m_athletePositions.clear();
+        m_positioned = 0;
+    }
+    for (; m_positioned < athletes.size(); ++m_positioned)
+        m_athletePositions[sameKey(athletes.at(m_positioned))] << m_positioned;
+    for (const int i : m_athletePositions.value(sameKey(athlete))) {
+        const Athlete &collected = athletes.at(i);
+        if (collected.id != athlete.id && QuonDBListTraits<Athlete>::isSame(collected, athlete))
+            return collected.id;
+    }
+    return 0;
 }
 
 bool AddressImport::addClub(const Club &club)

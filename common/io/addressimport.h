@@ -4,6 +4,7 @@
 #include "club.h"
 #include "quondblist.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -42,4 +43,12 @@ public:
     bool networkImport = false;
     QuonDBList<Club> clubs;
     QuonDBList<Athlete> athletes;
+
+private:
+    // Positions in athletes by what the same person always shares (birth
+    // year, lengths and first letters of the name keys), so that a look-up
+    // compares only those. Follows the list as addAthlete grows it; starts
+    // again when the list was emptied.
+    QHash<QString, QList<int>> m_athletePositions;
+    int m_positioned = 0;
 };

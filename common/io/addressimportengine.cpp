@@ -1,6 +1,7 @@
 #include "addressimportengine.h"
 
 #include "addressdb.h"
+#include "importbatch.h"
 #include "meldeimporter.h"
 #include "ucivalidator.h"
 #include "userprompt.h"
@@ -21,6 +22,18 @@ void AddressImportEngine::incompleteAthlete(AddressDB *, Athlete &person)
     showMessage(tr("Die Sportlerdaten für<br>%1<br>sind nicht vollständig!").arg(person.displayName()),
                 PromptRequest::Critical);
     person.id = 0;
+}
+
+void AddressImportEngine::beforeWrite()
+{
+    if (batch)
+        batch->beforeWrite();
+}
+
+void AddressImportEngine::releaseBatch()
+{
+    if (batch)
+        batch->release();
 }
 
 namespace {
@@ -49,9 +62,11 @@ void AddressImportEngine::confirmClubUpdate(AddressDB *db, int id, const Club &c
                          "<b>%1</b>:<p>%2<p>Sollen die neuen Daten übernommen werden?")
                           .arg(club.Name, changes))) {
             stored.merge(club, true, nullptr);
+            beforeWrite();
             db->updateVerein(stored);
         }
     } else if (similar) {
+        beforeWrite();
         db->updateVerein(stored);
     }
 }
@@ -69,15 +84,18 @@ void AddressImportEngine::confirmAthleteUpdate(AddressDB *db, int id, const Athl
                          "Sollen die neuen Daten übernommen werden?")
                           .arg(person.displayName(), changes))) {
             stored.merge(person, true, nullptr);
+            beforeWrite();
             db->updateAthlete(stored);
         }
     } else if (similar) {
+        beforeWrite();
         db->updateAthlete(stored);
     }
 }
 
 bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, bool quiet)
 {
+    const ImportBatch::Scope group(batch, db);
     if (!reader) {
         errorText = tr("Das Format wird nicht unterstützt!");
         return false;
@@ -146,10 +164,12 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
             qDebug("Verein in DB, mapping %d -> %d", fileId, newId);
             ++sameClubs;
         } else if (editMode) {
+            releaseBatch();
             editClub(db, club);
             newId = club.ID;
             ++newClubs;
         } else {
+            beforeWrite();
             newId = db->insertVerein(club);
             qDebug("map Verein %d -> %d", fileId, newId);
             ++newClubs;
@@ -189,11 +209,14 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
         }
         checkUciLicence(person, silent);
         if (editMode) {
+            releaseBatch();
             editAthlete(db, person);
         } else if (person.validate() || person.flags == Athlete::FlagLicence) {
+            beforeWrite();
             db->insertAthlete(person);
         } else {
             qDebug("!sportler.isValid() flags=0x%x", person.flags);
+            releaseBatch();
             incompleteAthlete(db, person);
         }
         if (person.id > 0) {

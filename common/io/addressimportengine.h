@@ -8,6 +8,7 @@
 #include <QString>
 
 class AddressDB;
+class ImportBatch;
 class MeldeImporter;
 
 // Merges the clubs and persons a reader collected into an address database:
@@ -46,4 +47,12 @@ protected:
     // and updates the stored one as the user decides.
     void confirmClubUpdate(AddressDB *db, int id, const Club &club);
     void confirmAthleteUpdate(AddressDB *db, int id, const Athlete &person);
+
+    // The group of writes of the running merge or import (see ImportBatch);
+    // null outside one.
+    ImportBatch *batch = nullptr;
+    // Before a store: the store may join the running group.
+    void beforeWrite();
+    // Before a hook that may open an editor: the running group is committed.
+    void releaseBatch();
 };

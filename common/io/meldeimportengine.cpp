@@ -3,9 +3,11 @@
 #include "accompetitorsheet.h"
 #include "competitorprinttexts.h"
 #include "conversions.h"
+#include "importbatch.h"
 #include "meldeimporter.h"
 #include "meldelistedb.h"
 #include "reglementdb.h"
+#include "storedsheetindex.h"
 #include "textroutines.h"
 #include "userprompt.h"
 
@@ -22,6 +24,24 @@ void addMapping(QHash<int, int> &map, int from, int to)
     if (!map.contains(from))
         map.insert(from, to);
 }
+
+// Holds the rule book's read lock over the many reads of one sheet's checks.
+class RuleBookReads
+{
+public:
+    explicit RuleBookReads(QuonDB *ruleBook) : m_db(ruleBook), m_held(ruleBook && ruleBook->beginRead()) {}
+    ~RuleBookReads()
+    {
+        if (m_held)
+            m_db->endRead();
+    }
+    RuleBookReads(const RuleBookReads &) = delete;
+    RuleBookReads &operator=(const RuleBookReads &) = delete;
+
+private:
+    QuonDB *m_db;
+    bool m_held;
+};
 
 int mapped(const QHash<int, int> &map, int id)
 {
@@ -91,6 +111,7 @@ bool MeldeImportEngine::editSheet(ACCompetitorSheet &)
 bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, QuonDB *reglement, bool keepNames,
                                       bool startNumbers, bool quiet)
 {
+    const ImportBatch::Scope group(batch, db);
     importedIds.clear();
     starters.clear();
     m_db = db;
@@ -108,6 +129,8 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     const bool result = checkReglementEdition(reglement, reader->getReglementYear());
     int ignored = 0;
     if (result) {
+        if (!startNumbers)
+            m_sheetIndex = std::make_unique<StoredSheetIndex>(db);
         ACCompetitorSheet sheet(db, dynamic_cast<ReglementDB *>(reglement), Competition());
         for (const ACCompetitorData &registration : qAsConst(starters)) {
             sheet.setCompetitor(registration);
@@ -116,7 +139,13 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                 continue;
             }
             bool stored = false;
-            if (!sheet.checkSheet(false)) {
+            bool checked;
+            {
+                const RuleBookReads reads(reglement);
+                checked = sheet.checkSheet(false);
+            }
+            if (!checked) {
+                releaseBatch();
                 stored = sheetError(sheet);
             } else {
                 if (!startNumbers && findDuplicateSheet(sheet) != 0) {
@@ -124,10 +153,20 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                     continue;
                 }
                 if (!editMode) {
-                    stored = sheet.checkAndSave();
+                    // A sheet with an id is an update, which in a judgement
+                    // database may remove the sheet's judgements in a
+                    // transaction of its own: it runs outside the group.
+                    if (sheet.competitor.ID > 0)
+                        releaseBatch();
+                    else
+                        beforeWrite();
+                    stored = storeSheet(sheet);
+                    if (stored && m_sheetIndex)
+                        m_sheetIndex->stored(sheet.competitor);
                     if (!stored)
                         showMessage(db->lastError(), PromptRequest::Critical);
                 } else {
+                    releaseBatch();
                     stored = editSheet(sheet);
                 }
             }
@@ -136,6 +175,7 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
             if (stored && sheet.competitor.ID != 0)
                 importedIds << sheet.competitor.ID;
         }
+        m_sheetIndex.reset();
     }
     report += tr("<br><b>%1 neue</b> Wertungsbögen übernommen<br><b>%2 identische</b> Wertungsbögen ignoriert<br>")
                   .arg(importedIds.size())
@@ -143,6 +183,16 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     if (!reader->networkImport && !quiet)
         showMessage(report, PromptRequest::Information);
     return result;
+}
+
+bool MeldeImportEngine::storeSheet(ACCompetitorSheet &sheet)
+{
+    // What ACCompetitorSheet::checkAndSave stores, without running the checks
+    // the sheet has just passed a second time.
+    ACCompetitorData &registration = sheet.competitor;
+    if (registration.ID > 0)
+        return m_db->updateStarter(registration);
+    return m_db->insertStarter(registration) > 0;
 }
 
 void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
@@ -178,6 +228,7 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
             found = stored.findSimilar(team, true);
         if (!found) {
             if (!team.Email.isEmpty() || !team.substitutes.isEmpty()) {
+                beforeWrite();
                 const int id = db->insertTeam(team);
                 if (id > 0) {
                     registration.team.ID = id;
@@ -193,6 +244,7 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
             found->Best = team.Best;
             found->BestDatum = team.BestDatum;
             found->BestOrt = team.BestOrt;
+            beforeWrite();
             db->updateTeam(*found);
             ++updated;
         } else {
@@ -290,7 +342,9 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
     filter.WbName.clear();
     filter.team.ID = 0;
     QuonDBList<ACCompetitorData> matches;
-    m_db->getACCompetitors(matches, &filter);
+    // The index tells a sheet that no stored one can match without scanning.
+    if (!m_sheetIndex || m_sheetIndex->mayMatchAthletes(filter))
+        m_db->getACCompetitors(matches, &filter);
     if (!matches.isEmpty()) {
         QStringList names;
         for (const ACCompetitorData &match : qAsConst(matches)) {
@@ -307,6 +361,8 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
         return 0;
     }
     if (registration.team.ID == 0)
+        return 0;
+    if (m_sheetIndex && !m_sheetIndex->mayMatchTeam(registration.team.ID))
         return 0;
     ACCompetitorData byTeam;
     byTeam.team.ID = registration.team.ID;

@@ -4,10 +4,12 @@
 #include "addressimportengine.h"
 
 #include <QList>
+#include <memory>
 
 class ACCompetitorSheet;
 class MeldeListeDB;
 class QuonDB;
+class StoredSheetIndex;
 
 // Stores what a registration reader delivers: the clubs and persons (through
 // the address merge), the teams, and after the rule-book edition check every
@@ -46,8 +48,12 @@ protected:
     bool checkReglementEdition(QuonDB *reglement, int year);
     bool prepareSheet(ACCompetitorSheet &sheet, bool keepNames, bool startNumbers);
     int findDuplicateSheet(ACCompetitorSheet &sheet);
+    // Stores a sheet that passed its checks (an update when it has an id).
+    bool storeSheet(ACCompetitorSheet &sheet);
 
 private:
     MeldeListeDB *m_db = nullptr;
+    // While the sheets of an import are searched for duplicates.
+    std::unique_ptr<StoredSheetIndex> m_sheetIndex;
     bool m_networkImport = false;
 };

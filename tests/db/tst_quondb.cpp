@@ -411,6 +411,88 @@ private slots:
         QVERIFY(!db.commitTransaction());
     }
 
+    // A select keeps its compiled statement for the next one of the same
+    // text; the result still follows the file, and the kept statement holds
+    // no read transaction and no lock on its table.
+    void keptSelectsFollowTheFile()
+    {
+        const QString file = path("kept.ldb");
+        TestDB db;
+        QVERIFY(db.open(file, false));
+        QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
+        QVERIFY(db.exec("INSERT INTO t VALUES (1);"));
+        const char *const all = "SELECT * FROM t ORDER BY v;";
+        QuonDBResult r;
+        QVERIFY(db.select(all, r));
+        QCOMPARE(r.rows, (QList<QStringList>{{"1"}}));
+
+        // A row of another connection, then a new column of this one.
+        TestDB other;
+        QVERIFY(other.open(file, false));
+        QVERIFY(other.exec("INSERT INTO t VALUES (2);"));
+        QVERIFY(db.select(all, r));
+        QCOMPARE(r.rows, (QList<QStringList>{{"1"}, {"2"}}));
+        QVERIFY(db.exec("ALTER TABLE t ADD COLUMN w INTEGER DEFAULT 5;"));
+        QVERIFY(db.select(all, r));
+        QCOMPARE(r.names, (QStringList{"v", "w"}));
+        QCOMPARE(r.rows, (QList<QStringList>{{"1", "5"}, {"2", "5"}}));
+
+        // No read transaction is left open: another connection moves the
+        // whole log into the file without waiting for a reader.
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        int logFrames = -1, moved = -1;
+        QCOMPARE(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &moved), SQLITE_OK);
+        sqlite3_close(raw);
+
+        // Many other texts push the first out; it is compiled again.
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(db.select(QStringLiteral("SELECT v FROM t WHERE v = %1;").arg(i), r));
+        QVERIFY(db.select(all, r));
+        QCOMPARE(r.rows.size(), 2);
+        // A failed select does not stand in the way of the next.
+        QVERIFY(!db.select("SELECT * FROM nowhere;", r));
+        QVERIFY(db.select(all, r));
+
+        // The table can go while its selects are kept; then they fail.
+        QVERIFY(db.exec("DROP TABLE t;"));
+        QVERIFY(!db.select(all, r));
+        QCOMPARE(db.lastError(), QStringLiteral("no such table: t"));
+        other.close();
+        db.close();
+        // Closed with kept statements, the file is left without its log.
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    }
+
+    // A run of selects under one read transaction, also on a file opened
+    // for reading only; not inside a transaction of the connection.
+    void readsHeldTogether()
+    {
+        const QString file = path("reads.ldb");
+        TestDB db;
+        QVERIFY(db.open(file, false));
+        QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
+        QVERIFY(db.exec("INSERT INTO t VALUES (1);"));
+        {
+            QuonTransaction group(db);
+            QVERIFY(!db.beginRead());
+            QVERIFY(group.commit());
+        }
+        QVERIFY(db.checkpoint());
+        TestDB reader;
+        QVERIFY(reader.open(file, true));
+        QVERIFY(reader.beginRead());
+        QVERIFY(!reader.beginRead());
+        QCOMPARE(reader.count(QStringLiteral("t")), 1);
+        // The snapshot stays while it is held; the writer is not kept out.
+        QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
+        QCOMPARE(reader.count(QStringLiteral("t")), 1);
+        reader.endRead();
+        QCOMPARE(reader.count(QStringLiteral("t")), 2);
+        QVERIFY(db.exec("INSERT INTO t VALUES (3);"));
+        QCOMPARE(reader.count(QStringLiteral("t")), 3);
+    }
+
     void unwritableFileIsWriteLocked()
     {
         const QString file = path("locked.ldb");

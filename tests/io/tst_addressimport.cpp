@@ -122,6 +122,49 @@ private slots:
         QCOMPARE(reader.athletes.at(0).nation, expected);
     }
 
+    // A person read again is found among the collected ones whatever their
+    // number, also when the names differ only in case and separators; one
+    // of another birth year or name is collected anew.
+    void samePersonCollectedOnce_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("collected");
+        QTest::newRow("same") << "Anna Maria" << "Adler" << 2008 << 40;
+        QTest::newRow("case") << "ANNA MARIA" << "adler" << 2008 << 40;
+        QTest::newRow("separators") << "Anna-Maria" << "Ad.ler" << 2008 << 40;
+        QTest::newRow("other day, same year") << "Anna Maria" << "Adler" << -2008 << 40;
+        QTest::newRow("other year") << "Anna Maria" << "Adler" << 2009 << 41;
+        QTest::newRow("other name") << "Anna Marie" << "Adler" << 2008 << 41;
+        QTest::newRow("longer name") << "Anna Maria" << "Adlers" << 2008 << 41;
+    }
+    void samePersonCollectedOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(int, year);
+        QFETCH(int, collected);
+        ImportTestReader reader;
+        reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt"));
+        for (int i = 0; i < 20; ++i)
+            reader.sourceAthletes << makeAthlete(QStringLiteral("Berta%1").arg(i), QStringLiteral("Bauer"), -1,
+                                                 QDate(2000 + i % 3, 1, 2));
+        reader.sourceAthletes << makeAthlete(QStringLiteral("Anna Maria"), QStringLiteral("Adler"), -1,
+                                             QDate(2008, 3, 4));
+        for (int i = 0; i < 19; ++i)
+            reader.sourceAthletes << makeAthlete(QStringLiteral("Clara%1").arg(i), QStringLiteral("Adler"), -1,
+                                                 QDate(2008, 3, 4));
+        reader.sourceAthletes << makeAthlete(first, last, -1, QDate(qAbs(year), year < 0 ? 7 : 3, 4));
+        QVERIFY(reader.import());
+        QCOMPARE(reader.athletes.size(), collected);
+        // Found again, it keeps the id of the first one; read twice, the list
+        // is built anew.
+        QCOMPARE(reader.findAthlete(reader.sourceAthletes.last()), collected == 40 ? -21 : -41);
+        QVERIFY(reader.import());
+        QCOMPARE(reader.athletes.size(), collected);
+    }
+
     void mergeCompetitorConflict()
     {
         ImportTestReader reader;

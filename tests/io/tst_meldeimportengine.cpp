@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 namespace {
@@ -78,15 +80,35 @@ bool execRaw(const QString &path, const QString &sql)
     return ok;
 }
 
-// An engine whose edit hook answers as told and counts its calls.
+int countRaw(const QString &path, const char *table)
+{
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, QByteArray("SELECT COUNT(*) FROM ").append(table).constData(), -1, &stmt,
+                              nullptr)
+               == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        n = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return n;
+}
+
+// An engine whose edit hook answers as told and counts its calls; a test
+// may run code in it, as an editor's event loop would.
 class EditingEngine : public MeldeImportEngine
 {
 public:
     bool answer = false;
     int calls = 0;
+    std::function<void()> during;
     bool editSheet(ACCompetitorSheet &sheet) override
     {
         ++calls;
+        if (during)
+            during();
         return answer && sheet.checkAndSave();
     }
 };
@@ -421,6 +443,154 @@ private slots:
         QCOMPARE(q.defaultButton, 0);
         QCOMPARE(engine.importedIds.size(), yes ? 1 : 0);
         QCOMPARE(db.starterCount(), yes ? 2 : 1);
+    }
+
+    // While the import asks or an editor is open, it holds no write lock: a
+    // second connection (without busy timeout, as every connection of the
+    // suite) writes at once and sees what the import stored before.
+    void noWriteLockWhileAsking_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("before");
+        QTest::newRow("duplicate question") << "duplicate" << "starter" << 1;
+        QTest::newRow("start number input") << "number" << "sportler" << 2;
+        QTest::newRow("failed checks box") << "checks" << "sportler" << 2;
+        QTest::newRow("club changes question") << "club" << "vereine" << 2;
+        QTest::newRow("edit hook") << "edit" << "Teams" << 1;
+        QTest::newRow("summary box") << "summary" << "starter" << 2;
+    }
+    void noWriteLockWhileAsking()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QString, table);
+        QFETCH(int, before);
+        const bool competition = moment == QLatin1String("number") || moment == QLatin1String("checks");
+        const QString path = newPath(competition ? "wettkampf" : "melde");
+        std::unique_ptr<MeldeListeDB> db(competition ? new WettkampfDB : new MeldeListeDB);
+        QVERIFY(db->open(path, false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        int probes = 0;
+        bool written = false;
+        int seen = -1;
+        const auto probe = [&] {
+            ++probes;
+            written = execRaw(path, QStringLiteral("INSERT INTO namen VALUES (NULL, 'Zweite Verbindung');"));
+            seen = countRaw(path, table.toLatin1().constData());
+        };
+        prompter.setFallback([&](const PromptRequest &request) {
+            PromptAnswer a;
+            a.accepted = request.kind != PromptRequest::YesNo || moment == QLatin1String("club");
+            a.number = 210;
+            if (request.kind == PromptRequest::IntInput || request.kind == PromptRequest::YesNo
+                || request.icon == PromptRequest::Critical || moment == QLatin1String("summary"))
+                probe();
+            return a;
+        });
+        ImportTestReader reader;
+        bool startNumbers = competition;
+        bool silent = true;
+        EditingEngine engine;
+        if (moment == QLatin1String("duplicate")) {
+            fillReader(reader, {registration(QStringLiteral("Adler"), 0), registration(QStringLiteral("Anna (neu)"), 0)},
+                       2026);
+        } else if (moment == QLatin1String("number")) {
+            fillReader(reader, {registration(QStringLiteral("Bauer"), 42, 2), registration(QStringLiteral("Adler"), 150)},
+                       2026);
+        } else if (moment == QLatin1String("checks")) {
+            fillReader(reader,
+                       {registration(QStringLiteral("Bauer"), 160, 2, false), registration(QStringLiteral("Adler"), 150)},
+                       2026);
+        } else if (moment == QLatin1String("club")) {
+            // The club is stored with another federation; the import stores
+            // a new club first, then asks about the changes.
+            ImportTestReader first;
+            fillReader(first, {}, 2026);
+            first.sourceClubs.last().Verband = QStringLiteral("WRV");
+            QVERIFY(engine.mergeAddresses(&first, db.get(), true));
+            reader.sourceClubs << makeClub(QStringLiteral("RV Neustadt"), 8);
+            fillReader(reader, {}, 2026);
+            reader.sourceClubs.last().Verband = QStringLiteral("BDR");
+            reader.sourceAthletes.last().verein = 8;
+        } else if (moment == QLatin1String("edit")) {
+            ImportTestReader addresses;
+            fillReader(addresses, {}, 2026);
+            QVERIFY(engine.mergeAddresses(&addresses, db.get(), true));
+            ACCompetitorData team = registration(QStringLiteral("Adler"), 0);
+            team.team.Email = QStringLiteral("team@example.org");
+            fillReader(reader, {team}, 2026);
+            engine.editMode = true;
+            engine.answer = true;
+            engine.during = probe;
+        } else {
+            fillReader(reader, {registration(QStringLiteral("Adler"), 0), registration(QStringLiteral("Bauer"), 0, 2)},
+                       2026);
+            silent = false;
+        }
+        if (moment == QLatin1String("club"))
+            QVERIFY(engine.mergeAddresses(&reader, db.get(), true));
+        else
+            QVERIFY(engine.importMeldung(&reader, db.get(), &rules, true, startNumbers, silent));
+        QCOMPARE(probes, 1);
+        QVERIFY(written);
+        QCOMPARE(seen, before);
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(db->count(QStringLiteral("namen")), 1);
+    }
+
+    // A duplicate search finds sheets that were stored while the import ran,
+    // by an editor on the import's own connection or by another connection.
+    void duplicatesStoredDuringImport_data()
+    {
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("other connection") << false;
+        QTest::newRow("edit hook") << true;
+    }
+    void duplicatesStoredDuringImport()
+    {
+        QFETCH(bool, editor);
+        const QString path = newPath("melde");
+        MeldeListeDB db;
+        QVERIFY(db.open(path, false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        EditingEngine engine;
+        ImportTestReader addresses;
+        fillReader(addresses, {}, 2026);
+        QVERIFY(engine.mergeAddresses(&addresses, &db, true));
+        ImportTestReader reader;
+        if (editor) {
+            // Every sheet goes to the editor, which stores it.
+            engine.editMode = true;
+            engine.answer = true;
+            fillReader(reader, {registration(QStringLiteral("Adler"), 0), registration(QStringLiteral("Adler"), 0)},
+                       2026);
+        } else {
+            // While the user is asked about the second sheet, another
+            // connection stores the third.
+            prompter.setFallback([&path](const PromptRequest &) {
+                MeldeListeDB other;
+                ACCompetitorData bauer = registration(QStringLiteral("Bauer"), 0, 2);
+                bauer.clubID = 1;
+                if (!other.open(path, false) || other.insertStarter(bauer) <= 0)
+                    qWarning("the other connection could not store");
+                PromptAnswer no;
+                no.accepted = false;
+                return no;
+            });
+            fillReader(reader,
+                       {registration(QStringLiteral("Adler"), 0), registration(QStringLiteral("Anna (neu)"), 0),
+                        registration(QStringLiteral("Bauer"), 0, 2)},
+                       2026);
+        }
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+        QCOMPARE(engine.calls, editor ? 1 : 0);
+        QCOMPARE(engine.importedIds.size(), 1);
+        QVERIFY(engine.report.endsWith(sheetsReport(1, editor ? 1 : 2)));
+        QCOMPARE(db.starterCount(), editor ? 1 : 2);
     }
 
     void teams()

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "userprompt.h"
+
+#include <QElapsedTimer>
+#include <memory>
+
+class QuonDB;
+class QuonTransaction;
+
+// Groups the writes of one import into short transactions, so that a file's
+// records are not synced one by one. A group ends (is committed) before any
+// box or question is shown: the batch installs itself as the prompt handler
+// for its life and passes every request on after committing. The engines end
+// it themselves before a hook that may open an editor, and it ends itself once
+// it has grown to a bound in writes or time. So no write lock is held while
+// the user is asked or the event loop runs, and another connection to the file
+// waits at most one short group. Destruction commits: what an import wrote
+// before it ended, failed or was cancelled stays stored.
+class ImportBatch : public PromptHandler
+{
+public:
+    explicit ImportBatch(QuonDB *db);
+    ~ImportBatch() override;
+    ImportBatch(const ImportBatch &) = delete;
+    ImportBatch &operator=(const ImportBatch &) = delete;
+
+    // Before a write that may join the group: begins one when none is open
+    // (without one, when the file is locked, the write runs on its own as it
+    // would without a batch), and ends a full one first.
+    void beforeWrite();
+    // Commits the open group, if any.
+    void release();
+
+    PromptAnswer ask(const PromptRequest &request) override;
+
+    // Keeps a batch in an engine's slot for its life, unless the slot holds
+    // one already (an import that runs a merge keeps one batch throughout).
+    class Scope
+    {
+    public:
+        Scope(ImportBatch *&slot, QuonDB *db);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        ImportBatch *&m_slot;
+        std::unique_ptr<ImportBatch> m_own;
+    };
+
+    // The bounds of a group.
+    static constexpr int MaxWrites = 200;
+    static constexpr int MaxMilliseconds = 50;
+
+private:
+    QuonDB *m_db;
+    PromptHandler *m_previous;
+    std::unique_ptr<QuonTransaction> m_group;
+    int m_writes = 0;
+    QElapsedTimer m_started;
+};
