@@ -210,15 +210,25 @@ void TestChiefRequests::lateJury()
     f.view->setKampfrichter(2, QStringLiteral("Ansagerin"), QStringLiteral("Schreiber"));
     if (withSheet)
         load();
+    // A new view's clock turns to counting down a moment after it was made,
+    // and that change goes to every jury like any other. Only once it has
+    // happened does a newcomer hear the count-down state from its greeting
+    // alone; on a busy machine the test can get here before it.
+    TavixClock *clock = f.view->findChild<TavixClock *>();
+    QVERIFY(clock);
+    QTRY_VERIFY_WITH_TIMEOUT(clock->isCountingDown(), 10000);
     settle();
+    f.clearLogs();
     rejoin(f.jury[1], TavixAddress(AppJury, 1, 2));
     QVERIFY(f.jury[1]->waitFor(2, 8));
     QStringList expected{"4/1", "4/2", "4/10", "1/4", "1/1", "1/2", "2/3", "2/8"};
     if (!withSheet)
         expected.removeOne(QStringLiteral("4/10"));
     QCOMPARE(f.jury[1]->kinds(), expected);
+    QCOMPARE(quint8(f.jury[1]->messages(1, 4).first().body().at(0)), quint8(1));
     // The count-down state goes to every jury.
     QVERIFY(f.jury[0]->waitFor(1, 4));
+    QCOMPARE(quint8(f.jury[0]->messages(1, 4).first().body().at(0)), quint8(1));
 }
 
 void TestChiefRequests::lateStationsOfAnotherArea()
