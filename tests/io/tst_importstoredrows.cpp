@@ -72,7 +72,9 @@ QString dump(const QString &path)
     QString text;
     QList<QPair<QString, QString>> tables;
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(handle, "SELECT name, sql FROM sqlite_master ORDER BY type, name;", -1, &stmt, nullptr);
+    // Tables with their rows; indexes are how the rows are found, not what is stored.
+    sqlite3_prepare_v2(handle, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY type, name;", -1,
+                       &stmt, nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         tables << qMakePair(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))));
