@@ -27,7 +27,7 @@ const QString &ACStartResult::separator()
 }
 
 ACStartResult::ACStartResult(const ACCompetitorData &registration, MeldeListeDB *db, ReglementDB *ruleBook,
-                             const QDate &competitionDate)
+                             const QDate &competitionDate, ACTeamLookup *lookup)
 {
     declaredPoints = registration.given;
     bestPoints = int(registration.team.Best);
@@ -36,7 +36,7 @@ ACStartResult::ACStartResult(const ACCompetitorData &registration, MeldeListeDB 
     sheetId = registration.ID;
     name = registration.WbName;
 
-    ACTeam team(db, ruleBook, registration);
+    ACTeam team(db, ruleBook, registration, lookup);
     const QList<int> clubIds = team.getVereinIds(ACTeam::Regular);
     const QStringList clubNames = team.getClubNames(ACTeam::Regular);
     const int pairs = qMin(clubIds.size(), clubNames.size());

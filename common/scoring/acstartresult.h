@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class ACCompetitorData;
+class ACTeamLookup;
 class MeldeListeDB;
 class ReglementDB;
 
@@ -20,9 +21,10 @@ public:
     // An empty entry: numbers 0, texts and lists empty, state 7.
     ACStartResult() = default;
     // The entry of one registration; its team is looked up in db and the
-    // rule book (null: no title). The date serves the age-class name.
+    // rule book (null: no title). The date serves the age-class name. A
+    // lookup, when given, answers for db and the rule book.
     ACStartResult(const ACCompetitorData &registration, MeldeListeDB *db, ReglementDB *ruleBook,
-                  const QDate &competitionDate);
+                  const QDate &competitionDate, ACTeamLookup *lookup = nullptr);
 
     // Writes the entry to the debug log in three lines.
     void debugPrint() const;

@@ -2,6 +2,7 @@
 
 #include "accompetitordata.h"
 #include "acjudgementlist.h"
+#include "acteam.h"
 #include "competition.h"
 #include "conversions.h"
 #include "reglementdb.h"
@@ -66,13 +67,15 @@ void ACStartResultlist::load(WertungListeDB *db, ReglementDB *ruleBook, int comp
     QList<int> outOfCompetition;
     db->getOOC(competition, outOfCompetition);
     const QSet<int> ooc(outOfCompetition.cbegin(), outOfCompetition.cend());
+    // The persons, clubs and teams of this build, each table read once.
+    ACTeamLookup lookup(db, ruleBook);
     for (const ACCompetitorData &registration : qAsConst(registrations)) {
         // QMultiMap gives the latest inserted value first.
         const QList<int> numbers = starts.values(registration.ID);
         for (int number : numbers) {
             if (number == DemonstrationStarter)
                 continue;
-            ACStartResult entry(registration, db, ruleBook, date);
+            ACStartResult entry(registration, db, ruleBook, date, &lookup);
             entry.startNumber = number;
             entry.outOfCompetition = ooc.contains(entry.sheetId);
             const auto current = judged.constFind(entry.sheetId);

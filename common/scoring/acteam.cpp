@@ -38,6 +38,87 @@ QString debugText(const QList<int> &ids)
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// The lookup of one list build
+
+ACTeamLookup::ACTeamLookup(AddressDB *registrationDb, ReglementDB *ruleBook)
+    : db(registrationDb)
+    , ruleBook(ruleBook)
+{
+    if (!db)
+        return;
+    QuonDBList<Athlete> personRows;
+    personsRead = Athlete::getAthletes(db, personRows, nullptr, 0, 0);
+    for (const Athlete &person : qAsConst(personRows))
+        persons.insert(person.id, person);
+    QuonDBList<Club> clubRows;
+    clubsRead = db->getVereineNoLogo(clubRows);
+    for (const Club &club : qAsConst(clubRows))
+        clubs.insert(club.ID, club);
+    QuonDBList<ACTeamData> teamRows;
+    teamsRead = ACTeamData::getTeams(db, teamRows, nullptr);
+    for (const ACTeamData &row : qAsConst(teamRows))
+        teams.insert(row.ID, row);
+}
+
+bool ACTeamLookup::getExpandedAthlete(ExpandedAthlete &expanded, int id) const
+{
+    // Ids below 1 and unread tables take the single-row reads.
+    if (!db)
+        return false;
+    if (id < 1 || !personsRead || !clubsRead)
+        return db->getExpandedAthlete(expanded, id);
+    const auto person = persons.constFind(id);
+    if (person == persons.constEnd())
+        return false;
+    static_cast<Athlete &>(expanded) = person.value();
+    const auto club = expanded.verein != 0 ? clubs.constFind(expanded.verein) : clubs.constEnd();
+    const bool found = club != clubs.constEnd();
+    expanded.vereinName = found ? club->Name : QString();
+    expanded.verband = found ? club->Verband : QString();
+    return found;
+}
+
+bool ACTeamLookup::getTeam(ACTeamData &team, int id) const
+{
+    if (!teamsRead)
+        return ACTeamData::getTeam(db, team, id);
+    const auto row = id > 0 ? teams.constFind(id) : teams.constEnd();
+    if (row == teams.constEnd()) {
+        team.clear();
+        return false;
+    }
+    team = row.value();
+    return true;
+}
+
+QString ACTeamLookup::getDisziplinName(int discipline)
+{
+    if (!ruleBook)
+        return QString();
+    auto known = disciplineNames.find(discipline);
+    if (known == disciplineNames.end())
+        known = disciplineNames.insert(discipline, ruleBook->getDisziplinName(discipline));
+    return known.value();
+}
+
+void ACTeamLookup::getAgeClassList(QList<AltersklasseRow> &list, int discipline)
+{
+    list.clear();
+    if (!ruleBook)
+        return;
+    auto known = ageClasses.find(discipline);
+    if (known == ageClasses.end()) {
+        QList<AltersklasseRow> rows;
+        ruleBook->getAgeClassList(rows, discipline, 0);
+        known = ageClasses.insert(discipline, rows);
+    }
+    list = known.value();
+}
+
+// ---------------------------------------------------------------------------
+// The team
+
 ACTeam::ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, int teamId)
     : athleteDb(registrationDb)
     , cacheTeam(&team)
@@ -63,6 +144,27 @@ ACTeam::ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompeti
     , ruleBook(ruleBook)
 {
     setCompetitor(registration);
+}
+
+ACTeam::ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration,
+               ACTeamLookup *lookup)
+    : athleteDb(registrationDb)
+    , cacheTeam(&team)
+    , registrationDb(registrationDb)
+    , ruleBook(ruleBook)
+    , lookup(lookup)
+{
+    setCompetitor(registration);
+}
+
+bool ACTeam::readAthlete(ExpandedAthlete &athlete, int id) const
+{
+    return lookup ? lookup->getExpandedAthlete(athlete, id) : athleteDb->getExpandedAthlete(athlete, id);
+}
+
+bool ACTeam::readTeam(ACTeamData &stored, int id) const
+{
+    return lookup ? lookup->getTeam(stored, id) : ACTeamData::getTeam(registrationDb, stored, id);
 }
 
 bool ACTeam::setTeam(const ACTeamData &data)
@@ -91,7 +193,7 @@ bool ACTeam::setCompetitor(const ACCompetitorData &registration)
 {
     const bool result = setTeam(registration.team);
     ACTeamData stored;
-    if (team.ID > 0 && registrationDb && ACTeamData::getTeam(registrationDb, stored, team.ID)) {
+    if (team.ID > 0 && registrationDb && readTeam(stored, team.ID)) {
         QList<int> storedIds = stored.athletes + stored.substitutes;
         const QList<int> ownIds = team.athletes + team.substitutes;
         for (int id : ownIds) {
@@ -140,7 +242,7 @@ void ACTeam::updateCache()
         ExpandedAthlete athlete;
         // A person whose club is missing is still known: only an unknown
         // person id counts as missing.
-        const bool found = athleteDb && (athleteDb->getExpandedAthlete(athlete, id) || athlete.id == id);
+        const bool found = athleteDb && (readAthlete(athlete, id) || athlete.id == id);
         if (found)
             athleteCache << athlete;
         else
@@ -373,7 +475,9 @@ LanguageInfo ACTeam::getPreferredLanguage(int kind)
 
 QString ACTeam::getDisziplinName() const
 {
-    return ruleBook ? ruleBook->getDisziplinName(team.Diszi) : QString();
+    if (!ruleBook)
+        return QString();
+    return lookup ? lookup->getDisziplinName(team.Diszi) : ruleBook->getDisziplinName(team.Diszi);
 }
 
 QString ACTeam::getName(bool pairFirstNames, bool *hasNumber)
@@ -503,7 +607,10 @@ void ACTeam::computeAgeClasses(const QDate &date)
     }
 
     QList<AltersklasseRow> candidates;
-    ruleBook->getAgeClassList(candidates, team.Diszi, 0);
+    if (lookup)
+        lookup->getAgeClassList(candidates, team.Diszi);
+    else
+        ruleBook->getAgeClassList(candidates, team.Diszi, 0);
     for (int age : qAsConst(ages)) {
         for (int i = candidates.size() - 1; i >= 0; --i) {
             AltersklasseRow &row = candidates[i];

@@ -2,12 +2,14 @@
 
 #include "acteamdata.h"
 #include "athlete.h"
+#include "club.h"
 #include "languageinfo.h"
 #include "quondblist.h"
 #include "quondbstring.h"
 #include "reglementrows.h"
 
 #include <QDate>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -16,6 +18,41 @@
 class AddressDB;
 class ACCompetitorData;
 class ReglementDB;
+
+// What the teams of one list build read: the persons, the clubs (without
+// logos) and the team records, each table read once when the lookup is made,
+// and the rule book's discipline names and age classes, each read once per
+// discipline on first use. The answers are those of the single-row reads at
+// the time the lookup was made, so a lookup lives for one build only; a
+// build after a change makes a new one. A table that could not be read is
+// asked row by row as before.
+class ACTeamLookup
+{
+public:
+    ACTeamLookup(AddressDB *registrationDb, ReglementDB *ruleBook);
+    ACTeamLookup(const ACTeamLookup &) = delete;
+    ACTeamLookup &operator=(const ACTeamLookup &) = delete;
+
+    // As AddressDB::getExpandedAthlete.
+    bool getExpandedAthlete(ExpandedAthlete &expanded, int id) const;
+    // As ACTeamData::getTeam.
+    bool getTeam(ACTeamData &team, int id) const;
+    // As the rule book's getDisziplinName and getAgeClassList(list, discipline, 0).
+    QString getDisziplinName(int discipline);
+    void getAgeClassList(QList<AltersklasseRow> &list, int discipline);
+
+private:
+    AddressDB *db;
+    ReglementDB *ruleBook;
+    bool personsRead = false;
+    bool clubsRead = false;
+    bool teamsRead = false;
+    QHash<int, Athlete> persons;
+    QHash<int, Club> clubs;
+    QHash<int, ACTeamData> teams;
+    QHash<int, QString> disciplineNames;
+    QHash<int, QList<AltersklasseRow>> ageClasses;
+};
 
 // The athletes behind one registration (a single athlete, a pair or a team
 // with substitutes): looks the team record's members up in the registration
@@ -33,6 +70,10 @@ public:
     ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, int teamId);
     ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACTeamData &team);
     ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration);
+    // The same, reading persons, clubs, team records and rule-book answers
+    // through a lookup shared by the teams of one list build.
+    ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration,
+           ACTeamLookup *lookup);
     ACTeam(const ACTeam &) = delete;
     ACTeam &operator=(const ACTeam &) = delete;
 
@@ -79,6 +120,8 @@ public:
 
 private:
     void updateCache();
+    bool readAthlete(ExpandedAthlete &athlete, int id) const;
+    bool readTeam(ACTeamData &stored, int id) const;
     const ExpandedAthlete *cached(int id) const;
     // The distinct values of one text field of the athletes, in order of first appearance.
     QStringList distinctTexts(int kind, QString ExpandedAthlete::*field);
@@ -95,6 +138,7 @@ private:
 
     AddressDB *registrationDb;
     ReglementDB *ruleBook;
+    ACTeamLookup *lookup = nullptr;
     ACTeamData team;
     QList<AltersklasseRow> ageClassRows;
     QDate ageClassDate;

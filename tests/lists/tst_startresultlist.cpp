@@ -1,4 +1,6 @@
+#include "accompetitordata.h"
 #include "acstartresultlist.h"
+#include "acteamdata.h"
 #include "club.h"
 #include "competition.h"
 #include "conversions.h"
@@ -278,6 +280,155 @@ private slots:
         QVERIFY(list.entries.at(0).outOfCompetition);
         QCOMPARE(list.entries.at(1).sheetId, other);
         QVERIFY(!list.entries.at(1).outOfCompetition);
+    }
+
+    // The list reads the persons, clubs and teams once per build; a build
+    // after a change elsewhere shows the changed record.
+    void changesShowInNextBuild_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("club renamed") << QStringLiteral("club");
+        QTest::newRow("federation changed") << QStringLiteral("federation");
+        QTest::newRow("athlete renamed") << QStringLiteral("athlete");
+        QTest::newRow("athlete moved to another club") << QStringLiteral("moved");
+    }
+
+    void changesShowInNextBuild()
+    {
+        QFETCH(QString, changed);
+        StartOrderDB db;
+        prepare(db);
+        sheet(db, "Einer", 1, 1, 2, 2000);
+        const ACStartResult before = ACStartResultlist(&db, nullptr, 1, -1).entries.value(0);
+        QCOMPARE(before.clubs, QStringList({"RV Alpha"}));
+        QCOMPARE(before.athletes, QStringList({"Alpha|Anna"}));
+
+        QStringList clubs{QStringLiteral("RV Alpha")};
+        QStringList federations{QStringLiteral("BY")};
+        QStringList athletes{QStringLiteral("Alpha|Anna")};
+        Club club;
+        QVERIFY(db.getVerein(club, m_club));
+        Athlete athlete;
+        QVERIFY(db.getAthlete(athlete, m_athletes.first()));
+        if (changed == QLatin1String("club")) {
+            club.setName(QStringLiteral("RV Omega"));
+            QVERIFY(db.updateVerein(club));
+            clubs = QStringList{QStringLiteral("RV Omega")};
+        } else if (changed == QLatin1String("federation")) {
+            club.Verband = QStringLiteral("BW");
+            QVERIFY(db.updateVerein(club));
+            federations = QStringList{QStringLiteral("BW")};
+        } else if (changed == QLatin1String("athlete")) {
+            athlete.setNachname(QStringLiteral("Omega"));
+            QVERIFY(db.updateAthlete(athlete));
+            athletes = QStringList{QStringLiteral("Omega|Anna")};
+        } else {
+            Club other;
+            other.setName(QStringLiteral("RSV Beta"));
+            other.Verband = QStringLiteral("HE");
+            athlete.verein = db.insertVerein(other);
+            QVERIFY(athlete.verein > 0);
+            QVERIFY(db.updateAthlete(athlete));
+            clubs = QStringList{QStringLiteral("RSV Beta")};
+            federations = QStringList{QStringLiteral("HE")};
+        }
+        const ACStartResult after = ACStartResultlist(&db, nullptr, 1, -1).entries.value(0);
+        QCOMPARE(after.clubs, clubs);
+        QCOMPARE(after.federations, federations);
+        QCOMPARE(after.athletes, athletes);
+    }
+
+    // The entries of a list build equal entries made one by one with their own
+    // reads, also for a person of an unknown club, an unknown person, a pair
+    // of two clubs and a registration whose team record holds more members.
+    void buildEqualsSingleReads()
+    {
+        StartOrderDB db;
+        prepare(db);
+        Club second;
+        second.setName(QStringLiteral("RSV Beta"));
+        second.Verband = QStringLiteral("HE");
+        const int secondClub = db.insertVerein(second);
+        Athlete homeless;
+        homeless.setName(QStringLiteral("Dora Delta"));
+        homeless.verein = secondClub + 100;
+        homeless.gender = 2;
+        homeless.birthDate = QDate(2012, 1, 1);
+        homeless.setNation(QStringLiteral("AUT"));
+        const int homelessId = db.insertAthlete(homeless);
+        Athlete guest;
+        guest.setName(QStringLiteral("Emil Epsilon"));
+        guest.verein = secondClub;
+        guest.gender = 1;
+        guest.birthDate = QDate(2001, 1, 1);
+        guest.setNation(QStringLiteral("SUI"));
+        const int guestId = db.insertAthlete(guest);
+
+        sheet(db, "Einer", 1, 1, 0, 2000);
+        sheet(db, "Ohne Verein", 1, 2, 0, 1500);
+        const int homelessSheet = sheet(db, "Unbekannt", 1, 1, 0, 1000);
+        auto members = [&db](int sheetId, const QList<int> &ids, int discipline, int teamId) {
+            Starter_t r;
+            QVERIFY(db.getStarterById(r, sheetId));
+            for (int i = 0; i < 6; ++i)
+                r.setAthlete(i, ids.value(i));
+            r.Diszi = discipline;
+            r.teamID = teamId;
+            QCOMPARE(db.updateStarter(r), 1);
+        };
+        const int withHomeless = sheet(db, "Delta", 1, 2, 0, 1500);
+        members(withHomeless, {homelessId}, 1, 0);
+        members(homelessSheet, {homelessId + 1000}, 1, 0);
+        const int pair = sheet(db, "Paar", 2, 1, 0, 3000);
+        members(pair, {m_athletes.at(1), guestId}, 2, 0);
+        ACTeamData team;
+        team.addAthlete(m_athletes.at(0));
+        team.addAthlete(m_athletes.at(2));
+        team.addSubstitute(guestId);
+        team.Diszi = 4;
+        team.setName(QStringLiteral("RV Alpha 2"));
+        QVERIFY(db.insertTeam(team) > 0);
+        const int teamSheet = sheet(db, "Vierer", 4, 1, 0, 4000);
+        members(teamSheet, {m_athletes.at(0)}, 4, team.ID);
+
+        ReglementDB ruleBook;
+        QVERIFY(ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true));
+        const QDate date(2026, 6, 1);
+        QuonDBList<ACCompetitorData> registrations;
+        QVERIFY(db.getACCompetitorsOfCategory(registrations, -1, 0));
+        for (ReglementDB *book : {&ruleBook, static_cast<ReglementDB *>(nullptr)}) {
+            const ACStartResultlist list(&db, book, 1, -1);
+            QCOMPARE(list.entries.size(), registrations.size());
+            for (const ACStartResult &built : list.entries) {
+                const ACCompetitorData *registration = nullptr;
+                for (const ACCompetitorData &r : qAsConst(registrations)) {
+                    if (r.ID == built.sheetId)
+                        registration = &r;
+                }
+                QVERIFY(registration);
+                const ACStartResult single(*registration, &db, book, date);
+                QCOMPARE(built.name, single.name);
+                QCOMPARE(built.title, single.title);
+                QCOMPARE(built.clubs, single.clubs);
+                QCOMPARE(built.federations, single.federations);
+                QCOMPARE(built.nations, single.nations);
+                QCOMPARE(built.athletes, single.athletes);
+                QCOMPARE(built.categoryKey, single.categoryKey);
+                if (book && built.sheetId != homelessSheet)
+                    QVERIFY2(!built.title.isEmpty(), qPrintable(built.name));
+            }
+        }
+        // The cases the comparison is meant to cover.
+        const ACStartResultlist list(&db, &ruleBook, 1, -1);
+        QHash<int, ACStartResult> bySheet;
+        for (const ACStartResult &e : list.entries)
+            bySheet.insert(e.sheetId, e);
+        QCOMPARE(bySheet.value(withHomeless).clubs, QStringList({QString()}));
+        QCOMPARE(bySheet.value(withHomeless).athletes, QStringList({"Delta|Dora"}));
+        QCOMPARE(bySheet.value(homelessSheet).athletes, QStringList());
+        QCOMPARE(bySheet.value(pair).clubs, QStringList({"RV Alpha", "RSV Beta"}));
+        QCOMPARE(bySheet.value(pair).nations, QStringList({"GER", "SUI"}));
+        QCOMPARE(bySheet.value(teamSheet).athletes, QStringList({"Alpha|Anna"}));
     }
 
     void valueSemantics()
