@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QDate>
+#include <QHash>
 #include <QImage>
 #include <QPrinter>
 #include <QScreen>
@@ -22,6 +23,7 @@ private slots:
     void headerAndRepeatedTableHeader();
     void pageRange();
     void tableNotStartedAtPageEnd();
+    void rowsKeptOnOnePage();
     void imagesScaled_data();
     void imagesScaled();
     void nothingForNull();
@@ -208,6 +210,57 @@ void TestQuonDocPrinter::tableNotStartedAtPageEnd()
     QVERIFY2(!pageText(pdf, 1).contains("Zelle 0"), qPrintable(pageText(pdf, 1)));
     QVERIFY(pageText(pdf, 2).contains("Zelle 0"));
     QVERIFY(pageText(pdf, 2).contains("Zelle 9"));
+}
+
+void TestQuonDocPrinter::rowsKeptOnOnePage()
+{
+    // Several tables over several pages, rows of one to four lines: the rows
+    // that would run over a page end start on the next page, whole.
+    const int tables = 4;
+    const int rows = 70;
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    for (int t = 0; t < tables; ++t) {
+        cursor.insertText(QString("Tabelle %1").arg(t));
+        QTextTable *table = cursor.insertTable(rows, 3);
+        for (int r = 0; r < rows; ++r) {
+            QStringList lines;
+            for (int l = 0; l < r % 4 + 1; ++l)
+                lines << QString("t%1r%2l%3").arg(t).arg(r, 2, 10, QChar('0')).arg(l);
+            table->cellAt(r, 0).firstCursorPosition().insertText(QString::number(r + 1));
+            table->cellAt(r, 1).firstCursorPosition().insertText(lines.join(QChar::LineSeparator));
+            table->cellAt(r, 2).firstCursorPosition().insertText(QString("p%1").arg(r));
+        }
+        cursor.movePosition(QTextCursor::End);
+    }
+    const QString pdf = print(&doc);
+    const int pages = pageCount(pdf);
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+
+    // The page each line of a row is printed on.
+    QHash<QString, int> pageOfLine;
+    for (int page = 1; page <= pages; ++page) {
+        const QRegularExpression line("t\\d+r\\d+l\\d+");
+        for (auto it = line.globalMatch(pageText(pdf, page)); it.hasNext();) {
+            const QString found = it.next().captured();
+            QVERIFY2(!pageOfLine.contains(found), qPrintable(found));
+            pageOfLine.insert(found, page);
+        }
+    }
+    int rowsOnLaterPages = 0;
+    for (int t = 0; t < tables; ++t) {
+        for (int r = 0; r < rows; ++r) {
+            const QString row = QString("t%1r%2").arg(t).arg(r, 2, 10, QChar('0'));
+            const int page = pageOfLine.value(row + "l0");
+            QVERIFY2(page > 0, qPrintable(row));
+            for (int l = 1; l < r % 4 + 1; ++l)
+                QVERIFY2(pageOfLine.value(row + QString("l%1").arg(l)) == page, qPrintable(row));
+            if (r > 0 && page > pageOfLine.value(QString("t%1r%2l0").arg(t).arg(r - 1, 2, 10, QChar('0'))))
+                ++rowsOnLaterPages;
+        }
+    }
+    // Rows of several tables begin pages.
+    QVERIFY2(rowsOnLaterPages >= 3, qPrintable(QString::number(rowsOnLaterPages)));
 }
 
 void TestQuonDocPrinter::imagesScaled_data()
