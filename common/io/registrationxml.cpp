@@ -148,13 +148,14 @@ QTextCodec *declaredCodec(const QByteArray &start)
 }
 
 // What decoding the whole text finds: the line of the first bytes that are
-// not valid in the declared encoding (0 when there are none) and the markup
-// count of maxXmlMarkup.
+// not valid in the declared encoding (0 when there are none), the markup
+// count and the bytes that xmlWeight weighs.
 struct TextScan
 {
     QByteArray encoding;
     qint64 invalidLine = 0;
     qint64 markup = 0;
+    qint64 bytes = 0;
 };
 
 // Decodes the text a line at a time and reads it to its end, also past
@@ -178,6 +179,7 @@ TextScan scanText(QIODevice &text)
             }
             lineBreaks += piece.count(QLatin1Char('\n'));
             scan.markup += piece.count(QLatin1Char('<')) + 2 * piece.count(QLatin1Char('='));
+            scan.bytes += end - at;
             at = end;
         }
     }
@@ -226,7 +228,7 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
             refusal = tr("der Text in Zeile %1 ist nicht gültig in der Kodierung %2")
                           .arg(scan.invalidLine)
                           .arg(QString::fromLatin1(scan.encoding));
-        else if (scan.markup > maxXmlMarkup)
+        else if (xmlWeight(scan.markup, scan.bytes) > maxXmlWeight)
             refusal = tr("die Datei enthält mehr Elemente, als eine Meldung haben kann");
     }
     if (!refusal.isEmpty()) {

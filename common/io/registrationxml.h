@@ -20,17 +20,24 @@ bool declaresEntities(QIODevice &text);
 constexpr qint64 maxXmlBytes = 16 * 1024 * 1024;
 constexpr qint64 maxInflatedBytes = 64 * 1024 * 1024;
 
-// The most markup a registration XML file may hold, counted as every '<'
-// and twice every '=' of its text. Each element, comment and processing
-// instruction opens with '<', a text node lies between two tags and each
-// attribute carries a '=' (and costs the document tree about twice what an
-// element does), so the count bounds the size of the tree from above. The
-// fullest file the writer makes, every start number from 100 to 399 with a
-// team of six and two substitutes, thirty exercises and four judgements of
-// all their marks, counts about 2,200 per sheet, some 660,000 in all. The
-// tree of a file at this limit, next to the rest of the inflated text, stays
-// within 512 MB.
-constexpr qint64 maxXmlMarkup = 750000;
+// What the document tree of a registration XML file may cost, weighed from
+// its text before it is parsed: every '<' and twice every '=' (each element,
+// comment and processing instruction opens with '<', a text node lies
+// between two tags and an attribute carries a '=' and costs about twice what
+// an element does) at markupWeight bytes, and every byte of text at
+// textWeight bytes (the text is kept as UTF-16 in the tree beside the input).
+// Measured, a node costs about 200 bytes and a byte of text under 5, so a
+// file within the weight is read within 512 MB. A registration file holds
+// about one markup per 17 bytes: 16 MB of registrations (some 10,000) weigh
+// about 330 MB; a file of tiny elements weighs several times the limit.
+constexpr qint64 markupWeight = 256;
+constexpr qint64 textWeight = 5;
+constexpr qint64 maxXmlWeight = 400 * 1024 * 1024;
+// The weight of a text of this much markup and these many bytes.
+constexpr qint64 xmlWeight(qint64 markup, qint64 bytes)
+{
+    return markup * markupWeight + bytes * textWeight;
+}
 
 enum class XqzResult { Inflated, NotCompressed, TooLarge };
 // Inflates bytes in the compressed form (a 4-byte big-endian length, then a

@@ -4,6 +4,7 @@
 #include "registrationxml.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
+#include "suitexmlfixture.h"
 #include "testenv.h"
 #include "xmlimport.h"
 
@@ -151,17 +152,29 @@ private slots:
         QTest::newRow("federation xml of 15.9 MiB <a/>")
             << "federation" << "tiny-kuras.xml" << tinyElements("Kunstradmeldung", "<a/>", justUnder) << true;
 
-        // The most a file may hold: markup up to the limit, and the rest of
-        // the inflated size in text.
+        // The most a file may hold: the inflated size nearly all in text, and
+        // as much markup as the rest of the weight allows.
         QByteArray padding = "<Fuellung>";
         padding.reserve(int(maxInflatedBytes));
-        for (qint64 i = 0; i < maxXmlMarkup - 200; ++i)
+        const qint64 markup = (maxXmlWeight - xmlWeight(0, maxInflatedBytes)) / markupWeight - 200;
+        for (qint64 i = 0; i < markup; ++i)
             padding += "<a/>";
         padding += "<b>" + QByteArray(int(maxInflatedBytes - padding.size() - 8 * 1024), 'x') + "</b></Fuellung>";
         QTest::newRow("suite xqz at the limits")
             << "suite" << "full.xqz"
             << qCompress(suiteRegistration("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Anna", "Adler", padding), 9)
             << false;
+
+        // A championship's registrations, as many as fit the size limit.
+        SuiteXmlFixture many;
+        many.registrations = 10000;
+        many.clubs = 40;
+        many.teamEvery = 10;
+        const QByteArray registrations = many.xml();
+        QVERIFY(registrations.size() < maxXmlBytes);
+        QTest::newRow("suite xml of 10,000 registrations") << "suite" << "many.xml" << registrations << false;
+        QTest::newRow("suite xqz of 10,000 registrations")
+            << "suite" << "many.xqz" << qCompress(registrations, 9) << false;
     }
     void peakMemoryBounded()
     {
