@@ -301,8 +301,12 @@ private:
     {
         for (;;) {
             if (m_waitUntil.isValid()) {
-                if (!m_waitUntil.hasExpired(m_waitMs)) {
-                    m_runner.start(int(m_waitMs - m_waitUntil.elapsed()));
+                // The time left from one reading of the clock: read twice, a
+                // millisecond passing in between gives a negative interval,
+                // which the timer refuses, and the wait is never answered.
+                const qint64 left = m_waitMs - m_waitUntil.elapsed();
+                if (left > 0) {
+                    m_runner.start(int(left));
                     return;
                 }
                 m_waitUntil.invalidate();
