@@ -137,15 +137,6 @@ ACTeam::ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACTeamDat
     setTeam(data);
 }
 
-ACTeam::ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration)
-    : athleteDb(registrationDb)
-    , cacheTeam(&team)
-    , registrationDb(registrationDb)
-    , ruleBook(ruleBook)
-{
-    setCompetitor(registration);
-}
-
 ACTeam::ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration,
                ACTeamLookup *lookup)
     : athleteDb(registrationDb)

@@ -69,11 +69,10 @@ public:
 
     ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, int teamId);
     ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACTeamData &team);
-    ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration);
-    // The same, reading persons, clubs, team records and rule-book answers
-    // through a lookup shared by the teams of one list build.
+    // A lookup, when given, answers for the persons, clubs, team records and
+    // rule book (shared by the teams of one list build).
     ACTeam(AddressDB *registrationDb, ReglementDB *ruleBook, const ACCompetitorData &registration,
-           ACTeamLookup *lookup);
+           ACTeamLookup *lookup = nullptr);
     ACTeam(const ACTeam &) = delete;
     ACTeam &operator=(const ACTeam &) = delete;
 
