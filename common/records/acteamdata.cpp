@@ -1,8 +1,8 @@
 #include "acteamdata.h"
 
 #include "conversions.h"
+#include "disciplineathletes.h"
 #include "quondb.h"
-#include "reglementdb.h"
 #include "starter_t.h"
 #include "textroutines.h"
 

@@ -515,19 +515,3 @@ int basePoints(ReglementDB *ruleBook)
 {
     return (!ruleBook || ruleBook->isNewRules()) ? 0 : 200;
 }
-
-int athletesPerDiscipline(int disci)
-{
-    switch (disci) {
-    case 2:
-        return 2;
-    case 4:
-    case 5:
-        return 4;
-    case 6:
-    case 7:
-        return 6;
-    default:
-        return 1;
-    }
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autodeletelist.h"
+#include "disciplineathletes.h"
 #include "quondb.h"
 #include "quondbstring.h"
 #include "reglementrows.h"
@@ -71,6 +72,3 @@ private:
 // The base points a score sheet's declared points start with: 200 for rule
 // books up to 2007, 0 for newer ones and without a rule book.
 int basePoints(ReglementDB *ruleBook);
-
-// The number of athletes a score sheet of the discipline names.
-int athletesPerDiscipline(int disci);

@@ -8,6 +8,7 @@
 #include "figurelist.h"
 #include "quonprops.h"
 #include "reglementdb.h"
+#include "sheetclubtext.h"
 #include "starter_t.h"
 #include "textroutines.h"
 #include "wertunglistedb.h"
@@ -173,44 +174,7 @@ bool Wertungsbogen::fillPrintHeader(SheetPrintTexts &texts, const Wertung_t *jud
         }
     }
 
-    if (!meldeDB) {
-        errorText = QStringLiteral("no Melde-Database");
-        qDebug("no Melde-Database");
-        return false;
-    }
-    auto clubMissing = [this](int id) {
-        errorText = QString::asprintf("Verein ID=%d not found in Melde-Database", id);
-        qDebug("Verein ID=%d not found in Melde-Database", id);
-        return false;
-    };
-    if (starter->Verein >= 1) {
-        Club club;
-        if (!meldeDB->getVerein(club, starter->Verein, false))
-            return clubMissing(starter->Verein);
-        texts.clubs = club.Name;
-        texts.federation = club.Verband;
-        return true;
-    }
-    // A start community: the different clubs of its athletes, in athlete order.
-    texts.clubs.clear();
-    texts.federation.clear();
-    QList<int> taken;
-    for (int slot = 0; slot < 6; ++slot) {
-        const int id = starter->athlete(slot);
-        Athlete athlete;
-        if (id == 0 || !meldeDB->getAthlete(athlete, id) || taken.contains(athlete.verein))
-            continue;
-        taken << athlete.verein;
-        Club club;
-        if (!meldeDB->getVerein(club, athlete.verein, false))
-            return clubMissing(athlete.verein);
-        if (!texts.clubs.isEmpty())
-            texts.clubs += QStringLiteral(" / ");
-        texts.clubs += club.Name;
-        if (texts.federation.isEmpty())
-            texts.federation = club.Verband;
-    }
-    return true;
+    return sheetClubText(meldeDB, *starter, texts.clubs, &texts.federation, &errorText);
 }
 
 int Wertungsbogen::getStartnummer()
