@@ -3,7 +3,7 @@
 # tavix_library(<target> [FOLDERS dir...] [LINK lib...])
 # A static library made of every .cpp/.h in the given folders (default: the
 # current one). New files are picked up on the next build without touching
-# this file.
+# this file. LINK names the libraries below it that it uses.
 function(tavix_library target)
   cmake_parse_arguments(ARG "" "" "FOLDERS;LINK" ${ARGN})
   if(NOT ARG_FOLDERS)
@@ -15,15 +15,12 @@ function(tavix_library target)
     list(APPEND sources ${found})
   endforeach()
   if(NOT sources)
-    # A library whose first classes have not landed yet still links.
-    set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    file(WRITE ${placeholder} "// no sources yet\n")
-    set(sources ${placeholder})
+    message(FATAL_ERROR "tavix_library(${target}): no sources in ${ARG_FOLDERS}")
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${ARG_FOLDERS})
+  # LINK names only libraries below this one.
   target_link_libraries(${target} PUBLIC ${ARG_LINK})
-  set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 3)
 endfunction()
 
 # tavix_program(<target> OUTPUT_NAME <name> [LINK lib...])
