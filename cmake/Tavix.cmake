@@ -19,7 +19,7 @@ function(tavix_library target)
   endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${ARG_FOLDERS})
-  # LINK names only libraries below this one.
+  # LINK names only libraries below this one (tools/check-layers.py checks it).
   target_link_libraries(${target} PUBLIC ${ARG_LINK})
 endfunction()
 
