@@ -37,13 +37,6 @@ LAYERS = [
     ('common/entry', 'tavix_judgeentry', ['common/frame/window']),
 ]
 
-# Shared folders that still live inside a program's folder, with the programs
-# that use them: the judgement entry widgets of the chief judge's program,
-# which the judge's station uses, until they have a common/ folder.
-SHARED_PROGRAM_FOLDERS = {
-    'apps/obmann/entry': ('common/entry', ['kampfrichter']),
-}
-
 SOURCE_ENDINGS = ('.h', '.cpp')
 INCLUDE = re.compile(r'\s*#\s*include\s*"([^"]+)"')
 
@@ -82,14 +75,6 @@ def program_folders(root):
     return folders
 
 
-def layer_of(folder):
-    """The layer folder a folder counts as (a shared program folder counts as
-    the common/ folder it stands for)."""
-    if folder in SHARED_PROGRAM_FOLDERS:
-        return SHARED_PROGRAM_FOLDERS[folder][0]
-    return folder
-
-
 def check_includes(root, faults):
     allowed = allowed_folders()
     layer_folders = [folder for folder, _, _ in LAYERS]
@@ -124,7 +109,7 @@ def check_includes(root, faults):
             found = homes.get(header, [])
             if not found or folder in found:
                 continue
-            if any(layer_of(home) in allowed[folder] for home in found):
+            if any(home in allowed[folder] for home in found):
                 continue
             home = found[0]
             if home.startswith('apps/'):
@@ -136,26 +121,15 @@ def check_includes(root, faults):
             faults.append(f'{path}:{number}: {folder} includes {header} of {home}, {why}')
 
     for folder, program in sorted(programs.items()):
-        shared = SHARED_PROGRAM_FOLDERS.get(folder)
         for path, number, header in includes(folder):
             found = homes.get(header, [])
             if not found or folder in found:
-                continue
-            if shared:
-                # A shared folder obeys the rules of its layer.
-                reach = allowed[shared[0]] | {folder}
-                if any(layer_of(home) in reach for home in found):
-                    continue
-                faults.append(f'{path}:{number}: {folder} includes {header} of {found[0]}, '
-                              'a library not below it')
                 continue
             ok = False
             for home in found:
                 if home.startswith('common/'):
                     ok = True
                 elif programs.get(home) == program:
-                    ok = True
-                elif home in SHARED_PROGRAM_FOLDERS and program in SHARED_PROGRAM_FOLDERS[home][1]:
                     ok = True
             if not ok:
                 faults.append(f'{path}:{number}: {folder} includes {header} of {found[0]}, '

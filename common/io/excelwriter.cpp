@@ -62,6 +62,18 @@ void ExcelWriter::setFormat(const ExcelCellFormat &format)
     defaultFormat = format;
 }
 
+bool ExcelWriter::writeCell(int row, int column, const QVariant &value)
+{
+    const ExcelCellFormat format = defaultFormat;
+    return writeCell(row, column, value, format);
+}
+
+bool ExcelWriter::merge(int row, int column, int rowCount, int columnCount)
+{
+    const ExcelCellFormat current = defaultFormat;
+    return merge(row, column, rowCount, columnCount, current);
+}
+
 void ExcelWriter::fitPaper(const QSizeF &pageSize, double left, double top, double right,
                            double bottom)
 {

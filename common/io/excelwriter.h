@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 // One write interface over the two workbook formats that documents are
 // exported to: XlsxWriter (.xlsx) and XlsWriter (.xls). Obtained from
@@ -30,8 +31,10 @@ public:
     virtual void setFormat(const ExcelCellFormat &format);
     virtual bool writeCell(int row, int column, const QVariant &value,
                            const ExcelCellFormat &format) = 0;
-    virtual bool writeCell(int row, int column, const QVariant &value) = 0;
-    virtual bool merge(int row, int column, int rowCount, int columnCount) = 0;
+    // Writes with the current format.
+    virtual bool writeCell(int row, int column, const QVariant &value);
+    // Merges with the current format.
+    virtual bool merge(int row, int column, int rowCount, int columnCount);
     virtual bool merge(int row, int column, int rowCount, int columnCount,
                        const ExcelCellFormat &format) = 0;
     virtual bool setColumnWidth(int column, double inches) = 0;
@@ -43,6 +46,8 @@ public:
     bool setColumnWidthRel(int column, double fraction);
 
     QString fileName() const { return m_fileName; }
+    // Why the last save failed (empty after a successful one).
+    QString lastError() const { return m_lastError; }
     double printableWidth() const { return m_printableWidth; }
     double printableHeight() const { return m_printableHeight; }
     double marginLeft() const { return m_margins[0]; }
@@ -62,9 +67,26 @@ protected:
     // A sheet name both formats accept: 1 to 31 characters, none of []:*?/\,
     // no apostrophe at either end, not one of the existing names (any case).
     static bool validSheetName(const QString &name, const QStringList &existing);
+    // Appends a sheet of that name to sheets and makes it current; false
+    // (nothing added) for a name that validSheetName refuses among them.
+    template <class Sheet>
+    static bool appendSheet(QVector<Sheet> &sheets, int &current, const QString &name)
+    {
+        QStringList names;
+        for (const Sheet &s : sheets)
+            names << s.name;
+        if (!validSheetName(name, names))
+            return false;
+        Sheet sheet;
+        sheet.name = name;
+        sheets.append(sheet);
+        current = sheets.size() - 1;
+        return true;
+    }
 
     QString m_fileName;
     double m_margins[4] = {0, 0, 0, 0}; // left, top, right, bottom
     double m_printableWidth = -1;
     double m_printableHeight = -1;
+    QString m_lastError;
 };

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "meldeimporter.h"
-
-#include <QDomDocument>
-#include <QFile>
+#include "xmlmeldeimporter.h"
 
 // The reader of the national federation's registration XML
 // ("Kunstradmeldung"): the registering club with its responsible person, the
@@ -11,7 +8,7 @@
 // with its exercise list, the competition and the rule-book year from the
 // format's main version. The file is checked before it is parsed (size,
 // entity declarations).
-class KurasXmlImport : public MeldeImporter
+class KurasXmlImport : public XmlMeldeImporter
 {
     Q_OBJECT
 
@@ -26,16 +23,12 @@ public:
     bool ImportStarter() override;
 
 private:
-    bool readVereinStarter(const QDomNode &element, Club &club);
-    bool readSportler(const QDomNode &element, Athlete &athlete);
+    bool readClub(const QDomNode &element, Club &club) override;
+    bool readPerson(const QDomNode &element, Athlete &athlete) override;
     bool readKopf(const QDomNode &header, ACCompetitorData &registration);
-    bool readUebungen(const QDomNode &starter, ACCompetitorData &registration);
-    QList<QDomElement> starterElements();
-    // The id of the collected club that an element names; 0 when it names
-    // none or one not collected.
-    int collectedClub(const QDomNode &element, QString *name = nullptr);
+    // Whether the document was read and its clubs collected; false (with the
+    // message when no club was found) before athletes or starters are read.
+    bool clubsRead();
 
-    QFile m_file;
-    QDomDocument m_document;
     QString m_registeringClub;
 };

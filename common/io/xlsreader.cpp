@@ -256,11 +256,8 @@ XlsReader::~XlsReader()
 
 void XlsReader::close()
 {
-    m_open = false;
+    clearSheets();
     m_sheets.clear();
-    m_names.clear();
-    m_current = -1;
-    m_currentName.clear();
     m_sst.clear();
     m_xfFormats.clear();
     m_formats.clear();
@@ -312,7 +309,9 @@ bool XlsReader::parse(const QByteArray &stream)
             QString name;
             if (d.u32(offset) && d.u8(state) && d.u8(type) && d.string(1, name)) {
                 offsets.append(offset);
-                m_names.append(name);
+                ListedSheet sheet;
+                sheet.name = name;
+                m_sheetList.append(sheet);
             }
             break;
         }
@@ -342,16 +341,17 @@ bool XlsReader::parse(const QByteArray &stream)
         return false;
     }
     qint64 cellCount = 0;
-    for (quint32 offset : qAsConst(offsets)) {
-        Sheet sheet;
-        if (!parseSheet(stream, offset, sheet, cellCount))
+    for (int i = 0; i < offsets.size(); ++i) {
+        Cells cells;
+        if (!parseSheet(stream, offsets.at(i), cells, m_sheetList[i], cellCount))
             return false;
-        m_sheets.append(sheet);
+        m_sheets.append(cells);
     }
     return true;
 }
 
-bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Sheet &sheet, qint64 &cellCount)
+bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Cells &cells, ListedSheet &sheet,
+                           qint64 &cellCount)
 {
     RecordWalk walk(stream, offset);
     if (!walk.next() || walk.id != 0x0809) {
@@ -365,7 +365,7 @@ bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Sheet &shee
             m_error = QStringLiteral("too many cells");
             return false;
         }
-        Cell &stored = sheet.cells[(quint32(row) << 16) | column];
+        Cell &stored = cells[(quint32(row) << 16) | column];
         stored = cell;
         sheet.rows = qMax(sheet.rows, row + 1);
         sheet.columns = qMax(sheet.columns, column + 1);
@@ -497,7 +497,7 @@ bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Sheet &shee
             if (!add(row, column, cell))
                 return false;
             if (r[6] == 0xFF && r[7] == 0xFF && r[0] == 0)
-                pendingString = &sheet.cells[(quint32(row) << 16) | column];
+                pendingString = &cells[(quint32(row) << 16) | column];
             break;
         }
         case 0x0207: // STRING: the text result of the formula before it
@@ -519,46 +519,6 @@ bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Sheet &shee
     return true;
 }
 
-int XlsReader::sheetCount() const
-{
-    return m_open ? m_sheets.size() : -1;
-}
-
-QStringList XlsReader::sheetNames() const
-{
-    return m_names;
-}
-
-QString XlsReader::currentSheetName() const
-{
-    return m_currentName;
-}
-
-bool XlsReader::selectSheet(int index)
-{
-    if (index < 0 || index >= sheetCount())
-        return false;
-    m_current = index;
-    m_currentName = m_names.at(index);
-    return true;
-}
-
-bool XlsReader::selectSheet(const QString &name)
-{
-    const int index = m_names.indexOf(name);
-    return index >= 0 && selectSheet(index);
-}
-
-int XlsReader::rows() const
-{
-    return m_current >= 0 ? m_sheets.at(m_current).rows : -1;
-}
-
-int XlsReader::columns() const
-{
-    return m_current >= 0 ? m_sheets.at(m_current).columns : -1;
-}
-
 QVariant XlsReader::dateFromSerial(double serial)
 {
     const qint64 n = qint64(serial);
@@ -571,7 +531,7 @@ QVariant XlsReader::cell(int row, int column) const
 {
     if (m_current < 0 || row < 0 || column < 0 || row > 0xFFFF || column > 0xFFFF)
         return QVariant();
-    const auto &cells = m_sheets.at(m_current).cells;
+    const Cells &cells = m_sheets.at(m_current);
     const auto it = cells.constFind((quint32(row) << 16) | quint32(column));
     if (it == cells.constEnd())
         return QVariant();

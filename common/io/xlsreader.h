@@ -1,6 +1,6 @@
 #pragma once
 
-#include "excelreader.h"
+#include "sheetlistreader.h"
 
 #include <QHash>
 #include <QVector>
@@ -9,7 +9,7 @@
 // compound file with libgsf and its records are walked here, every walk
 // bounded by the stream (record lengths, CONTINUE chains, string counts).
 // After load() no sheet is current until selectSheet() succeeds.
-class XlsReader : public ExcelReader
+class XlsReader : public SheetListReader
 {
 public:
     XlsReader() = default;
@@ -17,13 +17,6 @@ public:
 
     bool load(const QString &fileName) override;
     void close() override;
-    int sheetCount() const override;
-    QStringList sheetNames() const override;
-    QString currentSheetName() const override;
-    bool selectSheet(int index) override;
-    bool selectSheet(const QString &name) override;
-    int rows() const override;
-    int columns() const override;
     QVariant cell(int row, int column) const override;
 
     // A serial day number as a value: up to 2100 a bare year (1 January),
@@ -53,21 +46,13 @@ private:
         bool hasText = false;
         bool stringResult = false; // a formula whose result is text
     };
-    struct Sheet
-    {
-        QHash<quint32, Cell> cells; // row << 16 | column
-        int rows = 0;
-        int columns = 0;
-    };
+    using Cells = QHash<quint32, Cell>; // row << 16 | column
 
     bool parse(const QByteArray &stream);
-    bool parseSheet(const QByteArray &stream, quint32 offset, Sheet &sheet, qint64 &cellCount);
+    // The cells of the sheet at offset, its rows and columns into sheet.
+    bool parseSheet(const QByteArray &stream, quint32 offset, Cells &cells, ListedSheet &sheet, qint64 &cellCount);
 
-    bool m_open = false;
-    QVector<Sheet> m_sheets;
-    QStringList m_names;
-    int m_current = -1;
-    QString m_currentName;
+    QVector<Cells> m_sheets;
     QStringList m_sst;
     QVector<quint16> m_xfFormats;     // number format of every XF record
     QHash<int, QString> m_formats;    // FORMAT records: number -> format string

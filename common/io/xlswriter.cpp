@@ -149,16 +149,7 @@ void XlsWriter::setupPage(int paper, int orientation, double left, double top, d
 
 bool XlsWriter::addSheet(const QString &name)
 {
-    QStringList names;
-    for (const Sheet &s : qAsConst(m_sheets))
-        names << s.name;
-    if (!validSheetName(name, names))
-        return false;
-    Sheet sheet;
-    sheet.name = name;
-    m_sheets.append(sheet);
-    m_current = m_sheets.size() - 1;
-    return true;
+    return appendSheet(m_sheets, m_current, name);
 }
 
 void XlsWriter::applyFormat(Cell &cell, const ExcelCellFormat &format) const
@@ -223,12 +214,6 @@ bool XlsWriter::writeCell(int row, int column, const QVariant &value, const Exce
     return true;
 }
 
-bool XlsWriter::writeCell(int row, int column, const QVariant &value)
-{
-    const ExcelCellFormat format = defaultFormat;
-    return writeCell(row, column, value, format);
-}
-
 bool XlsWriter::writeText(int row, int column, const QString &text)
 {
     Sheet *sheet = current();
@@ -266,11 +251,6 @@ bool XlsWriter::writeText(int row, int column, const QString &text)
     cell.text = text.left(maxTextLength);
     sheet->cells.insert(qMakePair(row, column), cell);
     return true;
-}
-
-bool XlsWriter::merge(int row, int column, int rowCount, int columnCount)
-{
-    return merge(row, column, rowCount, columnCount, defaultFormat);
 }
 
 bool XlsWriter::merge(int row, int column, int rowCount, int columnCount,

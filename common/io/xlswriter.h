@@ -20,13 +20,11 @@ public:
                    double bottom) override;
     bool addSheet(const QString &name) override;
     bool writeCell(int row, int column, const QVariant &value, const ExcelCellFormat &format) override;
-    bool writeCell(int row, int column, const QVariant &value) override;
-    bool merge(int row, int column, int rowCount, int columnCount) override;
+    using ExcelWriter::writeCell;
+    using ExcelWriter::merge;
     bool merge(int row, int column, int rowCount, int columnCount,
                const ExcelCellFormat &format) override;
     bool setColumnWidth(int column, double inches) override;
-
-    QString lastError() const { return m_lastError; }
 
     // One cell format as the file stores it (an XF record and its font).
     struct Format
@@ -66,5 +64,4 @@ private:
 
     QVector<Sheet> m_sheets;
     int m_current = -1;
-    QString m_lastError;
 };

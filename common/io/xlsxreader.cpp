@@ -201,9 +201,8 @@ XlsxReader::~XlsxReader()
 
 void XlsxReader::close()
 {
-    m_open = false;
+    clearSheets();
     m_sheets.clear();
-    m_current = -1;
 }
 
 bool XlsxReader::load(const QString &fileName)
@@ -338,7 +337,8 @@ bool XlsxReader::loadPackage(const QString &fileName)
     // The sheets, in workbook order.
     qint64 cellCount = 0;
     for (const SheetEntry &entry : qAsConst(entries)) {
-        Sheet sheet;
+        ListedSheet sheet;
+        QHash<quint64, QVariant> cells;
         sheet.name = entry.name;
         const Relationship r = rels.value(entry.id);
         sheet.worksheet = r.type.endsWith(QLatin1String("/worksheet"));
@@ -440,7 +440,7 @@ bool XlsxReader::loadPackage(const QString &fileName)
                     m_error = QStringLiteral("too many cells");
                     return false;
                 }
-                sheet.cells.insert(cellKey(row, column), value);
+                cells.insert(cellKey(row, column), value);
                 sheet.rows = qMax(sheet.rows, row + 1);
                 sheet.columns = qMax(sheet.columns, column + 1);
             }
@@ -449,62 +449,24 @@ bool XlsxReader::loadPackage(const QString &fileName)
                 return false;
             }
         }
-        m_sheets.append(sheet);
+        m_sheetList.append(sheet);
+        m_sheets.append(cells);
     }
     m_open = true;
     m_current = active >= 0 && active < m_sheets.size() ? active : 0;
     return true;
 }
 
-int XlsxReader::sheetCount() const
-{
-    return m_open ? m_sheets.size() : -1;
-}
-
-QStringList XlsxReader::sheetNames() const
-{
-    QStringList names;
-    for (const Sheet &s : m_sheets)
-        names << s.name;
-    return names;
-}
-
-QString XlsxReader::currentSheetName() const
-{
-    return m_current >= 0 ? m_sheets.at(m_current).name : QString();
-}
-
 bool XlsxReader::selectSheet(int index)
 {
-    if (index < 0 || index >= m_sheets.size())
+    if (index < 0 || index >= m_sheetList.size())
         return false;
-    return selectSheet(m_sheets.at(index).name);
-}
-
-bool XlsxReader::selectSheet(const QString &name)
-{
-    for (int i = 0; i < m_sheets.size(); ++i) {
-        if (m_sheets.at(i).name == name) {
-            m_current = i;
-            return m_sheets.at(i).worksheet;
-        }
-    }
-    return false;
-}
-
-int XlsxReader::rows() const
-{
-    return m_current >= 0 && m_sheets.at(m_current).worksheet ? m_sheets.at(m_current).rows : -1;
-}
-
-int XlsxReader::columns() const
-{
-    return m_current >= 0 && m_sheets.at(m_current).worksheet ? m_sheets.at(m_current).columns : -1;
+    return selectSheet(m_sheetList.at(index).name);
 }
 
 QVariant XlsxReader::cell(int row, int column) const
 {
-    if (m_current < 0 || row < 0 || column < 0 || !m_sheets.at(m_current).worksheet)
+    if (!currentWorksheet() || row < 0 || column < 0)
         return QVariant();
-    return m_sheets.at(m_current).cells.value(cellKey(row, column));
+    return m_sheets.at(m_current).value(cellKey(row, column));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "excelreader.h"
+#include "sheetlistreader.h"
 
 #include <QHash>
 #include <QVector>
@@ -10,7 +10,7 @@
 // with QXmlStreamReader. Parts that declare a DTD, parts larger than
 // maxPartSize and workbooks of more than maxCells cells are refused.
 // After load() the sheet that the file marks as active is current.
-class XlsxReader : public ExcelReader
+class XlsxReader : public SheetListReader
 {
 public:
     XlsxReader() = default;
@@ -18,28 +18,13 @@ public:
 
     bool load(const QString &fileName) override;
     void close() override;
-    int sheetCount() const override;
-    QStringList sheetNames() const override;
-    QString currentSheetName() const override;
+    // The sheet at the index becomes current as selectSheet(its name) does.
     bool selectSheet(int index) override;
-    bool selectSheet(const QString &name) override;
-    int rows() const override;
-    int columns() const override;
+    using SheetListReader::selectSheet;
     QVariant cell(int row, int column) const override;
 
 private:
-    struct Sheet
-    {
-        QString name;
-        bool worksheet = false; // false for chart and other sheets
-        QHash<quint64, QVariant> cells;
-        int rows = 0;
-        int columns = 0;
-    };
-
     bool loadPackage(const QString &fileName);
 
-    bool m_open = false;
-    QVector<Sheet> m_sheets;
-    int m_current = -1;
+    QVector<QHash<quint64, QVariant>> m_sheets; // the cells of each sheet
 };

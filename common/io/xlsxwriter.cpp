@@ -144,13 +144,7 @@ bool XlsxWriter::addSheet(const QString &name)
         m_current = 0;
         return true;
     }
-    if (!validSheetName(name, -1))
-        return false;
-    Sheet sheet;
-    sheet.name = name;
-    m_sheets.append(sheet);
-    m_current = m_sheets.size() - 1;
-    return true;
+    return appendSheet(m_sheets, m_current, name);
 }
 
 void XlsxWriter::store(int row, int column, const QVariant &value, const Format &format)
@@ -187,12 +181,6 @@ bool XlsxWriter::writeCell(int row, int column, const QVariant &value)
         it.value().value = value; // the cell keeps its own format
     }
     return true;
-}
-
-bool XlsxWriter::merge(int row, int column, int rowCount, int columnCount)
-{
-    ExcelCellFormat current = defaultFormat;
-    return merge(row, column, rowCount, columnCount, current);
 }
 
 bool XlsxWriter::merge(int row, int column, int rowCount, int columnCount,

@@ -26,14 +26,13 @@ public:
     void setFormat(const ExcelCellFormat &format) override;
     bool writeCell(int row, int column, const QVariant &value, const ExcelCellFormat &format) override;
     bool writeCell(int row, int column, const QVariant &value) override;
-    bool merge(int row, int column, int rowCount, int columnCount) override;
+    using ExcelWriter::merge;
     bool merge(int row, int column, int rowCount, int columnCount,
                const ExcelCellFormat &format) override;
     bool setColumnWidth(int column, double inches) override;
 
     // The XLSX paper code of a paper number (0 = none).
     static int paperCode(int paper);
-    QString lastError() const { return m_lastError; }
 
     // A cell format as the package stores it.
     struct Format
@@ -86,5 +85,4 @@ private:
     bool m_renamed = false;
     Format m_format; // the current format, converted
     std::time_t m_created;
-    QString m_lastError;
 };

@@ -10,34 +10,19 @@
 #include <QImageReader>
 
 XmlImport::XmlImport(const QString &name)
-    : MeldeImporter(name)
-    , m_file(name)
+    : XmlMeldeImporter(name, "XmlImport", name.endsWith(QLatin1String("xqz"), Qt::CaseInsensitive),
+                       QStringLiteral("Meldung"),
+                       QT_TRANSLATE_NOOP("XmlImport",
+                                         "Die Datei enthält nicht das erwartete Datenformat.<br>Wahrscheinlich "
+                                         "handelt es sich um eine <b>BDR/Kuras XML</b> Meldung."))
 {
-    if (!loadRegistrationXml(m_file, m_document, message, "XmlImport",
-                             fileName.endsWith(QLatin1String("xqz"), Qt::CaseInsensitive)))
-        return;
-    if (findElement(QStringLiteral("Meldung"), m_document).isNull()) {
-        message = tr("Die Datei enthält nicht das erwartete Datenformat.<br>Wahrscheinlich handelt es sich um eine "
-                     "<b>BDR/Kuras XML</b> Meldung.");
-        m_document.clear();
-        return;
-    }
-    qDebug().noquote() << "XML-Version: " + findText(QStringLiteral("Version"), m_document);
+    if (!m_document.isNull())
+        qDebug().noquote() << "XML-Version: " + findText(QStringLiteral("Version"), m_document);
 }
 
 XmlImport::~XmlImport() = default;
 
-QList<QDomElement> XmlImport::starterElements()
-{
-    QList<QDomElement> list;
-    const QDomElement positions = findElement(QStringLiteral("Startpositionen"), m_document);
-    for (QDomElement e = positions.firstChildElement(QStringLiteral("Starter")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Starter")))
-        list << e;
-    return list;
-}
-
-bool XmlImport::readVerein(const QDomNode &element, Club &club)
+bool XmlImport::readClub(const QDomNode &element, Club &club)
 {
     club.setName(QString());
     club.Verband.clear();
@@ -51,24 +36,12 @@ bool XmlImport::readVerein(const QDomNode &element, Club &club)
     return true;
 }
 
-int XmlImport::collectedClub(const QDomNode &element, QString *name)
-{
-    Club club;
-    if (!readVerein(element, club))
-        return 0;
-    if (name)
-        *name = club.Name;
-    return findClub(club);
-}
-
 int XmlImport::starterClub(const QDomElement &starter)
 {
     QString name;
     const int id = collectedClub(starter, &name);
-    if (id == 0) {
-        qWarning().noquote() << "unknown Verein: " + name;
-        message = tr("unbekannter Verein");
-    }
+    if (id == 0)
+        unknownClub(name);
     return id;
 }
 
@@ -78,38 +51,33 @@ bool XmlImport::ImportVereine()
     Club club;
     if (m_document.isNull())
         return false;
-    const QDomElement responsible = findElement(QStringLiteral("Verantwortlich"), m_document);
-    for (QDomElement e = responsible.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString tag = e.tagName(), text = e.text();
-        if (tag == QLatin1String("Name")) {
-            club.Fachwart.setName(text);
-        } else if (tag == QLatin1String("Strasse")) {
-            club.Fachwart.setStrasse(text);
-        } else if (tag == QLatin1String("Ort")) {
-            QStringList parts = text.split(QLatin1Char('/'));
-            if (parts.size() >= 2) {
-                club.Fachwart.setPLZ(parts.takeFirst());
-                club.Fachwart.setOrt(parts.join(QLatin1Char('/')));
-            } else {
-                club.Fachwart.setOrt(text);
-            }
-        } else if (tag == QLatin1String("Telefon")) {
-            club.Fachwart.setTel(text);
-        } else if (tag == QLatin1String("Fax")) {
-            club.Fachwart.setFax(text);
-        } else if (tag == QLatin1String("Email")) {
-            club.Fachwart.setEmail(text);
-        }
-    }
-    for (const QDomElement &starter : starterElements()) {
-        if (!readVerein(starter, club)) {
+    static const QVector<ContactField> contactFields = {
+        {"Name", [](Athlete &a, const QString &t) { a.setName(t); }},
+        {"Strasse", [](Athlete &a, const QString &t) { a.setStrasse(t); }},
+        {"Ort",
+         [](Athlete &a, const QString &t) {
+             QStringList parts = t.split(QLatin1Char('/'));
+             if (parts.size() >= 2) {
+                 a.setPLZ(parts.takeFirst());
+                 a.setOrt(parts.join(QLatin1Char('/')));
+             } else {
+                 a.setOrt(t);
+             }
+         }},
+        {"Telefon", [](Athlete &a, const QString &t) { a.setTel(t); }},
+        {"Fax", [](Athlete &a, const QString &t) { a.setFax(t); }},
+        {"Email", [](Athlete &a, const QString &t) { a.setEmail(t); }},
+    };
+    readContact(findElement(QStringLiteral("Verantwortlich"), m_document), club.Fachwart, contactFields);
+    for (const QDomElement &starter : starterElements(QStringLiteral("Startpositionen"))) {
+        if (!readClub(starter, club)) {
             message = tr("Zuordnung des Vereins fehlgeschlagen.");
             return false;
         }
         addClub(club);
         const QDomElement header = findElement(QStringLiteral("Kopfdaten"), starter);
         for (QDomElement e = header.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            if (readVerein(e, club))
+            if (readClub(e, club))
                 addClub(club);
         }
     }
@@ -153,25 +121,16 @@ void XmlImport::importLogos()
 bool XmlImport::readPerson(const QDomNode &element, Athlete &athlete)
 {
     athlete.clear();
-    bool read = false;
-    const QDomElement first = findElement(QStringLiteral("Vorname"), element);
-    const QDomElement last = findElement(QStringLiteral("Nachname"), element);
-    if (!first.isNull() && !last.isNull()) {
-        athlete.setVorname(first.text());
-        athlete.setNachname(last.text());
-        read = true;
-    } else {
+    bool read = readFullName(element, athlete);
+    if (!read) {
         const QDomElement name = findElement(QStringLiteral("Name"), element);
         if (!name.isNull()) {
             athlete.setName(name.text());
             read = true;
         }
     }
-    const QDomElement licence = findElement(QStringLiteral("Lizenznummer"), element);
-    if (!licence.isNull()) {
-        athlete.lizense = makeSearchKey(licence.text());
+    if (readLicence(QStringLiteral("Lizenznummer"), element, athlete))
         read = true;
-    }
     const QString nation = findText(QStringLiteral("Nation"), element);
     if (!nation.isEmpty()) {
         athlete.setNation(nation);
@@ -187,9 +146,7 @@ bool XmlImport::readPerson(const QDomNode &element, Athlete &athlete)
             day = birth.attribute(QStringLiteral("Tag")).toInt();
         athlete.birthDate = QDate(textToInt(year.text()), month, day);
     }
-    const QDomElement gender = findElement(QStringLiteral("Geschlecht"), element);
-    if (!gender.isNull())
-        athlete.gender = genderFromText(gender.text());
+    readGender(element, athlete);
     return read;
 }
 
@@ -197,7 +154,7 @@ bool XmlImport::ImportSportler()
 {
     if (m_document.isNull())
         return false;
-    for (const QDomElement &starter : starterElements()) {
+    for (const QDomElement &starter : starterElements(QStringLiteral("Startpositionen"))) {
         const int clubId = starterClub(starter);
         if (clubId == 0)
             return false;
@@ -206,15 +163,35 @@ bool XmlImport::ImportSportler()
             if (e.tagName() != QLatin1String("Sportler") && e.tagName() != QLatin1String("Substitute"))
                 continue;
             Athlete athlete;
-            if (!readPerson(e, athlete))
-                continue;
-            const int own = collectedClub(e);
-            athlete.verein = own != 0 ? own : clubId;
-            addAthlete(athlete);
+            if (readAthlete(e, clubId, athlete))
+                addAthlete(athlete);
         }
     }
     return !athletes.isEmpty();
 }
+
+namespace {
+// A best-performance date: "year", "month.year" or "day.month.year"; none
+// for any other text.
+QDate bestDate(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    int day = 1, month = 1, year = -1;
+    bool ok = parts.size() >= 1 && parts.size() <= 3;
+    if (ok) {
+        year = parts.last().toInt(&ok);
+        if (!ok)
+            year = -1;
+        if (parts.size() >= 2)
+            month = parts.at(parts.size() - 2).toInt();
+        if (parts.size() == 3)
+            day = parts.at(0).toInt();
+    }
+    if (ok && year != -1)
+        return QDate(year, month, day);
+    return QDate();
+}
+} // namespace
 
 bool XmlImport::readKopfdaten(const QDomNode &header, ACCompetitorData &registration)
 {
@@ -240,35 +217,8 @@ bool XmlImport::readKopfdaten(const QDomNode &header, ACCompetitorData &registra
         setCategory(registration, category.text());
     }
 
-    registration.team.BestDatum = QDate();
-    registration.team.Best = 0;
-    registration.setPbOrt(QString());
-    const QDomElement best = findElement(QStringLiteral("Bestleistung"), header);
-    if (!best.isNull()) {
-        const QDomElement points = findElement(QStringLiteral("Punkte"), best);
-        if (!points.isNull())
-            registration.team.Best = quint16(parsePoints(points.text()));
-        const QDomElement date = findElement(QStringLiteral("Datum"), best);
-        if (!date.isNull()) {
-            const QStringList parts = date.text().split(QLatin1Char('.'), Qt::SkipEmptyParts);
-            int day = 1, month = 1, year = -1;
-            bool ok = parts.size() >= 1 && parts.size() <= 3;
-            if (ok) {
-                year = parts.last().toInt(&ok);
-                if (!ok)
-                    year = -1;
-                if (parts.size() >= 2)
-                    month = parts.at(parts.size() - 2).toInt();
-                if (parts.size() == 3)
-                    day = parts.at(0).toInt();
-            }
-            if (ok && year != -1)
-                registration.team.BestDatum = QDate(year, month, day);
-        }
-        const QDomElement place = findElement(QStringLiteral("Ort"), best);
-        if (!place.isNull())
-            registration.setPbOrt(place.text());
-    }
+    static const QString bestTags[] = {QStringLiteral("Punkte"), QStringLiteral("Datum"), QStringLiteral("Ort")};
+    readBest(header, registration, bestTags, bestDate);
     registration.setName(findText(QStringLiteral("WBName"), header));
     const QDomElement number = findElement(QStringLiteral("Startnummer"), header);
     if (!number.isNull()) {
@@ -281,53 +231,12 @@ bool XmlImport::readKopfdaten(const QDomNode &header, ACCompetitorData &registra
     return true;
 }
 
-bool XmlImport::readWertungsbogen(const QDomNode &starter, ACCompetitorData &registration)
-{
-    const QDomElement sheet = findElement(QStringLiteral("Wertungsbogen"), starter);
-    const QString prefix = registration.WbName + QStringLiteral("<br>");
-    for (QDomElement e = sheet.firstChildElement(QStringLiteral("Uebung")); !e.isNull();
-         e = e.nextSiblingElement(QStringLiteral("Uebung"))) {
-        const QDomElement position = findElement(QStringLiteral("LaufendeNummer"), e);
-        if (position.isNull()) {
-            message = tr("keine laufende Nummer");
-            return false;
-        }
-        const int index = textToInt(position.text()) - 1;
-        if (index < 0 || index > 29) {
-            message = prefix + tr("ungültige Übungsanzahl");
-            return false;
-        }
-        if (!registration.getFigure(index).isEmpty()) {
-            message = prefix + tr("Übung doppelt definiert");
-            return false;
-        }
-        const QDomElement code = findElement(QStringLiteral("Uebungsnummer"), e);
-        if (code.isNull()) {
-            message = prefix + tr("keine Übungs Nummer");
-            return false;
-        }
-        const QString text = code.text();
-        if (!text.isEmpty() && !registration.setFigure(index, text)) {
-            message = prefix + tr("ungültige Ügungsnummer");
-            qDebug("decodeFigures failed: %d %s", index, qPrintable(text));
-            return false;
-        }
-    }
-    const QDomElement declared = findElement(QStringLiteral("Aufgestellt"), starter);
-    if (declared.isNull()) {
-        message = prefix + tr("keine aufgestellten Punkte");
-        return false;
-    }
-    registration.setGiven(parsePoints(declared.text()));
-    return true;
-}
-
 bool XmlImport::ImportStarter()
 {
     if (m_document.isNull())
         return false;
     int running = 1;
-    for (const QDomElement &starter : starterElements()) {
+    for (const QDomElement &starter : starterElements(QStringLiteral("Startpositionen"))) {
         const int clubId = starterClub(starter);
         if (clubId == 0)
             return false;
@@ -349,30 +258,19 @@ bool XmlImport::ImportStarter()
                 qDebug().noquote() << "Team email:" << registration.team.Email;
             } else if (tag == QLatin1String("Sportler") || tag == QLatin1String("Substitute")) {
                 Athlete athlete;
-                if (!readPerson(e, athlete)) {
-                    qWarning("inv. sportler");
-                    message = tr("nicht decodierbare Sporter data");
+                const int id = registeredAthlete(e, registration, clubId, athlete, false);
+                if (id == 0)
                     return false;
-                }
-                const int own = collectedClub(e);
-                athlete.verein = own != 0 ? own : clubId;
-                // Athletes of several clubs: a start community.
-                if (own != 0 && own != registration.clubID)
-                    registration.clubID = 0;
-                const int id = findAthlete(athlete);
-                if (id == 0) {
-                    qWarning().noquote() << "inv. sportler '" + athlete.displayName() + "' Id=" << athlete.id
-                                         << "VereinID=" << athlete.verein;
-                    message = tr("invalid Sporter reference");
-                    return false;
-                }
                 if (tag == QLatin1String("Sportler"))
                     registration.team.addAthlete(id);
                 else
                     registration.team.addSubstitute(id);
             }
         }
-        if (!readWertungsbogen(starter, registration) || !mergeCompetitor(registration))
+        static const QString exerciseTags[] = {QStringLiteral("Wertungsbogen"), QStringLiteral("LaufendeNummer"),
+                                               QStringLiteral("Uebungsnummer")};
+        if (!readExercises(starter, registration, exerciseTags, registration.WbName + QStringLiteral("<br>"), true)
+            || !mergeCompetitor(registration))
             return false;
         ++running;
     }
@@ -388,27 +286,9 @@ bool XmlImport::ImportStarter()
 bool XmlImport::ImportWettbewerb(Competition &competition)
 {
     qDebug("XmlImport::ImportWettbewerb");
-    const QDomElement event = findElement(QStringLiteral("Wettkampf"), m_document);
-    if (event.isNull())
-        return false;
-    const QDomElement name = findElement(QStringLiteral("Name"), event);
-    if (name.isNull())
-        return false;
-    competition.Name = name.text();
-    qDebug().noquote() << "Wettkampf=" + competition.Name;
-    const QDomElement place = findElement(QStringLiteral("Ort"), event);
-    if (place.isNull())
-        return false;
-    competition.Ort = place.text();
-    const QDomElement organiser = findElement(QStringLiteral("Ausrichter"), event);
-    if (organiser.isNull())
-        return false;
-    competition.Veranstalter = organiser.text();
-    const QDomElement date = findElement(QStringLiteral("Datum"), event);
-    if (date.isNull())
-        return false;
-    competition.Datum = parseDate(date.text());
-    return competition.Datum.isValid();
+    static const QString tags[] = {QStringLiteral("Name"), QStringLiteral("Ort"), QStringLiteral("Ausrichter"),
+                                   QStringLiteral("Datum")};
+    return readCompetition(competition, QStringLiteral("Wettkampf"), tags, parseDate, true);
 }
 
 int XmlImport::getReglementYear()

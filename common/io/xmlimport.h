@@ -1,9 +1,6 @@
 #pragma once
 
-#include "meldeimporter.h"
-
-#include <QDomDocument>
-#include <QFile>
+#include "xmlmeldeimporter.h"
 
 // The reader of the suite's registration XML "Meldung" (plain, or compressed
 // as ".xqz"): clubs with the responsible contact person and logos, athletes,
@@ -11,7 +8,7 @@
 // the rule-book year and the judged sheets. The file is checked before it is
 // parsed (size, entity declarations); a compressed file is inflated in
 // memory. A cleared document stands for a file that cannot be used.
-class XmlImport : public MeldeImporter
+class XmlImport : public XmlMeldeImporter
 {
     Q_OBJECT
 
@@ -31,23 +28,14 @@ public:
     static constexpr int maxLogoSide = 4096;
 
 private:
-    bool readVerein(const QDomNode &element, Club &club);
-    bool readPerson(const QDomNode &element, Athlete &athlete);
+    bool readClub(const QDomNode &element, Club &club) override;
+    bool readPerson(const QDomNode &element, Athlete &athlete) override;
     bool readKopfdaten(const QDomNode &header, ACCompetitorData &registration);
-    bool readWertungsbogen(const QDomNode &starter, ACCompetitorData &registration);
     void importLogos();
     bool readWertung(Wertung_t &judgement, const QDomElement &element);
-    // The "Starter" elements of "Startpositionen".
-    QList<QDomElement> starterElements();
-    // The club of a starter or person element among those collected; 0 when
-    // none is named or it is not collected.
-    int collectedClub(const QDomNode &element, QString *name = nullptr);
     // The collected club of a starter; 0 (with the warning and message) when
     // it is not collected.
     int starterClub(const QDomElement &starter);
-
-    QFile m_file;
-    QDomDocument m_document;
 };
 
 // Inflates a compressed registration file into target; false (and no

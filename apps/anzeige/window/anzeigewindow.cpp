@@ -4,7 +4,6 @@
 #include "builtinicons.h"
 #include "connectdialog.h"
 #include "netstore.h"
-#include "quonaction.h"
 #include "rangliste.h"
 #include "tavixclock.h"
 #include "tavixprotocol.h"
@@ -13,22 +12,17 @@
 #include "wallclock.h"
 #include "wertungviewer.h"
 
-#include <QActionGroup>
 #include <QApplication>
-#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QSettings>
 
 AnzeigeWindow::AnzeigeWindow()
-    : ApplicationWindow(QStringLiteral("TavixAnzeige"), QStringLiteral("4.3.5"), "TavixHelp.html", true)
-    , m_transport(0, 0, 0)
+    : AudienceMainWindow(QStringLiteral("TavixAnzeige"))
     , m_pauseProgram(this)
-    , m_arguments(QCoreApplication::arguments())
 {
     m_central = new QWidget(this);
     auto *layout = new QHBoxLayout(m_central);
@@ -37,13 +31,7 @@ AnzeigeWindow::AnzeigeWindow()
     setLanguage();
     setWindowIcon(iconById(89));
 
-    connect(&m_transport, &TavixNetIo::Warning, this, &AnzeigeWindow::Warning);
-    connect(&m_transport, &TavixNetIo::appLost, this, &AnzeigeWindow::appConnectionChanged);
-    connect(&m_transport, &TavixNetIo::newApp, this, &AnzeigeWindow::appConnectionChanged);
-
-    m_protocol = new TavixProtocol(&m_transport);
-    m_store = new NetStore(m_protocol);
-    m_store->setReglementDB(&reglement);
+    openNetwork();
 
     m_viewer = new WertungViewer(m_central);
     layout->addWidget(m_viewer);
@@ -98,96 +86,32 @@ AnzeigeWindow::~AnzeigeWindow()
     delete m_contextMenu;
     m_contextMenu = nullptr;
     m_viewer->setNetStore(nullptr);
-    delete m_store;
-    m_store = nullptr;
-    delete m_protocol;
-    m_protocol = nullptr;
+    closeNetwork();
 }
 
-QAction *AnzeigeWindow::checkable(const QString &text, bool checked, const char *slot, QObject *receiver)
+QList<WertungViewer *> AnzeigeWindow::viewers() const
 {
-    QAction *a = m_contextMenu->addAction(text);
-    a->setCheckable(true);
-    a->setChecked(checked);
-    if (slot)
-        connect(a, SIGNAL(toggled(bool)), receiver ? receiver : this, slot);
-    return a;
+    return {m_viewer};
 }
 
 void AnzeigeWindow::buildContextMenu()
 {
     m_contextMenu = new QMenu;
 
-    auto *full = new QuonAction(iconById(43), menuText(130), m_contextMenu, this, SLOT(toggleFullScreen()),
-                                QKeySequence(QStringLiteral("Ctrl+F")), -1);
-    addAction(full);
-    new QuonAction(menuText(11), m_contextMenu, this, SLOT(Verbinden()), QKeySequence(), 11);
-
-    m_styleMenu = m_contextMenu->addMenu(menuText(103));
-    QMenu *fontMenu = m_styleMenu->addMenu(menuText(101));
-    buildFontMenu(fontMenu);
-    new QuonAction(menuText(104), m_styleMenu, this, SLOT(selectForeground()), QKeySequence(), 104);
-    new QuonAction(menuText(105), m_styleMenu, this, SLOT(selectBackground()), QKeySequence(), 105);
-    auto *lightGroup = new QActionGroup(this);
-    QPixmap green(64, 64);
-    green.fill(m_viewer->ampelGruenColor());
-    QAction *greenAction = m_styleMenu->addAction(QIcon(green), tr("Schriftfarbe Ampel grün"));
-    greenAction->setData(0);
-    lightGroup->addAction(greenAction);
-    QPixmap red(64, 64);
-    red.fill(m_viewer->ampelRotColor());
-    QAction *redAction = m_styleMenu->addAction(QIcon(red), tr("Schriftfarbe Ampel rot"));
-    redAction->setData(1);
-    lightGroup->addAction(redAction);
-    connect(lightGroup, &QActionGroup::triggered, this, &AnzeigeWindow::changeAmpelFgColor);
-    QAction *transparent = m_styleMenu->addAction(tr("Transparenz"));
+    addScreenEntries();
+    QMenu *style = addStyleMenu(false);
+    QAction *transparent = style->addAction(tr("Transparenz"));
     transparent->setCheckable(true);
     connect(transparent, &QAction::toggled, this, &AnzeigeWindow::transparency);
 
-    m_logoMenu = m_contextMenu->addMenu(tr("Logo"));
-    auto *logoGroup = new QActionGroup(this);
-    logoGroup->setExclusive(true);
-    const QStringList logoTexts{tr("ohne"), tr("Nation"), tr("Verband"), tr("Verein")};
-    for (int i = 0; i < logoTexts.size(); ++i) {
-        QAction *a = m_logoMenu->addAction(logoTexts.at(i));
-        a->setCheckable(true);
-        a->setData(i);
-        a->setChecked(i == 0);
-        logoGroup->addAction(a);
-    }
-    connect(logoGroup, &QActionGroup::triggered, this, &AnzeigeWindow::selectLogo);
+    addLogoMenu();
+    addViewOptionEntries(false);
+    checkable(m_contextMenu, tr("Rangliste nur gewertet"), false, SLOT(toggleJudgedOnly(bool)));
+    m_pauseAction = checkable(m_contextMenu, tr("Pausen Programm"), false, SLOT(pauseProgramm(bool)));
+    m_relaisAction = checkable(m_contextMenu, tr("Relaiskarte"), false, SLOT(relaisCard(bool)));
     m_contextMenu->addSeparator();
 
-    m_countDownAction = checkable(tr("Uhr absteigend"), false, SLOT(setCountDown(bool)));
-    checkable(tr("Wertung"), true, SLOT(allowWertung(bool)), m_viewer);
-    m_incAction = checkable(tr("aufsteigende Wertung"), false, SLOT(useErwirtschaftet(bool)));
-    checkable(tr("mit Faktoren"), m_useFactors, SLOT(useFactors(bool)));
-    m_deltaAction = checkable(tr("mit Differenz"), true, SLOT(showDelta(bool)));
-    m_progressAction = checkable(tr("Fortschrittsanzeige"), false, SLOT(setShowProgress(bool)));
-    m_graphicalAction = checkable(tr("grafische Rangliste"), false, SLOT(useGraphicalRanglist(bool)));
-    m_contextMenu->addSeparator();
-    checkable(tr("Rangliste nur gewertet"), false, SLOT(toggleJudgedOnly(bool)));
-    m_pauseAction = checkable(tr("Pausen Programm"), false, SLOT(pauseProgramm(bool)));
-    m_relaisAction = checkable(tr("Relaiskarte"), false, SLOT(relaisCard(bool)));
-    m_contextMenu->addSeparator();
-
-    QAction *language = m_contextMenu->addAction(menuText(110), this, &ApplicationWindow::chooseLang);
-    addAction(language);
-    QAction *helpEntry = m_contextMenu->addAction(iconById(28), menuText(901), this, &ApplicationWindow::help);
-    helpEntry->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(helpEntry);
-    QAction *aboutEntry = m_contextMenu->addAction(iconById(89), tr("über Anzeige"), this, &AnzeigeWindow::about);
-    aboutEntry->setShortcut(QKeySequence(QStringLiteral("Ctrl+F1")));
-    addAction(aboutEntry);
-    m_contextMenu->addSeparator();
-    QAction *quit = m_contextMenu->addAction(iconById(21), menuText(99), qApp, &QApplication::closeAllWindows);
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    addAction(quit);
-}
-
-QAction *AnzeigeWindow::entry(const QString &text) const
-{
-    return AudienceWindow::findEntry(m_contextMenu, text);
+    addFrameEntries(menuText(901), tr("über Anzeige"), true);
 }
 
 void AnzeigeWindow::contextMenuEvent(QContextMenuEvent *event)
@@ -240,23 +164,10 @@ void AnzeigeWindow::startup()
         QApplication::setFont(QFont(font.section(QLatin1Char(','), 0, 0)));
     setForegroundColor(settings.value(QStringLiteral("FgColor")).value<QColor>());
     setBackgroundColor(settings.value(QStringLiteral("BgColor")).value<QColor>());
-    m_incAction->setChecked(settings.value(QStringLiteral("IncEvaluation"), false).toBool());
-    m_progressAction->setChecked(settings.value(QStringLiteral("ProgressBar"), true).toBool());
-    m_deltaAction->setChecked(settings.value(QStringLiteral("showDelta"), true).toBool());
-    m_graphicalAction->setChecked(settings.value(QStringLiteral("GraphicalRanglist"), true).toBool());
-    bool firstStart = false;
-    if (!settings.contains(QStringLiteral("CountDown"))) {
-        setCountDown(false);
-        firstStart = true;
-    } else {
-        m_countDownAction->setChecked(settings.value(QStringLiteral("CountDown")).toBool());
-    }
+    const bool firstStart = restoreViewOptions();
 
-    // Arguments are UTF-8 here; "--font=" is percent-decoded as UTF-8 as well.
+    applyScreenArguments();
     const QStringList &args = m_arguments;
-    if (args.contains(QStringLiteral("--fullscreen")))
-        toggleFullScreen();
-    AudienceWindow::applyFontArgument(args);
     QString value;
     if (AudienceWindow::argumentValue(args, QStringLiteral("--onlineDelay="), &value))
         m_displayDelay = value.toInt();
@@ -268,45 +179,32 @@ void AnzeigeWindow::startup()
             return;
         }
     }
-    if (firstStart) {
-        showMessage(tr("Neuigkeiten"),
-                    tr("<html>Diese Version beinhaltet folgende neue Darstellugsmöglichkeiten:<ul><li>Uhr "
-                       "herunterzählend</li><li>Fortschrittsanzeige rechts</li><li>Punktedifferenz</li><li>grafische "
-                       "Rangliste</li></ul>Bis auf die Uhr wurde alle neuen Darstellungen aktiviert"),
-                    PromptRequest::Information);
-    }
-    Verbinden();
-    m_started = true;
+    finishStartup(firstStart);
 }
 
 void AnzeigeWindow::setCountDown(bool down)
 {
-    QSettings().setValue(QStringLiteral("CountDown"), down);
-    m_viewer->setCountDown(down);
+    setViewOption("CountDown", down, &WertungViewer::setCountDown);
 }
 
 void AnzeigeWindow::setShowProgress(bool show)
 {
-    QSettings().setValue(QStringLiteral("ProgressBar"), show);
-    m_viewer->showProgress(show);
+    setViewOption("ProgressBar", show, &WertungViewer::showProgress);
 }
 
 void AnzeigeWindow::useErwirtschaftet(bool on)
 {
-    QSettings().setValue(QStringLiteral("IncEvaluation"), on);
-    m_viewer->useErwirtschaftet(on);
+    setViewOption("IncEvaluation", on, &WertungViewer::useErwirtschaftet);
 }
 
 void AnzeigeWindow::showDelta(bool on)
 {
-    QSettings().setValue(QStringLiteral("showDelta"), on);
-    m_viewer->showDelta(on);
+    setViewOption("showDelta", on, &WertungViewer::showDelta);
 }
 
 void AnzeigeWindow::useGraphicalRanglist(bool on)
 {
-    QSettings().setValue(QStringLiteral("GraphicalRanglist"), on);
-    m_viewer->useGraphicalRanglist(on);
+    setViewOption("GraphicalRanglist", on, &WertungViewer::useGraphicalRanglist);
 }
 
 void AnzeigeWindow::toggleJudgedOnly(bool on)
@@ -316,8 +214,7 @@ void AnzeigeWindow::toggleJudgedOnly(bool on)
 
 void AnzeigeWindow::useFactors(bool on)
 {
-    m_useFactors = on;
-    m_viewer->useFaktoren(on);
+    setFactors(on);
 }
 
 void AnzeigeWindow::selectFont(QAction *action)
@@ -328,20 +225,14 @@ void AnzeigeWindow::selectFont(QAction *action)
     QSettings().setValue(QStringLiteral("Font"), action->text());
 }
 
-void AnzeigeWindow::buildFontMenu(QMenu *menu)
-{
-    AudienceWindow::fillFontMenu(menu, false);
-    connect(menu, &QMenu::triggered, this, &AnzeigeWindow::selectFont);
-}
-
 void AnzeigeWindow::selectForeground()
 {
-    setForegroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("black")), QStringLiteral("FgColor")));
+    chooseForeground();
 }
 
 void AnzeigeWindow::selectBackground()
 {
-    setBackgroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("white")), QStringLiteral("BgColor")));
+    chooseBackground();
 }
 
 void AnzeigeWindow::setForegroundColor(const QColor &colour)
@@ -368,21 +259,7 @@ void AnzeigeWindow::setBackgroundColor(const QColor &colour)
 
 void AnzeigeWindow::changeAmpelFgColor(QAction *action)
 {
-    if (!action)
-        return;
-    const bool green = action->data().toInt() == 0;
-    const QColor current = green ? m_viewer->ampelGruenColor() : m_viewer->ampelRotColor();
-    const QColor colour = QColorDialog::getColor(current, this);
-    if (!colour.isValid())
-        return;
-    QPixmap icon(64, 64);
-    icon.fill(colour);
-    action->setIcon(QIcon(icon));
-    if (green)
-        m_viewer->setAmpelGruenColor(colour);
-    else
-        m_viewer->setAmpelRotColor(colour);
-    m_viewer->refreshAmpel();
+    chooseLightColour(action);
 }
 
 void AnzeigeWindow::transparency(bool on)
@@ -467,11 +344,6 @@ void AnzeigeWindow::processFinished()
 
 // --- screens ---
 
-int AnzeigeWindow::renderOptions() const
-{
-    return m_logoType == 1 ? 2050 : 2;
-}
-
 void AnzeigeWindow::Pause(bool on)
 {
     const QSize inner = m_central->size();
@@ -514,8 +386,7 @@ void AnzeigeWindow::endUebersichtPage()
     }
     QString title;
     ACStartResultlist list;
-    const bool complete = m_useFactors ? m_store->getResultListWithFactors(title, list, m_judgedOnly)
-                                       : m_store->nextResultList(title, list, area, m_judgedOnly);
+    const bool complete = nextResults(title, list, area);
     // Category names come from the network: they are shown as text.
     title = title.toHtmlEscaped();
     if (list.entries.isEmpty()) {
@@ -533,15 +404,10 @@ void AnzeigeWindow::endUebersichtPage()
 
 void AnzeigeWindow::trainingsTimer()
 {
-    if (!m_viewer->isHidden())
+    qint64 now = 0;
+    bool firstHalf = false;
+    if (!m_viewer->isHidden() || !nextHalfSecond(now, firstHalf))
         return;
-    const qint64 ms = WallClock::nowMs();
-    const qint64 now = ms / 1000;
-    const bool firstHalf = ms % 1000 <= 499;
-    if (now == m_lastSecond && firstHalf == m_lastFirstHalf)
-        return;
-    m_lastSecond = now;
-    m_lastFirstHalf = firstHalf;
     if (m_trainingStore.isTrainingTime(ownArea())) {
         if (m_trainingView->isHidden()) {
             m_ranking->hide();

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "applicationwindow.h"
+#include "audiencemainwindow.h"
 #include "quonprocess.h"
 #include "relaiscard.h"
 #include "tavixaddress.h"
-#include "tavixnetio.h"
 #include "trainingszeitenstore.h"
 
 #include <QColor>
@@ -12,12 +11,9 @@
 #include <QStringList>
 #include <QTimer>
 
-class NetStore;
 class QAction;
-class QMenu;
 class Rangliste;
 class TavixClock;
-class TavixProtocol;
 class TrainingsAnzeigeWidget;
 class WertungViewer;
 
@@ -27,7 +23,7 @@ class WertungViewer;
 // the judging screen, the ranking view (result pages in the pause and the
 // award list) and the training-times view. All commands sit in a context
 // menu; the view options are kept in the per-user settings.
-class AnzeigeWindow : public ApplicationWindow
+class AnzeigeWindow : public AudienceMainWindow
 {
     Q_OBJECT
 
@@ -36,9 +32,6 @@ public:
     ~AnzeigeWindow() override;
 
     // Parts and state, for tests.
-    TavixNetIo &transport() { return m_transport; }
-    TavixProtocol *protocol() const { return m_protocol; }
-    NetStore *store() const { return m_store; }
     TrainingsZeitenStore &trainingStore() { return m_trainingStore; }
     WertungViewer *viewer() const { return m_viewer; }
     Rangliste *ranking() const { return m_ranking; }
@@ -46,23 +39,18 @@ public:
     TavixClock *clock() const { return m_clock; }
     RelaisCard &relais() { return m_relais; }
     QuonProcess &pauseProcess() { return m_pauseProgram; }
-    QMenu *contextMenu() const { return m_contextMenu; }
-    QAction *entry(const QString &text) const;
     int ownArea() const;
     int displayDelay() const { return m_displayDelay; }
     bool isMeasuring() const { return m_measuring; }
     QList<int> samples() const { return m_average; }
     bool isSiegerehrung() const { return m_siegerehrung; }
     bool isRelaisActive() const { return m_relaisActive; }
-    bool hasStarted() const { return m_started; }
-    // The command line that startup() reads; the program's own by default.
-    void setArguments(const QStringList &arguments) { m_arguments = arguments; }
 
 public slots:
     void languageChanged() override;
     void about() override;
-    void Warning(QString warning);
-    void Verbinden();
+    void Warning(QString warning) override;
+    void Verbinden() override;
     void selectFont(QAction *action);
     void selectBackground();
     void selectForeground();
@@ -71,7 +59,7 @@ public slots:
     void Pause(bool on);
     void endUebersichtPage();
     void relaisCard(bool on);
-    void appConnectionChanged();
+    void appConnectionChanged() override;
     void SiegerehrungReceived(int combinedDiszi, int limit);
     void transparency(bool on);
     void processFinished();
@@ -79,7 +67,7 @@ public slots:
     void trainingsTimer();
     void startup();
     void useErwirtschaftet(bool on);
-    void setCountDown(bool down);
+    void setCountDown(bool down) override;
     void setShowProgress(bool show);
     void showDelta(bool on);
     void useGraphicalRanglist(bool on);
@@ -91,51 +79,33 @@ public slots:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+    QList<WertungViewer *> viewers() const override;
+    void setBackgroundColor(const QColor &colour) override;
+    void setForegroundColor(const QColor &colour) override;
+
 private:
-    void setBackgroundColor(const QColor &colour);
-    void setForegroundColor(const QColor &colour);
-    void buildFontMenu(QMenu *menu);
     void startPauseProgram();
     void buildContextMenu();
-    QAction *checkable(const QString &text, bool checked, const char *slot, QObject *receiver = nullptr);
-    int renderOptions() const;
 
     // Destroyed in reverse order: samples, timer, training store, pause
-    // program, relay card (all relays off), transport (shut-down packet).
-    TavixNetIo m_transport;
+    // program, relay card (all relays off), and then the frame's transport
+    // (shut-down packet).
     RelaisCard m_relais;
     QuonProcess m_pauseProgram;
     TrainingsZeitenStore m_trainingStore;
     QTimer m_trainingTimer;
     QList<int> m_average;
 
-    TavixProtocol *m_protocol = nullptr;
-    NetStore *m_store = nullptr;
     WertungViewer *m_viewer = nullptr;
     Rangliste *m_ranking = nullptr;
     TrainingsAnzeigeWidget *m_trainingView = nullptr;
     TavixClock *m_clock = nullptr;
     QWidget *m_central = nullptr;
-    QMenu *m_contextMenu = nullptr;
-    QMenu *m_styleMenu = nullptr;
-    QMenu *m_logoMenu = nullptr;
-    QAction *m_incAction = nullptr;
-    QAction *m_progressAction = nullptr;
-    QAction *m_countDownAction = nullptr;
-    QAction *m_graphicalAction = nullptr;
-    QAction *m_deltaAction = nullptr;
     QAction *m_relaisAction = nullptr;
     QAction *m_pauseAction = nullptr;
-    int m_logoType = 0;
     bool m_relaisActive = false;
     bool m_wasFullScreen = false;
-    qint64 m_lastSecond = 0;
-    bool m_lastFirstHalf = true;
     bool m_siegerehrung = false;
-    bool m_judgedOnly = false;
-    bool m_useFactors = false;
     int m_displayDelay = 0;
     bool m_measuring = false;
-    bool m_started = false;
-    QStringList m_arguments;
 };

@@ -9,7 +9,6 @@
 #include "liveticker.h"
 #include "monotonicclock.h"
 #include "netstore.h"
-#include "quonaction.h"
 #include "rangliste.h"
 #include "slideraction.h"
 #include "tavixclock.h"
@@ -22,13 +21,11 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -44,20 +41,16 @@ const int defaultContent[InfoTerm::PaneCount] = {10, 11, 12, 20};
 } // namespace
 
 InfoTerm::InfoTerm()
-    : ApplicationWindow(QStringLiteral("TavixInfoTerm"), QStringLiteral("4.3.5"), "TavixHelp.html", true)
-    , m_transport(0, 0, 0)
-    , m_arguments(QCoreApplication::arguments())
+    : AudienceMainWindow(QStringLiteral("TavixInfoTerm"))
 {
+    m_lastSecond = -1;
+    m_lastFirstHalf = false;
+    m_judgedOnly = true;
     setLanguage();
     setWindowIcon(iconById(89));
     QApplication::setWindowIcon(iconById(89));
 
-    connect(&m_transport, &TavixNetIo::Warning, this, &InfoTerm::Warning);
-    connect(&m_transport, &TavixNetIo::appLost, this, &InfoTerm::appConnectionChanged);
-    connect(&m_transport, &TavixNetIo::newApp, this, &InfoTerm::appConnectionChanged);
-    m_protocol = new TavixProtocol(&m_transport);
-    m_store = new NetStore(m_protocol);
-    m_store->setReglementDB(&reglement);
+    openNetwork();
     m_ticker = new LiveTicker(m_store);
     m_tickerStart = MonotonicClock::nowMs();
     m_json = new JsonSender(m_protocol);
@@ -116,10 +109,15 @@ InfoTerm::~InfoTerm()
     m_ticker = nullptr;
     delete m_json;
     m_json = nullptr;
-    delete m_store;
-    m_store = nullptr;
-    delete m_protocol;
-    m_protocol = nullptr;
+    closeNetwork();
+}
+
+QList<WertungViewer *> InfoTerm::viewers() const
+{
+    QList<WertungViewer *> list;
+    for (const Pane &p : m_panes)
+        list << p.viewer;
+    return list;
 }
 
 void InfoTerm::createPane(QSplitter *splitter, int index)
@@ -162,14 +160,6 @@ void InfoTerm::restoreSettings()
         a.pause = false;
 }
 
-QAction *InfoTerm::checkable(QMenu *menu, const QString &text, bool checked)
-{
-    QAction *a = menu->addAction(text);
-    a->setCheckable(true);
-    a->setChecked(checked);
-    return a;
-}
-
 void InfoTerm::buildMenus()
 {
     m_contextMenu = new QMenu;
@@ -198,61 +188,14 @@ void InfoTerm::buildMenus()
     QAction *judged = checkable(content, tr("nur gewerted"), true);
     connect(judged, &QAction::toggled, this, &InfoTerm::toggleJudgedOnly);
 
-    auto *full = new QuonAction(iconById(43), menuText(130), m_contextMenu, this, SLOT(toggleFullScreen()),
-                                QKeySequence(QStringLiteral("Ctrl+F")), -1);
-    addAction(full);
-    new QuonAction(menuText(11), m_contextMenu, this, SLOT(Verbinden()), QKeySequence(), 11);
-
-    QMenu *style = m_contextMenu->addMenu(menuText(103));
-    buildFontMenu(style->addMenu(menuText(101)));
-    new QuonAction(menuText(104), style, this, SLOT(selectForeground()), QKeySequence(), 104);
-    new QuonAction(menuText(105), style, this, SLOT(selectBackground()), QKeySequence(), 105);
-    auto *lightGroup = new QActionGroup(this);
-    const QColor lightColours[2] = {m_panes[0].viewer->ampelGruenColor(), m_panes[0].viewer->ampelRotColor()};
-    const QString lightTexts[2] = {tr("Schriftfarbe Ampel grün"), tr("Schriftfarbe Ampel rot")};
-    for (int i = 0; i < 2; ++i) {
-        QPixmap icon(64, 64);
-        icon.fill(lightColours[i]);
-        QAction *a = style->addAction(QIcon(icon), lightTexts[i]);
-        a->setData(i);
-        lightGroup->addAction(a);
-    }
-    connect(lightGroup, &QActionGroup::triggered, this, &InfoTerm::changeAmpelFgColor);
+    addScreenEntries();
+    QMenu *style = addStyleMenu(true);
     m_transparency = new SliderAction(tr("Transparenz"), style);
     style->addAction(m_transparency);
     connect(m_transparency, &SliderAction::valueChanged, this, &InfoTerm::transparency);
 
-    QMenu *logo = m_contextMenu->addMenu(tr("Logo"));
-    auto *logoGroup = new QActionGroup(this);
-    logoGroup->setExclusive(true);
-    const QStringList logoTexts{tr("ohne"), tr("Nation"), tr("Verband"), tr("Verein")};
-    for (int i = 0; i < logoTexts.size(); ++i) {
-        QAction *a = checkable(logo, logoTexts.at(i), i == 0);
-        a->setData(i);
-        logoGroup->addAction(a);
-    }
-    connect(logoGroup, &QActionGroup::triggered, this, &InfoTerm::selectLogo);
-    m_contextMenu->addSeparator();
-
-    m_countDownAction = checkable(m_contextMenu, tr("Uhr absteigend"), false);
-    connect(m_countDownAction, &QAction::toggled, this, &InfoTerm::setCountDown);
-    QAction *wertung = checkable(m_contextMenu, tr("Wertung"), false);
-    connect(wertung, &QAction::toggled, this, [this](bool on) {
-        for (Pane &p : m_panes)
-            p.viewer->allowWertung(on);
-    });
-    wertung->setChecked(true);
-    m_incAction = checkable(m_contextMenu, tr("aufsteigende Wertung"), false);
-    connect(m_incAction, &QAction::toggled, this, &InfoTerm::useErwirtschaftet);
-    QAction *factors = checkable(m_contextMenu, tr("mit Faktoren"), m_useFactors);
-    connect(factors, &QAction::toggled, this, &InfoTerm::useFactors);
-    m_deltaAction = checkable(m_contextMenu, tr("mit Differenz"), true);
-    connect(m_deltaAction, &QAction::toggled, this, &InfoTerm::showDelta);
-    m_progressAction = checkable(m_contextMenu, tr("Fortschrittsanzeige"), false);
-    connect(m_progressAction, &QAction::toggled, this, &InfoTerm::setShowProgress);
-    m_graphicalAction = checkable(m_contextMenu, tr("grafische Rangliste"), false);
-    connect(m_graphicalAction, &QAction::toggled, this, &InfoTerm::useGraphicalRanglist);
-    m_contextMenu->addSeparator();
+    addLogoMenu();
+    addViewOptionEntries(true);
 
     m_tickerAction = checkable(m_contextMenu, tr("Liveticker"), false);
     connect(m_tickerAction, &QAction::toggled, m_ticker, &LiveTicker::setActive);
@@ -264,28 +207,7 @@ void InfoTerm::buildMenus()
     connect(m_json, &JsonSender::active, this, &InfoTerm::setJsonState);
     m_contextMenu->addSeparator();
 
-    QAction *language = m_contextMenu->addAction(menuText(110), this, &ApplicationWindow::chooseLang);
-    addAction(language);
-    QAction *helpEntry = m_contextMenu->addAction(iconById(28), QStringLiteral("Help"), this, &ApplicationWindow::help);
-    helpEntry->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(helpEntry);
-    QAction *aboutEntry = m_contextMenu->addAction(iconById(89), tr("über Infoterm"), this, &InfoTerm::about);
-    aboutEntry->setShortcut(QKeySequence(QStringLiteral("Ctrl+F1")));
-    addAction(aboutEntry);
-    QAction *quit = m_contextMenu->addAction(iconById(21), menuText(99), qApp, &QApplication::closeAllWindows);
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    addAction(quit);
-}
-
-void InfoTerm::buildFontMenu(QMenu *menu)
-{
-    AudienceWindow::fillFontMenu(menu);
-    connect(menu, &QMenu::triggered, this, &InfoTerm::selectFont);
-}
-
-QAction *InfoTerm::entry(const QString &text) const
-{
-    return AudienceWindow::findEntry(m_contextMenu, text);
+    addFrameEntries(QStringLiteral("Help"), tr("über Infoterm"), false);
 }
 
 void InfoTerm::contextMenuEvent(QContextMenuEvent *event)
@@ -416,8 +338,7 @@ void InfoTerm::endUebersichtPage()
         return;
     QString title;
     ACStartResultlist list;
-    const bool complete = m_useFactors ? m_store->getResultListWithFactors(title, list, m_judgedOnly)
-                                       : m_store->nextResultList(title, list, pane->choice, m_judgedOnly);
+    const bool complete = nextResults(title, list, pane->choice);
     if (list.entries.isEmpty()) {
         pane->ranking->setContent(tr("Mitteilung"),
                                   QStringLiteral("<p>") + tr("Zur Zeit stehen noch keine Daten zur Verfügung") +
@@ -425,20 +346,17 @@ void InfoTerm::endUebersichtPage()
         return;
     }
     QString html;
-    list.toHtml(html, complete ? 0 : 2, m_logoType == 1 ? 2050 : 2);
+    list.toHtml(html, complete ? 0 : 2, renderOptions());
     // Category names come from the network: they are shown as text.
     pane->ranking->setContent(title.toHtmlEscaped(), html);
 }
 
 void InfoTerm::trainingsTimer()
 {
-    const qint64 ms = WallClock::nowMs();
-    const qint64 now = ms / 1000;
-    const bool firstHalf = ms % 1000 <= 499;
-    if (now == m_lastSecond && firstHalf == m_lastFirstHalf)
+    qint64 now = 0;
+    bool firstHalf = false;
+    if (!nextHalfSecond(now, firstHalf))
         return;
-    m_lastSecond = now;
-    m_lastFirstHalf = firstHalf;
     for (Pane &p : m_panes) {
         if (p.area < 1 || p.area > AreaCount)
             continue;
@@ -625,37 +543,27 @@ void InfoTerm::setJsonState(bool on)
 
 void InfoTerm::setCountDown(bool down)
 {
-    QSettings().setValue(QStringLiteral("CountDown"), down);
-    for (Pane &p : m_panes)
-        p.viewer->setCountDown(down);
+    setViewOption("CountDown", down, &WertungViewer::setCountDown);
 }
 
 void InfoTerm::setShowProgress(bool show)
 {
-    QSettings().setValue(QStringLiteral("ProgressBar"), show);
-    for (Pane &p : m_panes)
-        p.viewer->showProgress(show);
+    setViewOption("ProgressBar", show, &WertungViewer::showProgress);
 }
 
 void InfoTerm::showDelta(bool on)
 {
-    QSettings().setValue(QStringLiteral("showDelta"), on);
-    for (Pane &p : m_panes)
-        p.viewer->showDelta(on);
+    setViewOption("showDelta", on, &WertungViewer::showDelta);
 }
 
 void InfoTerm::useErwirtschaftet(bool on)
 {
-    QSettings().setValue(QStringLiteral("IncEvaluation"), on);
-    for (Pane &p : m_panes)
-        p.viewer->useErwirtschaftet(on);
+    setViewOption("IncEvaluation", on, &WertungViewer::useErwirtschaftet);
 }
 
 void InfoTerm::useGraphicalRanglist(bool on)
 {
-    QSettings().setValue(QStringLiteral("GraphicalRanglist"), on);
-    for (Pane &p : m_panes)
-        p.viewer->useGraphicalRanglist(on);
+    setViewOption("GraphicalRanglist", on, &WertungViewer::useGraphicalRanglist);
 }
 
 void InfoTerm::toggleJudgedOnly(bool on)
@@ -665,9 +573,7 @@ void InfoTerm::toggleJudgedOnly(bool on)
 
 void InfoTerm::useFactors(bool on)
 {
-    m_useFactors = on;
-    for (Pane &p : m_panes)
-        p.viewer->useFaktoren(on);
+    setFactors(on);
 }
 
 void InfoTerm::selectFont(QAction *action)
@@ -681,12 +587,12 @@ void InfoTerm::selectFont(QAction *action)
 
 void InfoTerm::selectBackground()
 {
-    setBackgroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("white")), QStringLiteral("BgColor")));
+    chooseBackground();
 }
 
 void InfoTerm::selectForeground()
 {
-    setForegroundColor(AudienceWindow::chooseColour(this, QColor(QStringLiteral("black")), QStringLiteral("FgColor")));
+    chooseForeground();
 }
 
 void InfoTerm::setBackgroundColor(const QColor &colour)
@@ -713,23 +619,7 @@ void InfoTerm::setForegroundColor(const QColor &colour)
 
 void InfoTerm::changeAmpelFgColor(QAction *action)
 {
-    if (!action)
-        return;
-    const bool green = action->data().toInt() == 0;
-    WertungViewer *first = m_panes[0].viewer;
-    const QColor colour = QColorDialog::getColor(green ? first->ampelGruenColor() : first->ampelRotColor(), this);
-    if (!colour.isValid())
-        return;
-    QPixmap icon(64, 64);
-    icon.fill(colour);
-    action->setIcon(QIcon(icon));
-    for (Pane &p : m_panes) {
-        if (green)
-            p.viewer->setAmpelGruenColor(colour);
-        else
-            p.viewer->setAmpelRotColor(colour);
-        p.viewer->refreshAmpel();
-    }
+    chooseLightColour(action);
 }
 
 void InfoTerm::transparency(int value)
@@ -778,16 +668,7 @@ void InfoTerm::startup()
         f.setFamily(font.section(QLatin1Char(','), 0, 0));
         QApplication::setFont(f);
     }
-    m_incAction->setChecked(settings.value(QStringLiteral("IncEvaluation"), false).toBool());
-    m_progressAction->setChecked(settings.value(QStringLiteral("ProgressBar"), true).toBool());
-    m_graphicalAction->setChecked(settings.value(QStringLiteral("GraphicalRanglist"), true).toBool());
-    m_deltaAction->setChecked(settings.value(QStringLiteral("showDelta"), true).toBool());
-    bool news = false;
-    if (!settings.contains(QStringLiteral("CountDown"))) {
-        setCountDown(false);
-        news = true;
-    }
-    m_countDownAction->setChecked(settings.value(QStringLiteral("CountDown"), false).toBool());
+    const bool news = restoreViewOptions();
     setForegroundColor(settings.value(QStringLiteral("FgColor")).value<QColor>());
     setBackgroundColor(settings.value(QStringLiteral("BgColor")).value<QColor>());
     for (int p = 0; p < PaneCount; ++p) {
@@ -802,10 +683,7 @@ void InfoTerm::startup()
     connect(m_leftSplitter, &QSplitter::splitterMoved, this, &InfoTerm::leftSplit, Qt::UniqueConnection);
     connect(m_rightSplitter, &QSplitter::splitterMoved, this, &InfoTerm::rightSplit, Qt::UniqueConnection);
 
-    // Arguments are UTF-8 here; "--font=" is percent-decoded as UTF-8 as well.
-    if (m_arguments.contains(QStringLiteral("--fullscreen")))
-        toggleFullScreen();
-    AudienceWindow::applyFontArgument(m_arguments);
+    applyScreenArguments();
     QString value;
     // A given interval counts whether or not the address below is taken.
     if (AudienceWindow::argumentValue(m_arguments, QStringLiteral("--interval="), &value))
@@ -815,13 +693,5 @@ void InfoTerm::startup()
         m_started = true;
         return;
     }
-    if (news) {
-        showMessage(tr("Neuigkeiten"),
-                    tr("<html>Diese Version beinhaltet folgende neue Darstellugsmöglichkeiten:<ul><li>Uhr "
-                       "herunterzählend</li><li>Fortschrittsanzeige rechts</li><li>Punktedifferenz</li><li>grafische "
-                       "Rangliste</li></ul>Bis auf die Uhr wurde alle neuen Darstellungen aktiviert"),
-                    PromptRequest::Information);
-    }
-    Verbinden();
-    m_started = true;
+    finishStartup(news);
 }

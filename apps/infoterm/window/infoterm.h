@@ -1,10 +1,9 @@
 #pragma once
 
-#include "applicationwindow.h"
+#include "audiencemainwindow.h"
 #include "infotermarea.h"
 #include "netmessages.h"
 #include "tavixaddress.h"
-#include "tavixnetio.h"
 #include "trainingszeitenstore.h"
 
 #include <QColor>
@@ -13,13 +12,11 @@
 
 class JsonSender;
 class LiveTicker;
-class NetStore;
 class QAction;
 class QMenu;
 class QSplitter;
 class Rangliste;
 class SliderAction;
-class TavixProtocol;
 class TrainingsAnzeigeWidget;
 class WertungViewer;
 
@@ -29,7 +26,7 @@ class WertungViewer;
 // times. It keeps a record per area from the protocol messages, feeds the
 // live ticker and the JSON datagram feed, and keeps its view options in the
 // per-user settings. All commands sit in a context menu.
-class InfoTerm : public ApplicationWindow
+class InfoTerm : public AudienceMainWindow
 {
     Q_OBJECT
 
@@ -53,9 +50,6 @@ public:
     void restoreSettings() override;
 
     // Parts and state, for tests.
-    TavixNetIo &transport() { return m_transport; }
-    TavixProtocol *protocol() const { return m_protocol; }
-    NetStore *store() const { return m_store; }
     LiveTicker *ticker() const { return m_ticker; }
     JsonSender *jsonSender() const { return m_json; }
     TrainingsZeitenStore &trainingStore() { return m_trainingStore; }
@@ -65,20 +59,14 @@ public:
     void setCurrentPane(int pane) { m_currentPane = pane; }
     int tickerInterval() const { return m_tickerInterval; }
     bool judgedOnly() const { return m_judgedOnly; }
-    QMenu *contextMenu() const { return m_contextMenu; }
     SliderAction *transparencyAction() const { return m_transparency; }
     QSplitter *mainSplitter() const { return m_mainSplitter; }
-    // The first entry of the context menu (sub-menus included) with the text.
-    QAction *entry(const QString &text) const;
-    bool hasStarted() const { return m_started; }
-    // The command line that startup() reads; the program's own by default.
-    void setArguments(const QStringList &arguments) { m_arguments = arguments; }
 
 public slots:
     void languageChanged() override;
     void about() override;
-    void Warning(QString warning);
-    void Verbinden();
+    void Warning(QString warning) override;
+    void Verbinden() override;
     void selectFont(QAction *action);
     void selectBackground();
     void selectForeground();
@@ -99,11 +87,11 @@ public slots:
     void PlatzReceived(int place, TavixAddress from);
     void endUebersichtPage();
     void trainingsTimer();
-    void appConnectionChanged();
+    void appConnectionChanged() override;
     void mainSplit(int pos, int index);
     void leftSplit(int pos, int index);
     void rightSplit(int pos, int index);
-    void setCountDown(bool down);
+    void setCountDown(bool down) override;
     void setShowProgress(bool show);
     void useErwirtschaftet(bool on);
     void useGraphicalRanglist(bool on);
@@ -118,49 +106,33 @@ public slots:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+    QList<WertungViewer *> viewers() const override;
+    void setBackgroundColor(const QColor &colour) override;
+    void setForegroundColor(const QColor &colour) override;
+
 private:
     void createPane(QSplitter *splitter, int index);
     void buildMenus();
-    void buildFontMenu(QMenu *menu);
     void showAreaInPane(int area);
     void showResultsInPane(int choice);
-    void setBackgroundColor(const QColor &colour);
-    void setForegroundColor(const QColor &colour);
     // The record of the sender's area; null for areas other than 1 to 3.
     InfoTermArea *record(const TavixAddress &from);
-    QAction *checkable(QMenu *menu, const QString &text, bool checked);
     void tickerAll();
 
-    TavixNetIo m_transport;
     TrainingsZeitenStore m_trainingStore;
     QTimer m_trainingTimer;
-    qint64 m_lastSecond = -1;
-    bool m_lastFirstHalf = false;
     qint64 m_tickerStart = 0;
     int m_tickerInterval = 30000;
-    bool m_judgedOnly = true;
-    bool m_useFactors = false;
-    int m_logoType = 0;
     int m_currentPane = 3;
     InfoTermArea m_areas[AreaCount];
     Pane m_panes[PaneCount];
 
-    TavixProtocol *m_protocol = nullptr;
-    NetStore *m_store = nullptr;
     LiveTicker *m_ticker = nullptr;
     JsonSender *m_json = nullptr;
     QSplitter *m_mainSplitter = nullptr;
     QSplitter *m_leftSplitter = nullptr;
     QSplitter *m_rightSplitter = nullptr;
-    QMenu *m_contextMenu = nullptr;
     SliderAction *m_transparency = nullptr;
-    QAction *m_incAction = nullptr;
-    QAction *m_progressAction = nullptr;
-    QAction *m_countDownAction = nullptr;
-    QAction *m_graphicalAction = nullptr;
-    QAction *m_deltaAction = nullptr;
     QAction *m_tickerAction = nullptr;
     QAction *m_jsonAction = nullptr;
-    QStringList m_arguments;
-    bool m_started = false;
 };
