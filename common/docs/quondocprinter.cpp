@@ -242,22 +242,47 @@ void QuonDocPrinter::breakTable(QTextTable *table)
     if (pageHeight <= 0)
         return;
     QAbstractTextDocumentLayout *layout = document->documentLayout();
-    const QRectF bounds = layout->frameBoundingRect(table);
-    const int firstPage = int(bounds.top() / pageHeight);
-    if (firstPage == int((bounds.top() + bounds.height()) / pageHeight))
+    // The bounds of a frame need the whole body laid out, and every page-break
+    // mark lays it out again from the table on. Block bounds need the layout
+    // only up to their block, so the table is measured by its blocks, and its
+    // bounds are asked only when the blocks cannot tell the same answer.
+    double top = 0;
+    int spansPages = -1; // not known yet, else 0 or 1
+    const auto measureFrame = [&] {
+        const QRectF bounds = layout->frameBoundingRect(table);
+        top = bounds.top();
+        spansPages = int(bounds.top() / pageHeight) != int((bounds.top() + bounds.height()) / pageHeight) ? 1 : 0;
+    };
+    if (!firstCellTop(table, &top))
+        measureFrame();
+    const bool nearPageEnd = ((int(top / pageHeight) + 1) * pageHeight - top) * 100 / pageHeight < 10;
+    if (nearPageEnd && spansPages < 0) {
+        // A block of the table ends inside the table: when the last one ends
+        // on a later page than the table's top, the table spans pages.
+        const QTextBlock last = document->findBlock(table->lastPosition() - 1);
+        if (last.isValid() && last.isVisible() && last.position() > table->firstPosition()
+            && last.position() < table->lastPosition()) {
+            const QRectF rect = layout->blockBoundingRect(last);
+            if (int((rect.top() + rect.height()) / pageHeight) > int(top / pageHeight))
+                spansPages = 1;
+        }
+        if (spansPages < 0)
+            measureFrame();
+    }
+    if (spansPages == 0)
         return;
     // Every change lays out the document again from the table on: a mark
     // that is there already is not set again.
-    if (((firstPage + 1) * pageHeight - bounds.top()) * 100 / pageHeight < 10
-        && table->format().pageBreakPolicy() != QTextFormat::PageBreak_AlwaysBefore) {
+    if (nearPageEnd && table->format().pageBreakPolicy() != QTextFormat::PageBreak_AlwaysBefore) {
         QTextTableFormat format = table->format();
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        table->setFormat(format);
+        changeBody(table->firstPosition(), [&] { table->setFormat(format); });
     }
     for (QTextFrame::iterator it = table->begin(); !it.atEnd(); ++it) {
         QRectF rect;
         QTextCursor cursor;
-        if (QTextFrame *child = it.currentFrame()) {
+        QTextFrame *child = it.currentFrame();
+        if (child) {
             rect = layout->frameBoundingRect(child);
             qDebug() << "is a frame";
             cursor = child->firstCursorPosition();
@@ -270,6 +295,16 @@ void QuonDocPrinter::breakTable(QTextTable *table)
         const int page = int((rect.top() + rect.height()) / pageHeight);
         if (int(rect.top() / pageHeight) == page)
             continue;
+        if (spansPages < 0) {
+            // A block of a cell ends inside the table: when it crosses a page
+            // end below the table's top, the table crosses it as well.
+            if (!child && rect.top() >= top)
+                spansPages = 1;
+            else
+                measureFrame();
+            if (spansPages == 0)
+                return;
+        }
         const int row = table->cellAt(cursor).row();
         qDebug().noquote() << QString::asprintf(
             "break inside: %5.3f / %5.3f \t\t %5.3f / %5.3f \tbottom: %5.3f  page: %d row: %d", rect.left(),
@@ -286,13 +321,42 @@ void QuonDocPrinter::breakTable(QTextTable *table)
     }
 }
 
+bool QuonDocPrinter::firstCellTop(QTextTable *table, double *top) const
+{
+    const QTextBlock first = document->findBlock(table->firstPosition());
+    if (!first.isValid() || !first.isVisible() || first.position() != table->firstPosition()
+        || document->frameAt(first.position()) != table)
+        return false;
+    // The block's bounds are the frames' offsets plus the block's own place
+    // in its cell; the frame's bounds are the same offsets.
+    const QRectF rect = document->documentLayout()->blockBoundingRect(first);
+    if (!first.layout())
+        return false;
+    *top = rect.top() - first.layout()->position().y();
+    return true;
+}
+
 void QuonDocPrinter::markBreakAfter(QTextCursor cursor)
 {
     if (cursor.blockFormat().pageBreakPolicy() == QTextFormat::PageBreak_AlwaysAfter)
         return;
     QTextBlockFormat breakAfter;
     breakAfter.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
-    cursor.mergeBlockFormat(breakAfter);
+    changeBody(cursor.block().position(), [&] { cursor.mergeBlockFormat(breakAfter); });
+}
+
+void QuonDocPrinter::changeBody(int from, const std::function<void()> &change)
+{
+    // The body is laid out only as far as it has been measured. A change lays
+    // it out again from a little before the change to a little past the
+    // measured part, and would take a block there that was never laid out for
+    // an empty one: the change is announced up to the end of the body, so
+    // that every block behind it is laid out afresh when the layout gets there.
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    change();
+    document->markContentsDirty(from, document->characterCount() - from);
+    edit.endEditBlock();
 }
 
 void QuonDocPrinter::image(const QTextImageFormat &given)

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextFormat>
 
+#include <functional>
+
 class QPrinter;
 
 // A4 in points (595 x 842), the page size of the documents.
@@ -42,8 +44,14 @@ protected:
 
 private:
     void breakTable(QTextTable *table);
+    // The top of the text of the table's first cell, the top of the table as
+    // the layout gives the frame's bounds, read from the layout of that cell's
+    // first block; false when the table does not start with a block of its own.
+    bool firstCellTop(QTextTable *table, double *top) const;
     // Gives the cursor's block the page break after it, unless it has it already.
-    static void markBreakAfter(QTextCursor cursor);
+    void markBreakAfter(QTextCursor cursor);
+    // Makes a change to the body that is being laid out, from the given position on.
+    void changeBody(int from, const std::function<void()> &change);
 
     double scale = 1.0;
     QRect pageRect;

@@ -13,6 +13,18 @@
 #include <QTextTable>
 #include <QtTest>
 
+namespace {
+
+// A word of pdftotext -bbox: xMin, yMin, xMax, yMax and the text.
+const QRegularExpression &bboxWord()
+{
+    static const QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
+    return word;
+}
+
+} // namespace
+
 class TestQuonDocPrinter : public QObject
 {
     Q_OBJECT
@@ -24,6 +36,9 @@ private slots:
     void pageRange();
     void tableNotStartedAtPageEnd();
     void rowsKeptOnOnePage();
+    void pagesAsKept_data();
+    void pagesAsKept();
+    void lineAfterTableKept();
     void imagesScaled_data();
     void imagesScaled();
     void nothingForNull();
@@ -113,10 +128,8 @@ void TestQuonDocPrinter::pagesFootersAndMargins()
 
     // Every word lies inside 10 mm margins and is printed at its real size.
     const QString bbox = DocsTest::run("pdftotext", {"-bbox", pdf, "-"});
-    const QRegularExpression word(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
     int words = 0;
-    for (auto it = word.globalMatch(bbox); it.hasNext(); ++words) {
+    for (auto it = bboxWord().globalMatch(bbox); it.hasNext(); ++words) {
         const QRegularExpressionMatch m = it.next();
         const double xMin = m.captured(1).toDouble(), yMin = m.captured(2).toDouble();
         const double xMax = m.captured(3).toDouble(), yMax = m.captured(4).toDouble();
@@ -261,6 +274,94 @@ void TestQuonDocPrinter::rowsKeptOnOnePage()
     }
     // Rows of several tables begin pages.
     QVERIFY2(rowsOnLaterPages >= 3, qPrintable(QString::number(rowsOnLaterPages)));
+}
+
+namespace {
+
+// Paragraphs "Zeile 1" ... of the HTML fixtures.
+QString paragraphs(int count)
+{
+    QString html;
+    for (int i = 1; i <= count; ++i)
+        html += QString("<p>Zeile %1</p>").arg(i);
+    return html;
+}
+
+// A table of three columns under a heading row; the second cell of a row
+// holds `height` lines down to one, the first cell of the first row the
+// given attributes.
+QString table(const QString &name, int rows, int height, const QString &firstCell = QString(), bool heading = true)
+{
+    QString html = "<table width=\"100%\" border=\"1\">";
+    if (heading)
+        html += QString("<tr><th colspan=\"3\">%1</th></tr>").arg(name);
+    for (int r = 0; r < rows; ++r) {
+        QStringList lines;
+        for (int l = 0; l < height - r % height; ++l)
+            lines << QString("%1r%2l%3").arg(name).arg(r).arg(l);
+        html += QString("<tr><td%1>%2</td><td>%3</td><td align=\"right\">%4</td></tr>")
+                    .arg(r == 0 ? firstCell : QString())
+                    .arg(r + 1)
+                    .arg(lines.join("<br>"))
+                    .arg(r * 7);
+    }
+    return html + "</table>";
+}
+
+} // namespace
+
+void TestQuonDocPrinter::pagesAsKept_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("tables one after another")
+        << table("a", 90, 3) + "<br>" + table("b", 60, 2) + "<br>" + table("c", 40, 4) + "<p>Ende</p>" << "tables.txt";
+    // About 64 paragraphs fill a page.
+    QTest::newRow("table at the end of a page") << paragraphs(60) + table("a", 40, 2) << "page-end.txt";
+    QTest::newRow("small table at the end of a page") << paragraphs(59) + table("a", 1, 1) + paragraphs(3)
+                                                      << "page-end-small.txt";
+    QTest::newRow("first row over the page end") << paragraphs(51) + table("a", 20, 16) << "first-row.txt";
+    QTest::newRow("first cell centred")
+        << paragraphs(37) + table("a", 20, 30, " valign=\"middle\" style=\"padding: 20px\"", false)
+        << "first-cell.txt";
+    QTest::newRow("table in a table")
+        << paragraphs(20) + "<table border=\"1\"><tr><td>aussen</td><td>" + table("i", 80, 3) + "</td></tr></table>"
+        << "nested.txt";
+}
+
+void TestQuonDocPrinter::pagesAsKept()
+{
+    // Where the page breaks fall, kept as the printer has always put them.
+    QFETCH(QString, html);
+    QFETCH(QString, file);
+    QTextDocument doc;
+    doc.setHtml(html);
+    DocsTest::compareExpected("tests/docs/expected", file, DocsTest::pdfLayoutText(print(&doc)));
+}
+
+void TestQuonDocPrinter::lineAfterTableKept()
+{
+    // The line break after a table keeps the next table one line below it,
+    // also when the first table ran over pages and had rows moved on.
+    const auto gap = [this](int rows) {
+        QTextDocument doc;
+        doc.setHtml(table("a", rows, 4) + "<br>" + table("b", 2, 1));
+        const QString words = DocsTest::run("pdftotext", {"-bbox", print(&doc), "-"});
+        // The last line of the first table's rows before the heading of the second.
+        double lastRowBottom = -1;
+        for (auto it = bboxWord().globalMatch(words); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            if (found.captured(5).startsWith("ar"))
+                lastRowBottom = found.captured(4).toDouble();
+            else if (found.captured(5) == "b" && lastRowBottom >= 0)
+                return found.captured(2).toDouble() - lastRowBottom;
+        }
+        return -1.0;
+    };
+    const double onOnePage = gap(4);
+    QVERIFY(onOnePage > 0);
+    // 100 rows run over pages, rows moved on to the next page.
+    QCOMPARE(gap(100), onOnePage);
 }
 
 void TestQuonDocPrinter::imagesScaled_data()

@@ -21,33 +21,10 @@
 // TAVIX_WRITE_EXPECTED=1 writes the expected files anew instead.
 namespace {
 
-QString expectedPath(const QString &name)
-{
-    return qEnvironmentVariable("TAVIX_SOURCE_DIR") + QStringLiteral("/tests/listdocs/expected/") + name;
-}
-
 // Compares the text with the expected file (or writes it).
 void compareExpected(const QString &name, const QString &actual)
 {
-    const QString path = expectedPath(name);
-    if (qEnvironmentVariableIntValue("TAVIX_WRITE_EXPECTED") == 1) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(actual.toUtf8());
-        return;
-    }
-    const QString expected = QString::fromUtf8(DocsTest::readAll(path));
-    QVERIFY2(!expected.isEmpty(), qPrintable(path));
-    if (actual != expected) {
-        const QStringList a = actual.split(QLatin1Char('\n')), e = expected.split(QLatin1Char('\n'));
-        for (int i = 0; i < qMax(a.size(), e.size()); ++i) {
-            if (a.value(i) != e.value(i))
-                QFAIL(qPrintable(QStringLiteral("%1, line %2:\n actual:   %3\n expected: %4")
-                                     .arg(name)
-                                     .arg(i + 1)
-                                     .arg(a.value(i), e.value(i))));
-        }
-    }
+    DocsTest::compareExpected(QStringLiteral("tests/listdocs/expected"), name, actual);
 }
 
 // A document whose built body goes straight onto a PDF printer, as the PDF
@@ -136,14 +113,6 @@ class TstListOutput : public QObject
     }
 
     ACStartResultlist list() { return ACStartResultlist(&m_db, &m_ruleBook, 1, -1); }
-
-    // The PDF text without today's date of the footer.
-    QString pdfText(const QString &pdf)
-    {
-        QString text = DocsTest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        text.replace(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), QStringLiteral("<today>"));
-        return text;
-    }
 
     // Opens the current file with three clubs and the competition.
     void openCompetition(const QString &name)
@@ -325,7 +294,7 @@ private slots:
             doc.setWettkampf(1);
             QVERIFY(doc.toPdf(pdf));
         }
-        const QString text = pdfText(pdf);
+        const QString text = DocsTest::pdfLayoutText(pdf);
         QVERIFY(text.contains(pages ? QStringLiteral("Fahrerin 215") : QStringLiteral("Anna Adler")));
         if (pages)
             QVERIFY(text.count(QLatin1Char('\f')) >= 3);
