@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
 
 // The chief judge's send queue while a receiver is slow: running display
@@ -238,32 +239,39 @@ void TestNetLatest::messageForSameReceiversInBetween()
 // kinds or for other stations change nothing.
 void TestNetLatest::outOfDateBehindFinal_data()
 {
-    QTest::addColumn<QString>("newer");
+    QTest::addColumn<QString>("kind"); // final, closing or light
+    QTest::addColumn<int>("toAddr");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("final record to the display") << "final 41" << QStringList{"41:R100", "30:R150", "41:F450"};
-    QTest::newRow("final record to the office") << "final 30" << QStringList{"41:R100", "41:R200", "30:F450"};
+    QTest::newRow("final record to the display")
+        << "final" << 0x41 << QStringList{"41:R100", "30:R150", "41:F450"};
+    QTest::newRow("final record to the office")
+        << "final" << 0x30 << QStringList{"41:R100", "41:R200", "30:F450"};
     QTest::newRow("final record to another display")
-        << "final 42" << QStringList{"41:R100", "41:R200", "30:R150", "42:F450"};
-    QTest::newRow("closing record to a jury") << "closing 21" << QStringList{"41:R100", "41:R200", "30:R150", "21:C0"};
-    QTest::newRow("traffic light to the display") << "light 41" << QStringList{"41:R100", "41:R200", "30:R150", "41:A1"};
+        << "final" << 0x42 << QStringList{"41:R100", "41:R200", "30:R150", "42:F450"};
+    QTest::newRow("closing record to a jury")
+        << "closing" << 0x21 << QStringList{"41:R100", "41:R200", "30:R150", "21:C0"};
+    QTest::newRow("traffic light to the display")
+        << "light" << 0x41 << QStringList{"41:R100", "41:R200", "30:R150", "41:A1"};
 }
 
 void TestNetLatest::outOfDateBehindFinal()
 {
-    QFETCH(QString, newer);
+    QFETCH(QString, kind);
+    QFETCH(int, toAddr);
     QFETCH(QStringList, expected);
-    announce({display, office, jury1, display2});
+    const QList<Station> stations{display, office, jury1, display2};
+    announce(stations);
     QCOMPARE(record(1, 100, display), 1);
     QVERIFY(peer->waitFor([](const PeerDatagram &d) { return d.kind() == DATA && d.seq() == 1; }));
     QCOMPARE(record(1, 200, display), 2);
     QCOMPARE(record(1, 150, office), 3);
-    const quint8 addr = quint8(newer.section(' ', 1).toInt(nullptr, 16));
-    const Station &to = addr == display.addr ? display : addr == office.addr ? office : addr == jury1.addr ? jury1 : display2;
-    if (newer.startsWith("light")) {
+    const Station &to =
+        *std::find_if(stations.begin(), stations.end(), [&](const Station &s) { return s.addr == toAddr; });
+    if (kind == "light") {
         const TavixAddress dest = TavixAddress::fromWire(to.addr, to.sub);
         QCOMPARE(chief->sendAmpel(true, &dest), 4);
     } else {
-        QCOMPARE(record(4, newer.startsWith("final") ? 450 : 0, to), 4);
+        QCOMPARE(record(4, kind == "final" ? 450 : 0, to), 4);
     }
     QStringList seen;
     for (const Delivered &d : drain())

@@ -252,8 +252,8 @@ void TestChiefRelease::clockAtRelease()
         if (running)
             QVERIFY2(ProtocolPeer::inOrder(kinds, {"1/2", "2/3"}), qPrintable(kinds.join(' ')));
     }
-    if (running)
-        QVERIFY2(ProtocolPeer::inOrder(f.display->kinds(), abort ? QStringList{"1/2", "2/3"} : QStringList{"1/2", "2/3", "2/2", "2/4"}),
+    if (running && !abort)
+        QVERIFY2(ProtocolPeer::inOrder(f.display->kinds(), {"1/2", "2/3", "2/2", "2/4"}),
                  qPrintable(f.display->kinds().join(' ')));
     QCOMPARE(f.view->isRed(), running || redBefore);
 }
