@@ -1052,14 +1052,7 @@ int TavixNetIo::sendLatest(const void *data, int size, const TavixAddress *to, q
             return seq;
         }
     }
-    int waiting = -1;
-    for (int i = sendQueue.size() - 1; i >= 0 && sendQueue.at(i) != inFlight; --i) {
-        const NetPacketHeader *h = sendQueue.at(i)->header();
-        if (sameSlot(h->dstAddr, h->dstSub, sendQueue.at(i)->latestKind)) {
-            waiting = i;
-            break;
-        }
-    }
+    const int waiting = waitingOfKind(dstAddr, dstSub, kind);
     if (waiting >= 0) {
         bool overtaken = false;
         for (int i = waiting + 1; i < sendQueue.size() && !overtaken; ++i) {
@@ -1084,6 +1077,37 @@ int TavixNetIo::sendLatest(const void *data, int size, const TavixAddress *to, q
     const int seq = int(packet->header()->seq);
     sendPacketFromQueue(packet);
     return seq;
+}
+
+int TavixNetIo::sendSuperseding(const void *data, int size, const TavixAddress *to, quint16 kind)
+{
+    if (!mayQueue(data, size))
+        return -1;
+    quint8 dstAddr, dstSub;
+    encodeDestination(to, &dstAddr, &dstSub);
+    LOCK_QUEUE();
+    const int waiting = waitingOfKind(dstAddr, dstSub, kind);
+    if (waiting >= 0) {
+        if (debugOn())
+            qDebug("packet %d out of date, removed from queue", int(sendQueue.at(waiting)->header()->seq));
+        sendQueue.removeAt(waiting);
+    }
+    UNLOCK_QUEUE();
+    QueuePacket *packet = makePacket(data, size, dstAddr, dstSub);
+    const int seq = int(packet->header()->seq);
+    sendPacketFromQueue(packet);
+    return seq;
+}
+
+int TavixNetIo::waitingOfKind(quint8 dstAddr, quint8 dstSub, quint16 kind) const
+{
+    for (int i = sendQueue.size() - 1; i >= 0 && sendQueue.at(i) != inFlight; --i) {
+        const QueuePacket *packet = sendQueue.at(i);
+        const NetPacketHeader *h = reinterpret_cast<const NetPacketHeader *>(packet->packet);
+        if (packet->latestKind == kind && h->dstAddr == dstAddr && h->dstSub == dstSub)
+            return i;
+    }
+    return -1;
 }
 
 void TavixNetIo::noteQueued(const QueuePacket *packet)

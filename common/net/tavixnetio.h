@@ -57,6 +57,10 @@ public:
     // queued again. The number of the packet that carries the content, or -1
     // as for send().
     int sendLatest(const void *data, int size, const TavixAddress *to, quint16 kind);
+    // Queues a message as send() does, at the end of the queue, that makes
+    // the messages of that kind for the same destination out of date: one
+    // of them still waiting in the queue (not the one in flight) is dropped.
+    int sendSuperseding(const void *data, int size, const TavixAddress *to, quint16 kind);
     // The number after counter (lastSeq when none): 1..0x7FFFFFFE, then 1
     // again; stored back into counter (or lastSeq) when store is set.
     quint32 nextSeq(quint32 *counter = nullptr, bool store = false);
@@ -153,6 +157,9 @@ private:
     bool mayQueue(const void *data, int size) const;
     void encodeDestination(const TavixAddress *to, quint8 *dstAddr, quint8 *dstSub) const;
     QueuePacket *makePacket(const void *data, int size, quint8 dstAddr, quint8 dstSub);
+    // Index in sendQueue of the packet of this kind for this destination that
+    // waits behind the one in flight; -1 when none. The queue lock is held.
+    int waitingOfKind(quint8 dstAddr, quint8 dstSub, quint16 kind) const;
     // Keeps latestQueued up to date for a packet queued (or refilled) now;
     // the queue lock is held.
     void noteQueued(const QueuePacket *packet);

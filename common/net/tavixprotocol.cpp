@@ -170,10 +170,11 @@ int TavixProtocol::sendAnzeigeWertung(NetStarter &record, const TavixAddress *to
     std::memcpy(body, &record, sizeof(NetStarter));
     body->swapHead(true);
     // While the judging runs only the newest record counts for a display or
-    // the office; closing and final records keep their place in the queue.
+    // the office; closing and final records keep their place in the queue,
+    // and a running record still waiting for their receiver is out of date.
     if (record.state == RunningState)
         return m_io->sendLatest(m_buffer, 4 + int(sizeof(NetStarter)), to, RunningRecordKind);
-    return transmit(4 + int(sizeof(NetStarter)), to);
+    return m_io->sendSuperseding(m_buffer, 4 + int(sizeof(NetStarter)), to, RunningRecordKind);
 }
 
 int TavixProtocol::sendAmpel(bool red, const TavixAddress *to)

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
 
 // The chief judge's send queue while a receiver is slow: running display
@@ -73,6 +74,8 @@ private slots:
     void waitingRecordReplaced();
     void messageForSameReceiversInBetween_data();
     void messageForSameReceiversInBetween();
+    void outOfDateBehindFinal_data();
+    void outOfDateBehindFinal();
     void equalRecordNotQueuedAgain();
     void equalRecordAfterOtherMessage_data();
     void equalRecordAfterOtherMessage();
@@ -160,9 +163,10 @@ QList<Delivered> TestNetLatest::drain()
 
 // The display is slow: its records pile up behind the one in flight. The
 // waiting one takes the newest content in its place (the office's record
-// and a jury's closing record after it do not reach the display); the
-// closing, final and office records keep their order, and the record in
-// flight goes out as it was.
+// and a jury's closing record after it do not reach the display) until the
+// final records make the waiting running ones out of date; the closing and
+// final records keep their order, and the record in flight goes out as it
+// was.
 void TestNetLatest::waitingRecordReplaced()
 {
     announce({display, office, jury1});
@@ -173,25 +177,24 @@ void TestNetLatest::waitingRecordReplaced()
     QCOMPARE(record(1, 300, display), 2); // takes the place of 200
     QCOMPARE(record(4, 0, jury1), 4);     // closing record
     QCOMPARE(record(1, 400, display), 2); // a jury's closing record does not reach the display
-    QCOMPARE(record(4, 450, display), 5); // final
-    QCOMPARE(record(4, 450, office), 6);
-    // The final record for the display came after the waiting 400: the newer
-    // record may not overtake it, so 400 is dropped and 460 goes behind.
+    QCOMPARE(record(4, 450, display), 5); // final: the waiting 400 is out of date
+    QCOMPARE(record(4, 450, office), 6);  // so is the office's waiting 200
+    // A newer running record may not overtake the final one: it goes behind.
     QCOMPARE(record(1, 460, display), 7);
     QCOMPARE(record(1, 470, display), 7);
-    QCOMPARE(io->queuedPackets(), 6);
+    QCOMPARE(io->queuedPackets(), 5);
 
     const QList<Delivered> got = drain();
     QStringList seen;
     for (const Delivered &d : got)
         seen << QStringLiteral("%1/%2:%3").arg(d.dstAddr, 2, 16, QLatin1Char('0')).arg(d.dstSub).arg(d.what);
-    QCOMPARE(seen, QStringList({"41/0:R100", "30/0:R200", "21/1:C0", "41/0:F450", "30/0:F450", "41/0:R470"}));
+    QCOMPARE(seen, QStringList({"41/0:R100", "21/1:C0", "41/0:F450", "30/0:F450", "41/0:R470"}));
     QCOMPARE(io->queuedPackets(), 0);
     // Every transmission of the first packet carried what it carried first.
     for (const PeerDatagram &d : peer->matching([](const PeerDatagram &d) { return d.kind() == DATA && d.seq() == 1; }))
         QCOMPARE(describe(d.payload()), QStringLiteral("R100"));
     // The queue wait of each packet is counted once, at its first transmission.
-    QCOMPARE(io->netStatistic()->queueWaits().size(), 6);
+    QCOMPARE(io->netStatistic()->queueWaits().size(), 5);
 }
 
 // A message for a station the waiting record also reaches was queued after
@@ -228,6 +231,53 @@ void TestNetLatest::messageForSameReceiversInBetween()
     for (const Delivered &d : drain())
         seen << d.what;
     QCOMPARE(seen, expected);
+}
+
+// A final record for the station of a running record that still waits makes
+// that one out of date: it is dropped and the final one goes out in its own
+// place at the end. The record in flight goes out, and messages of other
+// kinds or for other stations change nothing.
+void TestNetLatest::outOfDateBehindFinal_data()
+{
+    QTest::addColumn<QString>("kind"); // final, closing or light
+    QTest::addColumn<int>("toAddr");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("final record to the display")
+        << "final" << 0x41 << QStringList{"41:R100", "30:R150", "41:F450"};
+    QTest::newRow("final record to the office")
+        << "final" << 0x30 << QStringList{"41:R100", "41:R200", "30:F450"};
+    QTest::newRow("final record to another display")
+        << "final" << 0x42 << QStringList{"41:R100", "41:R200", "30:R150", "42:F450"};
+    QTest::newRow("closing record to a jury")
+        << "closing" << 0x21 << QStringList{"41:R100", "41:R200", "30:R150", "21:C0"};
+    QTest::newRow("traffic light to the display")
+        << "light" << 0x41 << QStringList{"41:R100", "41:R200", "30:R150", "41:A1"};
+}
+
+void TestNetLatest::outOfDateBehindFinal()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, toAddr);
+    QFETCH(QStringList, expected);
+    const QList<Station> stations{display, office, jury1, display2};
+    announce(stations);
+    QCOMPARE(record(1, 100, display), 1);
+    QVERIFY(peer->waitFor([](const PeerDatagram &d) { return d.kind() == DATA && d.seq() == 1; }));
+    QCOMPARE(record(1, 200, display), 2);
+    QCOMPARE(record(1, 150, office), 3);
+    const Station &to =
+        *std::find_if(stations.begin(), stations.end(), [&](const Station &s) { return s.addr == toAddr; });
+    if (kind == "light") {
+        const TavixAddress dest = TavixAddress::fromWire(to.addr, to.sub);
+        QCOMPARE(chief->sendAmpel(true, &dest), 4);
+    } else {
+        QCOMPARE(record(4, kind == "final" ? 450 : 0, to), 4);
+    }
+    QStringList seen;
+    for (const Delivered &d : drain())
+        seen << QStringLiteral("%1:%2").arg(d.dstAddr, 2, 16, QLatin1Char('0')).arg(d.what);
+    QCOMPARE(seen, expected);
+    QCOMPARE(io->queuedPackets(), 0);
 }
 
 // A record equal to the one last queued for the station is not queued again,

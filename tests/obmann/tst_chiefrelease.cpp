@@ -30,6 +30,8 @@ private slots:
     void cleanup();
 
     void finalRelease();
+    void clockAtRelease_data();
+    void clockAtRelease();
     void endsNotFinal_data();
     void endsNotFinal();
     void absentAndCertificate_data();
@@ -209,6 +211,51 @@ void TestChiefRelease::finalRelease()
     QCOMPARE(text.exitCode(), 0);
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY2(printed.contains(QStringLiteral("Muster")), qPrintable(printed.left(400)));
+}
+
+// The release stops a running clock: every station hears the stop and the
+// light turns red before the result. A clock that stands is stopped already:
+// nobody is told again and the light stays as it is.
+void TestChiefRelease::clockAtRelease_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("running, release") << true << false;
+    QTest::newRow("running, break") << true << true;
+    QTest::newRow("standing, release") << false << false;
+    QTest::newRow("standing, break") << false << true;
+}
+
+void TestChiefRelease::clockAtRelease()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, abort);
+    load(2);
+    TavixClock *clock = f.view->findChild<TavixClock *>();
+    QVERIFY(clock);
+    if (running)
+        clock->start(0);
+    judge(1, 4);
+    judge(2, 4);
+    settle();
+    const bool redBefore = f.view->isRed();
+    f.clearLogs();
+    invoke(abort ? "WertungAbbruch" : "WertungFreigeben");
+    QVERIFY(f.view->isReleased());
+    QVERIFY(!clock->isRunning());
+    QVERIFY(f.office->waitFor(5, 1));
+    settle();
+    for (ProtocolPeer *peer : {f.jury[0].get(), f.jury[1].get(), f.display.get(), f.office.get()}) {
+        const QStringList kinds = peer->kinds();
+        QCOMPARE(kinds.count("1/2"), running ? 1 : 0);
+        QCOMPARE(kinds.count("2/3"), running ? 1 : 0);
+        if (running)
+            QVERIFY2(ProtocolPeer::inOrder(kinds, {"1/2", "2/3"}), qPrintable(kinds.join(' ')));
+    }
+    if (running && !abort)
+        QVERIFY2(ProtocolPeer::inOrder(f.display->kinds(), {"1/2", "2/3", "2/2", "2/4"}),
+                 qPrintable(f.display->kinds().join(' ')));
+    QCOMPARE(f.view->isRed(), running || redBefore);
 }
 
 void TestChiefRelease::endsNotFinal_data()

@@ -161,7 +161,10 @@ void ChiefMainWindow::WertungFreigeben(bool abort)
 
     setBackground(totalLabel, QLatin1String(abort ? "#Ff4040" : "#00E900"));
     sendStarterState(abort ? 2 : 4);
-    clock->stop();
+    // A standing clock is stopped already: stopping it again would tell every
+    // station so once more and turn the light red ahead of the result.
+    if (clock->isRunning())
+        clock->stop();
     freezeButton->setChecked(false);
 
     if (!abort) {
