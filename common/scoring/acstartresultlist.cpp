@@ -12,6 +12,12 @@
 #include <QMultiMap>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <numeric>
+#include <vector>
+
 namespace {
 
 // The start number of the demonstration starter, never listed.
@@ -239,71 +245,209 @@ bool ACStartResultlist::hasMixedCategories() const
 
 // --- order --------------------------------------------------------------------------------------
 
-void ACStartResultlist::sortByStartPosition()
+namespace {
+
+// The list's orders are those of an exchange sort: for each position i, each
+// later position j in turn, the entries now at i and j swap when the one at j
+// belongs before the one at i. Where "belongs before" is a strict weak order,
+// the sort's result can be had without its n² examinations: the entries
+// leave sorted, and a run of equivalent entries leaves in an order the swaps
+// fix. Of such a run, taken in list order, each lower entry found behind its
+// k-th member moves the first of the k members reached so far behind the
+// others (the swaps carry it forward to that lower entry's place). The
+// function gives the indexes 0..n-1 in the sort's final order; before(x, y)
+// says whether the entry of index x belongs before that of index y.
+template <typename Before> std::vector<int> exchangeOrder(int n, Before before)
+{
+    std::vector<int> order(size_t(std::max(n, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), before);
+    // Counts of the places of the entries of lower runs, as a Fenwick tree.
+    std::vector<int> lower(order.size() + 1, 0);
+    const auto addLower = [&lower, n](int place) {
+        for (int i = place + 1; i <= n; i += i & -i)
+            ++lower[size_t(i)];
+    };
+    const auto lowerBefore = [&lower](int place) {
+        int count = 0;
+        for (int i = place; i > 0; i -= i & -i)
+            count += lower[size_t(i)];
+        return count;
+    };
+    std::vector<int> result;
+    result.reserve(order.size());
+    std::deque<int> run;
+    for (int first = 0; first < n;) {
+        int end = first + 1;
+        while (end < n && !before(order[size_t(first)], order[size_t(end)]))
+            ++end;
+        run.clear();
+        for (int k = first; k < end; ++k) {
+            const int place = order[size_t(k)];
+            run.push_back(place);
+            const int next = k + 1 < end ? order[size_t(k + 1)] : n;
+            const int moves = (lowerBefore(next) - lowerBefore(place + 1)) % int(run.size());
+            for (int m = 0; m < moves; ++m) {
+                run.push_back(run.front());
+                run.pop_front();
+            }
+        }
+        result.insert(result.end(), run.cbegin(), run.cend());
+        for (int k = first; k < end; ++k)
+            addLower(order[size_t(k)]);
+        first = end;
+    }
+    return result;
+}
+
+// The entries in the order of exchangeOrder for the strict weak order before.
+template <typename Before> void exchangeSort(QList<ACStartResult> &entries, Before before)
+{
+    const std::vector<int> order = exchangeOrder(entries.size(), [&entries, &before](int x, int y) {
+        return before(entries.at(x), entries.at(y));
+    });
+    QList<ACStartResult> sorted;
+    sorted.reserve(entries.size());
+    for (int index : order)
+        sorted << entries.at(index);
+    entries.swap(sorted);
+}
+
+// The exchange sort itself, for rules that are no strict weak order:
+// swap(a, b) says whether the entries now at i and j (a and b) swap.
+template <typename Swap> void exchangeSortByPairs(QList<ACStartResult> &entries, Swap swap)
 {
     for (int i = 0; i + 1 < entries.size(); ++i) {
         for (int j = i + 1; j < entries.size(); ++j) {
-            if (entries.at(i).startNumber > entries.at(j).startNumber)
+            if (swap(entries.at(i), entries.at(j)))
                 entries.swapItemsAt(i, j);
         }
     }
 }
 
-// The exchange sort of one category: each pair (the entries now at i and j)
-// is examined by four rules in turn. The rules are not a strict ordering;
-// the result depends on this exact sequence of examinations.
-void ACStartResultlist::sortCategory()
+bool startsBefore(const ACStartResult &a, const ACStartResult &b)
+{
+    return a.startNumber < b.startNumber;
+}
+
+// Rule 4 of the category order, on the entries a (now at i) and b (now at j):
+// results.
+bool resultSwaps(const ACStartResult &a, const ACStartResult &b)
+{
+    if (a.outOfCompetition != b.outOfCompetition)
+        return a.outOfCompetition;
+    if (a.points != b.points)
+        return a.points < b.points;
+    if (a.state == 4)
+        return a.executionDeduction > b.executionDeduction;
+    return a.declaredPoints < b.declaredPoints;
+}
+
+// The order of one category: whether the entries a (now at i) and b (now at
+// j) swap, by four rules in turn. The rules are no strict ordering in every
+// case; where they are not, the result depends on the exact sequence of
+// examinations of the exchange sort.
+bool categorySwaps(const ACStartResult &a, const ACStartResult &b)
 {
     const auto inX = &ACStartResult::hasNoResult;
-    for (int i = 0; i + 1 < entries.size(); ++i) {
-        for (int j = i + 1; j < entries.size(); ++j) {
-            {
-                const ACStartResult &a = entries.at(i);
-                const ACStartResult &b = entries.at(j);
-                if (a.state == b.state) {
-                    // Rule 1: two entries not yet judged keep their start order.
-                    if (a.state == 7) {
-                        if (a.startNumber > b.startNumber)
-                            entries.swapItemsAt(i, j);
-                        continue;
-                    }
-                } else {
-                    // Rule 2: entries without a result go last, in the order of their states.
-                    if (inX(a.state) && (!inX(b.state) || a.state > b.state))
-                        entries.swapItemsAt(i, j);
-                    // Rule 3, on the entries now at i and j.
-                    const ACStartResult &a3 = entries.at(i);
-                    const ACStartResult &b3 = entries.at(j);
-                    if (inX(a3.state) || inX(b3.state))
-                        continue;
-                    if (a3.state == 7) {
-                        entries.swapItemsAt(i, j);
-                        continue;
-                    }
-                }
-            }
-            // Rule 4: results.
-            const ACStartResult &a = entries.at(i);
-            const ACStartResult &b = entries.at(j);
-            if (a.outOfCompetition != b.outOfCompetition) {
-                if (a.outOfCompetition)
-                    entries.swapItemsAt(i, j);
-                continue;
-            }
-            if (a.points < b.points) {
-                entries.swapItemsAt(i, j);
-                continue;
-            }
-            if (a.points > b.points)
-                continue;
-            if (a.state == 4) {
-                if (a.executionDeduction > b.executionDeduction)
-                    entries.swapItemsAt(i, j);
-            } else if (a.declaredPoints < b.declaredPoints) {
-                entries.swapItemsAt(i, j);
-            }
+    if (a.state == b.state) {
+        // Rule 1: two entries not yet judged keep their start order.
+        if (a.state == 7)
+            return a.startNumber > b.startNumber;
+    } else {
+        // Rule 2: entries without a result go last, in the order of their states.
+        if (inX(a.state) || inX(b.state))
+            return inX(a.state) && (!inX(b.state) || a.state > b.state);
+        // Rule 3: entries not yet judged go behind the others.
+        if (a.state == 7)
+            return true;
+    }
+    // Rule 4: results.
+    return resultSwaps(a, b);
+}
+
+// The groups of the category order: results, not judged, without a result.
+int categoryGroup(const ACStartResult &e)
+{
+    return ACStartResult::hasNoResult(e.state) ? 2 : e.state == 7 ? 1 : 0;
+}
+
+// The category order as a strict weak order: categorySwaps(a, b) equals
+// categoryBefore(b, a) wherever categoryRulesOrder holds.
+bool categoryBefore(const ACStartResult &a, const ACStartResult &b)
+{
+    const int group = categoryGroup(a);
+    if (group != categoryGroup(b))
+        return group < categoryGroup(b);
+    if (group == 1)
+        return startsBefore(a, b);
+    if (group == 2 && a.state != b.state)
+        return a.state < b.state;
+    return resultSwaps(b, a);
+}
+
+// Whether the four rules order these entries as categoryBefore does. They do
+// not where rule 4 puts an entry not yet judged before one with a result (an
+// entry out of competition, or a result below that of the entry not judged),
+// or where equal results of a final judgement and of another state meet.
+bool categoryRulesOrder(const QList<ACStartResult> &entries)
+{
+    // The entries not yet judged, by their flag out of competition: the
+    // highest points, and of the entries with them the least execution
+    // deduction and the highest declared points.
+    struct Unjudged
+    {
+        bool any = false;
+        int points = 0;
+        int execution = 0;
+        int declared = 0;
+    } unjudged[2];
+    for (const ACStartResult &e : entries) {
+        if (categoryGroup(e) != 1)
+            continue;
+        Unjudged &u = unjudged[e.outOfCompetition ? 1 : 0];
+        if (!u.any || e.points > u.points) {
+            u = {true, e.points, e.executionDeduction, e.declaredPoints};
+        } else if (e.points == u.points) {
+            u.execution = std::min(u.execution, e.executionDeduction);
+            u.declared = std::max(u.declared, e.declaredPoints);
         }
     }
+    // Per result (points and flag out of competition): bit 1 final judgements, bit 2 others.
+    QHash<qint64, int> kinds;
+    for (const ACStartResult &e : entries) {
+        if (categoryGroup(e) != 0)
+            continue;
+        int &kind = kinds[qint64(e.points) * 2 + (e.outOfCompetition ? 1 : 0)];
+        kind |= e.state == 4 ? 1 : 2;
+        if (kind == 3)
+            return false;
+        if (e.outOfCompetition && unjudged[0].any)
+            return false;
+        const Unjudged &u = unjudged[e.outOfCompetition ? 1 : 0];
+        if (!u.any || e.points > u.points)
+            continue;
+        if (e.points < u.points)
+            return false;
+        if (e.state == 4 ? e.executionDeduction > u.execution : e.declaredPoints < u.declared)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ACStartResultlist::sortByStartPosition()
+{
+    exchangeSort(entries, startsBefore);
+}
+
+void ACStartResultlist::sortCategory()
+{
+    if (categoryRulesOrder(entries))
+        exchangeSort(entries, categoryBefore);
+    else
+        exchangeSortByPairs(entries, categorySwaps);
 }
 
 void ACStartResultlist::assignRanks()
@@ -322,27 +466,37 @@ void ACStartResultlist::assignRanks()
 
 void ACStartResultlist::calcRanking()
 {
-    QList<QuonDBString> categories;
-    getKategorien(categories);
+    // The categories in the order of their first entries, each with its
+    // entries in list order (key -1 takes every entry, as its filter does).
+    QList<int> keys;
+    QHash<int, QList<ACStartResult>> parts;
+    for (const ACStartResult &entry : qAsConst(entries)) {
+        auto part = parts.find(entry.categoryKey);
+        if (part == parts.end()) {
+            keys << entry.categoryKey;
+            part = parts.insert(entry.categoryKey, QList<ACStartResult>());
+        }
+        part->append(entry);
+    }
     QList<ACStartResult> ranked;
-    for (const QuonDBString &category : qAsConst(categories)) {
-        ACStartResultlist part = filterByCategory(category.id);
+    ranked.reserve(entries.size());
+    for (int key : qAsConst(keys)) {
+        ACStartResultlist part;
+        part.entries = key == -1 ? entries : parts.value(key);
         part.sortCategory();
         part.assignRanks();
         ranked << part.entries;
     }
-    entries = ranked;
+    entries.swap(ranked);
 }
 
 void ACStartResultlist::rankedFirst()
 {
     ACStartResultlist finals;
-    for (int i = 0; i < entries.size();) {
-        if (entries.at(i).state == 4)
-            finals.entries << entries.takeAt(i);
-        else
-            ++i;
-    }
+    QList<ACStartResult> others;
+    for (const ACStartResult &entry : qAsConst(entries))
+        (entry.state == 4 ? finals.entries : others) << entry;
+    entries.swap(others);
     finals.calcRanking();
     sortByStartPosition();
     entries = finals.entries + entries;
@@ -354,23 +508,29 @@ void ACStartResultlist::rankByFactor()
         const auto factor = factors.constFind(entry.categoryKey);
         return double(entry.points) * (factor != factors.constEnd() ? factor.value() : 1.0);
     };
-    for (int i = 0; i + 1 < entries.size(); ++i) {
-        for (int j = i + 1; j < entries.size(); ++j) {
-            if (factored(entries.at(j)) > factored(entries.at(i)))
-                entries.swapItemsAt(i, j);
-        }
+    const bool ordered = std::none_of(entries.cbegin(), entries.cend(),
+                                      [&factored](const ACStartResult &e) { return std::isnan(factored(e)); });
+    if (ordered) {
+        exchangeSort(entries, [&factored](const ACStartResult &a, const ACStartResult &b) {
+            return factored(a) > factored(b);
+        });
+    } else {
+        exchangeSortByPairs(entries, [&factored](const ACStartResult &a, const ACStartResult &b) {
+            return factored(b) > factored(a);
+        });
     }
+    // The ranked entries first, numbered, then the others; each part keeps its order.
+    QList<ACStartResult> ranked;
+    QList<ACStartResult> others;
     int counter = 1;
-    int position = 0;
-    const int count = entries.size();
-    for (int examined = 0; examined < count; ++examined) {
-        ACStartResult &entry = entries[position];
+    for (ACStartResult &entry : entries) {
         if (entry.state == 4 && !entry.outOfCompetition) {
             entry.rank = counter++;
-            ++position;
+            ranked << entry;
         } else {
             entry.rank = 0;
-            entries.append(entries.takeAt(position));
+            others << entry;
         }
     }
+    entries = ranked + others;
 }
