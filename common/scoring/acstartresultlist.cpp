@@ -300,29 +300,51 @@ template <typename Before> std::vector<int> exchangeOrder(int n, Before before)
     return result;
 }
 
+// Puts the entries in the given order (the entry at order[k] to place k) by
+// swapping them, without copies.
+void applyOrder(QList<ACStartResult> &entries, const std::vector<int> &order)
+{
+    std::vector<bool> placed(order.size(), false);
+    for (int start = 0; start < int(order.size()); ++start) {
+        for (int k = start; !placed[size_t(k)];) {
+            placed[size_t(k)] = true;
+            const int from = order[size_t(k)];
+            if (from == start)
+                break;
+            entries.swapItemsAt(k, from);
+            k = from;
+        }
+    }
+}
+
 // The entries in the order of exchangeOrder for the strict weak order before.
 template <typename Before> void exchangeSort(QList<ACStartResult> &entries, Before before)
 {
-    const std::vector<int> order = exchangeOrder(entries.size(), [&entries, &before](int x, int y) {
-        return before(entries.at(x), entries.at(y));
-    });
-    QList<ACStartResult> sorted;
-    sorted.reserve(entries.size());
-    for (int index : order)
-        sorted << entries.at(index);
-    entries.swap(sorted);
+    applyOrder(entries, exchangeOrder(entries.size(), [&entries, &before](int x, int y) {
+                   return before(entries.at(x), entries.at(y));
+               }));
 }
 
-// The exchange sort itself, for rules that are no strict weak order:
-// swap(a, b) says whether the entries now at i and j (a and b) swap.
-template <typename Swap> void exchangeSortByPairs(QList<ACStartResult> &entries, Swap swap)
+// The exchange sort itself, for rules that are no strict weak order, on
+// indexes of entries: swap(a, b) says whether the entries now at i and j (a
+// and b) swap.
+template <typename Swap>
+void exchangeSortByPairs(std::vector<int> &indexes, const QList<ACStartResult> &entries, Swap swap)
 {
-    for (int i = 0; i + 1 < entries.size(); ++i) {
-        for (int j = i + 1; j < entries.size(); ++j) {
-            if (swap(entries.at(i), entries.at(j)))
-                entries.swapItemsAt(i, j);
+    for (size_t i = 0; i + 1 < indexes.size(); ++i) {
+        for (size_t j = i + 1; j < indexes.size(); ++j) {
+            if (swap(entries.at(indexes[i]), entries.at(indexes[j])))
+                std::swap(indexes[i], indexes[j]);
         }
     }
+}
+
+template <typename Swap> void exchangeSortByPairs(QList<ACStartResult> &entries, Swap swap)
+{
+    std::vector<int> order(size_t(entries.size()));
+    std::iota(order.begin(), order.end(), 0);
+    exchangeSortByPairs(order, entries, swap);
+    applyOrder(entries, order);
 }
 
 bool startsBefore(const ACStartResult &a, const ACStartResult &b)
@@ -390,7 +412,7 @@ bool categoryBefore(const ACStartResult &a, const ACStartResult &b)
 // not where rule 4 puts an entry not yet judged before one with a result (an
 // entry out of competition, or a result below that of the entry not judged),
 // or where equal results of a final judgement and of another state meet.
-bool categoryRulesOrder(const QList<ACStartResult> &entries)
+bool categoryRulesOrder(const QList<ACStartResult> &entries, const std::vector<int> &indexes)
 {
     // The entries not yet judged, by their flag out of competition: the
     // highest points, and of the entries with them the least execution
@@ -402,7 +424,8 @@ bool categoryRulesOrder(const QList<ACStartResult> &entries)
         int execution = 0;
         int declared = 0;
     } unjudged[2];
-    for (const ACStartResult &e : entries) {
+    for (int index : indexes) {
+        const ACStartResult &e = entries.at(index);
         if (categoryGroup(e) != 1)
             continue;
         Unjudged &u = unjudged[e.outOfCompetition ? 1 : 0];
@@ -415,7 +438,8 @@ bool categoryRulesOrder(const QList<ACStartResult> &entries)
     }
     // Per result (points and flag out of competition): bit 1 final judgements, bit 2 others.
     QHash<qint64, int> kinds;
-    for (const ACStartResult &e : entries) {
+    for (int index : indexes) {
+        const ACStartResult &e = entries.at(index);
         if (categoryGroup(e) != 0)
             continue;
         int &kind = kinds[qint64(e.points) * 2 + (e.outOfCompetition ? 1 : 0)];
@@ -435,6 +459,40 @@ bool categoryRulesOrder(const QList<ACStartResult> &entries)
     return true;
 }
 
+// The order of one category, of the entries at indexes (in list order).
+std::vector<int> categoryOrder(const QList<ACStartResult> &entries, std::vector<int> indexes)
+{
+    if (!categoryRulesOrder(entries, indexes)) {
+        exchangeSortByPairs(indexes, entries, categorySwaps);
+        return indexes;
+    }
+    const std::vector<int> order = exchangeOrder(int(indexes.size()), [&entries, &indexes](int x, int y) {
+        return categoryBefore(entries.at(indexes[size_t(x)]), entries.at(indexes[size_t(y)]));
+    });
+    std::vector<int> out;
+    out.reserve(order.size());
+    for (int k : order)
+        out.push_back(indexes[size_t(k)]);
+    return out;
+}
+
+// The ranks of the entries at indexes, in the category's order: final
+// results in competition, from the first on; equal points and execution
+// deductions share a rank. The others keep theirs.
+void assignRanks(QList<ACStartResult> &entries, const std::vector<int> &indexes)
+{
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        ACStartResult &entry = entries[indexes[i]];
+        if (entry.state != 4 || entry.outOfCompetition)
+            return;
+        const ACStartResult *before = i > 0 ? &entries.at(indexes[i - 1]) : nullptr;
+        if (before && before->points == entry.points && before->executionDeduction == entry.executionDeduction)
+            entry.rank = before->rank;
+        else
+            entry.rank = int(i) + 1;
+    }
+}
+
 } // namespace
 
 void ACStartResultlist::sortByStartPosition()
@@ -442,50 +500,49 @@ void ACStartResultlist::sortByStartPosition()
     exchangeSort(entries, startsBefore);
 }
 
-void ACStartResultlist::sortCategory()
-{
-    if (categoryRulesOrder(entries))
-        exchangeSort(entries, categoryBefore);
-    else
-        exchangeSortByPairs(entries, categorySwaps);
-}
-
-void ACStartResultlist::assignRanks()
-{
-    for (int i = 0; i < entries.size(); ++i) {
-        ACStartResult &entry = entries[i];
-        if (entry.state != 4 || entry.outOfCompetition)
-            return;
-        const ACStartResult *before = i > 0 ? &entries.at(i - 1) : nullptr;
-        if (before && before->points == entry.points && before->executionDeduction == entry.executionDeduction)
-            entry.rank = before->rank;
-        else
-            entry.rank = i + 1;
-    }
-}
-
 void ACStartResultlist::calcRanking()
 {
-    // The categories in the order of their first entries, each with its
-    // entries in list order (key -1 takes every entry, as its filter does).
+    // The categories in the order of their first entries, each with the
+    // indexes of its entries in list order.
     QList<int> keys;
-    QHash<int, QList<ACStartResult>> parts;
-    for (const ACStartResult &entry : qAsConst(entries)) {
-        auto part = parts.find(entry.categoryKey);
+    QHash<int, std::vector<int>> parts;
+    for (int i = 0; i < entries.size(); ++i) {
+        const int key = entries.at(i).categoryKey;
+        auto part = parts.find(key);
         if (part == parts.end()) {
-            keys << entry.categoryKey;
-            part = parts.insert(entry.categoryKey, QList<ACStartResult>());
+            keys << key;
+            part = parts.insert(key, std::vector<int>());
         }
-        part->append(entry);
+        part->push_back(i);
     }
+    if (!parts.contains(-1)) {
+        std::vector<int> order;
+        order.reserve(size_t(entries.size()));
+        for (int key : qAsConst(keys)) {
+            const std::vector<int> part = categoryOrder(entries, parts.value(key));
+            assignRanks(entries, part);
+            order.insert(order.end(), part.cbegin(), part.cend());
+        }
+        applyOrder(entries, order);
+        return;
+    }
+    // Key -1 takes every entry, as its filter does: each category is ranked
+    // on copies of its entries.
     QList<ACStartResult> ranked;
-    ranked.reserve(entries.size());
     for (int key : qAsConst(keys)) {
-        ACStartResultlist part;
-        part.entries = key == -1 ? entries : parts.value(key);
-        part.sortCategory();
-        part.assignRanks();
-        ranked << part.entries;
+        QList<ACStartResult> part;
+        if (key == -1) {
+            part = entries;
+        } else {
+            for (int index : parts.value(key))
+                part << entries.at(index);
+        }
+        std::vector<int> all(size_t(part.size()));
+        std::iota(all.begin(), all.end(), 0);
+        const std::vector<int> order = categoryOrder(part, all);
+        assignRanks(part, order);
+        for (int index : order)
+            ranked << part.at(index);
     }
     entries.swap(ranked);
 }
@@ -520,17 +577,19 @@ void ACStartResultlist::rankByFactor()
         });
     }
     // The ranked entries first, numbered, then the others; each part keeps its order.
-    QList<ACStartResult> ranked;
-    QList<ACStartResult> others;
+    std::vector<int> order;
+    std::vector<int> others;
     int counter = 1;
-    for (ACStartResult &entry : entries) {
+    for (int i = 0; i < entries.size(); ++i) {
+        ACStartResult &entry = entries[i];
         if (entry.state == 4 && !entry.outOfCompetition) {
             entry.rank = counter++;
-            ranked << entry;
+            order.push_back(i);
         } else {
             entry.rank = 0;
-            others << entry;
+            others.push_back(i);
         }
     }
-    entries = ranked + others;
+    order.insert(order.end(), others.cbegin(), others.cend());
+    applyOrder(entries, order);
 }
