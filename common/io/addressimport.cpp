@@ -11,13 +11,14 @@ struct NameKey : Person
     using Person::nameKey;
 };
 
-// What two persons that are the same (Person::isSamePerson: the same birth
-// year, names equal but for case) cannot differ in.
+// What two athletes that are the same (Athlete::isSamePerson: the same club
+// and birth year, names equal but for case) cannot differ in.
 QString sameKey(const Athlete &person)
 {
     const QString first = NameKey::nameKey(person.vorname);
     const QString last = NameKey::nameKey(person.nachname);
-    return QStringLiteral("%1|%2|%3|%4|%5")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(person.verein)
         .arg(person.birthDate.isValid() ? person.birthDate.year() : 0)
         .arg(first.size())
         .arg(last.size())
