@@ -11,18 +11,31 @@ struct NameKey : Person
     using Person::nameKey;
 };
 
-// What two persons that are the same (Person::isSamePerson: the same birth
-// year, names equal but for case) cannot differ in.
+// A name key as the comparison that ignores case sees it: each place's case
+// folded value (a surrogate pair counts at its second half), in two
+// characters.
+QString foldedKey(const QString &key)
+{
+    QString out;
+    out.reserve(2 * key.size());
+    for (int i = 0; i < key.size(); ++i) {
+        uint code = key.at(i).unicode();
+        if (QChar::isLowSurrogate(code) && i > 0 && key.at(i - 1).isHighSurrogate())
+            code = QChar::surrogateToUcs4(key.at(i - 1), key.at(i));
+        const uint folded = QChar::toCaseFolded(code);
+        out += QChar(ushort(folded >> 16));
+        out += QChar(ushort(folded & 0xffff));
+    }
+    return out;
+}
+
+// What two athletes that are the same (Athlete::isSamePerson: the same club
+// and birth year, name keys equal but for case) cannot differ in.
 QString sameKey(const Athlete &person)
 {
-    const QString first = NameKey::nameKey(person.vorname);
-    const QString last = NameKey::nameKey(person.nachname);
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(person.birthDate.isValid() ? person.birthDate.year() : 0)
-        .arg(first.size())
-        .arg(last.size())
-        .arg(first.isEmpty() ? QChar() : first.at(0).toCaseFolded())
-        .arg(last.isEmpty() ? QChar() : last.at(0).toCaseFolded());
+    return QStringLiteral("%1|%2|").arg(person.verein).arg(person.birthDate.isValid() ? person.birthDate.year() : 0)
+           + foldedKey(NameKey::nameKey(person.vorname)) + QLatin1Char('|')
+           + foldedKey(NameKey::nameKey(person.nachname));
 }
 } // namespace
 

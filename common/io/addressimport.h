@@ -45,8 +45,8 @@ public:
     QuonDBList<Athlete> athletes;
 
 private:
-    // Positions in athletes by what the same person always shares (birth
-    // year, lengths and first letters of the name keys), so that a look-up
+    // Positions in athletes by what the same athlete always shares (club,
+    // birth year, the name keys but for case), so that a look-up
     // compares only those. Follows the list as addAthlete grows it; starts
     // again when the list was emptied.
     QHash<QString, QList<int>> m_athletePositions;

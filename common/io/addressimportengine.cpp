@@ -7,6 +7,7 @@
 #include "userprompt.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSet>
 
 AddressImportEngine::AddressImportEngine() = default;
@@ -114,15 +115,18 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
     clubs = reader->clubs;
     athletes = reader->athletes;
 
+    // A club without a nation takes that of its first person with one.
+    QHash<int, QString> nationOfClub;
+    for (const Athlete &person : qAsConst(athletes)) {
+        if (!person.nation.isEmpty() && !nationOfClub.contains(person.verein))
+            nationOfClub.insert(person.verein, person.nation);
+    }
     for (Club &club : clubs) {
         if (!club.Nation.isEmpty())
             continue;
-        for (const Athlete &person : qAsConst(athletes)) {
-            if (person.verein == club.ID && !person.nation.isEmpty()) {
-                club.Nation = person.nation;
-                break;
-            }
-        }
+        const auto nation = nationOfClub.constFind(club.ID);
+        if (nation != nationOfClub.constEnd())
+            club.Nation = nation.value();
     }
 
     QSet<int> usedClubs;
@@ -143,9 +147,9 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
 
     // Each person is mapped once, by the club id it came with: a database id
     // given to one club can equal the file id of a later one.
-    QList<int> fileClubOfPerson;
-    for (const Athlete &person : qAsConst(athletes))
-        fileClubOfPerson << person.verein;
+    QHash<int, QList<int>> personsOfFileClub;
+    for (int i = 0; i < athletes.size(); ++i)
+        personsOfFileClub[athletes.at(i).verein] << i;
 
     bool result = true;
     int newClubs = 0, sameClubs = 0;
@@ -179,10 +183,8 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
             break;
         }
         club.ID = newId;
-        for (int i = 0; i < athletes.size(); ++i) {
-            if (fileClubOfPerson.at(i) == fileId)
-                athletes[i].verein = newId;
-        }
+        for (int i : personsOfFileClub.value(fileId))
+            athletes[i].verein = newId;
     }
     report += tr("<br><b>%1 neue</b> Vereine übernommen<br><b>%2 identische</b> Vereine ignoriert<br>")
                   .arg(newClubs)

@@ -14,6 +14,9 @@
 #include <QDebug>
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 const QString importerTitle = QStringLiteral("Lumo-Qt Importer");
 
@@ -41,6 +44,63 @@ public:
 private:
     QuonDB *m_db;
     bool m_held;
+};
+
+// The stored teams by their members, so that a team of the file is compared
+// only with those that share a member with it: no other team can be the same
+// or similar to one with riders. Follows the list as teams are added.
+class StoredTeams
+{
+public:
+    explicit StoredTeams(QuonDBList<ACTeamData> &stored)
+        : m_stored(stored)
+    {
+    }
+
+    // As the list's findSame(team, false), else its findSimilar(team, true):
+    // the same candidates in the same order, with the same questions.
+    ACTeamData *find(const ACTeamData &team)
+    {
+        if (team.athletes.isEmpty() || team.ID != 0) {
+            ACTeamData *found = m_stored.findSame(team, false);
+            return found ? found : m_stored.findSimilar(team, true);
+        }
+        for (; m_indexed < m_stored.size(); ++m_indexed) {
+            const ACTeamData &known = m_stored.at(m_indexed);
+            for (const QList<int> *ids : {&known.athletes, &known.substitutes}) {
+                for (int id : *ids) {
+                    QList<int> &positions = m_byMember[id];
+                    if (positions.isEmpty() || positions.last() != m_indexed)
+                        positions << m_indexed;
+                }
+            }
+        }
+        std::vector<int> positions;
+        for (const QList<int> *ids : {&team.athletes, &team.substitutes}) {
+            for (int id : *ids) {
+                const QList<int> shared = m_byMember.value(id);
+                positions.insert(positions.end(), shared.cbegin(), shared.cend());
+            }
+        }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        QuonDBList<ACTeamData> candidates;
+        for (int position : positions)
+            candidates << m_stored.at(position);
+        ACTeamData *found = candidates.findSame(team, false);
+        if (!found)
+            found = candidates.findSimilar(team, true);
+        for (int k = 0; found && k < candidates.size(); ++k) {
+            if (&candidates[k] == found)
+                return &m_stored[positions[size_t(k)]];
+        }
+        return nullptr;
+    }
+
+private:
+    QuonDBList<ACTeamData> &m_stored;
+    QHash<int, QList<int>> m_byMember;
+    int m_indexed = 0;
 };
 
 int mapped(const QHash<int, int> &map, int id)
@@ -215,6 +275,7 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
 
     QuonDBList<ACTeamData> stored;
     db->getTeams(stored);
+    StoredTeams storedTeams(stored);
     int created = 0, updated = 0, same = 0;
     for (ACCompetitorData &registration : starters) {
         registration.ID = 0;
@@ -223,9 +284,7 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
         team.ID = 0;
         if (team.Name.isEmpty())
             team.setName(registration.WbName);
-        ACTeamData *found = stored.findSame(team, false);
-        if (!found)
-            found = stored.findSimilar(team, true);
+        ACTeamData *found = storedTeams.find(team);
         if (!found) {
             if (!team.Email.isEmpty() || !team.substitutes.isEmpty()) {
                 beforeWrite();

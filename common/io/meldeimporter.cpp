@@ -46,6 +46,30 @@ bool MeldeImporter::ImportStarter()
     return false;
 }
 
+int MeldeImporter::collectedPosition(int id)
+{
+    // The index follows the list as it grows (ids are given as registrations
+    // are appended) and starts again when the list was emptied or an indexed
+    // id no longer stands where it stood.
+    const auto lookUp = [this, id]() {
+        if (m_indexed > starters.size()) {
+            m_starterPositions.clear();
+            m_indexed = 0;
+        }
+        for (; m_indexed < starters.size(); ++m_indexed) {
+            if (!m_starterPositions.contains(starters.at(m_indexed).ID))
+                m_starterPositions.insert(starters.at(m_indexed).ID, m_indexed);
+        }
+        return m_starterPositions.value(id, -1);
+    };
+    const int position = lookUp();
+    if (position < 0 || starters.at(position).ID == id)
+        return position;
+    m_starterPositions.clear();
+    m_indexed = 0;
+    return lookUp();
+}
+
 bool MeldeImporter::mergeCompetitor(const ACCompetitorData &registration)
 {
     if (registration.ID == 0) {
@@ -54,9 +78,9 @@ bool MeldeImporter::mergeCompetitor(const ACCompetitorData &registration)
         qDebug().noquote() << "MeldeImport::mergeCompetitor new one:" << registration.WbName << starters.size();
         return true;
     }
-    for (ACCompetitorData &collected : starters) {
-        if (collected.ID != registration.ID)
-            continue;
+    const int position = collectedPosition(registration.ID);
+    if (position >= 0) {
+        ACCompetitorData &collected = starters[position];
         QString report;
         collected.merge(registration, false, &report);
         if (report.isEmpty())

@@ -6,6 +6,8 @@
 #include "competition.h"
 #include "wertung_t.h"
 
+#include <QHash>
+
 // The reader interface of every registration source: the clubs and persons
 // of AddressImport plus the registrations (score sheets), and on request the
 // competition, judged sheets, the rule-book year of the source and the id of
@@ -35,4 +37,12 @@ public:
     void setCategory(ACCompetitorData &registration, const QString &category);
 
     QuonDBList<ACCompetitorData> starters;
+
+private:
+    // The position of the first collected registration with this id, or -1.
+    int collectedPosition(int id);
+
+    // The first position of each id in starters, for the positions below m_indexed.
+    QHash<int, int> m_starterPositions;
+    int m_indexed = 0;
 };

@@ -90,6 +90,4 @@ private:
     // An empty list with copies of the tables and the jury.
     ACStartResultlist emptyCopy() const;
     template <typename Keep> ACStartResultlist filtered(Keep keep) const;
-    void sortCategory();
-    void assignRanks();
 };

@@ -165,6 +165,39 @@ private slots:
         QCOMPARE(reader.athletes.size(), collected);
     }
 
+    // A collected athlete is found exactly when the comparison of persons
+    // takes the two for the same: letters of other scripts, case foldings
+    // and characters outside the basic plane included; another club never.
+    void foundAsPersonsCompare_data()
+    {
+        QTest::addColumn<QString>("collectedName");
+        QTest::addColumn<QString>("readName");
+        QTest::addColumn<int>("readClub");
+        QTest::newRow("umlauts in other case") << QStringLiteral("Ärger") << QStringLiteral("äRGER") << -1;
+        QTest::newRow("final sigma") << QStringLiteral("Σοφος") << QStringLiteral("σοφοσ") << -1;
+        QTest::newRow("sharp s, capital") << QStringLiteral("Strauß") << QStringLiteral("STRAU\u1E9E") << -1;
+        QTest::newRow("sharp s against ss") << QStringLiteral("Strauß") << QStringLiteral("Strauss") << -1;
+        QTest::newRow("outside the basic plane") << QStringLiteral("\U00010400x") << QStringLiteral("\U00010428X")
+                                                 << -1;
+        QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xDC00) << QStringLiteral("A") + QChar(0xDC00)
+                                        << -1;
+        QTest::newRow("dotted I") << QStringLiteral("\u0130lse") << QStringLiteral("ilse") << -1;
+        QTest::newRow("other club") << QStringLiteral("Adler") << QStringLiteral("adler") << -2;
+    }
+    void foundAsPersonsCompare()
+    {
+        QFETCH(QString, collectedName);
+        QFETCH(QString, readName);
+        QFETCH(int, readClub);
+        ImportTestReader reader;
+        reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt")) << makeClub(QStringLiteral("RV Neustadt"));
+        const Athlete collected = makeAthlete(QStringLiteral("Anna"), collectedName, -1, QDate(2008, 3, 4));
+        reader.sourceAthletes << collected;
+        QVERIFY(reader.import());
+        const Athlete read = makeAthlete(QStringLiteral("ANNA"), readName, readClub, QDate(2008, 5, 6));
+        QCOMPARE(reader.findAthlete(read), read.isSamePerson(reader.athletes.at(0)) ? reader.athletes.at(0).id : 0);
+    }
+
     void mergeCompetitorConflict()
     {
         ImportTestReader reader;

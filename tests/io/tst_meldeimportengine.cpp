@@ -627,6 +627,109 @@ private slots:
         QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
         QVERIFY(engine.report.contains(teamsReport(0, 0, 1)));
     }
+
+    // A team of the file is found among the stored teams as the list's own
+    // searches find it: the same team first, else each similar one in list
+    // order, asked about, until one is confirmed. Stored teams are written
+    // as riders, "/" and substitutes (athletes 1 to 3), "x" for another
+    // discipline; the file's team rides with athlete 1, and 2 as substitute
+    // where told. Answers are "y" and "n" in turn.
+    void teamsFoundAsTheListFindsThem_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("withSubstitute");
+        QTest::addColumn<QString>("answers");
+        QTest::newRow("same after a similar one") << QStringList{"1/3", "3", "1"} << false << "";
+        QTest::newRow("similar ones asked in order") << QStringList{"3", "1/3", "1/2", "12"} << false << "ny";
+        QTest::newRow("none confirmed") << QStringList{"1/3", "12", "1/2"} << false << "nn";
+        QTest::newRow("shared by a substitute") << QStringList{"3/2", "2", "2/3"} << true << "ny";
+        QTest::newRow("other discipline") << QStringList{"1/3x", "1/2"} << false << "y";
+        QTest::newRow("nobody shared") << QStringList{"3", "23"} << true << "";
+        QTest::newRow("same with substitute") << QStringList{"3/12", "2/3", "2/1"} << true << "n";
+    }
+    void teamsFoundAsTheListFindsThem()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(bool, withSubstitute);
+        QFETCH(QString, answers);
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ImportTestReader first;
+        fillReader(first, {registration(QStringLiteral("Adler"), 0, 1)}, 2026);
+        first.sourceAthletes << makeAthlete(QStringLiteral("Clara"), QStringLiteral("Claasen"), 7, QDate(2002, 1, 2), 3);
+        first.sourceAthletes.last().gender = 2;
+        const QList<Athlete> persons = first.sourceAthletes;
+        MeldeImportEngine setup;
+        QVERIFY(setup.importMeldung(&first, &db, &rules, true, false, true));
+        // The stored ids of athletes 1 to 3.
+        QuonDBList<Athlete> read;
+        db.getPersons(read);
+        QHash<int, int> idOf;
+        for (const Athlete &person : qAsConst(read)) {
+            for (const Athlete &given : persons) {
+                if (person.vorname == given.vorname)
+                    idOf.insert(given.id, person.id);
+            }
+        }
+        QCOMPARE(idOf.size(), 3);
+        ACCompetitorData single = registration(QStringLiteral("Adler"), 0, 1);
+        single.team.setName(QStringLiteral("Team Adler"));
+        single.team.Email = QStringLiteral("team@example.org");
+        if (withSubstitute)
+            single.team.addSubstitute(2);
+        for (const QString &code : stored) {
+            ACTeamData team;
+            team.Diszi = single.team.Diszi + (code.contains(QLatin1Char('x')) ? 1 : 0);
+            team.setName(QStringLiteral("Team ") + code);
+            bool substitutes = false;
+            for (QChar c : code) {
+                if (c == QLatin1Char('/'))
+                    substitutes = true;
+                else if (c.isDigit())
+                    substitutes ? team.addSubstitute(idOf.value(c.digitValue())) : team.addAthlete(idOf.value(c.digitValue()));
+            }
+            QVERIFY(db.insertTeam(team) > 0);
+        }
+        const auto script = [&answers](ScriptedPrompter &prompter) {
+            for (QChar c : answers)
+                c == QLatin1Char('y') ? prompter.answerYes() : prompter.answerNo();
+        };
+        // What the list's searches find, with the file's team as the engine searches it.
+        QuonDBList<ACTeamData> list;
+        db.getTeams(list);
+        ACTeamData searched = single.team;
+        searched.ID = 0;
+        searched.athletes = {idOf.value(1)};
+        searched.substitutes = withSubstitute ? QList<int>{idOf.value(2)} : QList<int>();
+        int expected = 0;
+        QStringList expectedQuestions;
+        {
+            ScriptedPrompter prompter;
+            script(prompter);
+            ACTeamData *found = list.findSame(searched, false);
+            if (!found)
+                found = list.findSimilar(searched, true);
+            expected = found ? found->ID : 0;
+            expectedQuestions = prompter.texts();
+        }
+        ImportTestReader second;
+        fillReader(second, {single}, 2026);
+        second.sourceAthletes << persons.last();
+        ScriptedPrompter prompter;
+        script(prompter);
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&second, &db, &rules, true, false, true));
+        QCOMPARE(prompter.texts(), expectedQuestions);
+        QCOMPARE(engine.starters.at(0).team.ID, expected != 0 ? expected : engine.starters.at(0).team.ID);
+        if (expected == 0) {
+            // A new team was stored for it.
+            QuonDBList<ACTeamData> after;
+            db.getTeams(after);
+            QCOMPARE(after.size(), stored.size() + 1);
+        }
+    }
 };
 
 TAVIX_TEST_MAIN(TstMeldeImportEngine)
