@@ -5,5 +5,7 @@ int main(int argc, char *argv[])
 {
     // No single-instance guard: several monitors may run on one computer.
     // The window lives until the process ends.
-    return runProgram(argc, argv, [] { return new NetMonWindow; }, true);
+    ProgramStart start;
+    start.keepWindow = true;
+    return runProgram(argc, argv, [] { return new NetMonWindow; }, start);
 }
