@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -112,6 +113,27 @@ public:
         return answer && sheet.checkAndSave();
     }
 };
+// An engine whose error hook runs code once, as an editor's event loop
+// would, and stores nothing.
+class ErrorHookEngine : public MeldeImportEngine
+{
+public:
+    std::function<void()> during;
+    bool sheetError(ACCompetitorSheet &) override
+    {
+        if (during)
+            std::exchange(during, nullptr)();
+        return false;
+    }
+};
+
+// The age class the checks give a registration, reading its athletes afresh.
+int checkedAgeClass(MeldeListeDB &db, ReglementDB &rules, const ACCompetitorData &registration)
+{
+    ACCompetitorSheet sheet(&db, registration, &rules, Competition());
+    sheet.checkSheet(true);
+    return sheet.competitor.getAgeClass();
+}
 } // namespace
 
 class TstMeldeImportEngine : public QObject
@@ -591,6 +613,59 @@ private slots:
         QCOMPARE(engine.importedIds.size(), 1);
         QVERIFY(engine.report.endsWith(sheetsReport(1, editor ? 1 : 2)));
         QCOMPARE(db.starterCount(), editor ? 1 : 2);
+    }
+
+    // An athlete changed in a hook that may open an editor is seen by the
+    // checks of the sheets after it: the first sheet fails its checks (error
+    // hook) or goes to the editor (edit mode), and there the second sheet's
+    // athlete becomes a child.
+    void athleteChangedInHookSeenByNextSheet_data()
+    {
+        QTest::addColumn<bool>("editMode");
+        QTest::newRow("error hook") << false;
+        QTest::newRow("edit hook") << true;
+    }
+    void athleteChangedInHookSeenByNextSheet()
+    {
+        QFETCH(bool, editMode);
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        EditingEngine editing;
+        ErrorHookEngine failing;
+        MeldeImportEngine &engine = editMode ? static_cast<MeldeImportEngine &>(editing) : failing;
+        ImportTestReader addresses;
+        fillReader(addresses, {}, 2026);
+        QVERIFY(engine.mergeAddresses(&addresses, &db, true));
+        const ACCompetitorData bauer = registration(QStringLiteral("Bauer"), 0, 2);
+        const int adultClass = checkedAgeClass(db, rules, bauer);
+
+        auto makeChild = [&db]() {
+            Athlete person;
+            if (!db.getAthlete(person, 2))
+                return;
+            person.birthDate = QDate(QDate::currentDate().year() - 12, 3, 1);
+            db.updateAthlete(person);
+        };
+        // The editor stores what it is given; the athlete changes in the first call.
+        editing.editMode = editMode;
+        editing.answer = true;
+        editing.during = [&]() {
+            if (editing.calls == 1)
+                makeChild();
+        };
+        failing.during = makeChild;
+        ImportTestReader reader;
+        fillReader(reader, {registration(QStringLiteral("Adler"), 0, 1, editMode), bauer}, 2026);
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+        QCOMPARE(engine.importedIds.size(), editMode ? 2 : 1);
+        ACCompetitorData stored;
+        QVERIFY(db.getCompetitorById(stored, engine.importedIds.last()));
+        QCOMPARE(stored.WbName, QStringLiteral("Bauer"));
+        QVERIFY(stored.getAgeClass() != adultClass);
+        QCOMPARE(stored.getAgeClass(), checkedAgeClass(db, rules, stored));
     }
 
     void teams()
