@@ -114,15 +114,21 @@ public:
     }
 };
 // An engine whose error hook runs code once, as an editor's event loop
-// would, and stores nothing.
+// would, checks the athletes of the sheet it was given again, as an editor
+// does, and stores nothing.
 class ErrorHookEngine : public MeldeImportEngine
 {
 public:
     std::function<void()> during;
-    bool sheetError(ACCompetitorSheet &) override
+    int checkedAgeClass = -1;
+    bool sheetError(ACCompetitorSheet &sheet) override
     {
-        if (during)
-            std::exchange(during, nullptr)();
+        if (!during)
+            return false;
+        std::exchange(during, nullptr)();
+        sheet.setCompetitor(sheet.competitor);
+        sheet.checkSheet(true);
+        checkedAgeClass = sheet.competitor.getAgeClass();
         return false;
     }
 };
@@ -615,19 +621,21 @@ private slots:
         QCOMPARE(db.starterCount(), editor ? 1 : 2);
     }
 
-    // An athlete changed in a hook that may open an editor is seen by the
-    // checks of the sheets after it: the first sheet fails its checks (error
-    // hook) or goes to the editor (edit mode), and there the second sheet's
-    // athlete becomes a child.
+    // An athlete changed while the import hands over to the user is seen by
+    // the checks of the sheets after it: a sheet fails its checks (error
+    // hook), goes to the editor (edit mode) or is asked about as a duplicate
+    // (question), and meanwhile both athletes become children.
     void athleteChangedInHookSeenByNextSheet_data()
     {
-        QTest::addColumn<bool>("editMode");
-        QTest::newRow("error hook") << false;
-        QTest::newRow("edit hook") << true;
+        QTest::addColumn<QString>("handOver");
+        QTest::newRow("error hook") << "error hook";
+        QTest::newRow("edit hook") << "edit hook";
+        QTest::newRow("question") << "question";
     }
     void athleteChangedInHookSeenByNextSheet()
     {
-        QFETCH(bool, editMode);
+        QFETCH(QString, handOver);
+        const bool editMode = handOver == QLatin1String("edit hook");
         MeldeListeDB db;
         QVERIFY(db.open(newPath("melde"), false));
         ReglementDB rules;
@@ -643,12 +651,26 @@ private slots:
         const int adultClass = checkedAgeClass(db, rules, bauer);
 
         auto makeChild = [&db]() {
-            Athlete person;
-            if (!db.getAthlete(person, 2))
-                return;
-            person.birthDate = QDate(QDate::currentDate().year() - 12, 3, 1);
-            db.updateAthlete(person);
+            for (int id : {1, 2}) {
+                Athlete person;
+                if (!db.getAthlete(person, id))
+                    return;
+                person.birthDate = QDate(QDate::currentDate().year() - 12, 3, 1);
+                db.updateAthlete(person);
+            }
         };
+        QList<ACCompetitorData> sheets{registration(QStringLiteral("Adler"), 0, 1, handOver != "error hook")};
+        if (handOver == QLatin1String("question")) {
+            // The second sheet of athlete 1 is asked about; the answer keeps it out.
+            sheets << registration(QStringLiteral("Anna (neu)"), 0);
+            prompter.setFallback([&makeChild](const PromptRequest &) {
+                makeChild();
+                PromptAnswer no;
+                no.accepted = false;
+                return no;
+            });
+        }
+        sheets << bauer;
         // The editor stores what it is given; the athlete changes in the first call.
         editing.editMode = editMode;
         editing.answer = true;
@@ -658,14 +680,17 @@ private slots:
         };
         failing.during = makeChild;
         ImportTestReader reader;
-        fillReader(reader, {registration(QStringLiteral("Adler"), 0, 1, editMode), bauer}, 2026);
+        fillReader(reader, sheets, 2026);
         QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
-        QCOMPARE(engine.importedIds.size(), editMode ? 2 : 1);
+        QCOMPARE(engine.importedIds.size(), handOver == QLatin1String("error hook") ? 1 : 2);
         ACCompetitorData stored;
         QVERIFY(db.getCompetitorById(stored, engine.importedIds.last()));
         QCOMPARE(stored.WbName, QStringLiteral("Bauer"));
         QVERIFY(stored.getAgeClass() != adultClass);
         QCOMPARE(stored.getAgeClass(), checkedAgeClass(db, rules, stored));
+        // The sheet given to the error hook reads the changed athlete too.
+        if (handOver == QLatin1String("error hook"))
+            QCOMPARE(failing.checkedAgeClass, stored.getAgeClass());
     }
 
     void teams()
