@@ -34,7 +34,7 @@ void AddressImportEngine::beforeWrite()
 void AddressImportEngine::releaseBatch()
 {
     if (batch)
-        batch->release();
+        batch->handOver();
 }
 
 namespace {

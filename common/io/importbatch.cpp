@@ -40,9 +40,15 @@ void ImportBatch::release()
     m_group.reset();
 }
 
-PromptAnswer ImportBatch::ask(const PromptRequest &request)
+void ImportBatch::handOver()
 {
     release();
+    ++m_handOvers;
+}
+
+PromptAnswer ImportBatch::ask(const PromptRequest &request)
+{
+    handOver();
     return m_previous->ask(request);
 }
 

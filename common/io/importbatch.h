@@ -31,6 +31,12 @@ public:
     void beforeWrite();
     // Commits the open group, if any.
     void release();
+    // Commits the open group before a hook that may open an editor.
+    void handOver();
+    // How often the batch has handed control to the user: every box or
+    // question passed on and every handOver. Whatever the import read before
+    // this number last changed may have been changed since.
+    int handOvers() const { return m_handOvers; }
 
     PromptAnswer ask(const PromptRequest &request) override;
 
@@ -58,5 +64,6 @@ private:
     PromptHandler *m_previous;
     std::unique_ptr<QuonTransaction> m_group;
     int m_writes = 0;
+    int m_handOvers = 0;
     QElapsedTimer m_started;
 };

@@ -1,6 +1,7 @@
 #include "meldeimportengine.h"
 
 #include "accompetitorsheet.h"
+#include "acteam.h"
 #include "competitorprinttexts.h"
 #include "conversions.h"
 #include "importbatch.h"
@@ -193,6 +194,7 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
             m_sheetIndex = std::make_unique<StoredSheetIndex>(db);
         ACCompetitorSheet sheet(db, dynamic_cast<ReglementDB *>(reglement), Competition());
         for (const ACCompetitorData &registration : qAsConst(starters)) {
+            useCurrentLookup(sheet);
             sheet.setCompetitor(registration);
             if (!prepareSheet(sheet, keepNames, startNumbers)) {
                 ++ignored;
@@ -202,10 +204,14 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
             bool checked;
             {
                 const RuleBookReads reads(reglement);
+                useCurrentLookup(sheet);
                 checked = sheet.checkSheet(false);
             }
             if (!checked) {
+                // The hook may edit the sheet and its athletes: it reads
+                // row by row.
                 releaseBatch();
+                sheet.setLookup(nullptr);
                 stored = sheetError(sheet);
             } else {
                 if (!startNumbers && findDuplicateSheet(sheet) != 0) {
@@ -216,10 +222,10 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                     // A sheet with an id is an update, which in a judgement
                     // database may remove the sheet's judgements in a
                     // transaction of its own: it runs outside the group.
-                    if (sheet.competitor.ID > 0)
-                        releaseBatch();
-                    else
+                    if (sheet.competitor.ID <= 0)
                         beforeWrite();
+                    else if (batch)
+                        batch->release();
                     stored = storeSheet(sheet);
                     if (stored && m_sheetIndex)
                         m_sheetIndex->stored(sheet.competitor);
@@ -236,6 +242,8 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                 importedIds << sheet.competitor.ID;
         }
         m_sheetIndex.reset();
+        sheet.setLookup(nullptr);
+        m_checkLookup.reset();
     }
     report += tr("<br><b>%1 neue</b> Wertungsbögen übernommen<br><b>%2 identische</b> Wertungsbögen ignoriert<br>")
                   .arg(importedIds.size())
@@ -243,6 +251,22 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     if (!reader->networkImport && !quiet)
         showMessage(report, PromptRequest::Information);
     return result;
+}
+
+void MeldeImportEngine::useCurrentLookup(ACCompetitorSheet &sheet)
+{
+    const int handOvers = batch ? batch->handOvers() : 0;
+    if (editMode || (m_checkLookup && handOvers != m_checkLookupHandOvers)) {
+        sheet.setLookup(nullptr);
+        m_checkLookup.reset();
+    }
+    if (editMode)
+        return;
+    if (!m_checkLookup) {
+        m_checkLookup = std::make_unique<ACTeamLookup>(m_db, sheet.getReglement());
+        m_checkLookupHandOvers = handOvers;
+    }
+    sheet.setLookup(m_checkLookup.get());
 }
 
 bool MeldeImportEngine::storeSheet(ACCompetitorSheet &sheet)
@@ -390,6 +414,7 @@ bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, b
     }
     ACCompetitorData changed = registration;
     changed.ID = number;
+    useCurrentLookup(sheet);
     sheet.setCompetitor(changed);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ACCompetitorSheet;
+class ACTeamLookup;
 class MeldeListeDB;
 class QuonDB;
 class StoredSheetIndex;
@@ -52,7 +53,15 @@ protected:
     bool storeSheet(ACCompetitorSheet &sheet);
 
 private:
+    // Gives the sheet the lookup of the sheet checks, read afresh when the
+    // user may have changed data since it was read (see ImportBatch::handOvers).
+    // In edit mode, where every sheet goes to the editor, the sheet reads row
+    // by row.
+    void useCurrentLookup(ACCompetitorSheet &sheet);
+
     MeldeListeDB *m_db = nullptr;
+    std::unique_ptr<ACTeamLookup> m_checkLookup;
+    int m_checkLookupHandOvers = 0;
     // While the sheets of an import are searched for duplicates.
     std::unique_ptr<StoredSheetIndex> m_sheetIndex;
     bool m_networkImport = false;

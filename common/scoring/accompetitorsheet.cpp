@@ -133,6 +133,12 @@ void ACCompetitorSheet::setReglement(ReglementDB *book)
     ruleBook = book;
 }
 
+void ACCompetitorSheet::setLookup(ACTeamLookup *shared)
+{
+    lookup = shared;
+    team.setLookup(shared);
+}
+
 QDate ACCompetitorSheet::referenceDate() const
 {
     const QDate date = getWettkampf().Datum;
@@ -228,7 +234,7 @@ QString ACCompetitorSheet::getStarterName(const ACCompetitorData &registration, 
 {
     if (registration == competitor)
         return team.getName(pairFirstNames, hasNumber);
-    ACTeam other(registrationDb, ruleBook, registration);
+    ACTeam other(registrationDb, ruleBook, registration, lookup);
     return other.getName(pairFirstNames, hasNumber);
 }
 
@@ -246,9 +252,13 @@ QList<Uebung> &ACCompetitorSheet::loadReglementUebungen()
     if (!exerciseCache.isEmpty() && exerciseCache.first().code.disci() == discipline
         && exerciseCacheLanguage == language)
         return exerciseCache;
-    UebungFilter filter;
-    filter.disci = discipline;
-    ruleBook->getUebungen(exerciseCache, &filter);
+    if (lookup) {
+        lookup->getUebungen(exerciseCache, discipline, language);
+    } else {
+        UebungFilter filter;
+        filter.disci = discipline;
+        ruleBook->getUebungen(exerciseCache, &filter);
+    }
     exerciseCacheLanguage = language;
     return exerciseCache;
 }

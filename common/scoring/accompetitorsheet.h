@@ -68,6 +68,11 @@ public:
     // The exercise cache is read again only when discipline or language change.
     void setReglement(ReglementDB *ruleBook);
     ReglementDB *getReglement() const { return ruleBook; }
+    // A lookup, when given, answers the reads of the team (persons, clubs,
+    // team records, age classes) and the rule book's exercises for the sheets
+    // of one import; null reads row by row. A copy of the sheet reads row by
+    // row.
+    void setLookup(ACTeamLookup *shared);
 
     // Form type 0, 1 or 2 of the registration's discipline; on type 2 the
     // registration's gender may differ from its athletes'.
@@ -157,6 +162,8 @@ public:
     int32_t lineUnit = 0;
 
 private:
+    ACTeamLookup *lookup = nullptr;
+
     // The reference date of the age checks: the competition's, else today.
     QDate referenceDate() const;
     // Starts a check: clears its error bit, sets or clears its tested bit and

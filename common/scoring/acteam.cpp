@@ -116,6 +116,27 @@ void ACTeamLookup::getAgeClassList(QList<AltersklasseRow> &list, int discipline)
     list = known.value();
 }
 
+void ACTeamLookup::getUebungen(QList<Uebung> &list, int discipline, const QString &language)
+{
+    list.clear();
+    if (!ruleBook)
+        return;
+    if (language != exerciseLanguage) {
+        exercises.clear();
+        exerciseLanguage = language;
+    }
+    const auto known = exercises.constFind(discipline);
+    if (known != exercises.constEnd()) {
+        list = known.value();
+        return;
+    }
+    UebungFilter filter;
+    filter.disci = discipline;
+    // A failed read is not kept: the next sheet asks again.
+    if (ruleBook->getUebungen(list, &filter))
+        exercises.insert(discipline, list);
+}
+
 // ---------------------------------------------------------------------------
 // The team
 

@@ -21,11 +21,12 @@ class ReglementDB;
 
 // What the teams of one list build read: the persons, the clubs (without
 // logos) and the team records, each table read once when the lookup is made,
-// and the rule book's discipline names and age classes, each read once per
-// discipline on first use. The answers are those of the single-row reads at
-// the time the lookup was made, so a lookup lives for one build only; a
-// build after a change makes a new one. A table that could not be read is
-// asked row by row as before.
+// and the rule book's discipline names, age classes and exercises, each read
+// once per discipline on first use. The answers are those of the single-row
+// reads at the time the lookup was made, so a lookup lives for one build (or
+// the checks of an import up to the next moment the user may change data)
+// only; a build after a change makes a new one. A table that could not be
+// read is asked row by row as before.
 class ACTeamLookup
 {
 public:
@@ -40,6 +41,9 @@ public:
     // As the rule book's getDisziplinName and getAgeClassList(list, discipline, 0).
     QString getDisziplinName(int discipline);
     void getAgeClassList(QList<AltersklasseRow> &list, int discipline);
+    // As the rule book's getUebungen for one discipline, in the language
+    // given (the exercise texts follow the user's language).
+    void getUebungen(QList<Uebung> &list, int discipline, const QString &language);
 
 private:
     AddressDB *db;
@@ -52,6 +56,8 @@ private:
     QHash<int, ACTeamData> teams;
     QHash<int, QString> disciplineNames;
     QHash<int, QList<AltersklasseRow>> ageClasses;
+    QString exerciseLanguage;
+    QHash<int, QList<Uebung>> exercises;
 };
 
 // The athletes behind one registration (a single athlete, a pair or a team
@@ -81,6 +87,9 @@ public:
     void loadTeam(int id);
     bool setCompetitor(const ACCompetitorData &registration);
     const ACTeamData &getTeam() const { return team; }
+    // The lookup that answers from now on (null: row by row); what the team
+    // read before is kept.
+    void setLookup(ACTeamLookup *shared) { lookup = shared; }
 
     // Athletes.
     QList<int> getAthleteIds(int kind) const;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -112,6 +113,33 @@ public:
         return answer && sheet.checkAndSave();
     }
 };
+// An engine whose error hook runs code once, as an editor's event loop
+// would, checks the athletes of the sheet it was given again, as an editor
+// does, and stores nothing.
+class ErrorHookEngine : public MeldeImportEngine
+{
+public:
+    std::function<void()> during;
+    int checkedAgeClass = -1;
+    bool sheetError(ACCompetitorSheet &sheet) override
+    {
+        if (!during)
+            return false;
+        std::exchange(during, nullptr)();
+        sheet.setCompetitor(sheet.competitor);
+        sheet.checkSheet(true);
+        checkedAgeClass = sheet.competitor.getAgeClass();
+        return false;
+    }
+};
+
+// The age class the checks give a registration, reading its athletes afresh.
+int checkedAgeClass(MeldeListeDB &db, ReglementDB &rules, const ACCompetitorData &registration)
+{
+    ACCompetitorSheet sheet(&db, registration, &rules, Competition());
+    sheet.checkSheet(true);
+    return sheet.competitor.getAgeClass();
+}
 } // namespace
 
 class TstMeldeImportEngine : public QObject
@@ -591,6 +619,78 @@ private slots:
         QCOMPARE(engine.importedIds.size(), 1);
         QVERIFY(engine.report.endsWith(sheetsReport(1, editor ? 1 : 2)));
         QCOMPARE(db.starterCount(), editor ? 1 : 2);
+    }
+
+    // An athlete changed while the import hands over to the user is seen by
+    // the checks of the sheets after it: a sheet fails its checks (error
+    // hook), goes to the editor (edit mode) or is asked about as a duplicate
+    // (question), and meanwhile both athletes become children.
+    void athleteChangedInHookSeenByNextSheet_data()
+    {
+        QTest::addColumn<QString>("handOver");
+        QTest::newRow("error hook") << "error hook";
+        QTest::newRow("edit hook") << "edit hook";
+        QTest::newRow("question") << "question";
+    }
+    void athleteChangedInHookSeenByNextSheet()
+    {
+        QFETCH(QString, handOver);
+        const bool editMode = handOver == QLatin1String("edit hook");
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        EditingEngine editing;
+        ErrorHookEngine failing;
+        MeldeImportEngine &engine = editMode ? static_cast<MeldeImportEngine &>(editing) : failing;
+        ImportTestReader addresses;
+        fillReader(addresses, {}, 2026);
+        QVERIFY(engine.mergeAddresses(&addresses, &db, true));
+        const ACCompetitorData bauer = registration(QStringLiteral("Bauer"), 0, 2);
+        const int adultClass = checkedAgeClass(db, rules, bauer);
+
+        auto makeChild = [&db]() {
+            for (int id : {1, 2}) {
+                Athlete person;
+                if (!db.getAthlete(person, id))
+                    return;
+                person.birthDate = QDate(QDate::currentDate().year() - 12, 3, 1);
+                db.updateAthlete(person);
+            }
+        };
+        QList<ACCompetitorData> sheets{registration(QStringLiteral("Adler"), 0, 1, handOver != "error hook")};
+        if (handOver == QLatin1String("question")) {
+            // The second sheet of athlete 1 is asked about; the answer keeps it out.
+            sheets << registration(QStringLiteral("Anna (neu)"), 0);
+            prompter.setFallback([&makeChild](const PromptRequest &) {
+                makeChild();
+                PromptAnswer no;
+                no.accepted = false;
+                return no;
+            });
+        }
+        sheets << bauer;
+        // The editor stores what it is given; the athlete changes in the first call.
+        editing.editMode = editMode;
+        editing.answer = true;
+        editing.during = [&]() {
+            if (editing.calls == 1)
+                makeChild();
+        };
+        failing.during = makeChild;
+        ImportTestReader reader;
+        fillReader(reader, sheets, 2026);
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+        QCOMPARE(engine.importedIds.size(), handOver == QLatin1String("error hook") ? 1 : 2);
+        ACCompetitorData stored;
+        QVERIFY(db.getCompetitorById(stored, engine.importedIds.last()));
+        QCOMPARE(stored.WbName, QStringLiteral("Bauer"));
+        QVERIFY(stored.getAgeClass() != adultClass);
+        QCOMPARE(stored.getAgeClass(), checkedAgeClass(db, rules, stored));
+        // The sheet given to the error hook reads the changed athlete too.
+        if (handOver == QLatin1String("error hook"))
+            QCOMPARE(failing.checkedAgeClass, stored.getAgeClass());
     }
 
     void teams()
