@@ -47,6 +47,13 @@ QString decodeText(const char *bytes, int length)
     if (!bytes)
         return QString();
     int n = length < 0 ? int(std::strlen(bytes)) : int(qstrnlen(bytes, size_t(length)));
+    // Plain ASCII, most stored texts and every number, reads the same either
+    // way, without the codec's state.
+    int ascii = 0;
+    while (ascii < n && uchar(bytes[ascii]) < 0x80)
+        ++ascii;
+    if (ascii == n)
+        return QString::fromLatin1(bytes, n);
     QTextCodec::ConverterState state;
     const QString text = utf8->toUnicode(bytes, n, &state);
     if (state.invalidChars == 0 && state.remainingChars == 0)

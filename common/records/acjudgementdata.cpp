@@ -391,7 +391,7 @@ bool ACJudgementData::removeAll(QuonDB &db, int wbId)
 // One row of "wertung" read by column position; the times stay empty. A
 // full row is that of "SELECT *"; otherwise the row holds the first twelve
 // columns and then the tactical groups, and the marks of the exercises stay 0.
-ACJudgementData ACJudgementData::fromRow(const QStringList &row, bool full)
+ACJudgementData ACJudgementData::fromRow(const QStringList &row, bool full, LocalTimes &times)
 {
     ACJudgementData j;
     auto value = [&row](int i) { return i < row.size() ? textToInt(row.at(i)) : 0; };
@@ -400,7 +400,11 @@ ACJudgementData ACJudgementData::fromRow(const QStringList &row, bool full)
     j.WbID = value(1);
     j.WettID = value(2);
     j.Startnummer = value(3);
-    j.timeStamp = QDateTime::fromSecsSinceEpoch(value(4));
+    const qint64 stamp = value(4);
+    auto known = times.constFind(stamp);
+    if (known == times.constEnd())
+        known = times.insert(stamp, QDateTime::fromSecsSinceEpoch(stamp));
+    j.timeStamp = known.value();
     j.State = value(5);
     j.Gericht = value(6);
     j.Ansager = text(7);
@@ -463,8 +467,9 @@ bool ACJudgementData::getJudgement(QuonDB &db, ACJudgementList &list, const Judg
         qDebug().noquote() << "getJudgement failed: " + db.lastError();
         return false;
     }
+    LocalTimes times;
     for (const QStringList &row : qAsConst(result.rows)) {
-        ACJudgementData j = fromRow(row, true);
+        ACJudgementData j = fromRow(row, true, times);
         QuonDBResult timesRows;
         if (db.select(QStringLiteral("SELECT * FROM %1 WHERE ID = %2;").arg(QLatin1String(timesTableName())).arg(j.ID),
                       timesRows)) {
@@ -546,8 +551,9 @@ bool ACJudgementData::getLatestResultsOfCompetition(QuonDB &db, int wettId, QHas
     }
     QHash<int, ACJudgementList> bySheet;
     QList<int> order;
+    LocalTimes times;
     for (const QStringList &row : qAsConst(result.rows)) {
-        const ACJudgementData j = fromRow(row, false);
+        const ACJudgementData j = fromRow(row, false, times);
         if (j.WbID <= 0)
             continue;
         auto found = bySheet.find(j.WbID);

@@ -119,7 +119,11 @@ private:
     int storeRow(QuonDB &db, const QString &statement);
     // Columns of "wertung" by position: ID to AbzugAusf, then from T1_LFD on the tactical groups.
     enum { LeadingColumns = 12, FirstTacticalColumn = 170 };
-    static ACJudgementData fromRow(const QStringList &row, bool full);
+    // The local times of the stamps read so far, by stored seconds: a query's
+    // judgements share few distinct stamps (the juries of one release share
+    // theirs), and each conversion asks the C library for the time zone.
+    using LocalTimes = QHash<qint64, QDateTime>;
+    static ACJudgementData fromRow(const QStringList &row, bool full, LocalTimes &times);
     // The newest judgement of each jury 1..3 of all, in jury order; the state
     // becomes that of the last one kept.
     static void latestOfJuries(const ACJudgementList &all, ACJudgementList &list, int *stateOut);

@@ -67,6 +67,30 @@ private slots:
         QCOMPARE(decodeText(QByteArray("ab\0cd", 5)), QStringLiteral("ab"));
     }
 
+    void decodeTextForms_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QByteArray("") << QString::fromLatin1("");
+        QTest::newRow("number") << QByteArray("-1774746000") << QStringLiteral("-1774746000");
+        QTest::newRow("controls and DEL") << QByteArray("a\tb\r\n\x01\x7f") << QString::fromLatin1("a\tb\r\n\x01\x7f");
+        QTest::newRow("UTF-8 after ASCII") << QByteArray("Jörg \"Der Ansager\"") << QStringLiteral("Jörg \"Der Ansager\"");
+        QTest::newRow("UTF-8 first") << QByteArray("€ 5") << QStringLiteral("€ 5");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfx") << QStringLiteral("x");
+        QTest::newRow("Latin-1 at the end") << QByteArray("Gr\xfc") << QStringLiteral("Grü");
+        QTest::newRow("cut UTF-8") << QByteArray("ab\xc3") << QString::fromLatin1("ab\xc3");
+    }
+    // Every stored form reads as before, a non-null text also when empty.
+    void decodeTextForms()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString read = decodeText(bytes.constData(), -1);
+        QCOMPARE(read, text);
+        QVERIFY(!read.isNull());
+        QCOMPARE(decodeText(bytes), text);
+    }
+
     void sqlTexts()
     {
         QCOMPARE(sqlSafe(QStringLiteral("a\"b\\c&d;e'f")), QStringLiteral("a'b/c+d,e'f"));

@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace {
 
 class TestDB : public QuonDB
@@ -79,6 +81,8 @@ private slots:
     void tacticalOutOfRange();
     void consistencyCheck();
     void latestOfJuries();
+    void readTimeStamps_data();
+    void readTimeStamps();
     void guardedRemove_data();
     void guardedRemove();
     void attestFehlt();
@@ -459,6 +463,80 @@ void TestJudgementTables::latestOfJuries()
     QVERIFY(ACJudgementData::getLatestOfJuries(*m_db, list, 5, 3, &state));
     QCOMPARE(ids(list), (QList<int>{j1newest, j2first, j3}));
     QCOMPARE(state, 0);
+}
+
+void TestJudgementTables::readTimeStamps_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QList<qint64>>("stamps"); // one sheet each, read in this order
+    QTest::addColumn<QStringList>("local");    // the local time and offset each reads as
+    QTest::newRow("Berlin, into summer time")
+        << QByteArray("Europe/Berlin") << QList<qint64>{1774745999, 1774746000, 1774745999, 1774746000}
+        << QStringList{"2026-03-29 01:59:59 3600", "2026-03-29 03:00:00 7200", "2026-03-29 01:59:59 3600",
+                       "2026-03-29 03:00:00 7200"};
+    QTest::newRow("Berlin, the repeated hour")
+        << QByteArray("Europe/Berlin") << QList<qint64>{1792888200, 1792891800, 1792888200, 1792891800}
+        << QStringList{"2026-10-25 02:30:00 7200", "2026-10-25 02:30:00 3600", "2026-10-25 02:30:00 7200",
+                       "2026-10-25 02:30:00 3600"};
+    QTest::newRow("New York, both edges")
+        << QByteArray("America/New_York") << QList<qint64>{1772953199, 1772953200, 1793511000, 1793514600, 1793511000}
+        << QStringList{"2026-03-08 01:59:59 -18000", "2026-03-08 03:00:00 -14400", "2026-11-01 01:30:00 -14400",
+                       "2026-11-01 01:30:00 -18000", "2026-11-01 01:30:00 -14400"};
+    QTest::newRow("UTC, none and one shared")
+        << QByteArray("UTC") << QList<qint64>{0, 1700000000, 0, 1700000000}
+        << QStringList{"1970-01-01 00:00:00 0", "2023-11-14 22:13:20 0", "1970-01-01 00:00:00 0",
+                       "2023-11-14 22:13:20 0"};
+}
+
+// A stored time stamp reads as the local time of its seconds, the same as a
+// conversion of its own, also where judgements of one query share stamps and
+// where a local time occurs twice, both through the sheet's judgements and
+// through the latest results of a competition.
+void TestJudgementTables::readTimeStamps()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QList<qint64>, stamps);
+    QFETCH(QStringList, local);
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    auto text = [](const QDateTime &t) {
+        return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + QString::number(t.offsetFromUtc());
+    };
+    QHash<int, int> sheetOf;
+    for (int i = 0; i < stamps.size(); ++i) {
+        ACJudgementData j = judgement(i + 1, 3, 1, 4);
+        j.insert(*m_db);
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE wertung SET timeStamp = %1 WHERE ID = %2;").arg(stamps[i]).arg(j.ID)));
+        sheetOf.insert(j.ID, i);
+    }
+    ACJudgementList all;
+    const JudgementFilter filter(0, 0, 3);
+    QVERIFY(ACJudgementData::getJudgement(*m_db, all, &filter));
+    QCOMPARE(all.size(), stamps.size());
+    QHash<int, ACJudgementData::LatestOfJuries> sheets;
+    QVERIFY(ACJudgementData::getLatestResultsOfCompetition(*m_db, 3, sheets));
+    QCOMPARE(sheets.size(), stamps.size());
+    for (const ACJudgementData &j : qAsConst(all)) {
+        const int i = sheetOf.value(j.ID);
+        const QDateTime latest = sheets.value(i + 1).judgements.value(0).timeStamp;
+        const QDateTime own = QDateTime::fromSecsSinceEpoch(stamps[i]);
+        QCOMPARE(j.timeStamp, own);
+        QCOMPARE(latest, own);
+        QCOMPARE(j.timeStamp.timeSpec(), Qt::LocalTime);
+        QCOMPARE(latest.timeSpec(), Qt::LocalTime);
+        QCOMPARE(text(j.timeStamp), local[i]);
+        QCOMPARE(text(latest), local[i]);
+        QCOMPARE(j.timeStamp.toString(Qt::ISODate), own.toString(Qt::ISODate));
+    }
 }
 
 void TestJudgementTables::guardedRemove_data()
