@@ -22,7 +22,18 @@ const QSizeF a4PagePoints = QPageSize::size(QPageSize::A4, QPageSize::Point);
 
 namespace {
 const double tenMillimetres = 28.346456692913385;
+
+// A block's layout throws its shaped glyphs away once it is laid out, and
+// painting it shapes the text again. The printed documents keep them: every
+// page is painted right after the layout.
+void keepShapedText(QTextDocument *document)
+{
+    if (!document)
+        return;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
 }
+} // namespace
 
 QuonDocPrinter::QuonDocPrinter() = default;
 
@@ -110,6 +121,9 @@ bool QuonDocPrinter::printPages(QPrinter *printer)
         clear();
         return false;
     }
+    keepShapedText(header);
+    keepShapedText(footer);
+    keepShapedText(body);
     QSizeF size(pageRect.width(), pageRect.height());
     int headerWidth = 0;
     int headerHeight = 0;

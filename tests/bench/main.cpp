@@ -7,7 +7,7 @@
 
 // The benchmark program: every case of the suite against its floor, medians and
 // ratios printed one line per case and size.
-//   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--log]
+//   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME]
 int main(int argc, char *argv[])
 {
     TestEnv::prepare();
