@@ -5,6 +5,8 @@
 #   ./run.sh                      the chief judge's program (TavixObmann)
 #   ./run.sh TavixKampfrichter    any other program, by its name
 #   ./run.sh TavixAnzeige --id=1  arguments after the name go to the program
+# BUILD_JOBS sets the number of build jobs (default: all cores), BUILD_DIR the
+# build folder (default: build).
 set -euo pipefail
 cd "$(dirname "$0")"
 program=${1:-TavixObmann}
@@ -21,7 +23,8 @@ case "$program" in
 esac
 ./tools/setup-deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
+BUILD_JOBS=${BUILD_JOBS:-$(nproc)}
 ./tools/configure.sh "$BUILD_DIR"
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$target" runtime_data tavix_language_de reglement_html_de
+cmake --build "$BUILD_DIR" -j "$BUILD_JOBS" --target "$target" runtime_data tavix_language_de reglement_html_de
 cd "$BUILD_DIR/bin"
 exec "./$program" "$@"
