@@ -342,6 +342,7 @@ void TestJudging::initTestCase()
     m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("E2E_KEEP"));
     QVERIFY(makeOfficeDatabase());
     if (TAVIX_E2E_LOSS) {
+        TAVIX_REQUIRE_TOOL("nft");
         NetTestEnv::sh("nft delete table inet tvxloss 2>/dev/null; true");
         QVERIFY(NetTestEnv::sh("nft add table inet tvxloss && nft add chain inet tvxloss in "
                                "'{ type filter hook input priority 0; policy accept; }' && "

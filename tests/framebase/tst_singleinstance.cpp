@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <memory>
@@ -73,6 +74,15 @@ class TstSingleInstance : public QObject
     Q_OBJECT
 
 private slots:
+    // The guards' sockets lie in the temporary folder, and copies killed by
+    // the cases leave theirs behind: they go into a folder of this test's own.
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        QCOMPARE(QDir::tempPath(), m_tmp.path());
+    }
+
     void firstStartAsksNothing()
     {
         ScriptedPrompter prompter;
@@ -202,6 +212,9 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toStringList(), list);
         QVERIFY(!log.matching(QStringLiteral("received %1 bytes").arg(bytes.size())).isEmpty());
     }
+
+private:
+    QTemporaryDir m_tmp;
 };
 
 TAVIX_TEST_MAIN_CORE(TstSingleInstance)

@@ -618,6 +618,7 @@ void TestInternetAdapter::endToEndOverTwoNamespaces()
     QString why;
     if (!NetTestEnv::isolated(&why))
         QSKIP(qPrintable(why));
+    TAVIX_REQUIRE_TOOL("nft");
     // Two places joined by a veth link that carries no station traffic: the
     // relays' TCP connection is the only way between the two stations.
     QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));

@@ -34,6 +34,7 @@ void TestNetLoss::cleanupTestCase()
 
 void TestNetLoss::thousandMessagesUnderLoss()
 {
+    TAVIX_REQUIRE_TOOL("nft");
     const int messages = 1000;
     TavixNetIo chief(1, 1, 0);
     std::vector<std::unique_ptr<TavixNetIo>> juries;

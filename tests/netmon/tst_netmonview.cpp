@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
@@ -227,8 +228,14 @@ void TestNetMonView::twoMonitorsSideBySide()
     QVERIFY2(QFileInfo::exists(program), qPrintable(program));
     FakePeer peer;
     QVERIFY(peer.openLoopback());
+    // Each writes its debug log into the temporary folder: this test's own.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
     QProcess first, second;
     for (QProcess *p : {&first, &second}) {
+        p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setWorkingDirectory(TestEnv::binaryDir() + QStringLiteral("/bin"));
         p->start(program, {QStringLiteral("-platform"), QStringLiteral("offscreen")});

@@ -6,11 +6,28 @@
 
 namespace TestEnv {
 
+namespace {
+const QStringList systemDirs{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+}
+
 void prepare()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
+    // The shell commands of the tests and the tools they start find nft and
+    // ip by name, also where this user's PATH lacks the system folders.
+    QStringList path = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &dir : systemDirs)
+        if (!path.contains(dir))
+            path << dir;
+    qputenv("PATH", path.join(QLatin1Char(':')).toLocal8Bit());
+}
+
+QString systemTool(const QString &name)
+{
+    const QString onPath = QStandardPaths::findExecutable(name);
+    return onPath.isEmpty() ? QStandardPaths::findExecutable(name, systemDirs) : onPath;
 }
 
 QString sourceDir()

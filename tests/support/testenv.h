@@ -7,7 +7,12 @@
 // standard paths (nothing touches the real user folders), and the paths of the
 // source and build trees.
 namespace TestEnv {
+// Also puts /usr/sbin and /sbin on PATH when it lacks them (see systemTool).
 void prepare();
+// The path of a system tool such as nft, ip, setpriv or unshare, looked up on
+// PATH and in /usr/sbin and /sbin, where Debian keeps some of them out of an
+// ordinary user's PATH; empty when it is not installed.
+QString systemTool(const QString &name);
 // The folder of the project's sources (for shipped data) and of the build.
 QString sourceDir();
 QString binaryDir();
@@ -21,6 +26,13 @@ bool copyLanguageFolder(const QString &folder);
 // an empty text when the file can't be written.
 QString writeFile(const QString &path, const QByteArray &bytes);
 }
+
+// Skips the test function when a system tool it calls is not installed.
+#define TAVIX_REQUIRE_TOOL(name)                                                                   \
+    do {                                                                                           \
+        if (TestEnv::systemTool(QStringLiteral(name)).isEmpty())                                   \
+            QSKIP(name " is not installed (looked on PATH, in /usr/sbin and /sbin)");              \
+    } while (false)
 
 // Like QTEST_MAIN, with TestEnv::prepare() before the application object.
 #define TAVIX_TEST_MAIN(TestObject)                                                                \

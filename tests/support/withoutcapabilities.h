@@ -1,7 +1,8 @@
 #pragma once
 
+#include "testenv.h"
+
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 // For cases that need file permissions to hold: a process that may write
@@ -16,7 +17,7 @@ namespace WithoutCapabilities {
 inline bool start(QProcess &child, QStringList command, bool privileged)
 {
     if (privileged) {
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        const QString setpriv = TestEnv::systemTool(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             return false;
         command = QStringList{setpriv, QStringLiteral("--inh-caps=-all"),
