@@ -10,12 +10,16 @@
 // One station known to a transport, identified by its address and host name
 // together: when it was last heard, when its entry was created or last
 // replaced by a DATA packet, and that packet's counter and sequence number.
+// lastHeard and lastData are wall-clock times; whether the station is still
+// there is judged by aliveAt, on a clock that a change of the system time
+// does not move.
 struct AppLocation
 {
     TavixAddress address;
     char host[TavixNet::HostNameSize] = {};
     qint64 lastHeard = 0; // seconds since 1970; 0 when just created or replaced
     qint64 lastData = 0;  // seconds since 1970
+    qint64 aliveAt = 0;   // the later of the two, in seconds of the transport's monotonic clock
     quint32 counter = 0;
     quint32 seq = 0;
     // Send time (ms since 1970) of the last PING that restarted the entry's
@@ -36,7 +40,7 @@ Q_DECLARE_METATYPE(AppLocation)
 // host byte order between transmissions, then the payload).
 struct QueuePacket
 {
-    qint64 queuedAt = 0; // wall-clock milliseconds since 1970
+    qint64 queuedAt = 0; // milliseconds of the transport's monotonic clock
     quint16 latestKind = 0; // sendLatest's kind; 0 for a packet that keeps its place whatever comes
     alignas(8) char packet[TavixNet::MaxDatagram] = {};
 

@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,6 +25,12 @@ namespace {
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 sockaddr_in destinationFor(bool loopback)
@@ -144,6 +151,14 @@ qint64 TavixNetIo::now() const
     return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
 }
 
+// Silences and periods are measured on this clock: an operator setting the
+// time or a time sync stepping the system clock must neither drop every
+// station at once nor keep one that has gone.
+qint64 TavixNetIo::monotonicMs() const
+{
+    return m_monotonic ? m_monotonic() : steadyMs();
+}
+
 QString TavixNetIo::ownHostName() const
 {
     return decodeText(hostName, int(qstrnlen(hostName, sizeof(hostName))));
@@ -192,7 +207,7 @@ void TavixNetIo::newIface(const ExtendedNetworkInterface *iface)
     qDebug() << " TavixNetIo::newIface: " << iface->humanReadableName() << iface->ipv4Address().toString();
     lastLoopback = 0;
     versionCountdown = 10;
-    lastExternal = now();
+    lastExternal = monotonicSecs();
     QUdpSocket *socket = nullptr;
     for (auto it = sockets.begin(); it != sockets.end(); ++it) {
         if (it.value() == iface) {
@@ -433,13 +448,14 @@ void TavixNetIo::answerPing(const NetPacketHeader *packet, const QHostAddress &s
 void TavixNetIo::sendPong()
 {
     const qint64 ms = nowMs();
+    const qint64 tick = steadyMs();
     const int interval = heartbeatInterval.load();
     if (lastHeartbeatTick != 0) {
-        const qint64 measured = ms - lastHeartbeatTick;
+        const qint64 measured = tick - lastHeartbeatTick;
         if (qAbs(measured - heartbeatTimer->interval()) > 10)
             qDebug("TavixNetIo::sendPong: timeout was %d instead of %d", int(measured), heartbeatTimer->interval());
     }
-    lastHeartbeatTick = ms;
+    lastHeartbeatTick = tick;
     if (interval != heartbeatTimer->interval()) {
         qDebug("heartbeat interval changed: %d --> %d", heartbeatTimer->interval(), interval);
         heartbeatTimer->setInterval(interval);
@@ -573,6 +589,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     record.host[TavixNet::HostNameSize - 1] = 0;
     record.lastHeard = 0;
     record.lastData = now();
+    record.aliveAt = monotonicSecs();
     record.counter = header->counter;
     record.seq = header->seq;
 
@@ -637,8 +654,10 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             gotAck(header);
             break;
         }
-        if (known)
+        if (known) {
             known->lastHeard = now();
+            known->aliveAt = monotonicSecs();
+        }
         return true;
     case DATA: {
         const int ownType = ownAddr >> 4;
@@ -692,9 +711,10 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 
     // Step 7: refresh a known sender, enter a new one (never for an ACK).
     known = findApp(record, false);
-    if (known)
+    if (known) {
         known->lastHeard = now();
-    else if (header->packetType != ACK)
+        known->aliveAt = monotonicSecs();
+    } else if (header->packetType != ACK)
         findApp(record, true);
     return true;
 }
@@ -704,12 +724,12 @@ void TavixNetIo::recvPong(const NetPacketHeader *packet, const QHostAddress &sou
     const auto *pong = reinterpret_cast<const PongPayload *>(TavixNet::payloadOf(packet));
     const quint32 senderCode = TavixAddress::fromWire(packet->srcAddr, packet->srcSub).stationCode();
     if (std::strncmp(pong->ping.host, hostName, TavixNet::HostNameSize) != 0) {
-        lastExternal = now();
+        lastExternal = monotonicSecs();
         statistic->countHeartbeat(senderCode);
     } else if (isLoopbackSource(source)) {
-        lastLoopback = now();
+        lastLoopback = monotonicSecs();
     } else {
-        lastExternal = now();
+        lastExternal = monotonicSecs();
         statistic->countHeartbeat(senderCode);
         if (qFromLittleEndian(pong->ipv4) == 0)
             statistic->countLoopTime(int(qMax<qint64>(0, nowMs() - TavixNet::pingPayloadTime(&pong->ping))));
@@ -763,6 +783,7 @@ AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
             std::memcpy(entry->host, loc.host, sizeof(entry->host));
             entry->lastHeard = loc.lastHeard;
             entry->lastData = loc.lastData;
+            entry->aliveAt = loc.aliveAt;
             entry->counter = loc.counter;
             entry->seq = loc.seq;
         }
@@ -836,9 +857,9 @@ void TavixNetIo::checkAlive()
 {
     rejoin();
 
-    const qint64 t = now();
+    const qint64 t = monotonicSecs();
     for (AppLocation *entry = stations.first(); entry;) {
-        if (t - entry->lastData > 25 && t - entry->lastHeard > 25) {
+        if (t - entry->aliveAt > 25) {
             removeStation(entry);
             entry = stations.first();
             continue;
@@ -909,8 +930,8 @@ void TavixNetIo::checkAlive()
 
 void TavixNetIo::rejoin()
 {
-    const qint64 t = now();
-    if (!rejoinEnabled || t - lastRejoin < 180)
+    const qint64 t = monotonicSecs();
+    if (!rejoinEnabled || (lastRejoin >= 0 && t - lastRejoin < 180))
         return;
     lastRejoin = t;
     qWarning() << "TavixNetIo::rejoin()";
@@ -994,7 +1015,7 @@ void TavixNetIo::encodeDestination(const TavixAddress *to, quint8 *dstAddr, quin
 QueuePacket *TavixNetIo::makePacket(const void *data, int size, quint8 dstAddr, quint8 dstSub)
 {
     auto *packet = new QueuePacket;
-    packet->queuedAt = nowMs();
+    packet->queuedAt = monotonicMs();
     NetPacketHeader *header = packet->header();
     header->seq = nextSeq(nullptr, true);
     header->size = quint16(size);
@@ -1061,7 +1082,7 @@ int TavixNetIo::sendLatest(const void *data, int size, const TavixAddress *to, q
         }
         if (!overtaken) {
             QueuePacket *packet = sendQueue.at(waiting);
-            packet->queuedAt = nowMs();
+            packet->queuedAt = monotonicMs();
             packet->header()->size = quint16(size);
             std::memcpy(TavixNet::payloadOf(packet->header()), data, size_t(size));
             noteQueued(packet);
@@ -1163,7 +1184,7 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         QueuePacket *head = sendQueue.firstElement();
         NetPacketHeader *header = head->header();
         const quint32 code = (quint32(header->dstAddr) << 8) | header->dstSub;
-        const qint64 sentAt = nowMs();
+        const qint64 sentAt = monotonicMs();
         if (inFlight == head) {
             if (debugOn())
                 qDebug("resending Packet %d", int(header->seq));
@@ -1252,7 +1273,7 @@ void TavixNetIo::gotAck(const NetPacketHeader *header)
     }
     const NetPacketHeader *sent = inFlight->header();
     const quint32 code = (quint32(sent->dstAddr) << 8) | sent->dstSub;
-    statistic->countAck(code, int(qMax<qint64>(0, nowMs() - inFlight->queuedAt)));
+    statistic->countAck(code, int(qMax<qint64>(0, monotonicMs() - inFlight->queuedAt)));
     const int seq = int(sent->seq);
     sendQueue.removeFirst();
     inFlight = nullptr;

@@ -85,10 +85,14 @@ public:
     // Number of DATA packets waiting (the one in flight included).
     int queuedPackets();
 
-    // Test seams: the clock of the housekeeping (seconds since 1970) and the
-    // resend interval (200 ms).
+    // Test seams: the wall clock of the station records (seconds since 1970),
+    // the monotonic clock (milliseconds from any start) that measures the
+    // silences and periods of the housekeeping and the time packets wait,
+    // and the resend interval (200 ms).
     using SecondsClock = std::function<qint64()>;
+    using MillisClock = std::function<qint64()>;
     void setClock(SecondsClock clock) { m_clock = std::move(clock); }
+    void setMonotonicClock(MillisClock clock) { m_monotonic = std::move(clock); }
     void setResendInterval(int ms) { m_resendInterval = ms; }
 
 public slots:
@@ -128,6 +132,8 @@ private:
     };
 
     qint64 now() const;
+    qint64 monotonicMs() const;
+    qint64 monotonicSecs() const { return monotonicMs() / 1000; }
     void newIface(const ExtendedNetworkInterface *iface);
     bool bindSocket(QUdpSocket *socket, const ExtendedNetworkInterface *iface);
     bool joinGroup(qintptr fd, const ExtendedNetworkInterface *iface, bool join);
@@ -187,6 +193,8 @@ private:
     QTimer *heartbeatTimer = nullptr;
     std::atomic<int> heartbeatInterval{5000};
     QTimer aliveTimer;
+    // Monotonic seconds when something last came over an external interface
+    // and when the own heartbeat last came back over loopback; 0 for not yet.
     qint64 lastExternal = 0;
     qint64 lastLoopback = 0;
     char hostName[TavixNet::HostNameSize] = {};
@@ -202,7 +210,7 @@ private:
     QMutex queueMutex;
     QThread *heartbeatThread = nullptr;
     qint32 writeFailures = 0;
-    qint64 lastRejoin = 0;
+    qint64 lastRejoin = -1; // monotonic seconds; -1 before the first
     qint32 recvStuckCount = 0;
     qint32 sendBusyCount = 0;
 
@@ -210,11 +218,12 @@ private:
     // traffic counters between the GUI thread and the heartbeat thread.
     QMutex sendMutex;
     QVector<SendTarget> sendTargets;
-    qint64 lastHeartbeatTick = 0;
+    qint64 lastHeartbeatTick = 0; // monotonic milliseconds, on the heartbeat thread
     int recvDepth = 0;
     int queueLockDepth = 0;
     Qt::HANDLE queueLockThread = nullptr;
     SecondsClock m_clock;
+    MillisClock m_monotonic;
     int m_resendInterval = 200;
 
     // For sendLatest: per destination the content of a kind queued last,

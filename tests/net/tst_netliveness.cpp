@@ -5,12 +5,28 @@
 #include "testenv.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
+#include <chrono>
 #include <memory>
 
 namespace {
+AppLocation station(const TavixAddress &address, const char *host)
+{
+    AppLocation l;
+    l.address = address;
+    qstrncpy(l.host, host, sizeof(l.host));
+    return l;
+}
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool from(const PeerDatagram &d, quint8 addr, quint8 sub, int kind)
 {
     return d.srcAddr() == addr && d.srcSub() == sub && d.kind() == kind;
@@ -33,6 +49,8 @@ private slots:
     void changeAddressRefusedForOtherHost();
     void addressEdgeCases();
     void silentStationDropped();
+    void clockSteps_data();
+    void clockSteps();
     void shutdownDropsAtOnce();
     void pingRestartsSequence();
     void duplicateApplicationWarning_data();
@@ -43,7 +61,15 @@ private slots:
     void firewallWarning();
 
 private:
-    qint64 m_now = 1000000;
+    // The transport's clocks: the wall clock of its station records and the
+    // monotonic one of its housekeeping.
+    void useClocks(TavixNetIo &io)
+    {
+        io.setClock([this] { return m_now; });
+        io.setMonotonicClock([this] { return m_tickMs; });
+    }
+    qint64 m_now = 1000000;     // seconds since 1970
+    qint64 m_tickMs = 50000000; // milliseconds from any start
 };
 
 void TestNetLiveness::initTestCase()
@@ -186,31 +212,101 @@ void TestNetLiveness::addressEdgeCases()
 void TestNetLiveness::silentStationDropped()
 {
     TavixNetIo io;
-    io.setClock([this] { return m_now; });
+    useClocks(io);
     QSignalSpy lost(&io, &TavixNetIo::appLost);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     QVERIFY(peer.sendPong(0x11, 0, "quiet-pc"));
     QVERIFY(peer.sendPong(0x21, 1, "busy-pc"));
     QTRY_VERIFY(io.isAppPresent(TavixAddress(1, 1, 0)) && io.isAppPresent(TavixAddress(2, 1, 1)));
-    const qint64 start = m_now;
-    m_now = start + 20;
+    const AppLocation busy = station(TavixAddress(2, 1, 1), "busy-pc");
+    const qint64 start = m_tickMs;
+    m_tickMs = start + 20000;
+    m_now += 20;
     QVERIFY(peer.sendPong(0x21, 1, "busy-pc"));
-    QTRY_VERIFY(io.findApp([] { AppLocation l; l.address = TavixAddress(2, 1, 1); qstrcpy(l.host, "busy-pc"); return l; }(), false)->lastHeard == start + 20);
-    m_now = start + 25;
+    QTRY_VERIFY(io.findApp(busy, false)->aliveAt == (start + 20000) / 1000);
+    QCOMPARE(io.findApp(busy, false)->lastHeard, m_now);
+    m_tickMs = start + 25000;
     io.checkAlive();
     QVERIFY(io.isAppPresent(TavixAddress(1, 1, 0)));
-    m_now = start + 26;
+    m_tickMs = start + 26000;
     io.checkAlive();
     QVERIFY(!io.isAppPresent(TavixAddress(1, 1, 0)));
     QVERIFY(io.isAppPresent(TavixAddress(2, 1, 1))); // heard 6 s ago
     QCOMPARE(qvariant_cast<AppLocation>(lost.last().at(0)).hostName(), QStringLiteral("quiet-pc"));
-    m_now = start + 45;
+    m_tickMs = start + 45000;
     io.checkAlive();
     QVERIFY(io.isAppPresent(TavixAddress(2, 1, 1)));
-    m_now = start + 46;
+    m_tickMs = start + 46000;
     io.checkAlive();
     QVERIFY(!io.isAppPresent(TavixAddress(2, 1, 1)));
+}
+
+void TestNetLiveness::clockSteps_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("forward an hour") << 3600;
+    QTest::newRow("back an hour") << -3600;
+}
+
+// The system clock steps (an operator sets the time, a time sync) while the
+// heartbeats keep coming: no station is dropped and no firewall warning
+// raised; a station that falls silent goes after 26 s as ever. The station
+// records keep showing the wall clock.
+void TestNetLiveness::clockSteps()
+{
+    QFETCH(int, step);
+    // An external interface, so that the test for data from outside runs.
+    QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
+    const auto removeLink = qScopeGuard([] { NetTestEnv::sh("ip link del tvxa"); });
+    QTRY_VERIFY((QNetworkInterface::interfaceFromName("tvxa").flags() & QNetworkInterface::IsRunning));
+    m_now = QDateTime::currentSecsSinceEpoch();
+    m_tickMs = steadyMs(); // what the transport read while it started
+    {
+        TavixNetIo io;
+        useClocks(io);
+        QSignalSpy warnings(&io, &TavixNetIo::Warning);
+        QSignalSpy lost(&io, &TavixNetIo::appLost);
+        FakePeer peer;
+        QVERIFY(peer.openLoopback());
+        const AppLocation self = station(TavixAddress(0, 0, 0), qPrintable(io.ownHostName()));
+        const AppLocation steady = station(TavixAddress(2, 1, 1), "steady-pc");
+        // The peer's heartbeat, and the own one back over loopback and the link.
+        auto heartbeats = [&] {
+            if (!peer.sendPong(0x21, 1, "steady-pc") || !io.triggerPing())
+                return false;
+            // A new entry's time is its lastData, a known one's its lastHeard.
+            auto heardNow = [&](const AppLocation &s) {
+                const AppLocation *entry = io.findApp(s, false);
+                return entry && (entry->lastHeard ? entry->lastHeard : entry->lastData) == m_now;
+            };
+            const bool heard = QTest::qWaitFor([&] { return heardNow(steady) && heardNow(self); }, 5000);
+            QTest::qWait(50);
+            return heard;
+        };
+        QVERIFY(peer.sendPong(0x11, 0, "quiet-pc"));
+        QTRY_VERIFY(io.isAppPresent(TavixAddress(1, 1, 0)));
+        QVERIFY(heartbeats());
+
+        m_now += step;
+        for (int second = 5; second <= 25; second += 5) {
+            m_tickMs += 5000;
+            m_now += 5;
+            QVERIFY(heartbeats());
+            io.checkAlive();
+            QVERIFY2(io.isAppPresent(TavixAddress(1, 1, 0)), qPrintable(QString::number(second)));
+            QVERIFY(io.isAppPresent(TavixAddress(2, 1, 1)));
+        }
+        m_tickMs += 1000;
+        m_now += 1;
+        io.checkAlive();
+        QVERIFY(!io.isAppPresent(TavixAddress(1, 1, 0)));
+        QVERIFY(io.isAppPresent(TavixAddress(2, 1, 1)));
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(qvariant_cast<AppLocation>(lost.at(0).at(0)).hostName(), QStringLiteral("quiet-pc"));
+        QCOMPARE(warnings.count(), 0);
+        QCOMPARE(io.findApp(steady, false)->lastHeard, m_now - 1);
+    }
 }
 
 void TestNetLiveness::shutdownDropsAtOnce()
@@ -356,25 +452,31 @@ void TestNetLiveness::stuckSendQueue()
     QCOMPARE(busyTexts(), 1);
 }
 
-// With the repair option, rejoin at the first tick and then every 180 s.
+// With the repair option, rejoin at the first tick and then every 180 s,
+// also when the system clock steps in between.
 void TestNetLiveness::periodicRejoin()
 {
     TavixNetIo io;
-    io.setClock([this] { return m_now; });
+    m_tickMs = 1000; // a computer just started: the first rejoin is not held back
+    useClocks(io);
     LogCapture log;
     io.checkAlive();
     QCOMPARE(log.matching("TavixNetIo::rejoin()").size(), 0);
     io.enableRejoin(true);
     io.checkAlive();
     QCOMPARE(log.matching("TavixNetIo::rejoin()").size(), 1);
-    m_now += 179;
+    m_now -= 3600;
+    m_tickMs += 179000;
     io.checkAlive();
     QCOMPARE(log.matching("TavixNetIo::rejoin()").size(), 1);
-    m_now += 1;
+    m_tickMs += 1000;
+    io.checkAlive();
+    QCOMPARE(log.matching("TavixNetIo::rejoin()").size(), 2);
+    m_now += 7200;
     io.checkAlive();
     QCOMPARE(log.matching("TavixNetIo::rejoin()").size(), 2);
     io.enableRejoin(false);
-    m_now += 500;
+    m_tickMs += 500000;
     io.checkAlive();
     QCOMPARE(log.matching("TavixNetIo::rejoin()").size(), 2);
 }
@@ -384,11 +486,12 @@ void TestNetLiveness::periodicRejoin()
 // are re-initialised as the warning says. Never with loopback only.
 void TestNetLiveness::firewallWarning()
 {
+    TAVIX_REQUIRE_TOOL("nft");
     {
         TavixNetIo io;
-        io.setClock([this] { return m_now; });
+        useClocks(io);
         QSignalSpy warnings(&io, &TavixNetIo::Warning);
-        m_now += 100;
+        m_tickMs += 100000;
         QVERIFY(io.triggerPing());
         QTest::qWait(100);
         io.checkAlive();
@@ -396,16 +499,16 @@ void TestNetLiveness::firewallWarning()
     }
     QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
     QTRY_VERIFY((QNetworkInterface::interfaceFromName("tvxa").flags() & QNetworkInterface::IsRunning));
-    m_now = QDateTime::currentSecsSinceEpoch();
+    m_tickMs = steadyMs(); // what the transport reads while it starts
     TavixNetIo io;
-    io.setClock([this] { return m_now; });
+    useClocks(io);
     QSignalSpy warnings(&io, &TavixNetIo::Warning);
     // A firewall on the adapter: nothing of the station network arrives there.
     QVERIFY(NetTestEnv::sh("nft add table inet tvxfw && nft add chain inet tvxfw in "
                            "'{ type filter hook input priority 0; }' && "
                            "nft add rule inet tvxfw in iifname != lo udp dport 20593 drop"));
     LogCapture log;
-    m_now += 30;
+    m_tickMs += 30000;
     QSignalSpy added(&io, &TavixNetIo::newApp);
     QVERIFY(io.changeAddress(1, 1, 0)); // its own PING and the answer come back over loopback
     QTRY_VERIFY(io.isAppPresent(TavixAddress(1, 1, 0)));

@@ -107,14 +107,14 @@ void TestNetMonView::stationList()
 void TestNetMonView::silentStationDropped()
 {
     NetMonMainWindow view;
-    qint64 now = QDateTime::currentSecsSinceEpoch();
-    view.netIo()->setClock([&] { return now; });
+    qint64 nowMs = 1000000;
+    view.netIo()->setMonotonicClock([&] { return nowMs; });
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     QVERIFY(peer.sendPong(0x93, 4, "odd-pc")); // a type above 8
     QTRY_VERIFY(rows(*view.stations()).contains(QStringLiteral("3|UNKNOWN|odd-pc")));
     QVERIFY(countMatches(*view.stations()));
-    now += 27;
+    nowMs += 27000;
     view.netIo()->checkAlive();
     QVERIFY(!rows(*view.stations()).contains(QStringLiteral("3|UNKNOWN|odd-pc")));
     QVERIFY(countMatches(*view.stations()));
