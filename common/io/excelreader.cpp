@@ -31,9 +31,32 @@ ExcelReader *ExcelReader::open(const QString &fileName, QString *error)
     delete reader;
     qDebug() << fileName << "neither Xlsx nor XLS";
     if (error) {
-        QFile file(fileName);
-        const bool package = file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("PK\x03\x04", 4);
-        *error = package ? xlsxError : xlsError;
+        switch (signatureOf(fileName)) {
+        case Signature::Zip:
+            *error = xlsxError;
+            break;
+        case Signature::Compound:
+            *error = xlsError;
+            break;
+        case Signature::None:
+            *error = QStringLiteral("not a workbook: neither an XLSX package nor an XLS file");
+            break;
+        }
     }
     return nullptr;
+}
+
+ExcelReader::Signature ExcelReader::signatureOf(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return Signature::None;
+    const QByteArray head = file.read(8);
+    // A zip package starts with a local file header, or with the end record
+    // when it holds no file at all.
+    if (head.startsWith(QByteArray("PK\x03\x04", 4)) || head.startsWith(QByteArray("PK\x05\x06", 4)))
+        return Signature::Zip;
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return Signature::Compound;
+    return Signature::None;
 }

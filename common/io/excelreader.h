@@ -16,7 +16,8 @@ public:
 
     // A reader whose load() succeeded, or none: first as XLSX, then as XLS.
     // Without a reader, error (when given) receives why the file was refused:
-    // the XLSX reader's reason for a zip package, else the XLS reader's.
+    // the XLSX reader's reason for a zip package, the XLS reader's for a
+    // compound file, and for any other file that it is no workbook at all.
     static ExcelReader *open(const QString &fileName, QString *error = nullptr);
 
     virtual bool load(const QString &fileName) = 0;
@@ -40,5 +41,9 @@ public:
     static constexpr int maxCells = 2000000;                // cells of the whole workbook
 
 protected:
+    // What the first bytes of a file say it is.
+    enum class Signature { None, Zip, Compound };
+    static Signature signatureOf(const QString &fileName);
+
     QString m_error;
 };

@@ -204,7 +204,7 @@ const char *biffErrorText(int code)
     }
 }
 
-bool readWorkbookStream(const QString &fileName, QByteArray &stream, QString &error)
+bool readWorkbookStream(const QString &fileName, bool compoundSignature, QByteArray &stream, QString &error)
 {
     static const bool ready = (gsf_init(), true);
     Q_UNUSED(ready)
@@ -219,7 +219,13 @@ bool readWorkbookStream(const QString &fileName, QByteArray &stream, QString &er
     GsfInfile *container = gsf_infile_msole_new(input, &gerror);
     g_object_unref(input);
     if (!container) {
-        error = QStringLiteral("not a compound file");
+        // A file that starts as a compound file but whose sector tables or
+        // directory libgsf cannot follow is damaged, most often cut short.
+        if (compoundSignature)
+            error = QStringLiteral("damaged or cut compound file: %1")
+                        .arg(gerror ? QString::fromUtf8(gerror->message) : QStringLiteral("cannot be read"));
+        else
+            error = QStringLiteral("not a compound file");
         if (gerror)
             g_error_free(gerror);
         return false;
@@ -268,7 +274,8 @@ bool XlsReader::load(const QString &fileName)
     close();
     m_error.clear();
     QByteArray stream;
-    if (!readWorkbookStream(fileName, stream, m_error) || !parse(stream)) {
+    if (!readWorkbookStream(fileName, signatureOf(fileName) == Signature::Compound, stream, m_error) ||
+        !parse(stream)) {
         qDebug() << "XlsReader::load" << fileName << m_error;
         close();
         return false;

@@ -22,8 +22,7 @@ class Package
 public:
     explicit Package(const QString &fileName)
     {
-        int error = 0;
-        m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
+        m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &m_openError);
     }
     ~Package()
     {
@@ -32,13 +31,38 @@ public:
     }
     bool isOpen() const { return m_zip != nullptr; }
 
+    // Why the package did not open; empty when libzip found no archive in a
+    // file that does not start like one either.
+    QString openError(bool zipSignature) const
+    {
+        if (m_openError == ZIP_ER_NOZIP) {
+            // libzip looks for the directory at the end of the file: a package
+            // cut short has the start of one but no directory.
+            return zipSignature
+                       ? QStringLiteral("damaged or cut archive: its directory at the end is missing")
+                       : QString();
+        }
+        zip_error_t error;
+        zip_error_init_with_code(&error, m_openError);
+        const QString text = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        if (m_openError == ZIP_ER_OPEN)
+            return text; // the file system's reason
+        return QStringLiteral("damaged or cut archive: %1").arg(text);
+    }
+
     // false when the part is missing, unreadable or too large.
     bool read(const QString &name, QByteArray &data, QString &error) const
     {
         const QByteArray path = name.startsWith(QLatin1Char('/')) ? name.mid(1).toUtf8() : name.toUtf8();
+        if (zip_name_locate(m_zip, path.constData(), 0) < 0) {
+            error = QStringLiteral("missing part %1").arg(name);
+            return false;
+        }
         zip_file_t *file = zip_fopen(m_zip, path.constData(), 0);
         if (!file) {
-            error = QStringLiteral("missing part %1").arg(name);
+            error = QStringLiteral("part %1 cannot be read: %2")
+                        .arg(name, QString::fromUtf8(zip_strerror(m_zip)));
             return false;
         }
         data.clear();
@@ -52,16 +76,16 @@ public:
             }
             data.append(buffer, int(n));
         }
+        if (n < 0)
+            error = QStringLiteral("part %1 cannot be read: %2")
+                        .arg(name, QString::fromUtf8(zip_file_strerror(file)));
         zip_fclose(file);
-        if (n < 0) {
-            error = QStringLiteral("part %1 cannot be read").arg(name);
-            return false;
-        }
-        return true;
+        return n >= 0;
     }
 
 private:
     zip_t *m_zip = nullptr;
+    int m_openError = ZIP_ER_OK;
 };
 
 // A stream reader that refuses DTDs (and with them entity declarations).
@@ -222,8 +246,10 @@ bool XlsxReader::load(const QString &fileName)
 bool XlsxReader::loadPackage(const QString &fileName)
 {
     Package package(fileName);
-    if (!package.isOpen())
+    if (!package.isOpen()) {
+        m_error = package.openError(signatureOf(fileName) == Signature::Zip);
         return false;
+    }
 
     // The workbook part, found through the package relationships.
     QHash<QString, Relationship> rootRels;

@@ -95,8 +95,8 @@ private slots:
         file.write("kein Arbeitsblatt\n");
         file.close();
         CahkImport reader(text);
-        QCOMPARE(reader.message,
-                 QStringLiteral("falsches Dateiformat - das ist keine CAHK Datei.<br>not a compound file"));
+        QCOMPARE(reader.message, QStringLiteral("falsches Dateiformat - das ist keine CAHK Datei.<br>not a "
+                                                "workbook: neither an XLSX package nor an XLS file"));
         QVERIFY(!reader.import());
         QCOMPARE(reader.getReglementYear(), 0);
 
@@ -105,6 +105,18 @@ private slots:
         QVERIFY(!noFigure.import());
         Competition c;
         QVERIFY(!noFigure.ImportWettbewerb(c));
+    }
+
+    // A registration workbook cut short in transfer is named as damaged.
+    void truncatedWorkbook()
+    {
+        const QString path = workbook({sheet(QStringLiteral("Anmeldung"), registrationCells())});
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+        CahkImport reader(path);
+        QCOMPARE(reader.message, QStringLiteral("falsches Dateiformat - das ist keine CAHK Datei.<br>damaged "
+                                                "or cut archive: its directory at the end is missing"));
+        QVERIFY(!reader.import());
     }
 
     // A refused workbook says why below the format message.

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -304,6 +305,71 @@ private slots:
         QVERIFY(!reader.load(rawXls("cutsheet.xls", globals + sheetBof + cells + record(0x0203, QByteArray(4, 0), 14))));
         // BIFF5 and other streams are not read.
         QVERIFY(!reader.load(rawXls("biff5.xls", record(0x0809, le16(0x0500) + le16(5) + le32(0)) + eof)));
+    }
+
+    // A refused file says what the reader found: a damaged or cut package, a
+    // missing part, or no workbook at all.
+    void refusalReason_data()
+    {
+        QTest::addColumn<QString>("source");     // a made workbook; none: the content below
+        QTest::addColumn<QByteArray>("content"); // the file's bytes without a source
+        QTest::addColumn<QString>("damage");     // half, directory, crc, drop or none
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("reason");
+        const QString none;
+        QTest::newRow("xlsx cut in half") << "meldung.xlsx" << QByteArray() << "half" << none
+                                          << "damaged or cut archive: its directory at the end is missing";
+        QTest::newRow("directory offset wrong") << "meldung.xlsx" << QByteArray() << "directory" << none
+                                                << "damaged or cut archive: Zip archive inconsistent";
+        QTest::newRow("part with a wrong checksum")
+            << "meldung.xlsx" << QByteArray() << "crc" << QString("xl/worksheets/sheet1.xml")
+            << "part xl/worksheets/sheet1.xml cannot be read: CRC error";
+        QTest::newRow("part missing") << "meldung.xlsx" << QByteArray() << "drop"
+                                      << QString("xl/workbook.xml") << "missing part xl/workbook.xml";
+        QTest::newRow("empty archive") << none << QByteArray("PK\x05\x06") + QByteArray(18, 0) << "none"
+                                       << none << "missing part _rels/.rels";
+        QTest::newRow("text named xlsx") << none << QByteArray("Name;Verein\nMeier;RV Nord\n") << "none"
+                                         << none << "not a workbook: neither an XLSX package nor an XLS file";
+        QTest::newRow("empty file") << none << QByteArray() << "none" << none
+                                    << "not a workbook: neither an XLSX package nor an XLS file";
+        QTest::newRow("xls cut in half")
+            << "meldung.xls" << QByteArray() << "half" << none
+            << "damaged or cut compound file: Inconsistent block allocation table";
+    }
+    void refusalReason()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, damage);
+        QFETCH(QString, part);
+        QFETCH(QString, reason);
+        const QString suffix = source.isEmpty() ? QString(".xlsx") : source.mid(source.lastIndexOf('.'));
+        const QString file = path(QString("refused %1%2").arg(QTest::currentDataTag(), suffix));
+        if (damage == "drop" || damage == "crc") {
+            bool ok = false;
+            WorkbookOracle::python(fixture("damage_package.py"), {path(source), file, part, damage}, &ok);
+            QVERIFY(ok);
+        } else {
+            if (!source.isEmpty()) {
+                QFile in(path(source));
+                QVERIFY(in.open(QIODevice::ReadOnly));
+                content = in.readAll();
+            }
+            if (damage == "half")
+                content.truncate(content.size() / 2);
+            if (damage == "directory") { // the directory's offset in the end record, one too far
+                const int end = content.lastIndexOf("PK\x05\x06");
+                QVERIFY(end >= 0);
+                uchar *offset = reinterpret_cast<uchar *>(content.data() + end + 16);
+                qToLittleEndian(qFromLittleEndian<quint32>(offset) + 1, offset);
+            }
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(content), qint64(content.size()));
+        }
+        QString error;
+        QVERIFY(!ExcelReader::open(file, &error));
+        QCOMPARE(error, reason);
     }
 
     void tooManyCells()
