@@ -24,6 +24,10 @@
 #include <memory>
 #include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 const QHostAddress loopbackBroadcast(QStringLiteral("127.255.255.255"));
 
@@ -115,6 +119,17 @@ bool runCommand(const QString &program, const QStringList &arguments, QByteArray
     return true;
 }
 
+// TCP_NODELAY as the kernel has it for the socket (-1 when it cannot be read).
+int kernelNoDelay(const QTcpSocket *socket)
+{
+    int value = -1;
+    socklen_t length = sizeof(value);
+    if (!socket || socket->socketDescriptor() < 0
+        || ::getsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0)
+        return -1;
+    return value;
+}
+
 // The tests change addresses and create namespaces: only where nothing but
 // loopback is there to touch.
 bool onlyLoopback()
@@ -145,6 +160,7 @@ private slots:
     void brokenSizeClosesConnection_data();
     void brokenSizeClosesConnection();
     void serverPassesRecordToOtherClients();
+    void everyConnectionSendsWithoutDelay();
     void recordForForeignPortIsDropped();
     void allowList_data();
     void allowList();
@@ -436,6 +452,58 @@ void TestInternetAdapter::serverPassesRecordToOtherClients()
     QTRY_COMPARE(far.clientCount(), 2);
     peers[0]->write(record);
     QCOMPARE(readRecord(peers[1].get()), record);
+}
+
+void TestInternetAdapter::everyConnectionSendsWithoutDelay()
+{
+    // A record that follows another closely must not wait for the far side's
+    // acknowledgement of the first: the relay's connections switch off the
+    // kernel's small-segment batching, the ones a server accepts and a client's
+    // own each time it connects.
+    InternetAdapter server(true, true);
+    auto peer = connectRaw();
+    QVERIFY(peer);
+    QTRY_COMPARE(server.clientCount(), 1);
+    InternetAdapter client(false, false);
+    client.widget()->serverAddressEdit()->setText(QStringLiteral("127.0.0.1"));
+    client.widget()->connectButton()->click();
+
+    for (int connection = 1; connection <= 2; ++connection) {
+        // Both relays run in this process: the client's sending port is taken.
+        QTRY_COMPARE_WITH_TIMEOUT(client.serverConnection()->state(), QAbstractSocket::ConnectedState, 5000);
+        QTRY_COMPARE(server.clientCount(), 2);
+
+        // Records both ways: the peer's record reaches the stations here; a
+        // station's datagram goes from the server to both clients and from
+        // the client relay through the server to the peer.
+        auto station = stationReceiver(20595);
+        QVERIFY(station);
+        const QByteArray up = makeRecord(20595, "from the peer");
+        peer->write(up);
+        QCOMPARE(readDatagram(station.get()), QByteArray("from the peer"));
+        const QByteArray down = pattern(30, 'd');
+        QVERIFY(sendFromStation(20596, down));
+        QCOMPARE(readRecord(peer.get()), makeRecord(20596, down));
+        QCOMPARE(readRecord(peer.get()), makeRecord(20596, down));
+
+        const QList<QTcpSocket *> accepted = server.clients();
+        QCOMPARE(accepted.size(), 2);
+        for (const QTcpSocket *socket : accepted)
+            QCOMPARE(kernelNoDelay(socket), 1);
+        QCOMPARE(kernelNoDelay(client.serverConnection()), 1);
+
+        if (connection == 2)
+            break;
+        // The server goes away and comes back: the client connects again on
+        // a new socket, and the server accepts both anew.
+        server.stop();
+        QTRY_COMPARE(client.serverConnection()->state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(server.clientCount(), 0);
+        server.startButton();
+        QVERIFY(server.isListening());
+        peer = connectRaw();
+        QVERIFY(peer);
+    }
 }
 
 void TestInternetAdapter::recordForForeignPortIsDropped()

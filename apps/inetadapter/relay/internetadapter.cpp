@@ -18,6 +18,15 @@
 namespace {
 const QHostAddress loopbackBroadcast(QStringLiteral("127.255.255.255"));
 const int retryDelayMs = 1000;
+
+// Records are small and the stations answer them at once, so the kernel's
+// batching of small segments would hold a record back until the far side
+// acknowledged the one before (up to its delayed-ACK time of about 40 ms).
+// Every connection of the relay sends each record as soon as it is written.
+void sendWithoutDelay(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
 } // namespace
 
 InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
@@ -193,6 +202,9 @@ void InternetAdapter::updateConnectionState(QAbstractSocket::SocketState state)
             m_retry.start();
         break;
     case QAbstractSocket::ConnectedState:
+        // Each connection is a new socket: a reconnect needs the option again.
+        if (m_socket)
+            sendWithoutDelay(m_socket);
         m_multiplexer->bindAll();
         break;
     default:
@@ -279,6 +291,7 @@ void InternetAdapter::newClient()
             client->deleteLater();
             continue;
         }
+        sendWithoutDelay(client);
         m_clients.append(client);
         connect(client, &QIODevice::readyRead, this, &InternetAdapter::dataFromInternet);
         connect(client, &QAbstractSocket::disconnected, this, &InternetAdapter::clientDisconnect,
