@@ -49,7 +49,8 @@ public:
     {
         for (QTcpSocket *socket : {sender, answerer})
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        QObject::connect(answerer, &QIODevice::readyRead, [this] { takeAtAnswerer(); });
+        // Tied to the timer, so the connection ends with this exchange.
+        QObject::connect(answerer, &QIODevice::readyRead, &m_tick, [this] { takeAtAnswerer(); });
         // Wakes the waiting loop now and then, so that a lost record ends the
         // step instead of hanging it.
         m_tick.setInterval(50);
