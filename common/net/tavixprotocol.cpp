@@ -84,7 +84,9 @@ uint16_t NetStarter_t::packBirth(const QDate &date)
     const int year = date.isValid() ? date.year() : 0;
     const int month = date.isValid() ? date.month() : 0;
     const int day = date.isValid() ? date.day() : 0;
-    return uint16_t(((year % 100) << 9) | ((month - 1) << 5) | day);
+    // Unsigned, so that a missing date (month 0) packs to 0xFFE0 without
+    // shifting a negative number.
+    return uint16_t((unsigned(year % 100) << 9) | (unsigned(month - 1) << 5) | unsigned(day));
 }
 
 QDate NetStarter_t::unpackBirth(uint16_t packed)
@@ -683,7 +685,7 @@ int TavixProtocol::handleAnzeigeMsg(const char *data, int size, TavixAddress &fr
         break;
     }
     case 3: emit AmpelReceived(bodyCopy(data, size, 1).at(0) != 0, from); break;
-    case 4: emit PlatzReceived(int(qint8(bodyCopy(data, size, 1).at(0))), from); break;
+    case 4: emit PlatzReceived(int(uchar(bodyCopy(data, size, 1).at(0))), from); break;
     case 8: emit PauseReceived(bodyCopy(data, size, 1).at(0) != 0, from); break;
     case 5: {
         StartErgebnisList list;
@@ -694,8 +696,8 @@ int TavixProtocol::handleAnzeigeMsg(const char *data, int size, TavixAddress &fr
             auto *row = new StartErgebnisList_t();
             std::memset(row, 0, sizeof(*row));
             row->startNumber = get16(e);
-            const int place = qint8(e[2]);
-            if (uchar(e[2]) == 255) {
+            const int place = uchar(e[2]);
+            if (place == 255) {
                 row->place = 100;
                 row->outOfCompetition = 1;
             } else {

@@ -253,7 +253,13 @@ void TestProtocol::roundTrip()
              connect(J, &TavixProtocol::PlatzReceived, g,
                      [=](int p, const TavixAddress &f) { *r = QString::number(p) + addr(f); });
          },
-         "-126@1.1.0"},
+         "130@1.1.0"},
+        {"2/4 highest place", J, [=](const TavixAddress *to) { C->sendPlatz(254, to); },
+         [=](QObject *g, QString *r) {
+             connect(J, &TavixProtocol::PlatzReceived, g,
+                     [=](int p, const TavixAddress &f) { *r = QString::number(p) + addr(f); });
+         },
+         "254@1.1.0"},
         {"2/8", J, [=](const TavixAddress *to) { C->sendPause(true, to); },
          [=](QObject *g, QString *r) {
              connect(J, &TavixProtocol::PauseReceived, g,
@@ -567,7 +573,7 @@ void TestProtocol::resultLists()
         auto *row = new StartErgebnisList_t();
         std::memset(row, 0, sizeof(*row));
         row->startNumber = i < 2 ? 0 : 100 + i; // two rows without a start number
-        row->place = i;
+        row->place = i == 128 ? 130 : i == 129 ? 254 : i; // places above 127 too
         row->points = 1000 * i;
         row->outOfCompetition = i == 5;
         list.append(row);
@@ -578,15 +584,15 @@ void TestProtocol::resultLists()
         QVERIFY(l.isAutoDelete());
         got << QString::number(l.size());
         for (StartErgebnisList_t *r : l)
-            if (r->startNumber == 105 || r->startNumber == 229)
+            if (r->startNumber == 105 || r->startNumber == 228 || r->startNumber == 229)
                 got << QString("%1:%2:%3:%4").arg(r->startNumber).arg(r->place).arg(r->points)
                            .arg(r->outOfCompetition);
     });
     peer->clear();
     const TavixAddress to(4, 2, 0);
     chief->sendErgebnisList(list, &to);
-    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 4, 10000);
-    QCOMPARE(got, QStringList({"127", "105:100:5000:1", "1", "229:-127:129000:0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 5, 10000);
+    QCOMPARE(got, QStringList({"127", "105:100:5000:1", "228:130:128000:0", "1", "229:254:129000:0"}));
     QCOMPARE(sentPayload(0x11, 2, 5, 1).size(), 1020);
     QCOMPARE(sentPayload(0x11, 2, 5, 2).size(), 12);
     QCOMPARE(list.current(), nullptr);
