@@ -420,14 +420,15 @@ bool TavixNetIo::triggerPing()
     return true;
 }
 
+// A PONG without its sender: the heartbeat thread builds them too, so
+// sendPacket stamps the own address under the send lock that changeAddress
+// writes it under.
 void TavixNetIo::buildPong(char *buffer, const PingPayload &ping, quint32 ipv4)
 {
     std::memset(buffer, 0, TavixNet::HeaderSize + TavixNet::PongPayloadSize);
     auto *header = reinterpret_cast<NetPacketHeader *>(buffer);
     header->size = TavixNet::PongPayloadSize;
     header->version = TavixNet::ProtocolVersion;
-    header->srcAddr = ownAddr;
-    header->srcSub = ownSub;
     header->packetType = PONG;
     auto *pong = reinterpret_cast<PongPayload *>(TavixNet::payloadOf(header));
     pong->ping = ping;
@@ -439,7 +440,7 @@ void TavixNetIo::answerPing(const NetPacketHeader *packet, const QHostAddress &s
     PingPayload ping;
     std::memcpy(&ping, TavixNet::payloadOf(packet), sizeof(ping));
     buildPong(controlBuffer, ping, ipv4Number(source, nullptr));
-    sendPacket(reinterpret_cast<NetPacketHeader *>(controlBuffer));
+    sendPacket(reinterpret_cast<NetPacketHeader *>(controlBuffer), true);
     statistic->countPongSent();
 }
 
