@@ -4,8 +4,5 @@
 int main(int argc, char *argv[])
 {
     // No single-instance guard: several monitors may run on one computer.
-    // The window lives until the process ends.
-    ProgramStart start;
-    start.keepWindow = true;
-    return runProgram(argc, argv, [] { return new NetMonWindow; }, start);
+    return runProgram(argc, argv, [] { return new NetMonWindow; });
 }

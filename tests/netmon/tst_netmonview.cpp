@@ -13,8 +13,10 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
@@ -54,6 +56,7 @@ private slots:
     void initTestCase();
     void stationList();
     void silentStationDropped();
+    void viewOwnsTransport();
     void warningsOneAtATime();
     void buttons();
     void languageChange();
@@ -120,6 +123,24 @@ void TestNetMonView::silentStationDropped()
     QVERIFY(countMatches(*view.stations()));
 }
 
+// The view takes its transport and statistics window with it: the
+// transport's heartbeat thread ends with the window, not with the process.
+void TestNetMonView::viewOwnsTransport()
+{
+    QPointer<TavixNetIo> io;
+    QPointer<StatisticWindow> statistics;
+    QPointer<QThread> heartbeat;
+    {
+        NetMonMainWindow view;
+        io = view.netIo();
+        statistics = view.statistics();
+        heartbeat = view.netIo()->findChild<QThread *>();
+        QVERIFY(heartbeat && heartbeat->isRunning());
+    }
+    QVERIFY(io.isNull());
+    QVERIFY(statistics.isNull());
+}
+
 // Two warnings in quick succession show one box; the next after it closed is shown.
 void TestNetMonView::warningsOneAtATime()
 {
@@ -168,7 +189,6 @@ void TestNetMonView::buttons()
     QVERIFY(statistics->isVisible() && !statistics->isMinimized());
     view.statisticButton()->click();
     QVERIFY(statistics->isHidden());
-    delete statistics;
 }
 
 // A language change retranslates the texts (here: back from changed ones).
@@ -184,7 +204,6 @@ void TestNetMonView::languageChange()
     QCOMPARE(view.detailsButton()->text(), QStringLiteral("Details"));
     QCOMPARE(view.stations()->captionLabel()->text(), QStringLiteral("gefundene Tavix Komponenten:"));
     QCOMPARE(view.stations()->tree()->headerItem()->text(1), QStringLiteral("    Programm   "));
-    delete view.statistics();
 }
 
 void TestNetMonView::windowAndAbout()
@@ -201,7 +220,6 @@ void TestNetMonView::windowAndAbout()
                             "Tavix Netzwerkkommunikation."));
     const QMetaObject *meta = window.metaObject();
     QCOMPARE(meta->method(meta->methodOffset()).methodSignature(), QByteArray("about()"));
-    delete window.view()->statistics();
 }
 
 // Without a stored language the window waits in the language dialog.
@@ -213,7 +231,6 @@ void TestNetMonView::languageDialogWithoutSetting()
     driver.press(QStringLiteral("reject"));
     {
         NetMonWindow window;
-        delete window.view()->statistics();
     }
     QVERIFY(!driver.seen().isEmpty());
     QCOMPARE(driver.seen().at(0).className, QStringLiteral("LanguageDialog"));

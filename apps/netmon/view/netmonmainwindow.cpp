@@ -12,14 +12,13 @@
 
 NetMonMainWindow::NetMonMainWindow(QWidget *parent)
     : QFrame(parent)
-    // The program's only transport lives until the process ends.
-    , m_netIo(new TavixNetIo(0, 0, 0))
+    , m_netIo(std::make_unique<TavixNetIo>(0, 0, 0))
     , m_detailsButton(new QPushButton(this))
     , m_statisticButton(new QPushButton(this))
 {
     m_netIo->triggerPing();
     auto *layout = new QVBoxLayout(this);
-    m_appViewer = new appViewer(this, m_netIo);
+    m_appViewer = new appViewer(this, m_netIo.get());
     layout->addWidget(m_appViewer);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -33,11 +32,12 @@ NetMonMainWindow::NetMonMainWindow(QWidget *parent)
     layout->addWidget(m_ifViewer);
     connect(m_detailsButton, &QPushButton::clicked, this, &NetMonMainWindow::toggleDetails);
     connect(m_statisticButton, &QPushButton::clicked, this, &NetMonMainWindow::toggleStatistic);
-    // A window of its own, kept until the process ends.
-    m_statisticWindow = new StatisticWindow(nullptr, m_netIo);
+    m_statisticWindow = std::make_unique<StatisticWindow>(nullptr, m_netIo.get());
     m_statisticWindow->hide();
     languageChanged();
 }
+
+NetMonMainWindow::~NetMonMainWindow() = default;
 
 void NetMonMainWindow::languageChanged()
 {

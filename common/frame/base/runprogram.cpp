@@ -31,8 +31,7 @@ int runProgram(int argc, char *argv[], const std::function<QWidget *()> &makeWin
         start.windowShown(window);
     if (app->exec() != 0)
         qDebug("terminated by a signal\n");
-    if (!start.keepWindow)
-        delete window;
+    delete window;
     delete guard;
     delete app;
     return 0;
