@@ -322,11 +322,12 @@ void QuonDBSelector::save()
 void QuonDBSelector::selected(int index)
 {
     if (index >= 0 && index < entries.size()) {
-        const QuonDBString &entry = entries.at(index);
+        // A copy: a receiver of entrySelected may give the selector a new list.
+        const QuonDBString entry = entries.at(index);
         if (removeButton)
             removeButton->setEnabled(entry.id != 0);
         editText = entry.text;
-        emit entrySelected(&entries.at(index));
+        emit entrySelected(&entry);
         emit idSelected(entry.id);
         return;
     }
