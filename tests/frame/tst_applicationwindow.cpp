@@ -9,6 +9,7 @@
 #include "quonprops.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "tooltipeater.h"
 #include "urlrecorder.h"
 
 #include <QApplication>
@@ -143,6 +144,18 @@ private slots:
         QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
         QCoreApplication::sendEvent(&target, &tip);
         QCOMPARE(counter.seen, shown ? 1 : 0);
+    }
+
+    // The tooltip filter belongs to its window and leaves with it.
+    void tooltipFilterGoesWithWindow()
+    {
+        QPointer<TooltipEater> eater;
+        {
+            TestWindow w;
+            eater = w.findChild<TooltipEater *>();
+            QVERIFY(eater);
+        }
+        QVERIFY(eater.isNull());
     }
 
     void menuTexts_data()

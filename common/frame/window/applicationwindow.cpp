@@ -136,7 +136,7 @@ ApplicationWindow::ApplicationWindow(const QString &appName, const QString &vers
     new QuonAction(iconById(52), menuText(980), helpMenu, this, SLOT(tutorials()), QKeySequence(), 980);
     new QuonAction(iconById(74), menuText(990), helpMenu, this, SLOT(aboutQt()), QKeySequence(), 990);
 
-    auto *eater = new TooltipEater; // lives as long as the process
+    auto *eater = new TooltipEater(this);
     qApp->installEventFilter(eater);
     tooltipAction = helpMenu->addAction(menuText(991));
     tooltipAction->setCheckable(true);
