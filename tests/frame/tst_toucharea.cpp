@@ -1,9 +1,13 @@
 #include "quontoucharea.h"
 #include "testenv.h"
+#include "touchfilter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -76,6 +80,71 @@ private slots:
         QTest::keyClick(area, Qt::Key_Down);
         QTest::keyClick(area, Qt::Key_Right);
         QCOMPARE(parent.keys, (QList<int>{Qt::Key_Down, Qt::Key_Right}));
+    }
+
+    // One finger moves the scroll bars, two change the content's font; the
+    // area's touch filter goes with the area.
+    void touchScrollsAndZooms()
+    {
+        QFont appFont = QApplication::font();
+        appFont.setPointSize(10);
+        QApplication::setFont(appFont);
+        QWidget parent;
+        auto *area = new QuonTouchArea(&parent);
+        area->setWidget(new QLabel(QStringLiteral("Inhalt Inhalt Inhalt Inhalt Inhalt\n").repeated(200)));
+        parent.show();
+        parent.resize(200, 200);
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QApplication::setActiveWindow(&parent);
+        area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
+        QScrollBar *v = area->verticalScrollBar();
+        QTRY_VERIFY(v->maximum() > 100);
+        QCOMPARE(v->value(), 0);
+
+        QTouchDevice *device = QTest::createTouchDevice(QTouchDevice::TouchPad);
+        QWidget *view = area->viewport();
+        QTest::touchEvent(view, device).press(0, QPoint(50, 150), view);
+        QTest::touchEvent(view, device).move(0, QPoint(50, 90), view);
+        QCOMPARE(v->value(), 60);
+        QTest::touchEvent(view, device).release(0, QPoint(50, 90), view);
+
+        QTest::touchEvent(view, device).press(0, QPoint(50, 50), view).press(1, QPoint(70, 50), view);
+        QTest::touchEvent(view, device).move(0, QPoint(40, 50), view).move(1, QPoint(80, 50), view);
+        QCOMPARE(area->font().pointSizeF(), 20.0); // the fingers twice as far apart
+        QTest::touchEvent(view, device).release(0, QPoint(40, 50), view).release(1, QPoint(80, 50), view);
+
+        QPointer<TouchFilter> filter = area->touchFilter();
+        QVERIFY(filter);
+        delete area;
+        QVERIFY(filter.isNull());
+    }
+
+    // A tap on a button inside the area still presses it.
+    void tapReachesContent()
+    {
+        QWidget parent;
+        auto *area = new QuonTouchArea(&parent);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *button = new QPushButton(QStringLiteral("OK"));
+        layout->addWidget(button);
+        layout->addWidget(new QLabel(QStringLiteral("Inhalt\n").repeated(100)));
+        area->setWidget(content);
+        parent.show();
+        parent.resize(200, 200);
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QApplication::setActiveWindow(&parent);
+        area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
+        QTouchDevice *device = QTest::createTouchDevice();
+        QWidget *view = area->viewport();
+        const QPoint at = button->mapTo(view, button->rect().center());
+        QTest::touchEvent(view, device).press(0, at, view);
+        QTest::touchEvent(view, device).release(0, at, view);
+        QTRY_COMPARE(clicks, 1);
     }
 
     void sizeHintAddsMargin()

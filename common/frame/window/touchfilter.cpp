@@ -9,9 +9,12 @@
 #include <QtMath>
 
 TouchFilter::TouchFilter(QuonTouchArea *area)
-    : QObject(nullptr)
+    : QObject(area)
     , m_area(area)
 {
+    // It looks at the events of the area's children too (the scroll bars,
+    // the content): it watches the application and picks the area's out.
+    qApp->installEventFilter(this);
 }
 
 bool TouchFilter::eventFilter(QObject *watched, QEvent *event)
@@ -27,10 +30,19 @@ bool TouchFilter::eventFilter(QObject *watched, QEvent *event)
         m_onScrollBar = qobject_cast<QScrollBar *>(widget) != nullptr;
         return false;
     }
-    case QEvent::TouchBegin:
+    case QEvent::TouchBegin: {
         m_startPointSize = m_area->font().pointSizeF();
         m_zoom = 1;
+        // Fingers on a touch pad also move the pointer, whose mouse events the
+        // content gets anyway: the area takes such a touch. A touch screen's
+        // touch stays with Qt, which turns taps and drags into mouse input.
+        auto *touch = static_cast<QTouchEvent *>(event);
+        if (touch->device() && touch->device()->type() == QTouchDevice::TouchPad) {
+            event->accept();
+            return true;
+        }
         return false;
+    }
     case QEvent::TouchUpdate: {
         auto *touch = static_cast<QTouchEvent *>(event);
         const QList<QTouchEvent::TouchPoint> points = touch->touchPoints();

@@ -6,8 +6,9 @@
 class QuonTouchArea;
 
 // Touch handling of a QuonTouchArea: one finger scrolls, two fingers zoom the
-// area's font. Bound to its area; it acts only while the area has the focus or
-// lies under the mouse, and sees the events of the area's child widgets.
+// area's font. A child of its area, installed on the application while it
+// lives; it acts only while the area has the focus or lies under the mouse,
+// and sees the events of the area's child widgets.
 class TouchFilter : public QObject
 {
     Q_OBJECT
