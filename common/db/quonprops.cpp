@@ -11,6 +11,8 @@ namespace {
 
 const char *const propsTable = "QuonProps";
 QuonProps *s_instance = nullptr;
+// s_instance was made by instance() and belongs to nobody but this file.
+bool s_madeHere = false;
 
 QString startgemeinschaftKey(int discipline)
 {
@@ -28,19 +30,26 @@ int QuonProps::nameFormat = 0;
 
 QuonProps::QuonProps()
 {
+    // The object that instance() made is replaced, and nobody else holds it.
+    if (s_madeHere)
+        delete s_instance;
     s_instance = this;
 }
 
 QuonProps::~QuonProps()
 {
-    if (s_instance == this)
+    if (s_instance == this) {
         s_instance = nullptr;
+        s_madeHere = false;
+    }
 }
 
 QuonProps *QuonProps::instance()
 {
-    if (!s_instance)
-        new QuonProps(); // kept until the process ends
+    if (!s_instance) {
+        new QuonProps(); // kept until the process ends or a later object replaces it
+        s_madeHere = true;
+    }
     return s_instance;
 }
 

@@ -14,7 +14,8 @@ class QuonDB;
 class QuonProps : public QObject
 {
 public:
-    // Constructing a QuonProps makes it the process-wide instance.
+    // Constructing a QuonProps makes it the process-wide instance; the one
+    // that instance() made before, if any, is deleted.
     QuonProps();
     ~QuonProps() override;
 

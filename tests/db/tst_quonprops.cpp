@@ -5,6 +5,7 @@
 #include "textroutines.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -83,6 +84,28 @@ private slots:
         QVERIFY(log.lines().isEmpty());
         QCOMPARE(props->transactions(), 3);
         props->setDB(nullptr);
+    }
+
+    // A constructed object replaces the one that instance() made and frees
+    // it; when it goes, instance() makes a new one.
+    void constructedObjectReplacesMadeOne()
+    {
+        QPointer<QuonProps> made = QuonProps::instance();
+        QVERIFY(made);
+        {
+            QuonProps props;
+            QCOMPARE(QuonProps::instance(), &props);
+            QVERIFY(made.isNull());
+        }
+        QPointer<QuonProps> next = QuonProps::instance();
+        QVERIFY(next);
+        QuonProps outer;
+        QVERIFY(next.isNull());
+        {
+            QuonProps inner; // outer was not made by instance(): it stays
+            QCOMPARE(QuonProps::instance(), &inner);
+        }
+        QCOMPARE(outer.database(), nullptr);
     }
 
     void unboundGivesDefaults()
