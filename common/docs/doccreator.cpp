@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -295,7 +296,12 @@ bool DocCreator::writeRtf(const QString &name)
 
 bool DocCreator::writeOdt(const QString &name)
 {
-    QTextDocumentWriter writer(name, "ODF");
+    // Opened here: Qt's ODF writer leaves its archive writer behind when it
+    // cannot open the file itself.
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QTextDocumentWriter writer(&file, "ODF");
     return writer.write(&document);
 }
 
