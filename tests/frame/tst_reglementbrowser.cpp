@@ -52,7 +52,7 @@ private slots:
         text += QStringLiteral("<p><a name=\"8.1.036\"></a>Beginn der Kür</p>");
         writeFile(m_folder + QStringLiteral("/Reglement.html"), text.toUtf8());
         writeFile(m_folder + QStringLiteral("/other.html"), QByteArrayLiteral("<p>Andere Seite</p>"));
-        QByteArray binary("%PDF-1.4\n\x01\x02\x03 binary", 22);
+        const QByteArray binary = QByteArrayLiteral("%PDF-1.4\n\x01\x02\x03\x00 binary");
         writeFile(m_folder + QStringLiteral("/doc.pdf"), binary);
         // A two-frame animated GIF of one pixel, red then blue.
         const QByteArray gif = QByteArray::fromHex(

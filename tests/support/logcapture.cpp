@@ -3,43 +3,53 @@
 #include <QMutexLocker>
 
 namespace {
+// Guards the active capture and every capture's lines. A plain static without
+// a destructor: other threads (a transport's heartbeat) may log while a capture
+// is made or destroyed, and until the process ends.
+QBasicMutex lock;
 LogCapture *active = nullptr;
-}
+} // namespace
 
 LogCapture::LogCapture(bool echo) : m_echo(echo)
 {
+    QMutexLocker locker(&lock);
+    m_outer = active;
     active = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
+    QMutexLocker locker(&lock);
     qInstallMessageHandler(m_previous);
-    active = nullptr;
+    active = m_outer;
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    LogCapture *self = active;
-    if (!self)
-        return;
+    QtMessageHandler echo = nullptr;
     {
-        QMutexLocker lock(&self->m_mutex);
+        QMutexLocker locker(&lock);
+        LogCapture *self = active;
+        if (!self)
+            return;
         self->m_lines << message;
+        if (self->m_echo && self->m_previous != &LogCapture::handler)
+            echo = self->m_previous;
     }
-    if (self->m_echo && self->m_previous)
-        self->m_previous(type, context, message);
+    if (echo)
+        echo(type, context, message);
 }
 
 QStringList LogCapture::lines() const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker locker(&lock);
     return m_lines;
 }
 
 void LogCapture::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker locker(&lock);
     m_lines.clear();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QMutex>
 #include <QStringList>
 #include <QtGlobal>
 
 // Collects every debug-log message while it lives (the message text only, as
-// the code wrote it), and restores the previous handler when destroyed.
-// Messages are still passed on to the previous handler when echo is set.
+// the code wrote it), from any thread, and restores the previous handler when
+// destroyed. Messages are still passed on to the previous handler when echo is
+// set. A capture made while another lives takes the messages until it goes.
 class LogCapture
 {
 public:
@@ -23,8 +23,8 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-    mutable QMutex m_mutex;
     QStringList m_lines;
     bool m_echo;
-    QtMessageHandler m_previous;
+    QtMessageHandler m_previous = nullptr;
+    LogCapture *m_outer = nullptr;
 };
