@@ -404,18 +404,54 @@ bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, b
     if (number != 999 && (number < 100 || number > 399)) {
         CompetitorPrintTexts header;
         sheet.fillPrintHeader(header);
-        bool ok = false;
-        number = askInteger(QStringLiteral("Tavix-Qt"),
-                            tr("Bitte geben Sie die Startnummer ein:\n\n%1   %2   %3")
-                                .arg(registration.WbName, header.category, header.declaredPoints),
-                            0, 100, 399, 1, &ok);
-        if (!ok)
-            return false;
+        const QString label = tr("Bitte geben Sie die Startnummer ein:\n\n%1   %2   %3")
+                                  .arg(registration.WbName, header.category, header.declaredPoints);
+        // A typed number never takes another registration's sheet: storing
+        // would overwrite it (or, when it is judged, be refused and drop this
+        // one). A number from the source keeps updating the sheet it names.
+        for (;;) {
+            bool ok = false;
+            number = askInteger(QStringLiteral("Tavix-Qt"), label, 0, 100, 399, 1, &ok);
+            if (!ok)
+                return false;
+            QString holder;
+            if (!numberTakenByOther(registration, number, &holder))
+                break;
+            qDebug().noquote() << "MeldeImportEngine::prepareSheet start number" << number << "taken by"
+                               << holder;
+            showMessage(importerTitle,
+                        tr("Die Startnummer <b>%1</b> ist bereits an <b>%2</b> vergeben!")
+                            .arg(QString::number(number), holder.toHtmlEscaped()),
+                        PromptRequest::Warning);
+        }
     }
     ACCompetitorData changed = registration;
     changed.ID = number;
     useCurrentLookup(sheet);
     sheet.setCompetitor(changed);
+    return true;
+}
+
+bool MeldeImportEngine::numberTakenByOther(const ACCompetitorData &registration, int number, QString *holder)
+{
+    ACCompetitorData stored;
+    if (!m_db->getCompetitorById(stored, number))
+        return false;
+    // The stored sheet is the registration's own when the duplicate search
+    // would take it for the same: found by the registration's starter,
+    // category and exercise list, with the same sheet name.
+    ACCompetitorData filter = registration;
+    filter.ID = 0;
+    filter.WbName.clear();
+    filter.team.ID = 0;
+    QuonDBList<ACCompetitorData> matches;
+    m_db->getACCompetitors(matches, &filter);
+    for (const ACCompetitorData &match : qAsConst(matches)) {
+        if (match.ID == number && match.WbName == registration.WbName)
+            return false;
+    }
+    if (holder)
+        *holder = stored.WbName;
     return true;
 }
 

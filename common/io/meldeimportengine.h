@@ -49,6 +49,10 @@ protected:
     bool checkReglementEdition(QuonDB *reglement, int year);
     bool prepareSheet(ACCompetitorSheet &sheet, bool keepNames, bool startNumbers);
     int findDuplicateSheet(ACCompetitorSheet &sheet);
+    // True when a stored sheet of another registration has the id `number`
+    // (its name then goes to *holder). The registration's own stored sheet,
+    // the one findDuplicateSheet would take for the same, does not count.
+    bool numberTakenByOther(const ACCompetitorData &registration, int number, QString *holder);
     // Stores a sheet that passed its checks (an update when it has an id).
     bool storeSheet(ACCompetitorSheet &sheet);
 

@@ -133,6 +133,17 @@ public:
     }
 };
 
+// Stores a final judgement of jury 1 for the sheet.
+int judge(WertungListeDB &db, int sheet)
+{
+    ACJudgementData judgement;
+    judgement.WbID = sheet;
+    judgement.WettID = 1;
+    judgement.Gericht = 1;
+    judgement.State = 4;
+    return db.insertJudgement(judgement);
+}
+
 // The age class the checks give a registration, reading its athletes afresh.
 int checkedAgeClass(MeldeListeDB &db, ReglementDB &rules, const ACCompetitorData &registration)
 {
@@ -379,6 +390,178 @@ private slots:
             QCOMPARE(stored.WbName, QStringLiteral("Adler, Anna"));
             QCOMPARE(stored.startNumber, id);
         }
+    }
+
+    // A start number the user types that another registration's stored sheet
+    // already has is refused with its number and that sheet's name, and asked
+    // again; the stored sheet stays as it is, judged or not.
+    void typedNumberInUse_data()
+    {
+        QTest::addColumn<bool>("judged");
+        QTest::addColumn<bool>("sameImport"); // the holder is stored by the same import
+        QTest::addColumn<int>("second");      // the second answer: 0 Cancel, else the number entered
+        QTest::newRow("unjudged, then 102") << false << false << 102;
+        QTest::newRow("unjudged, then Cancel") << false << false << 0;
+        QTest::newRow("judged, then 102") << true << false << 102;
+        QTest::newRow("judged, then Cancel") << true << false << 0;
+        QTest::newRow("typed earlier in the same import") << false << true << 102;
+    }
+    void typedNumberInUse()
+    {
+        QFETCH(bool, judged);
+        QFETCH(bool, sameImport);
+        QFETCH(int, second);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath("wettkampf"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        const ACCompetitorData bauer = registration(QStringLiteral("Bauer, Berta"), sameImport ? 0 : 101, 2);
+        QList<ACCompetitorData> sheets{registration(QStringLiteral("Adler, Anna"), 0)};
+        if (sameImport) {
+            sheets.prepend(bauer);
+            prompter.answerNumber(101);
+        } else {
+            ImportTestReader first;
+            fillReader(first, {bauer}, 2026);
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&first, &db, &rules, true, true, true));
+            QCOMPARE(engine.importedIds, QList<int>{101});
+            QVERIFY(prompter.requests().isEmpty());
+        }
+        ACCompetitorData holder;
+        if (judged)
+            QVERIFY(judge(db, 101) > 0);
+        if (!sameImport)
+            QVERIFY(db.getCompetitorById(holder, 101));
+
+        prompter.answerNumber(101);
+        prompter.answer(PromptAnswer()); // the message's OK
+        if (second) {
+            prompter.answerNumber(second);
+        } else {
+            PromptAnswer cancel;
+            cancel.accepted = false;
+            prompter.answer(cancel);
+        }
+        ImportTestReader reader;
+        fillReader(reader, sheets, 2026);
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, true, true));
+
+        const QList<PromptRequest> requests = prompter.requests().mid(sameImport ? 1 : 0);
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests.at(0).kind, PromptRequest::IntInput);
+        const PromptRequest &box = requests.at(1);
+        QCOMPARE(box.kind, PromptRequest::Message);
+        QCOMPARE(box.icon, int(PromptRequest::Warning));
+        QCOMPARE(box.title, QStringLiteral("Lumo-Qt Importer"));
+        QCOMPARE(box.text,
+                 QStringLiteral("Die Startnummer <b>101</b> ist bereits an <b>Bauer, Berta</b> vergeben!"));
+        // The same question again.
+        QCOMPARE(requests.at(2).kind, PromptRequest::IntInput);
+        QCOMPARE(requests.at(2).text, requests.at(0).text);
+        QCOMPARE(requests.at(2).number, 0);
+
+        // The holder is unchanged; the new sheet has the second number.
+        ACCompetitorData stored;
+        QVERIFY(db.getCompetitorById(stored, 101));
+        QCOMPARE(stored.WbName, QStringLiteral("Bauer, Berta"));
+        QCOMPARE(stored.team.athletes, QList<int>{2});
+        if (!sameImport)
+            QVERIFY(stored == holder);
+        QCOMPARE(db.starterCount(), second ? 2 : 1);
+        const QList<int> mine = second ? QList<int>{second} : QList<int>();
+        QCOMPARE(engine.importedIds, sameImport ? QList<int>{101} + mine : mine);
+        const int stores = engine.importedIds.size();
+        QVERIFY2(engine.report.endsWith(sheetsReport(stores, second ? 0 : 1)), qPrintable(engine.report));
+        if (second) {
+            QVERIFY(db.getCompetitorById(stored, second));
+            QCOMPARE(stored.WbName, QStringLiteral("Adler, Anna"));
+        }
+        QCOMPARE(db.count(QStringLiteral("wertung")), judged ? 1 : 0);
+    }
+
+    // A start number that comes with the registration (from a file or over
+    // the network) updates the stored sheet of that number, whoever's it is.
+    void givenNumberUpdatesItsSheet()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath("wettkampf"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        for (const ACCompetitorData &sheet : {registration(QStringLiteral("Bauer, Berta"), 101, 2),
+                                              registration(QStringLiteral("Adler, Anna"), 101)}) {
+            ImportTestReader reader;
+            fillReader(reader, {sheet}, 2026);
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, true, true));
+            QCOMPARE(engine.importedIds, QList<int>{101});
+            QVERIFY(engine.report.endsWith(sheetsReport(1, 0)));
+        }
+        QVERIFY(prompter.requests().isEmpty());
+        QCOMPARE(db.starterCount(), 1);
+        ACCompetitorData stored;
+        QVERIFY(db.getCompetitorById(stored, 101));
+        QCOMPARE(stored.WbName, QStringLiteral("Adler, Anna"));
+        QCOMPARE(stored.team.athletes.value(0), 1);
+    }
+
+    // Re-importing a registration and typing the number of its own stored
+    // sheet (the sheet the duplicate search takes for the same: the same
+    // starter, exercise list and name) stores it there without a word. The
+    // same starter under another name, or with another exercise list, is
+    // another registration.
+    void typedNumberOfOwnSheet_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("otherList");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("same registration") << "Adler, Anna" << false << true;
+        QTest::newRow("other name") << "Anna (neu)" << false << false;
+        QTest::newRow("other exercise list") << "Adler, Anna" << true << false;
+    }
+    void typedNumberOfOwnSheet()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, otherList);
+        QFETCH(bool, own);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath("wettkampf"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ScriptedPrompter prompter;
+        prompter.answerNumber(101);
+        {
+            ImportTestReader reader;
+            fillReader(reader, {registration(QStringLiteral("Adler, Anna"), 0)}, 2026);
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, true, true));
+            QCOMPARE(engine.importedIds, QList<int>{101});
+        }
+        prompter.clear();
+        prompter.answerNumber(101);
+        ACCompetitorData again = registration(name, 0);
+        if (otherList)
+            again.setFigure(3, QString());
+        ImportTestReader reader;
+        fillReader(reader, {again}, 2026);
+        MeldeImportEngine engine;
+        QVERIFY(engine.importMeldung(&reader, &db, &rules, true, true, true));
+        // Asked once; another registration hears of the holder, then Cancel.
+        QCOMPARE(prompter.requests().size(), own ? 1 : 3);
+        QCOMPARE(engine.importedIds, own ? QList<int>{101} : QList<int>());
+        QVERIFY(engine.report.endsWith(sheetsReport(own ? 1 : 0, own ? 0 : 1)));
+        if (!own)
+            QCOMPARE(
+                prompter.requests().at(1).text,
+                QStringLiteral("Die Startnummer <b>101</b> ist bereits an <b>Adler, Anna</b> vergeben!"));
+        QCOMPARE(db.starterCount(), 1);
+        ACCompetitorData stored;
+        QVERIFY(db.getCompetitorById(stored, 101));
+        QCOMPARE(stored.WbName, QStringLiteral("Adler, Anna"));
+        QCOMPARE(stored.getFigure(3), QStringLiteral("1301n"));
     }
 
     void failedChecksShown()
