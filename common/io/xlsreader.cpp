@@ -267,6 +267,7 @@ void XlsReader::close()
     m_sst.clear();
     m_xfFormats.clear();
     m_formats.clear();
+    m_base1904 = false;
 }
 
 bool XlsReader::load(const QString &fileName)
@@ -301,6 +302,12 @@ bool XlsReader::parse(const QByteArray &stream)
             quint16 font, format;
             if (d.u16(font) && d.u16(format))
                 m_xfFormats.append(format);
+            break;
+        }
+        case 0x0022: { // DATEMODE
+            quint16 base1904;
+            if (d.u16(base1904))
+                m_base1904 = base1904 == 1;
             break;
         }
         case 0x041E: { // FORMAT
@@ -526,12 +533,48 @@ bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Cells &cell
     return true;
 }
 
-QVariant XlsReader::dateFromSerial(double serial)
+QVariant XlsReader::dateFromSerial(double serial, bool base1904)
 {
     const qint64 n = qint64(serial);
     if (n <= 2100)
         return QDate(int(n), 1, 1);
-    return QDateTime::fromSecsSinceEpoch((n - 25569) * 86400);
+    // 1904-01-01 is day 1462 of the 1900 system.
+    const qint64 day = base1904 ? n + 1462 : n;
+    return QDateTime::fromSecsSinceEpoch((day - 25569) * 86400);
+}
+
+XlsReader::Shown XlsReader::shownAs(quint16 xf) const
+{
+    int format = 0;
+    if (xf < m_xfFormats.size())
+        format = m_xfFormats.at(xf);
+    else
+        qWarning() << "XF not found!";
+    switch (format) {
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+        return Shown::Date;
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 45:
+    case 46:
+        return Shown::Time;
+    case 22:
+        return Shown::DateTime;
+    default:
+        break;
+    }
+    const auto f = m_formats.constFind(format);
+    if (f == m_formats.constEnd() || f.value().isEmpty())
+        return Shown::Number;
+    if (f.value().contains(QLatin1String("YY")) || f.value().contains(QLatin1String("MM")) ||
+        f.value().contains(QLatin1String("DD")))
+        return Shown::Date;
+    return Shown::Formatted;
 }
 
 QVariant XlsReader::cell(int row, int column) const
@@ -553,41 +596,32 @@ QVariant XlsReader::cell(int row, int column) const
     case Number:
     case Rk:
     case MulRk:
-        return c.number;
+        // Spreadsheet programs store a date as a number in a date format; a
+        // number in any other format (a bare year in General) stays a number.
+        switch (shownAs(c.xf)) {
+        case Shown::Date:
+        case Shown::DateTime:
+            return dateFromSerial(c.number, m_base1904);
+        default:
+            return c.number;
+        }
     default:
         break;
     }
     // A formula with a text result is that text, whatever the format says.
     if (c.stringResult)
         return c.text;
-    int format = 0;
-    if (c.xf < m_xfFormats.size())
-        format = m_xfFormats.at(c.xf);
-    else
-        qWarning() << "XF not found!";
-    switch (format) {
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-        return dateFromSerial(c.number);
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 45:
-    case 46:
+    switch (shownAs(c.xf)) {
+    case Shown::Date:
+        return dateFromSerial(c.number, m_base1904);
+    case Shown::Time:
         return QTime();
-    case 22:
+    case Shown::DateTime:
         return QDateTime();
-    default:
+    case Shown::Formatted:
+        return c.hasText ? QVariant(c.text) : QVariant(c.number);
+    case Shown::Number:
         break;
     }
-    const auto f = m_formats.constFind(format);
-    if (f == m_formats.constEnd() || f.value().isEmpty())
-        return c.number;
-    if (f.value().contains(QLatin1String("YY")) || f.value().contains(QLatin1String("MM")) ||
-        f.value().contains(QLatin1String("DD")))
-        return dateFromSerial(c.number);
-    return c.hasText ? QVariant(c.text) : QVariant(c.number);
+    return c.number;
 }

@@ -20,8 +20,9 @@ public:
     QVariant cell(int row, int column) const override;
 
     // A serial day number as a value: up to 2100 a bare year (1 January),
-    // above it the day counted from 1899-12-30, at midnight UTC, in local time.
-    static QVariant dateFromSerial(double serial);
+    // above it the day counted from 1899-12-30 (from 1904-01-01 in a workbook
+    // of the 1904 date system), at midnight UTC, in local time.
+    static QVariant dateFromSerial(double serial, bool base1904 = false);
 
     // BIFF record types of the cells.
     enum Record {
@@ -48,6 +49,16 @@ private:
     };
     using Cells = QHash<quint32, Cell>; // row << 16 | column
 
+    // What the number format of an XF makes of a cell's number.
+    enum class Shown {
+        Number,    // the plain number
+        Formatted, // a format of its own: the formatted text where there is one
+        Date,
+        Time,
+        DateTime
+    };
+    Shown shownAs(quint16 xf) const;
+
     bool parse(const QByteArray &stream);
     // The cells of the sheet at offset, its rows and columns into sheet.
     bool parseSheet(const QByteArray &stream, quint32 offset, Cells &cells, ListedSheet &sheet, qint64 &cellCount);
@@ -56,4 +67,5 @@ private:
     QStringList m_sst;
     QVector<quint16> m_xfFormats;     // number format of every XF record
     QHash<int, QString> m_formats;    // FORMAT records: number -> format string
+    bool m_base1904 = false;          // DATEMODE: serial days count from 1904-01-01
 };

@@ -1,5 +1,9 @@
 #include "cahkimport.h"
+#include "conversions.h"
 #include "excelreader.h"
+#include "meldeimportengine.h"
+#include "meldelistedb.h"
+#include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 #include "workbookoracle.h"
@@ -43,6 +47,18 @@ QJsonObject sheet(const QString &name, const QJsonObject &cells)
 {
     return QJsonObject{{"name", name}, {"cells", cells}};
 }
+
+// An engine whose hooks count the persons it would hand to the athlete
+// editor and store nothing; a sheet that fails its checks is left out
+// without a box.
+class CountingEngine : public MeldeImportEngine
+{
+public:
+    int editedPersons = 0;
+    void incompleteAthlete(AddressDB *, Athlete &) override { ++editedPersons; }
+    void editAthlete(AddressDB *, Athlete &) override { ++editedPersons; }
+    bool sheetError(ACCompetitorSheet &) override { return false; }
+};
 } // namespace
 
 class TstCahkImport : public QObject
@@ -166,11 +182,11 @@ private slots:
         cells.insert(QStringLiteral("E4"), 2005);
         cells.insert(QStringLiteral("C5"), QStringLiteral("李小龍 LEE Siu Lung"));
         cells.insert(QStringLiteral("E5"), 1930);
+        cells.insert(QStringLiteral("C6"), QStringLiteral("HO Ka Yan"));
+        cells.insert(QStringLiteral("E6"), QStringLiteral("03.02.2007"));
         const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
         for (int i = 0; i < 12; ++i)
             cells.insert(QStringLiteral("B%1").arg(12 + 2 * i), QLatin1String(codes[i % 4]));
-        if (suffix == QLatin1String("xls"))
-            cells.insert(QStringLiteral("E3"), QStringLiteral("17.05.2008"));
         CahkImport reader(workbook({sheet(QStringLiteral("Anmeldung"), cells)}, suffix));
         QVERIFY2(reader.import(), qPrintable(reader.message));
         QCOMPARE(reader.clubs.size(), 1);
@@ -179,7 +195,7 @@ private slots:
         QCOMPARE(club.Verband, QStringLiteral("HKG"));
         QCOMPARE(club.Nation, QStringLiteral("HKG"));
 
-        QCOMPARE(reader.athletes.size(), 3);
+        QCOMPARE(reader.athletes.size(), 4);
         const Athlete &chan = reader.athletes.at(0);
         QCOMPARE(chan.nachname, QStringLiteral("CHAN"));
         QCOMPARE(chan.vorname, QStringLiteral("Tai Man"));
@@ -195,6 +211,7 @@ private slots:
         QCOMPARE(lee.nachname, QStringLiteral("LEE"));
         QCOMPARE(lee.vorname, QStringLiteral("Siu Lung"));
         QVERIFY(!lee.birthDate.isValid());
+        QCOMPARE(reader.athletes.at(3).birthDate, QDate(2007, 2, 3)); // written as text
 
         QCOMPARE(reader.starters.size(), 1);
         const ACCompetitorData &r = reader.starters.at(0);
@@ -209,19 +226,79 @@ private slots:
         QCOMPARE(r.getFigure(0), QStringLiteral("1001a"));
         QCOMPARE(r.getFigure(1), QString());
         QCOMPARE(r.getFigure(2), QStringLiteral("1104n"));
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             QCOMPARE(r.getAthleteId(i), reader.athletes.at(i).id);
 
         // The competition is read from the selected sheet: the first one after
         // the rule-book year was asked.
-        if (suffix == QLatin1String("xls"))
-            return;
         QCOMPARE(reader.getReglementYear(), 2021);
         Competition c;
         QVERIFY(reader.ImportWettbewerb(c));
         QCOMPARE(c.Name, QStringLiteral("Open 2026"));
         QCOMPARE(c.Datum, QDate(2026, 3, 14));
         QCOMPARE(c.Veranstalter, QStringLiteral("CAHK"));
+    }
+
+    // Two registrations, one athlete's birth date written as a date, the
+    // other's as a bare year in General, go through the registration engine
+    // into a registration file without a question, a message or the athlete
+    // editor; the XLS after the same workbook as XLSX finds both stored.
+    void engineStoresBirthDates_data()
+    {
+        QTest::addColumn<QStringList>("formats"); // imported one after the other
+        QTest::newRow("xls") << QStringList{"xls"};
+        QTest::newRow("xlsx") << QStringList{"xlsx"};
+        QTest::newRow("xls after xlsx") << QStringList{"xlsx", "xls"};
+    }
+    void engineStoresBirthDates()
+    {
+        QFETCH(QStringList, formats);
+        const QString rulesPath = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
+        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
+        ReglementDB rules;
+        QVERIFY(rules.open(rulesPath, true));
+        // The workbook is of the rule book's edition: no question about it.
+        const int edition = parseDate(rules.version()).year();
+        QVERIFY(edition > 2020);
+
+        QJsonArray sheets;
+        const QList<QPair<QString, QJsonValue>> births{
+            {QStringLiteral("CHAN Tai Man"), QJsonObject{{"date", "1990-05-12"}}},
+            {QStringLiteral("WONG Mei Ling"), 1995}};
+        const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
+        for (const auto &birth : births) {
+            QJsonObject cells = registrationCells(edition);
+            cells.insert(QStringLiteral("C3"), birth.first);
+            cells.insert(QStringLiteral("E3"), birth.second);
+            for (int i = 0; i < 4; ++i)
+                cells.insert(QStringLiteral("B%1").arg(12 + i), QLatin1String(codes[i]));
+            sheets.append(sheet(birth.first.section(QLatin1Char(' '), 0, 0), cells));
+        }
+        MeldeListeDB db;
+        QVERIFY(db.open(m_dir.filePath(QStringLiteral("melde%1.ldb").arg(++m_files)), false));
+        for (int run = 0; run < formats.size(); ++run) {
+            const QString file = workbook(sheets, formats.at(run));
+            QVERIFY(!file.isEmpty());
+            ScriptedPrompter prompter;
+            CountingEngine engine;
+            CahkImport reader(file);
+            QVERIFY2(engine.importMeldung(&reader, &db, &rules, false, false, false),
+                     qPrintable(engine.errorText));
+            QCOMPARE(engine.editedPersons, 0);
+            QCOMPARE(prompter.texts(), QStringList{engine.report}); // the summary only
+            const QString persons =
+                run == 0 ? QStringLiteral("<b>2 neue</b> Sportler übernommen<br><b>0 identische</b>")
+                         : QStringLiteral("<b>0 neue</b> Sportler übernommen<br><b>2 identische</b>");
+            QVERIFY2(engine.report.contains(persons), qPrintable(engine.report));
+        }
+        QuonDBList<Athlete> persons;
+        QVERIFY(db.getPersons(persons));
+        QCOMPARE(persons.size(), 2);
+        QMap<QString, QDate> stored;
+        for (const Athlete &person : persons)
+            stored.insert(person.nachname, person.birthDate);
+        QCOMPARE(stored.value(QStringLiteral("CHAN")), QDate(1990, 5, 12));
+        QCOMPARE(stored.value(QStringLiteral("WONG")), QDate(1995, 1, 1));
     }
 
     void missingRowNumber()

@@ -81,6 +81,14 @@ private slots:
         m_xlsx = path("meldung.xlsx");
         WorkbookOracle::python(fixture("make_xlsx.py"), {m_xlsx}, &ok);
         QVERIFY(ok);
+
+        for (const QString system : {"1900", "1904"}) {
+            for (const QString suffix : {"xls", "xlsx"}) {
+                WorkbookOracle::python(fixture("make_dates.py"),
+                                       {path(QString("daten%1.%2").arg(system, suffix)), system}, &ok);
+                QVERIFY(ok);
+            }
+        }
     }
 
     void factory()
@@ -157,7 +165,7 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         const QDateTime y2000 = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime();
         QTest::newRow("shared string") << 0 << 0 << QVariant("Text ä");
-        QTest::newRow("number formatted as a date") << 0 << 1 << QVariant(36526.0);
+        QTest::newRow("number formatted as a date") << 0 << 1 << QVariant(y2000);
         QTest::newRow("blank") << 0 << 2 << QVariant(QString(""));
         QTest::newRow("blank of a run") << 0 << 4 << QVariant(QString(""));
         QTest::newRow("integer") << 1 << 0 << QVariant(42.0);
@@ -188,6 +196,69 @@ private slots:
         const QVariant value = reader.cell(row, column);
         QCOMPARE(value.userType(), expected.userType());
         QCOMPARE(value, expected);
+    }
+
+    // One workbook written as XLS and as XLSX, in both date systems: a date
+    // stored as a number in a date format is that date from both readers, a
+    // bare year in General and a number in a number format stay numbers.
+    void sameValuesAsXlsx_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QVariant>("expected"); // a date: the date of the cell's value
+        const QDate birth(1990, 5, 12);
+        for (const char *system : {"1900", "1904"}) {
+            QTest::addRow("%s, format of its own", system) << system << 0 << QVariant(birth);
+            QTest::addRow("%s, built-in date format", system) << system << 1 << QVariant(birth);
+            QTest::addRow("%s, bare year in General", system) << system << 2 << QVariant(1995.0);
+            QTest::addRow("%s, date and time", system) << system << 3 << QVariant(birth);
+            QTest::addRow("%s, number format", system) << system << 4 << QVariant(36526.0);
+        }
+    }
+    void sameValuesAsXlsx()
+    {
+        QFETCH(QString, system);
+        QFETCH(int, row);
+        QFETCH(QVariant, expected);
+        for (const QString suffix : {"xls", "xlsx"}) {
+            std::unique_ptr<ExcelReader> reader(
+                ExcelReader::open(path(QString("daten%1.%2").arg(system, suffix))));
+            QVERIFY(reader);
+            QVERIFY(reader->selectSheet(QString("Daten")));
+            const QVariant value = reader->cell(row, 0);
+            if (expected.userType() == QMetaType::QDate) {
+                QVERIFY2(value.userType() == QMetaType::QDate || value.userType() == QMetaType::QDateTime,
+                         qPrintable(suffix + ": " + value.toString()));
+                QCOMPARE(value.toDate(), expected.toDate());
+            } else {
+                QCOMPARE(value.userType(), expected.userType());
+                QCOMPARE(value, expected);
+            }
+        }
+    }
+
+    // Numbers that follow each other in a row come in one MULRK record, each
+    // with its own format.
+    void xlsNumbersInARun()
+    {
+        const QByteArray bof = record(0x0809, le16(0x0600) + le16(0x0005) + le32(0) + le32(0) + le32(6));
+        const QByteArray sheetBof = record(0x0809, le16(0x0600) + le16(0x0010) + le32(0) + le32(0) + le32(6));
+        const QByteArray eof = record(0x000A, QByteArray());
+        // XF 0 in the short date format, XF 1 in General.
+        const QByteArray xfs = record(0x00E0, le16(0) + le16(14) + QByteArray(16, 0)) +
+                               record(0x00E0, le16(0) + le16(0) + QByteArray(16, 0));
+        const QByteArray name = QByteArray(1, 1) + QByteArray(1, 0) + "S";
+        const quint32 offset = quint32(bof.size() + xfs.size() + 4 + 6 + name.size() + eof.size());
+        const QByteArray globals = bof + xfs + record(0x0085, le32(offset) + QByteArray(2, 0) + name) + eof;
+        auto rk = [](int value) { return le32(quint32(value) << 2 | 2); };
+        const QByteArray run =
+            record(0x00BD, le16(0) + le16(0) + le16(0) + rk(33005) + le16(1) + rk(1995) + le16(1));
+        XlsReader reader;
+        QVERIFY(reader.load(rawXls("run.xls", globals + sheetBof + run + eof)));
+        QVERIFY(reader.selectSheet(0));
+        QCOMPARE(reader.cell(0, 0),
+                 QVariant(QDateTime(QDate(1990, 5, 12), QTime(0, 0), Qt::UTC).toLocalTime()));
+        QCOMPARE(reader.cell(0, 1), QVariant(1995.0));
     }
 
     void xlsxCells_data()
@@ -397,6 +468,10 @@ private slots:
                  QVariant(QDateTime(QDate(1969, 12, 31), QTime(0, 0), Qt::UTC).toLocalTime()));
         QCOMPARE(XlsReader::dateFromSerial(36526.75),
                  QVariant(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime()));
+        // In the 1904 date system day 0 is 1904-01-01; a bare year stays a year.
+        QCOMPARE(XlsReader::dateFromSerial(36526.75, true),
+                 QVariant(QDateTime(QDate(2004, 1, 2), QTime(0, 0), Qt::UTC).toLocalTime()));
+        QCOMPARE(XlsReader::dateFromSerial(1998, true), QVariant(QDate(1998, 1, 1)));
     }
 };
 
