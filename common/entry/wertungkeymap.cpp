@@ -323,8 +323,49 @@ void WertungKeymap::keyPressed()
     dispatchKey(from->property("KeyCode").toInt(), !(undo && undo->isChecked()));
 }
 
+bool WertungKeymap::claimsKey(const QKeyEvent *press) const
+{
+    if (!isEnabled())
+        return false;
+    const int key = press->key();
+    const Qt::KeyboardModifiers modifiers = press->modifiers() & ~Qt::KeypadModifier;
+    // The jury keys come alone or with the layout's modifier that steps back;
+    // the clock and chief keys alone.
+    const bool back =
+        (flags & JuryKeys) && table && modifiers == Qt::KeyboardModifiers(table->entries[0].key);
+    if (modifiers != Qt::NoModifier && !back)
+        return false;
+    if (key == Qt::Key_Up || key == Qt::Key_Down)
+        return true;
+    if (!table)
+        return false;
+    const auto holds = [this, key](int first, int last) {
+        for (int entry = first; entry <= last; ++entry) {
+            if (table->entries[entry].key == key)
+                return true;
+        }
+        return false;
+    };
+    if ((flags & JuryKeys) && holds(1, 8))
+        return true;
+    if (back)
+        return false;
+    return ((flags & ClockKeys) && holds(9, 10)) || ((flags & ChiefKeys) && holds(11, 15));
+}
+
 bool WertungKeymap::eventFilter(QObject *object, QEvent *event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Before a key goes to the window's shortcuts (help on F1, about on
+        // Ctrl+F1, ...) Qt asks the focus widget and its parents whether they
+        // want it themselves. Accepting the keys of the layout makes them
+        // arrive as key presses below, so no menu entry takes a judging key.
+        if (claimsKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        return QWidget::eventFilter(object, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *press = static_cast<QKeyEvent *>(event);
         const int key = press->key();

@@ -5,6 +5,7 @@
 
 class KeymapButton;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QToolButton;
 
@@ -35,9 +36,10 @@ QString keymapName(int type);
 
 // The judging keys of a jury (flag 1), of the clock (flag 2) and of the chief
 // judge (flag 8) as a legend of buttons: a key pressed in the widget it
-// filters, or a click on its button, becomes the command's signal. A hint
-// line below tells how to finish, that the chief judge asks to finish, or
-// that the score sheet is closed.
+// filters, or a click on its button, becomes the command's signal. While the
+// legend is enabled, the keys of its layout come before the shortcuts of the
+// filtered window. A hint line below tells how to finish, that the chief
+// judge asks to finish, or that the score sheet is closed.
 class WertungKeymap : public QWidget
 {
     Q_OBJECT
@@ -94,6 +96,8 @@ protected:
 
 private:
     void showHint(const QString &text, const char *colour);
+    // Whether the enabled legend takes this key away from the shortcuts.
+    bool claimsKey(const QKeyEvent *press) const;
 
     int flags;
     const KeymapTable *table = nullptr;

@@ -2,6 +2,7 @@
 #include "testenv.h"
 #include "wertungkeymap.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QToolButton>
@@ -91,6 +92,8 @@ class TestWertungKeymap : public QObject
 private slots:
     void keys_data();
     void keys();
+    void shortcuts_data();
+    void shortcuts();
     void heldKeys();
     void undoToggle();
     void disabledLegend();
@@ -149,6 +152,77 @@ void TestWertungKeymap::keys()
     QCOMPARE(recorder.take(), emitted);
     // Every key press is the legend's.
     QVERIFY(host.seen.isEmpty());
+}
+
+void TestWertungKeymap::shortcuts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("keys");
+    // What the legend emits; nothing means the window's shortcut took the key.
+    QTest::addColumn<QStringList>("emitted");
+    // The window's own shortcuts: help F1, about Ctrl+F1, fullscreen Ctrl+F,
+    // quit Ctrl+Q; and the function keys of the second layout.
+    QTest::newRow("F1 finishes") << 1 << 1 << true << "F1" << QStringList{"abschliessen()"};
+    QTest::newRow("Ctrl+F1 finishes") << 1 << 1 << true << "Ctrl+F1" << QStringList{"abschliessen()"};
+    QTest::newRow("F6") << 1 << 1 << true << "F6" << QStringList{"stepX(1)"};
+    QTest::newRow("Ctrl+F6") << 1 << 1 << true << "Ctrl+F6" << QStringList{"stepX(0)"};
+    QTest::newRow("F8") << 1 << 1 << true << "F8" << QStringList{"stepWelle(1)"};
+    QTest::newRow("F10") << 1 << 1 << true << "F10" << QStringList{"stepStrich(1)"};
+    QTest::newRow("Ctrl+F10") << 1 << 1 << true << "Ctrl+F10" << QStringList{"stepStrich(0)"};
+    QTest::newRow("F12") << 1 << 1 << true << "F12" << QStringList{"stepKreis(1)"};
+    QTest::newRow("F4") << 1 << 1 << true << "F4" << QStringList{"stepProzent(1)"};
+    QTest::newRow("F2") << 1 << 1 << true << "F2" << QStringList{"stepTaktisch(1)"};
+    QTest::newRow("M") << 1 << 1 << true << "M" << QStringList{"mark(1)"};
+    QTest::newRow("Down") << 1 << 1 << true << "Down" << QStringList{"stepUebung(1)"};
+    QTest::newRow("type 0: Shift+Q") << 0 << 1 << true << "Shift+Q" << QStringList{"stepX(0)"};
+    QTest::newRow("type 0: Right") << 0 << 1 << true << "Right" << QStringList{"abschliessen()"};
+    QTest::newRow("chief: G") << 1 << 10 << true << "G" << QStringList{"AmpelGruen()"};
+    QTest::newRow("chief: R") << 1 << 10 << true << "R" << QStringList{"AmpelRot()", "clockReset()"};
+    // Keys that are not the layout's keep their shortcuts.
+    QTest::newRow("type 0: F1") << 0 << 1 << true << "F1" << QStringList();
+    QTest::newRow("type 0: Ctrl+F1") << 0 << 1 << true << "Ctrl+F1" << QStringList();
+    QTest::newRow("type 0: Ctrl+Q") << 0 << 1 << true << "Ctrl+Q" << QStringList();
+    QTest::newRow("Shift is not the modifier") << 1 << 1 << true << "Shift+F6" << QStringList();
+    QTest::newRow("F3 is no key of the layout") << 1 << 1 << true << "F3" << QStringList();
+    QTest::newRow("chief: Ctrl+F") << 1 << 10 << true << "Ctrl+F" << QStringList();
+    QTest::newRow("chief: F1") << 1 << 10 << true << "F1" << QStringList();
+    // While the judging keys are off, shortcuts take their keys as ever.
+    QTest::newRow("F1 while off") << 1 << 1 << false << "F1" << QStringList();
+    QTest::newRow("Ctrl+F6 while off") << 1 << 1 << false << "Ctrl+F6" << QStringList();
+}
+
+void TestWertungKeymap::shortcuts()
+{
+    QFETCH(int, type);
+    QFETCH(int, flags);
+    QFETCH(bool, active);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, emitted);
+    Host host;
+    WertungKeymap map(&host, type, flags);
+    host.installEventFilter(&map);
+    map.setActive(active);
+    const QKeySequence sequence(keys);
+    QAction action(&host);
+    action.setShortcut(sequence);
+    host.addAction(&action);
+    int triggered = 0;
+    connect(&action, &QAction::triggered, this, [&triggered] { ++triggered; });
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    Recorder recorder(&map);
+
+    // Pressed as the keyboard delivers it: through the window, so that the
+    // shortcuts have their say first.
+    const auto key = Qt::Key(sequence[0] & ~Qt::KeyboardModifierMask);
+    const auto modifiers = Qt::KeyboardModifiers(sequence[0] & Qt::KeyboardModifierMask);
+    QTest::keyClick(host.windowHandle(), key, modifiers);
+    QCOMPARE(recorder.take(), emitted);
+    QCOMPARE(triggered, emitted.isEmpty() ? 1 : 0);
+    QCOMPARE(host.seen, QStringList());
 }
 
 void TestWertungKeymap::heldKeys()

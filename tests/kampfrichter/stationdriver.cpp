@@ -33,6 +33,10 @@
 // command and the wall-clock time in ms when it has run):
 //   key <keys>             a key press and release on the station window, in
 //                          QKeySequence text ("Q", "Shift+Q", "Right", "F6").
+//   press <keys>           the same as the keyboard delivers it: to the active
+//                          station window through the window system, so that
+//                          the window's shortcuts take part.
+//   keymap <n>             choose the key layout n in the settings menu.
 //   wait <ms>              pause the script.
 //   until <probe> <value>  pause until the probe reads value (the rest of
 //                          the line, blanks included; nothing for an empty
@@ -57,7 +61,8 @@
 // title strip's text), status (temporary status message), statuslabel (the
 // status bar's text label), release, header0 .. header4, writer, announcer,
 // row (current table row), cell:<row>,<column>, hidden:<column>, hint (the
-// key legend's hint), clock (1 while the panel's clock runs), seconds (the
+// key legend's hint), keymap (the legend's layout type), help (1 while the
+// help viewer is shown), clock (1 while the panel's clock runs), seconds (the
 // clock's seconds), address (the transport's own address as type.area.sub),
 // present:<type>.<area>.<sub> (1 when the transport knows that station),
 // table (the judgement table's texts, row by row, and "markColumns": the
@@ -72,6 +77,7 @@
 // "answer":...}; for every other modal dialog {"event":"dialog","class":...,
 // "title":...}; {"event":"exit","code":n} at the end.
 
+#include "helpviewer.h"
 #include "kampfrichtermainwindow.h"
 #include "kampfrichterstart.h"
 #include "kampfrichterwindow.h"
@@ -87,6 +93,7 @@
 #include "wertungkeymap.h"
 #include "wertungtable.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -98,6 +105,7 @@
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPrintDialog>
@@ -294,7 +302,7 @@ private:
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString &word = words.first();
         const QString arg = words.value(1);
-        if (word == QLatin1String("key")) {
+        if (word == QLatin1String("key") || word == QLatin1String("press")) {
             const QKeySequence sequence(arg);
             if (sequence.isEmpty()) {
                 done.insert(QStringLiteral("error"), QStringLiteral("unknown key"));
@@ -303,7 +311,29 @@ private:
             const int code = sequence[0];
             const auto key = Qt::Key(code & ~Qt::KeyboardModifierMask);
             const auto modifiers = Qt::KeyboardModifiers(code & Qt::KeyboardModifierMask);
-            QTest::keyClick(m_window, key, modifiers);
+            if (word == QLatin1String("key")) {
+                QTest::keyClick(m_window, key, modifiers);
+                return;
+            }
+            if (QGuiApplication::focusWindow() != m_window->windowHandle()) {
+                QApplication::setActiveWindow(m_window);
+                if (!QTest::qWaitForWindowActive(m_window)) {
+                    done.insert(QStringLiteral("error"), QStringLiteral("window not active"));
+                    return;
+                }
+            }
+            QTest::keyClick(m_window->windowHandle(), key, modifiers);
+        } else if (word == QLatin1String("keymap")) {
+            bool chosen = false;
+            for (QAction *entry : m_window->keymapEntries()->actions()) {
+                if (entry->data().toInt() == arg.toInt()) {
+                    entry->trigger();
+                    chosen = true;
+                    break;
+                }
+            }
+            if (!chosen)
+                done.insert(QStringLiteral("error"), QStringLiteral("no such key layout"));
         } else if (word == QLatin1String("wait")) {
             QTest::qWait(arg.toInt());
         } else if (word == QLatin1String("until") || word == QLatin1String("contains")) {
@@ -405,6 +435,10 @@ private:
             return panel->table()->currentRow();
         if (name == QLatin1String("hint"))
             return panel->keymap()->hintText();
+        if (name == QLatin1String("keymap"))
+            return panel->keymap()->keymapType();
+        if (name == QLatin1String("help"))
+            return HelpViewer::instance()->isVisible() ? 1 : 0;
         if (name == QLatin1String("address")) {
             const TavixAddress own = m_window->stationTransport()->ownAddress();
             return QStringLiteral("%1.%2.%3").arg(own.type).arg(own.area).arg(own.sub);

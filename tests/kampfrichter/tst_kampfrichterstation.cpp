@@ -31,6 +31,8 @@ private slots:
     void releaseAndPause();
     void printingFreesTheStation();
     void competitionAndRequests();
+    void judgingKeysBeforeShortcuts_data();
+    void judgingKeysBeforeShortcuts();
 
 private:
     QStringList chiefKinds() const { return chief->kinds(); }
@@ -348,6 +350,50 @@ void TestKampfrichterStation::competitionAndRequests()
     QVERIFY(station->run({QStringLiteral("until clock 0")}));
     chief->protocol()->sendResetClock(&juryAddress);
     QVERIFY(station->run({QStringLiteral("until seconds 0")}));
+}
+
+void TestKampfrichterStation::judgingKeysBeforeShortcuts_data()
+{
+    QTest::addColumn<int>("keymap");
+    QTest::addColumn<QString>("markKey");
+    QTest::addColumn<QString>("finishKey");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("help");
+    // The window's help entry holds F1 and its about entry Ctrl+F1.
+    QTest::newRow("Dovrin: F1 finishes") << 1 << "F6" << "F1" << 4 << 0;
+    QTest::newRow("Dovrin: Ctrl+F1 finishes") << 1 << "F6" << "Ctrl+F1" << 4 << 0;
+    QTest::newRow("Tavix: F1 is the help") << 0 << "Q" << "F1" << 3 << 1;
+}
+
+void TestKampfrichterStation::judgingKeysBeforeShortcuts()
+{
+    QFETCH(int, keymap);
+    QFETCH(QString, markKey);
+    QFETCH(QString, finishKey);
+    QFETCH(int, state);
+    QFETCH(int, help);
+    QVERIFY(startWithSheet());
+    const QString layout = QString::number(keymap);
+    QVERIFY(station->run({QStringLiteral("keymap ") + layout, QStringLiteral("until keymap ") + layout}));
+
+    // Every key as the keyboard gives it, through the window's shortcuts.
+    QStringList keys{QStringLiteral("press ") + markKey, QStringLiteral("until state 1")};
+    for (int i = 0; i < 5; ++i)
+        keys << QStringLiteral("press Down");
+    keys << QStringLiteral("until state 3");
+    QVERIFY(station->run(keys));
+    QCOMPARE(station->get(QStringLiteral("cell:1,5")).toString(), QStringLiteral("1"));
+    const int from = station->reports().size();
+    QVERIFY(station->run({QStringLiteral("press ") + finishKey, QStringLiteral("wait 300")}));
+    QCOMPARE(station->get(QStringLiteral("state")).toInt(), state);
+    QCOMPARE(station->get(QStringLiteral("help")).toInt(), help);
+    // No about box either.
+    const QJsonObject dialog = station->waitEvent(QStringLiteral("dialog"), 200, from);
+    QVERIFY2(dialog.isEmpty(), qPrintable(dialog.value(QStringLiteral("class")).toString()));
+
+    // A finished judgement leaves the keys to the window again.
+    if (state == 4)
+        QVERIFY(station->run({QStringLiteral("press F1"), QStringLiteral("until help 1")}));
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStation)
