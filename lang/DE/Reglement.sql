@@ -27,30 +27,31 @@ INSERT INTO Disziplinen VALUES
   ( 6, '6er Kunst' ),
   ( 7, '6er Einrad' );
 
--- Limits of a score sheet per discipline and age class: maximum number of
--- exercises, minimum number of exercises, minimum and maximum number of
--- exercises ridden on one wheel (2er Kunst only).
+-- Limits of a score sheet per discipline and age class (the class numbers of
+-- the table Altersklassen): maximum number of exercises, minimum number of
+-- exercises, minimum and maximum number of exercises ridden on one wheel
+-- (2er Kunst only).
 CREATE TABLE Figures ( diszi CHAR(1), ak CHAR(1), maxUebungen INTEGER, minUebungen INTEGER,
                        minEinrad INTEGER, maxEinrad INTEGER );
 INSERT INTO Figures VALUES
-  ( '1', '1', 20, 1, 0, 0 ),
-  ( '1', '2', 22, 1, 0, 0 ),
-  ( '1', '3', 25, 1, 0, 0 ),
+  ( '1', '2', 20, 1, 0, 0 ),
+  ( '1', '3', 22, 1, 0, 0 ),
   ( '1', '4', 25, 1, 0, 0 ),
   ( '1', '5', 25, 1, 0, 0 ),
-  ( '1', '6', 30, 1, 0, 0 ),
-  ( '2', '1', 18, 1, 2, 10 ),
-  ( '2', '2', 20, 1, 4, 12 ),
+  ( '1', '6', 25, 1, 0, 0 ),
+  ( '1', '7', 30, 1, 0, 0 ),
+  ( '2', '2', 18, 1, 2, 10 ),
   ( '2', '3', 20, 1, 4, 12 ),
   ( '2', '4', 20, 1, 4, 12 ),
   ( '2', '5', 20, 1, 4, 12 ),
-  ( '2', '6', 25, 1, 8, 15 ),
-  ( '4', '3', 25, 1, 0, 0 ),
-  ( '4', '6', 25, 1, 0, 0 ),
-  ( '5', '3', 25, 1, 0, 0 ),
-  ( '5', '6', 25, 1, 0, 0 ),
-  ( '6', '6', 25, 1, 0, 0 ),
-  ( '7', '6', 25, 1, 0, 0 );
+  ( '2', '6', 20, 1, 4, 12 ),
+  ( '2', '7', 25, 1, 8, 15 ),
+  ( '4', '4', 25, 1, 0, 0 ),
+  ( '4', '7', 25, 1, 0, 0 ),
+  ( '5', '4', 25, 1, 0, 0 ),
+  ( '5', '7', 25, 1, 0, 0 ),
+  ( '6', '7', 25, 1, 0, 0 ),
+  ( '7', '7', 25, 1, 0, 0 );
 
 -- Exercises that count as stand spins; the short row (discipline digit and
 -- the allowed number) gives how many of them a score sheet may declare.
@@ -157,21 +158,27 @@ INSERT INTO Folgeuebungen VALUES
 -- discipline), quota (0: any number of athletes; n: at most n athletes of one
 -- team in this row's age range also ride in the class), name for men and
 -- mixed teams, name for women.
+--
+-- The class numbers are those of the one-letter age class of the suite's XML
+-- files, which other programs read: 1 "D" (U9), 2 "C" (U11), 3 "B" (U13),
+-- 4 "A" (U15), 5 "S" (U17), 6 "J" (U19), 7 "E" (elite). A class keeps its
+-- number in every row, the quota rows included. This book has no U9 class
+-- (its U11 class takes the youngest riders), so class 1 is not used.
 CREATE TABLE Altersklassen ( Ak CHAR(1), vonAlter INTEGER, bisAlter INTEGER, diszi CHAR(1),
                              anzahl INTEGER, nameM VARCHAR(32), nameW VARCHAR(32) );
 INSERT INTO Altersklassen VALUES
-  ( '1',  3, 10, '0', 0, 'Schüler U11',  'Schülerinnen U11' ),
-  ( '2', 11, 12, '0', 0, 'Schüler U13',  'Schülerinnen U13' ),
-  ( '3', 13, 14, '0', 0, 'Schüler U15',  'Schülerinnen U15' ),
-  ( '4', 15, 16, '0', 0, 'Junioren U17', 'Juniorinnen U17' ),
-  ( '5', 17, 18, '0', 0, 'Junioren U19', 'Juniorinnen U19' ),
-  ( '6', 19, 70, '0', 0, 'Elite Männer', 'Elite Frauen' ),
-  ( '3', 15, 16, '4', 1, 'Schüler U15',  'Schülerinnen U15' ),
-  ( '3', 15, 16, '5', 1, 'Schüler U15',  'Schülerinnen U15' ),
-  ( '3', 15, 16, '6', 2, 'Schüler U15',  'Schülerinnen U15' ),
-  ( '3', 15, 16, '7', 2, 'Schüler U15',  'Schülerinnen U15' ),
-  ( '5', 15, 16, '2', 1, 'Junioren U19', 'Juniorinnen U19' ),
-  ( '6', 15, 18, '4', 1, 'Elite Männer', 'Elite Frauen' ),
-  ( '6', 15, 18, '6', 2, 'Elite Männer', 'Elite Frauen' );
+  ( '2',  3, 10, '0', 0, 'Schüler U11',  'Schülerinnen U11' ),
+  ( '3', 11, 12, '0', 0, 'Schüler U13',  'Schülerinnen U13' ),
+  ( '4', 13, 14, '0', 0, 'Schüler U15',  'Schülerinnen U15' ),
+  ( '5', 15, 16, '0', 0, 'Junioren U17', 'Juniorinnen U17' ),
+  ( '6', 17, 18, '0', 0, 'Junioren U19', 'Juniorinnen U19' ),
+  ( '7', 19, 70, '0', 0, 'Elite Männer', 'Elite Frauen' ),
+  ( '4', 15, 16, '4', 1, 'Schüler U15',  'Schülerinnen U15' ),
+  ( '4', 15, 16, '5', 1, 'Schüler U15',  'Schülerinnen U15' ),
+  ( '4', 15, 16, '6', 2, 'Schüler U15',  'Schülerinnen U15' ),
+  ( '4', 15, 16, '7', 2, 'Schüler U15',  'Schülerinnen U15' ),
+  ( '6', 15, 16, '2', 1, 'Junioren U19', 'Juniorinnen U19' ),
+  ( '7', 15, 18, '4', 1, 'Elite Männer', 'Elite Frauen' ),
+  ( '7', 15, 18, '6', 2, 'Elite Männer', 'Elite Frauen' );
 
 COMMIT;

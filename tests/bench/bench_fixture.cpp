@@ -24,8 +24,8 @@ struct Category
     int gender;
     int ageClass;
 };
-const Category categories[] = {{1, 2, 4}, {1, 2, 5}, {1, 2, 6}, {1, 1, 5}, {1, 1, 6},
-                               {2, 2, 6}, {2, 1, 6}, {4, 2, 6}, {6, 1, 6}};
+const Category categories[] = {{1, 2, 5}, {1, 2, 6}, {1, 2, 7}, {1, 1, 6}, {1, 1, 7},
+                               {2, 2, 7}, {2, 1, 7}, {4, 2, 7}, {6, 1, 7}};
 
 // Riders of a registration of the discipline.
 int ridersOf(int discipline)

@@ -49,7 +49,7 @@ struct LongCategory
 {
     int count, discipline, ageClass;
 };
-const LongCategory longCategories[] = {{70, 6, 6}, {45, 1, 4}, {60, 4, 6}, {40, 1, 5}};
+const LongCategory longCategories[] = {{70, 6, 7}, {45, 1, 5}, {60, 4, 7}, {40, 1, 6}};
 
 } // namespace
 
@@ -168,25 +168,25 @@ private slots:
         QVERIFY(m_ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true));
         openCompetition(QStringLiteral("pokal.ldb"));
 
-        // Women, age class 6: a tie on points and execution, a tie on points
+        // Women, age class 7: a tie on points and execution, a tie on points
         // only, one judged by two juries, one not judged, one absent, one with
         // a medical certificate and one out of competition.
-        const int a1 = sheet("Anna Adler", 1, 2, 6, 12000, 11000, {athlete("Anna Adler", 0, 2)}, 0);
-        const int a2 = sheet("Berta Becker", 1, 2, 6, 12000, 12500, {athlete("Berta Becker", 1, 2)}, 1);
-        const int a3 = sheet("Clara Claasen", 1, 2, 6, 12500, 0, {athlete("Clara Claasen", 0, 2)}, 0);
-        const int a4 = sheet("Dora Dorn", 1, 2, 6, 11500, 11000, {athlete("Dora Dorn", 2, 2)}, 2);
-        const int a5 = sheet("Emma Eckert", 1, 2, 6, 11000, 0, {athlete("Emma Eckert", 1, 2)}, 1);
-        const int a6 = sheet("Frida Fuchs", 1, 2, 6, 10000, 0, {athlete("Frida Fuchs", 0, 2)}, 0);
-        const int a7 = sheet("Gerda Graf", 1, 2, 6, 10500, 0, {athlete("Gerda Graf", 1, 2)}, 1);
-        const int a8 = sheet("Hanna Hahn", 1, 2, 6, 13000, 0, {athlete("Hanna Hahn", 2, 2)}, 2);
-        // Men, age class 5: one judged but not released, one interrupted.
-        const int b1 = sheet("Emil Ernst", 1, 1, 5, 9000, 8000, {athlete("Emil Ernst", 0, 1)}, 0);
-        const int b2 = sheet("Felix Frank", 1, 1, 5, 9500, 0, {athlete("Felix Frank", 1, 1)}, 1);
-        const int b3 = sheet("Gustav Groß", 1, 1, 5, 9200, 0, {athlete("Gustav Groß", 2, 1)}, 2);
-        // A pair of two clubs, age class 6, and a second pair.
-        const int t1 = sheet("Adler/Becker", 2, 2, 6, 8000, 7000,
+        const int a1 = sheet("Anna Adler", 1, 2, 7, 12000, 11000, {athlete("Anna Adler", 0, 2)}, 0);
+        const int a2 = sheet("Berta Becker", 1, 2, 7, 12000, 12500, {athlete("Berta Becker", 1, 2)}, 1);
+        const int a3 = sheet("Clara Claasen", 1, 2, 7, 12500, 0, {athlete("Clara Claasen", 0, 2)}, 0);
+        const int a4 = sheet("Dora Dorn", 1, 2, 7, 11500, 11000, {athlete("Dora Dorn", 2, 2)}, 2);
+        const int a5 = sheet("Emma Eckert", 1, 2, 7, 11000, 0, {athlete("Emma Eckert", 1, 2)}, 1);
+        const int a6 = sheet("Frida Fuchs", 1, 2, 7, 10000, 0, {athlete("Frida Fuchs", 0, 2)}, 0);
+        const int a7 = sheet("Gerda Graf", 1, 2, 7, 10500, 0, {athlete("Gerda Graf", 1, 2)}, 1);
+        const int a8 = sheet("Hanna Hahn", 1, 2, 7, 13000, 0, {athlete("Hanna Hahn", 2, 2)}, 2);
+        // Men, age class 6: one judged but not released, one interrupted.
+        const int b1 = sheet("Emil Ernst", 1, 1, 6, 9000, 8000, {athlete("Emil Ernst", 0, 1)}, 0);
+        const int b2 = sheet("Felix Frank", 1, 1, 6, 9500, 0, {athlete("Felix Frank", 1, 1)}, 1);
+        const int b3 = sheet("Gustav Groß", 1, 1, 6, 9200, 0, {athlete("Gustav Groß", 2, 1)}, 2);
+        // A pair of two clubs, age class 7, and a second pair.
+        const int t1 = sheet("Adler/Becker", 2, 2, 7, 8000, 7000,
                              {athlete("Ida Adler", 0, 2), athlete("Jana Becker", 1, 2)}, 0);
-        const int t2 = sheet("Team Gamma", 2, 2, 6, 8200, 0, {athlete("Karla Kern", 2, 2), athlete("Lena Lang", 2, 2)}, 2);
+        const int t2 = sheet("Team Gamma", 2, 2, 7, 8200, 0, {athlete("Karla Kern", 2, 2), athlete("Lena Lang", 2, 2)}, 2);
 
         for (int jury = 1; jury <= 3; ++jury) {
             QVERIFY(judge(a1, jury, 4, 300, 400, jury));

@@ -181,8 +181,8 @@ private slots:
     {
         StartOrderDB db;
         prepare(db);
-        const int male2 = sheet(db, "Mann U13", 1, 1, 2, 2000);
-        sheet(db, "Frau Kinder", 1, 2, 1, 2000);
+        const int male2 = sheet(db, "Mann U11", 1, 1, 2, 2000);
+        sheet(db, "Frau U9", 1, 2, 1, 2000);
         ACStartResultlist list(&db, nullptr, 1, 1, 2, 1);
         QCOMPARE(list.entries.size(), 1);
         QCOMPARE(list.entries.first().sheetId, male2);

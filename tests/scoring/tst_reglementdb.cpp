@@ -248,8 +248,8 @@ void TestReglementDB::figureLimits_data()
     // Rows of the file; a stored -1 falls back to the built-in limit.
     QTest::newRow("row") << fixture("wide_rulebook") << QString() << 2 << 4 << 21 << 5 << 13;
     QTest::newRow("row of -1") << fixture("wide_rulebook") << QString() << 1 << 4 << 25 << 0 << 0;
-    QTest::newRow("shipped") << shipped << QString() << 1 << 6 << 30 << 0 << 0;
-    QTest::newRow("shipped pair") << shipped << QString() << 2 << 1 << 18 << 2 << 10;
+    QTest::newRow("shipped") << shipped << QString() << 1 << 7 << 30 << 0 << 0;
+    QTest::newRow("shipped pair") << shipped << QString() << 2 << 2 << 18 << 2 << 10;
 }
 
 void TestReglementDB::figureLimits()
@@ -539,9 +539,9 @@ void TestReglementDB::ageClasses()
 
     ReglementDB book; // the team quotas of the shipped rule book
     QVERIFY(book.open(shipped, true));
-    book.getAgeClassList(list, 4, 3);
+    book.getAgeClassList(list, 4, 4);
     QCOMPARE(list.size(), 1);
-    QCOMPARE(quotaText(list.first()), QStringLiteral("3 13-14 [1:15-16] Schüler U15/Schülerinnen U15"));
+    QCOMPARE(quotaText(list.first()), QStringLiteral("4 13-14 [1:15-16] Schüler U15/Schülerinnen U15"));
     book.getAgeClassList(list, 1, 0);
     QCOMPARE(list.size(), 6);
 }
@@ -573,15 +573,15 @@ void TestReglementDB::categories()
 {
     ReglementDB db;
     QVERIFY(db.open(shipped, true));
-    QCOMPARE(db.getKategorieName(categoryKey(1, 2, 1)), QStringLiteral("1er Kunst Schülerinnen U11"));
-    QCOMPARE(db.getKategorieName(1, 1, 6), QStringLiteral("1er Kunst Elite Männer"));
-    QCOMPARE(db.getKategorieName(4, 2, 3), QStringLiteral("4er Kunst Schülerinnen U15"));
-    QCOMPARE(db.getKategorieName(1, 1, 7), QString());
+    QCOMPARE(db.getKategorieName(categoryKey(1, 2, 2)), QStringLiteral("1er Kunst Schülerinnen U11"));
+    QCOMPARE(db.getKategorieName(1, 1, 7), QStringLiteral("1er Kunst Elite Männer"));
+    QCOMPARE(db.getKategorieName(4, 2, 4), QStringLiteral("4er Kunst Schülerinnen U15"));
+    QCOMPARE(db.getKategorieName(1, 1, 1), QString());
     QList<QuonDBString> list{QuonDBString(QStringLiteral("x"), 1)};
     db.getKategorien(list);
     QCOMPARE(list.size(), 6 * 6 * 2);
-    QCOMPARE(list.at(0).id, categoryKey(1, 2, 1));
-    QCOMPARE(list.at(1).id, categoryKey(1, 1, 1));
+    QCOMPARE(list.at(0).id, categoryKey(1, 2, 2));
+    QCOMPARE(list.at(1).id, categoryKey(1, 1, 2));
     QCOMPARE(list.at(1).text, QStringLiteral("1er Kunst Schüler U11"));
 }
 
