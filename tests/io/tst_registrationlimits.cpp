@@ -178,6 +178,9 @@ private slots:
     }
     void peakMemoryBounded()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer reserves terabytes of address space: the child's address-space limit cannot hold");
+#endif
         QFETCH(QString, kind);
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
