@@ -4,6 +4,8 @@
 #include "meldelistedb.h"
 #include "quoncombobox.h"
 
+#include <QSignalBlocker>
+
 namespace {
 
 int baseFlags(int flags)
@@ -62,6 +64,20 @@ void ACSheetSelector::selectNext()
         comboBox->setCurrentIndex(next);
 }
 
+void ACSheetSelector::selectNone()
+{
+    {
+        const QSignalBlocker blocker(comboBox);
+        comboBox->setCurrentIndex(-1);
+    }
+    editText.clear();
+}
+
+bool ACSheetSelector::showsNone() const
+{
+    return comboBox->count() > 0 && comboBox->currentIndex() < 0;
+}
+
 void ACSheetSelector::setTeam(const ACTeamData &teamFilter)
 {
     team = teamFilter;
@@ -70,6 +86,7 @@ void ACSheetSelector::setTeam(const ACTeamData &teamFilter)
 
 void ACSheetSelector::updateList()
 {
+    const bool none = showsNone();
     QList<QuonDBString> list;
     if (db) {
         ACCompetitorData filter;
@@ -80,7 +97,13 @@ void ACSheetSelector::updateList()
             list << QuonDBString(compact ? QString::number(sheet.ID % 10000) : sheet.WbName, sheet.ID);
     }
     entries.clear();
-    setList(list);
+    if (none) {
+        const QSignalBlocker blocker(this);
+        setList(list);
+        selectNone();
+    } else {
+        setList(list);
+    }
     setEditable(!entries.isEmpty());
 }
 

@@ -23,6 +23,11 @@ public:
     void setWbId(int id);
     // Moves to the next sheet; nothing happens on the last one.
     void selectNext();
+    // Shows no sheet (an empty box) without a signal. Refills keep the box
+    // empty and report nothing until a sheet is chosen.
+    void selectNone();
+    // Whether sheets are listed but none is shown.
+    bool showsNone() const;
 
     MeldeListeDB *db = nullptr;
     ACTeamData team;

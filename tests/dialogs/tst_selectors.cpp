@@ -251,6 +251,48 @@ private slots:
         QCOMPARE(editable.comboBox->minimumContentsLength(), 24);
     }
 
+    // No sheet shown stays so, without a signal, through refills and a
+    // change of the sort order, until a sheet is chosen.
+    void noSheetShown()
+    {
+        MeldeListeDB db;
+        fillSheets(db, {1, 2, 3});
+        ACSheetSelector s(nullptr, &db, ACSheetSelector::Compact | ACSheetSelector::SortOrder, ACTeamData());
+        QSignalSpy changed(&s, &ACSheetSelector::signalWbChanged);
+        QVERIFY(!s.showsNone());
+        s.selectNone();
+        QVERIFY(s.showsNone());
+        QCOMPARE(s.getWbId(), 0);
+        QCOMPARE(s.comboBox->currentText(), QString());
+        s.updateList();
+        s.sortButton->click();
+        QVERIFY(s.showsNone());
+        QCOMPARE(comboIds(s), (QList<int>{3, 2, 1}));
+        QCOMPARE(s.comboBox->currentText(), QString());
+        QCOMPARE(changed.size(), 0);
+
+        // An id not listed changes nothing; a listed one is chosen.
+        s.setWbId(7);
+        QVERIFY(s.showsNone());
+        s.setWbId(2);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.last().first().toInt(), 2);
+        s.updateList();
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(s.getWbId(), 2);
+
+        // From no sheet the next one is the first.
+        s.selectNone();
+        s.selectNext();
+        QCOMPARE(s.getWbId(), 3);
+
+        // An empty list is not "no sheet shown".
+        ACTeamData nobody;
+        nobody.Diszi = 3;
+        s.setTeam(nobody);
+        QVERIFY(!s.showsNone());
+    }
+
     void sortButtonReversesTheSheets()
     {
         MeldeListeDB db;

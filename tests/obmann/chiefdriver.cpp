@@ -50,7 +50,8 @@
 //                         O),"totals" (the total labels by object name,
 //                         the combined total "totalLabel" among them)}
 //   state                 reports the window state (titles, status bar,
-//                         jury count, competition, current sheet, the state
+//                         jury count, competition, current sheet, the text
+//                         the sheet selector shows ("selectorText"), the state
 //                         of each jury's judgement as the chief has it, the
 //                         competition of each document of the print window,
 //                         the stations the transport knows, the datagrams
@@ -71,12 +72,14 @@
 //   {"event":"log","text":..}   every debug-log line of the program
 //   {"event":"state",...}, {"event":"menus","entries":[{"path","text","id",
 //    "menuText" (the frame's text of the id),"checkable","checked","submenu"}]}
+#include "acsheetselector.h"
 #include "applicationwindow.h"
 #include "chiefmainwindow.h"
 #include "debuglog.h"
 #include "doccreator.h"
 #include "modaldriver.h"
 #include "obmannwindow.h"
+#include "quoncombobox.h"
 #include "tavixstatusbar.h"
 #include "tavixtitle.h"
 #include "tablecontents.h"
@@ -524,6 +527,8 @@ private:
         s.insert("juryCount", m_window->juryCount);
         s.insert("wettkampfId", m_window->wettkampfId);
         s.insert("sheetId", m_window->view->sheetId());
+        const ACSheetSelector *selector = m_window->view->findChild<ACSheetSelector *>();
+        s.insert("selectorText", selector ? selector->comboBox->currentText() : QString());
         s.insert("released", m_window->view->isReleased());
         QJsonArray judgements;
         for (int jury = 1; jury <= m_window->view->juries(); ++jury)

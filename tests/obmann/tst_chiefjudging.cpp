@@ -1,8 +1,10 @@
+#include "acsheetselector.h"
 #include "chieffixture.h"
 #include "conversions.h"
 #include "logcapture.h"
 #include "modaldriver.h"
 #include "obmannworkflowdialog.h"
+#include "quoncombobox.h"
 #include "testenv.h"
 #include "wertungkeymap.h"
 #include "wertungtable.h"
@@ -51,6 +53,8 @@ private slots:
     void resentSheetWaitsAgain();
     void storedStates_data();
     void storedStates();
+    void declinedWithoutSheet_data();
+    void declinedWithoutSheet();
     void restoredJudgements();
     void refusedWhileMarksRun();
     void releaseHold();
@@ -79,6 +83,7 @@ private:
         return f.view->findChild<QLabel *>(name)->palette().color(QPalette::Window).name();
     }
     WertungTable *table() const { return f.view->findChild<WertungTable *>(); }
+    QComboBox *sheetBox() const { return f.view->findChild<ACSheetSelector *>()->comboBox; }
     static int colourKind(WertungTable *t, int row, int column)
     {
         // A cell never coloured shows the normal kind.
@@ -293,6 +298,87 @@ void TestChiefJudging::storedStates()
     QCOMPARE(asked.icon, icon);
     QCOMPARE(asked.defaultButton, defaultButton);
     QCOMPARE(f.view->sheetId(), sheetAfterNo);
+    QCOMPARE(sheetBox()->currentData().toInt(), sheetAfterNo);
+}
+
+void TestChiefJudging::declinedWithoutSheet_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("byWindow");
+    QTest::newRow("final, by the window") << 4 << "ist bereits gewertet" << true;
+    QTest::newRow("final, in the box") << 4 << "ist bereits gewertet" << false;
+    QTest::newRow("interrupted, in the box") << 2 << "wurde unterbrochen" << false;
+}
+
+// With no sheet loaded, as after a restart, a declined starter leaves no
+// sheet chosen: a refill of the list does not ask again, choosing the starter
+// again does. Once a sheet is loaded, No goes back to that sheet.
+void TestChiefJudging::declinedWithoutSheet()
+{
+    QFETCH(int, state);
+    QFETCH(QString, question);
+    QFETCH(bool, byWindow);
+    prompter = std::make_unique<ScriptedPrompter>();
+    f.make(2);
+    // What the previous view sent is delivered before the logs start.
+    QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000);
+    f.clearLogs();
+    QVERIFY(f.storeJudgement(103, 1, state) > 0);
+    QComboBox *box = sheetBox();
+    const auto choose = [&](int id) {
+        if (byWindow)
+            f.view->selectWb(id);
+        else
+            box->setCurrentIndex(box->findData(id));
+    };
+    const auto showsNoSheet = [&] {
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QString());
+        QCOMPARE(f.view->sheetId(), 0);
+        QCOMPARE(labelText("nameLabel"), QString());
+        QVERIFY(!QFile::exists(QStringLiteral("Wertungen/aktuellerStarter.txt")));
+    };
+
+    prompter->answerNo();
+    choose(103);
+    QCOMPARE(prompter->requests().size(), 1);
+    QVERIFY2(prompter->texts().first().contains(question), qPrintable(prompter->texts().first()));
+    QVERIFY(prompter->texts().first().contains(QStringLiteral("103")));
+    showsNoSheet();
+    if (QTest::currentTestFailed())
+        return;
+
+    // A changed registration refills the list; nothing is asked or sent.
+    Starter_t row = f.sheetRow(102);
+    QVERIFY(f.db.updateStarter(row) == 1);
+    QTest::qWait(200);
+    QCOMPARE(prompter->requests().size(), 1);
+    showsNoSheet();
+    if (QTest::currentTestFailed())
+        return;
+    for (int j = 0; j < 2; ++j)
+        QCOMPARE(f.jury[j]->count(4, 3), 0);
+
+    prompter->answerNo();
+    choose(103);
+    QCOMPARE(prompter->requests().size(), 2);
+    QVERIFY(prompter->texts().at(1).contains(question));
+    showsNoSheet();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Another sheet loads without a question; then No goes back to it.
+    choose(101);
+    QCOMPARE(f.view->sheetId(), 101);
+    QCOMPARE(box->currentData().toInt(), 101);
+    const int asked = prompter->requests().size();
+    prompter->answerNo();
+    choose(103);
+    QCOMPARE(prompter->requests().size(), asked + 1);
+    QVERIFY(prompter->texts().last().contains(question));
+    QCOMPARE(f.view->sheetId(), 101);
+    QCOMPARE(box->currentData().toInt(), 101);
 }
 
 void TestChiefJudging::restoredJudgements()

@@ -1,5 +1,7 @@
+#include "acsheetselector.h"
 #include "chieffixture.h"
 #include "logcapture.h"
+#include "quoncombobox.h"
 #include "sheetpayload.h"
 #include "tavixclock.h"
 #include "testenv.h"
@@ -43,6 +45,7 @@ private slots:
     void folderQuestion();
     void folderPoll();
     void removeJudgedFiles();
+    void declinedStarterAndNewSheets();
 
 private:
     ChiefMainWindow *make(int juryCount);
@@ -562,6 +565,46 @@ void TestChiefRequests::removeJudgedFiles()
     f.view->removeJudgedFiles();
     QStringList left = QDir(QStringLiteral("Wertungen")).entryList(QDir::Files, QDir::Name);
     QCOMPARE(left, QStringList({"012.xml", "aktuellerStarter.txt", "gewertet.txt"}));
+}
+
+// A judged starter declined with no sheet loaded is not asked for again when
+// new sheets come in, from the working folder's poll or from the office.
+void TestChiefRequests::declinedStarterAndNewSheets()
+{
+    make(1);
+    QVERIFY(f.storeJudgement(103, 1, 4) > 0);
+    QComboBox *box = f.view->findChild<ACSheetSelector *>()->comboBox;
+    const QString question = QStringLiteral("Der <b>Starter 103 ist bereits gewertet</b>");
+    QDir().mkpath(QStringLiteral("Wertungen"));
+    f.view->setFileSystemMode(true);
+    prompter->answerNo();
+    f.view->selectWb(103);
+    QCOMPARE(promptsWith(question), 1);
+    QCOMPARE(f.view->sheetId(), 0);
+    QCOMPARE(box->currentIndex(), -1);
+
+    // The poll of the working folder, every 10 s, takes a new sheet.
+    writeSheetFile(QStringLiteral("104.xml"), 104);
+    QTRY_VERIFY_WITH_TIMEOUT(hasSheet(104), 15000);
+    QVERIFY(f.view->isPolling());
+    QVERIFY(f.display->waitFor(2, 7));
+    QCOMPARE(promptsWith(question), 1);
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(f.view->sheetId(), 0);
+    QCOMPARE(f.jury[0]->count(4, 3), 0);
+
+    // A sheet from the office.
+    f.view->setFileSystemMode(false);
+    f.clearLogs();
+    sendSheet(f.office.get(), validRow(160), false);
+    QVERIFY(f.display->waitFor(2, 7));
+    QVERIFY(hasSheet(160));
+    QCOMPARE(promptsWith(question), 1);
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(f.view->sheetId(), 0);
+    QCOMPARE(f.jury[0]->count(4, 3), 0);
+
+    QVERIFY(f.db.removeStarter(104) && f.db.removeStarter(160));
 }
 
 TAVIX_TEST_MAIN(TestChiefRequests)

@@ -403,6 +403,55 @@ private slots:
         QCOMPARE(chief.quit(), 0);
     }
 
+    // After a restart with no sheet loaded, a judged starter that is not
+    // corrected leaves no sheet chosen; the demo sheet then loads without
+    // the question coming back.
+    void declinedStarterAfterRestart()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            for (const char *name : {"Anna Adler", "Berta Bauer"}) {
+                ACCompetitorData sheet;
+                sheet.setName(QString::fromLatin1(name));
+                sheet.setFigure(0, QStringLiteral("1001a"));
+                QVERIFY(db.insertStarter(sheet) > 0);
+            }
+            // Both judged, the last sheet last: the sheet after it is
+            // unknown, so the view takes the selector's first sheet.
+            const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
+            QVERIFY(store(db, judgement(id, 1, 1, 4000)) > 0);
+            QVERIFY(store(db, judgement(id, 2, 1, 5000)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QVERIFY(chief.command(QStringLiteral("press Ja")));
+        finishStartUp(chief);
+        const QString question = QStringLiteral(
+            "Der <b>Starter 1 ist bereits gewertet</b>!<br><br>Muß die Wertung berichtigt werden?");
+        QCOMPARE(chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString(),
+                 question);
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+        QJsonObject state = chief.state();
+        QCOMPARE(state.value(QStringLiteral("sheetId")).toInt(), 0);
+        QCOMPARE(state.value(QStringLiteral("selectorText")).toString(), QString());
+
+        // The demo sheet is a new category: the judges' names come next.
+        QVERIFY(chief.command(QStringLiteral("trigger 301/Demo WB")));
+        const QJsonObject next = chief.nextDialog();
+        QVERIFY2(next.value(QStringLiteral("class")).toString() == namesDialog,
+                 qPrintable(next.value(QStringLiteral("text")).toString()));
+        QVERIFY(chief.command(QStringLiteral("press Ok")));
+        QVERIFY(chief.waitLog(QStringLiteral("ChiefMainWindow::changeWb: 0 -> 999")));
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+        QVERIFY(chief.nextDialog(1000).isEmpty());
+        state = chief.state();
+        QCOMPARE(state.value(QStringLiteral("sheetId")).toInt(), 999);
+        QCOMPARE(state.value(QStringLiteral("selectorText")).toString(), QStringLiteral("999"));
+        QCOMPARE(chief.quit(), 0);
+    }
+
     // Declining to continue: backup question, then what is deleted.
     void clearing_data()
     {

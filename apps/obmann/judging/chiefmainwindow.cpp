@@ -615,6 +615,10 @@ void ChiefMainWindow::selectWb(int id)
         return;
     }
     selector->setWbId(id);
+    // Declined with no sheet loaded, that change leaves the selector without
+    // a sheet: there is nothing more to change to.
+    if (selector->showsNone())
+        return;
     changeWb(selector->getWbId());
 }
 
@@ -631,7 +635,13 @@ void ChiefMainWindow::changeWb(int id)
         return;
     }
     qDebug("ChiefMainWindow::changeWb: %d -> %d", starter.ID, id);
-    const auto selectorBack = [this] { selector->setWbId(starter.ID); };
+    // Back to the loaded sheet. Without one the selector shows no sheet, so
+    // that a refill of its list does not choose the declined starter again.
+    const auto selectorBack = [this] {
+        selector->setWbId(starter.ID);
+        if (selector->getWbId() != starter.ID)
+            selector->selectNone();
+    };
 
     if (!mayClose()) {
         if (id != starter.ID) {
