@@ -30,6 +30,26 @@ bool sendWheel(QWidget *w, int delta, Qt::KeyboardModifiers mods)
     return e.isAccepted();
 }
 
+void setApplicationFontSize(int points)
+{
+    QFont font = QApplication::font();
+    font.setPointSize(points);
+    QApplication::setFont(font);
+}
+
+// Shows the area's 200 x 200 parent and gives the area the focus, as the
+// touch filter acts only then (or under the mouse).
+bool showFocused(QWidget &parent, QuonTouchArea *area)
+{
+    parent.show();
+    parent.resize(200, 200);
+    if (!QTest::qWaitForWindowExposed(&parent))
+        return false;
+    QApplication::setActiveWindow(&parent);
+    area->setFocus();
+    return QTest::qWaitFor([area] { return area->hasFocus(); });
+}
+
 } // namespace
 
 class TstTouchArea : public QObject
@@ -39,9 +59,8 @@ class TstTouchArea : public QObject
 private slots:
     void controlWheelZoomsFont()
     {
-        QFont appFont = QApplication::font();
-        appFont.setPointSize(10);
-        QApplication::setFont(appFont);
+        setApplicationFontSize(10);
+        const QFont appFont = QApplication::font();
         QWidget parent;
         auto *area = new QuonTouchArea(&parent);
         auto *content = new QLabel(QStringLiteral("Inhalt\n").repeated(200));
@@ -86,18 +105,11 @@ private slots:
     // area's touch filter goes with the area.
     void touchScrollsAndZooms()
     {
-        QFont appFont = QApplication::font();
-        appFont.setPointSize(10);
-        QApplication::setFont(appFont);
+        setApplicationFontSize(10);
         QWidget parent;
         auto *area = new QuonTouchArea(&parent);
         area->setWidget(new QLabel(QStringLiteral("Inhalt Inhalt Inhalt Inhalt Inhalt\n").repeated(200)));
-        parent.show();
-        parent.resize(200, 200);
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
-        QApplication::setActiveWindow(&parent);
-        area->setFocus();
-        QTRY_VERIFY(area->hasFocus());
+        QVERIFY(showFocused(parent, area));
         QScrollBar *v = area->verticalScrollBar();
         QTRY_VERIFY(v->maximum() > 100);
         QCOMPARE(v->value(), 0);
@@ -131,12 +143,7 @@ private slots:
         layout->addWidget(button);
         layout->addWidget(new QLabel(QStringLiteral("Inhalt\n").repeated(100)));
         area->setWidget(content);
-        parent.show();
-        parent.resize(200, 200);
-        QVERIFY(QTest::qWaitForWindowExposed(&parent));
-        QApplication::setActiveWindow(&parent);
-        area->setFocus();
-        QTRY_VERIFY(area->hasFocus());
+        QVERIFY(showFocused(parent, area));
         int clicks = 0;
         connect(button, &QPushButton::clicked, this, [&] { ++clicks; });
         QTouchDevice *device = QTest::createTouchDevice();
