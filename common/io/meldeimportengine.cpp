@@ -383,7 +383,8 @@ bool MeldeImportEngine::checkReglementEdition(QuonDB *reglement, int year)
 bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, bool startNumbers)
 {
     ACCompetitorData &registration = sheet.competitor;
-    if (!keepNames || registration.WbName.isEmpty()) {
+    const bool named = !keepNames || registration.WbName.isEmpty();
+    if (named) {
         const QString old = registration.WbName;
         registration.setName(sheet.getStarterName(registration, false, nullptr));
         if (registration.getDisci() > 2 && registration.WbName != old) {
@@ -398,8 +399,16 @@ bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, b
     }
     qDebug("MeldeImportEngine::prepareSheet keepNames=%s startNumbers=%s startNumber=%d",
            keepNames ? "true" : "false", startNumbers ? "true" : "false", registration.startNumber);
-    if (!startNumbers)
+    if (!startNumbers) {
+        // The sheet's team was taken before the name was made: a registration
+        // that came without a name (every one of an association workbook)
+        // would fail the team's check for a name.
+        if (named) {
+            useCurrentLookup(sheet);
+            sheet.setCompetitor(registration);
+        }
         return true;
+    }
     int number = registration.startNumber;
     if (number != 999 && (number < 100 || number > 399)) {
         CompetitorPrintTexts header;

@@ -1,5 +1,7 @@
+#include "../io/cahkworkbook.h"
 #include "../io/importtestreader.h"
 #include "../io/workbookoracle.h"
+#include "conversions.h"
 #include "dateidialog.h"
 #include "logcapture.h"
 #include "meldeimportdialog.h"
@@ -285,6 +287,60 @@ private slots:
         QCOMPARE(driver.seen().at(1).title, QStringLiteral("Lumo-Qt Starter Import"));
         QCOMPARE(dialog.importedIds.size(), imported);
         QCOMPARE(m_db.starterCount(), imported);
+    }
+
+    // An association workbook of a single rider, a pair and a team of four,
+    // none of them named in the file: the chief judge's import asks each
+    // sheet's start number, an import without start numbers asks none; either
+    // way every sheet is stored under the name made from its starter without
+    // going to the score-sheet editor.
+    void associationWorkbookStoresSheets_data()
+    {
+        QTest::addColumn<bool>("keepNames");
+        QTest::addColumn<bool>("startNumbers");
+        QTest::newRow("chief judge's import") << false << true;
+        QTest::newRow("without start numbers") << true << false;
+    }
+    void associationWorkbookStoresSheets()
+    {
+        QFETCH(bool, keepNames);
+        QFETCH(bool, startNumbers);
+        const QList<CahkWorkbook::Starter> starters = CahkWorkbook::clubStarters();
+        const QString path = m_dir.filePath(QStringLiteral("cahk%1.xlsx").arg(++m_files));
+        QVERIFY(
+            CahkWorkbook::write(path, CahkWorkbook::sheetsOf(starters, parseDate(m_rules.version()).year())));
+        ScriptedPrompter prompter;
+        int nextNumber = 101;
+        prompter.setFallback([&nextNumber](const PromptRequest &request) {
+            PromptAnswer answer;
+            answer.accepted = true;
+            if (request.kind == PromptRequest::IntInput)
+                answer.number = nextNumber++;
+            return answer;
+        });
+        ModalDriver driver;
+        driver.step(chooseFile(path, 10));
+        MeldeImportDialog dialog(false);
+        QVERIFY2(dialog.importFile(&m_db, &m_rules, keepNames, startNumbers, false),
+                 qPrintable(dialog.errorText));
+        QCOMPARE(driver.seen().size(), 1); // the file dialog only
+        int asked = 0;
+        for (const PromptRequest &request : prompter.requests()) {
+            QVERIFY2(request.icon != int(PromptRequest::Critical), qPrintable(request.text));
+            asked += request.kind == PromptRequest::IntInput ? 1 : 0;
+        }
+        QCOMPARE(asked, startNumbers ? starters.size() : 0);
+        QCOMPARE(dialog.importedIds.size(), starters.size());
+        QCOMPARE(m_db.starterCount(), starters.size());
+        for (int k = 0; k < starters.size(); ++k) {
+            if (startNumbers)
+                QCOMPARE(dialog.importedIds.at(k), 101 + k);
+            ACCompetitorData stored;
+            QVERIFY(m_db.getCompetitorById(stored, dialog.importedIds.at(k)));
+            QCOMPARE(stored.WbName, starters.at(k).name);
+            QCOMPARE(stored.getDisci(), starters.at(k).discipline);
+            QCOMPARE(stored.team.athletes.size(), starters.at(k).athletes.size());
+        }
     }
 
     // Names that a command line split at a blank are joined again; the file

@@ -1,4 +1,5 @@
 #include "cahkimport.h"
+#include "cahkworkbook.h"
 #include "conversions.h"
 #include "excelreader.h"
 #include "meldeimportengine.h"
@@ -20,33 +21,8 @@ QString fixture(const char *name)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The cells of one registration sheet in the newer layout, with athletes in
-// rows 3 to 8 and exercise rows below a "Seq." header in row 9.
-QJsonObject registrationCells(const QJsonValue &version = QJsonValue(2021))
-{
-    QJsonObject cells;
-    if (!version.isNull())
-        cells.insert(QStringLiteral("A1"), version);
-    cells.insert(QStringLiteral("G2"), QStringLiteral("Single Women Elite"));
-    cells.insert(QStringLiteral("G3"), 95.5);
-    cells.insert(QStringLiteral("G4"), QStringLiteral("HKG"));
-    cells.insert(QStringLiteral("G5"), QStringLiteral("HK Artistic Cycling Club"));
-    cells.insert(QStringLiteral("G6"), QStringLiteral("Open 2026"));
-    cells.insert(QStringLiteral("G7"), QJsonObject{{"date", "2026-03-14"}});
-    cells.insert(QStringLiteral("G8"), QStringLiteral("CAHK"));
-    cells.insert(QStringLiteral("A3"), QStringLiteral("10012345678"));
-    cells.insert(QStringLiteral("C3"), QStringLiteral("CHAN Tai Man"));
-    cells.insert(QStringLiteral("E3"), QJsonObject{{"date", "2008-05-17"}});
-    cells.insert(QStringLiteral("A9"), QStringLiteral("Seq. No."));
-    for (int i = 1; i <= 30; ++i)
-        cells.insert(QStringLiteral("A%1").arg(11 + i), i);
-    return cells;
-}
-
-QJsonObject sheet(const QString &name, const QJsonObject &cells)
-{
-    return QJsonObject{{"name", name}, {"cells", cells}};
-}
+using CahkWorkbook::registrationCells;
+using CahkWorkbook::sheet;
 
 // An engine whose hooks count the persons it would hand to the athlete
 // editor and store nothing; a sheet that fails its checks is left out
@@ -71,14 +47,8 @@ class TstCahkImport : public QObject
     // A workbook of the given sheets plus a figure sheet.
     QString workbook(const QJsonArray &sheets, const QString &suffix = QStringLiteral("xlsx"), bool figure = true)
     {
-        QJsonArray all = sheets;
-        if (figure)
-            all.append(sheet(QStringLiteral("Figure"), QJsonObject{{"A1", "codes"}}));
         const QString path = m_dir.filePath(QStringLiteral("w%1.%2").arg(++m_files).arg(suffix));
-        bool ok = false;
-        WorkbookOracle::python(fixture("make_cahk.py"),
-                               {path, QString::fromUtf8(QJsonDocument(QJsonObject{{"sheets", all}}).toJson())}, &ok);
-        return ok ? path : QString();
+        return CahkWorkbook::write(path, sheets, figure) ? path : QString();
     }
 
 private slots:
@@ -242,7 +212,8 @@ private slots:
     // Two registrations, one athlete's birth date written as a date, the
     // other's as a bare year in General, go through the registration engine
     // into a registration file without a question, a message or the athlete
-    // editor; the XLS after the same workbook as XLSX finds both stored.
+    // editor; the XLS after the same workbook as XLSX finds both persons and
+    // both score sheets stored.
     void engineStoresBirthDates_data()
     {
         QTest::addColumn<QStringList>("formats"); // imported one after the other
@@ -290,7 +261,13 @@ private slots:
                 run == 0 ? QStringLiteral("<b>2 neue</b> Sportler übernommen<br><b>0 identische</b>")
                          : QStringLiteral("<b>0 neue</b> Sportler übernommen<br><b>2 identische</b>");
             QVERIFY2(engine.report.contains(persons), qPrintable(engine.report));
+            // The second import finds both sheets stored under their names.
+            const QString sheets =
+                run == 0 ? QStringLiteral("<b>2 neue</b> Wertungsbögen übernommen<br><b>0 identische</b>")
+                         : QStringLiteral("<b>0 neue</b> Wertungsbögen übernommen<br><b>2 identische</b>");
+            QVERIFY2(engine.report.contains(sheets), qPrintable(engine.report));
         }
+        QCOMPARE(db.starterCount(), 2);
         QuonDBList<Athlete> persons;
         QVERIFY(db.getPersons(persons));
         QCOMPARE(persons.size(), 2);
@@ -299,6 +276,71 @@ private slots:
             stored.insert(person.nachname, person.birthDate);
         QCOMPARE(stored.value(QStringLiteral("CHAN")), QDate(1990, 5, 12));
         QCOMPARE(stored.value(QStringLiteral("WONG")), QDate(1995, 1, 1));
+    }
+
+    // A workbook as a club sends it, with a single rider, a pair and a team
+    // of four on sheets of their own, none of them named in a cell, goes
+    // through the registration engine into a registration file: every sheet
+    // passes its checks and is stored under the name made from its starter,
+    // with its category and athletes. The only boxes are the note on the
+    // team's new name and the summary.
+    void engineStoresSheets_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+    void engineStoresSheets()
+    {
+        QFETCH(QString, format);
+        const QString rulesPath = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
+        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
+        ReglementDB rules;
+        QVERIFY(rules.open(rulesPath, true));
+        const QList<CahkWorkbook::Starter> starters = CahkWorkbook::clubStarters();
+        const QString file =
+            workbook(CahkWorkbook::sheetsOf(starters, parseDate(rules.version()).year()), format);
+        QVERIFY(!file.isEmpty());
+
+        MeldeListeDB db;
+        QVERIFY(db.open(m_dir.filePath(QStringLiteral("melde%1.ldb").arg(++m_files)), false));
+        ScriptedPrompter prompter;
+        MeldeImportEngine engine;
+        CahkImport reader(file);
+        QVERIFY2(engine.importMeldung(&reader, &db, &rules, false, false, false),
+                 qPrintable(engine.errorText));
+        const QString boxes = prompter.texts().join(QStringLiteral("\n"));
+        QVERIFY2(prompter.texts().size() == 2, qPrintable(boxes));
+        QVERIFY2(prompter.texts().first().contains(
+                     QStringLiteral("wurde automatisch angepaßt:<br>von: <b></b><br>nach: "
+                                    "<b>HK Artistic Cycling Club</b>")),
+                 qPrintable(boxes));
+        QCOMPARE(prompter.requests().first().icon, int(PromptRequest::Information));
+        QCOMPARE(prompter.texts().last(), engine.report);
+        QVERIFY2(engine.report.contains(
+                     QStringLiteral("<b>3 neue</b> Wertungsbögen übernommen<br><b>0 identische")),
+                 qPrintable(boxes));
+
+        QCOMPARE(engine.importedIds.size(), starters.size());
+        QCOMPARE(db.starterCount(), starters.size());
+        for (int k = 0; k < starters.size(); ++k) {
+            const CahkWorkbook::Starter &starter = starters.at(k);
+            ACCompetitorData stored;
+            QVERIFY(db.getCompetitorById(stored, engine.importedIds.at(k)));
+            QCOMPARE(stored.WbName, starter.name);
+            QCOMPARE(stored.team.Name, starter.name);
+            QCOMPARE(stored.getDisci(), starter.discipline);
+            QCOMPARE(stored.getGender(), starter.gender);
+            QCOMPARE(stored.getAgeClass(), starter.ageClass);
+            QCOMPARE(stored.getFigure(starter.codes.size() - 1), starter.codes.last());
+            QStringList athletes;
+            for (int id : qAsConst(stored.team.athletes)) {
+                Athlete athlete;
+                QVERIFY(db.getPerson(athlete, id));
+                athletes << athlete.nachname + QLatin1Char(' ') + athlete.vorname;
+            }
+            QCOMPARE(athletes, starter.athletes);
+        }
     }
 
     void missingRowNumber()
