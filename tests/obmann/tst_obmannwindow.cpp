@@ -87,6 +87,19 @@ int addCompetition(WettkampfDB &db, const QString &name, const QDate &date)
     c.Veranstalter = QStringLiteral("Verein");
     return db.insertCompetition(c);
 }
+
+// Two sheets, 1 "Anna Adler" and 2 "Berta Bauer", each with one exercise.
+bool addTwoSheets(WettkampfDB &db)
+{
+    for (const char *name : {"Anna Adler", "Berta Bauer"}) {
+        ACCompetitorData sheet;
+        sheet.setName(QString::fromLatin1(name));
+        sheet.setFigure(0, QStringLiteral("1001a"));
+        if (db.insertStarter(sheet) <= 0)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 class TstObmannWindow : public QObject
@@ -387,12 +400,7 @@ private slots:
         {
             WettkampfDB db;
             QVERIFY(db.open(chief.database, false));
-            for (const char *name : {"Anna Adler", "Berta Bauer"}) {
-                ACCompetitorData sheet;
-                sheet.setName(QString::fromLatin1(name));
-                sheet.setFigure(0, QStringLiteral("1001a"));
-                QVERIFY(db.insertStarter(sheet) > 0);
-            }
+            QVERIFY(addTwoSheets(db));
             const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
             QVERIFY(store(db, judgement(id, judged, 1, 5000)) > 0);
         }
@@ -413,12 +421,7 @@ private slots:
         {
             WettkampfDB db;
             QVERIFY(db.open(chief.database, false));
-            for (const char *name : {"Anna Adler", "Berta Bauer"}) {
-                ACCompetitorData sheet;
-                sheet.setName(QString::fromLatin1(name));
-                sheet.setFigure(0, QStringLiteral("1001a"));
-                QVERIFY(db.insertStarter(sheet) > 0);
-            }
+            QVERIFY(addTwoSheets(db));
             // Both judged, the last sheet last: the sheet after it is
             // unknown, so the view takes the selector's first sheet.
             const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
