@@ -1,0 +1,117 @@
+#include "smalldisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+const char fillerName[] = ".filler";
+
+// True when /tmp is the private tmpfs that the test command mounts for each
+// test in a mount namespace of the test's own: a small disk mounted below it
+// is seen by this test alone and goes with the namespace, whatever happens.
+bool onPrivateTmp(QString *why)
+{
+    QFile info(QStringLiteral("/proc/self/mountinfo"));
+    if (!info.open(QIODevice::ReadOnly)) {
+        *why = info.errorString();
+        return false;
+    }
+    bool found = false;
+    for (const QByteArray &line : info.readAll().split('\n')) {
+        // "id parent major:minor root mountpoint options... - fstype source options"
+        const QList<QByteArray> fields = line.split(' ');
+        const int dash = fields.indexOf("-");
+        if (fields.size() > 4 && dash > 0 && dash + 2 < fields.size() && fields.at(4) == "/tmp")
+            found = fields.at(dash + 1) == "tmpfs" && fields.at(dash + 2) == "netns-exec-tmp";
+    }
+    if (!found)
+        *why = QStringLiteral("/tmp is not the test's private tmpfs (run it through the test command)");
+    return found;
+}
+} // namespace
+
+SmallDisk::SmallDisk(qint64 bytes)
+{
+    if (!onPrivateTmp(&m_error))
+        return;
+    QTemporaryDir dir(QStringLiteral("/tmp/smalldisk.XXXXXX"));
+    if (!dir.isValid()) {
+        m_error = dir.errorString();
+        return;
+    }
+    dir.setAutoRemove(false);
+    m_path = dir.path();
+    const QByteArray options = QByteArrayLiteral("mode=0777,size=") + QByteArray::number(bytes);
+    if (mount("tavix-smalldisk", QFile::encodeName(m_path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+              options.constData()) != 0) {
+        m_error = QStringLiteral("mount tmpfs on %1: %2")
+                      .arg(m_path, QString::fromLocal8Bit(strerror(errno)));
+        QDir().rmdir(m_path);
+        return;
+    }
+    m_mounted = true;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted && umount2(QFile::encodeName(m_path).constData(), MNT_DETACH) != 0)
+        qWarning("SmallDisk: umount %s: %s", qPrintable(m_path), strerror(errno));
+    if (!m_path.isEmpty())
+        QDir().rmdir(m_path);
+}
+
+bool SmallDisk::fill()
+{
+    if (!m_mounted)
+        return false;
+    const int fd = ::open(QFile::encodeName(filePath(QLatin1String(fillerName))).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    // Large blocks first, then single bytes for the last partly used page.
+    static const char block[64 * 1024] = {};
+    bool full = false;
+    for (size_t size = sizeof block; size > 0 && !full; size /= 2) {
+        for (;;) {
+            const ssize_t n = ::write(fd, block, size);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != ENOSPC) {
+                m_error = QString::fromLocal8Bit(strerror(errno));
+                ::close(fd);
+                return false;
+            }
+            break; // no room for a block of this size: try a smaller one
+        }
+        if (size == 1)
+            full = true;
+    }
+    ::close(fd);
+    return freeBytes() == 0;
+}
+
+void SmallDisk::makeRoom()
+{
+    if (m_mounted)
+        QFile::remove(filePath(QLatin1String(fillerName)));
+}
+
+qint64 SmallDisk::freeBytes() const
+{
+    struct statvfs st {};
+    if (!m_mounted || statvfs(QFile::encodeName(m_path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
