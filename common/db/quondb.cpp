@@ -17,6 +17,10 @@ namespace {
 // How many compiled selects a file keeps.
 const int statementCacheSize = 64;
 
+// How long a statement waits for another connection's lock on the file (a
+// second program, a copy being made) before it fails as locked.
+const int busyTimeoutMs = 5000;
+
 const char *const descriptorCreate =
     "CREATE TABLE Descriptor (  magic INTEGER, version VARCHAR(128),  rdPasswd VARCHAR(16), wrPasswd VARCHAR(16) ); ";
 
@@ -85,6 +89,7 @@ bool QuonDB::open(const QString &path, bool readOnly)
         return false;
     }
     m_handle = handle;
+    sqlite3_busy_timeout(m_handle, busyTimeoutMs);
 
     if (!readOnly && !QFileInfo(path).isWritable())
         readOnly = true;

@@ -440,8 +440,10 @@ void WertungEdit::updateTotals(bool noStore)
             judgement.timeStamp = QDateTime();
             stored = db->insertJudgement(judgement) > 0 && judgement.ID > 0;
         }
-        if (!stored)
+        if (!stored) {
             qDebug().noquote() << QStringLiteral("updateWertung failed ") + db->lastError();
+            emit storeFailed(db->lastError());
+        }
     }
     emitJudgement();
 }

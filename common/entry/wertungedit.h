@@ -64,6 +64,9 @@ signals:
     void Wertung(Wertung_t w, int row);
     void fullWertung(Wertung_t w);
     void WertungPrinted();
+    // The judgement could not be stored in the station's database; the
+    // database's reason.
+    void storeFailed(const QString &reason);
 
 public slots:
     void languageChanged();

@@ -175,6 +175,7 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     const ImportBatch::Scope group(batch, db);
     importedIds.clear();
     starters.clear();
+    storeError.clear();
     m_db = db;
     if (!mergeAddresses(reader, db, quiet))
         return false;
@@ -229,8 +230,11 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                     stored = storeSheet(sheet);
                     if (stored && m_sheetIndex)
                         m_sheetIndex->stored(sheet.competitor);
-                    if (!stored)
+                    if (!stored) {
+                        if (storeError.isEmpty())
+                            storeError = db->lastError();
                         showMessage(db->lastError(), PromptRequest::Critical);
+                    }
                 } else {
                     releaseBatch();
                     stored = editSheet(sheet);

@@ -322,11 +322,16 @@ bool MeldeListeDB::updateStarter(ACCompetitorData &record)
 bool MeldeListeDB::updateACCompetitor(ACCompetitorData &record)
 {
     if (!record.update(this)) {
-        setLastError(QStringLiteral("updateACCompetitor(): ") + statusText(record.status));
+        setLastError(QStringLiteral("updateACCompetitor(): ") + storeFailure(record.ID, record.status));
         return false;
     }
     emit signalStarterChanged(record.ID);
     return true;
+}
+
+QString MeldeListeDB::storeFailure(int recordId, int recordStatus) const
+{
+    return recordId > 0 ? lastError() : statusText(recordStatus);
 }
 
 bool MeldeListeDB::getACCompetitors(QuonDBList<ACCompetitorData> &list, const ACCompetitorData *filter,
@@ -412,7 +417,7 @@ int MeldeListeDB::insertTeam(ACTeamData &team)
 bool MeldeListeDB::updateTeam(ACTeamData &team)
 {
     if (!team.update(this)) {
-        setLastError(QStringLiteral("updateTeam(): ") + statusText(team.status));
+        setLastError(QStringLiteral("updateTeam(): ") + storeFailure(team.ID, team.status));
         return false;
     }
     emit signalTeamChanged(team.ID);

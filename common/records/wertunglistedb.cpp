@@ -400,6 +400,14 @@ bool WertungListeDB::hasJudgements(int wbId, int wettId)
     return !list.isEmpty();
 }
 
+bool WertungListeDB::isJudged(int wbId)
+{
+    ACJudgementList list;
+    const JudgementFilter filter(0, wbId, -1);
+    getWertungList(list, &filter);
+    return list.hasScoredJudgement();
+}
+
 bool WertungListeDB::updateACCompetitor(ACCompetitorData &record)
 {
     record.dump();

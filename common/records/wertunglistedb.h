@@ -31,6 +31,9 @@ public:
     int updateStarter(Starter_t &row) override;
     using MeldeListeDB::updateStarter;
     bool updateACCompetitor(ACCompetitorData &record) override;
+    // Whether the sheet has a judgement other than an absent or certificate
+    // marking; its registration can then no longer be changed.
+    bool isJudged(int wbId);
     bool removeStarter(int id) override;
     virtual bool getWertung(AutoDeleteList<Wertung_t> &list, const Wertung_t *filter = nullptr);
     virtual bool getWertungList(ACJudgementList &list, const JudgementFilter *filter = nullptr);

@@ -1,3 +1,4 @@
+#include "heldwritelock.h"
 #include "logcapture.h"
 #include "quondb.h"
 #include "quontransaction.h"
@@ -491,6 +492,30 @@ private slots:
         QCOMPARE(reader.count(QStringLiteral("t")), 2);
         QVERIFY(db.exec("INSERT INTO t VALUES (3);"));
         QCOMPARE(reader.count(QStringLiteral("t")), 3);
+    }
+
+    // A statement waits a few seconds for another connection's write lock:
+    // one held for a second delays it, one held longer makes it fail with
+    // SQLite's reason.
+    void waitsForAnotherWriter()
+    {
+        const QString file = path("busy.ldb");
+        TestDB db;
+        QVERIFY(db.open(file, false));
+        QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
+        {
+            HeldWriteLock lock(file, 1000);
+            QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+            QVERIFY2(db.exec("INSERT INTO t VALUES (1);"), qPrintable(db.lastError()));
+            QVERIFY(lock.givenUp());
+        }
+        QCOMPARE(db.count(QStringLiteral("t")), 1);
+
+        HeldWriteLock lock(file, 60000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        QVERIFY(!db.exec("INSERT INTO t VALUES (2);"));
+        QCOMPARE(db.lastError(), QStringLiteral("database is locked"));
+        QVERIFY(!lock.givenUp());
     }
 
     void unwritableFileIsWriteLocked()

@@ -1,10 +1,13 @@
 #include "netmessages.h"
+#include "smalldisk.h"
 #include "stationfixture.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
 #include "wertung_t.h"
 #include "wettkampfdb.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
@@ -30,12 +33,22 @@ private slots:
     void movingOn();
     void releaseAndPause();
     void printingFreesTheStation();
+    void ownCopyNotStored();
     void competitionAndRequests();
     void judgingKeysBeforeShortcuts_data();
     void judgingKeysBeforeShortcuts();
 
 private:
     QStringList chiefKinds() const { return chief->kinds(); }
+    // The chief's final display record of a start number in a state.
+    void sendFinalRecord(int startNumber, int state)
+    {
+        NetStarter record;
+        std::memset(&record, 0, sizeof record);
+        record.startNumber = quint16(startNumber);
+        record.state = quint8(state);
+        chief->protocol()->sendAnzeigeWertung(record, &juryAddress);
+    }
 };
 
 void TestKampfrichterStation::sheets()
@@ -267,23 +280,14 @@ void TestKampfrichterStation::releaseAndPause()
         int startNumber;
         int state;
     };
-    for (const Case c : {Case{151, 4}, Case{150, 2}}) {
-        NetStarter record;
-        std::memset(&record, 0, sizeof record);
-        record.startNumber = quint16(c.startNumber);
-        record.state = quint8(c.state);
-        chief->protocol()->sendAnzeigeWertung(record, &juryAddress);
-    }
+    for (const Case c : {Case{151, 4}, Case{150, 2}})
+        sendFinalRecord(c.startNumber, c.state);
     QVERIFY(station->run({QStringLiteral("wait 500")}));
     QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 0);
     QCOMPARE(station->get(QStringLiteral("release")).toString(), QString());
 
     // The chief's final record for this starter releases it.
-    NetStarter record;
-    std::memset(&record, 0, sizeof record);
-    record.startNumber = 150;
-    record.state = 4;
-    chief->protocol()->sendAnzeigeWertung(record, &juryAddress);
+    sendFinalRecord(150, 4);
     QVERIFY(station->run({QStringLiteral("until gueltig 1")}));
     QCOMPARE(station->get(QStringLiteral("release")).toString(), QStringLiteral("Wertung freigegeben"));
     QCOMPARE(station->get(QStringLiteral("state")).toInt(), 4);
@@ -303,6 +307,36 @@ void TestKampfrichterStation::printingFreesTheStation()
     QVERIFY(QFileInfo(station->folder() + QStringLiteral("/work/sheet.pdf")).size() > 0);
     station->send(QStringLiteral("quit"));
     QVERIFY(station->process().waitForFinished(15000));
+    QCOMPARE(station->boxes().size(), 1); // only the start-up's message
+}
+
+// A station whose database is full tells its jury in the status line that
+// its own copy of the judgement was not stored, and why; the judging goes on.
+void TestKampfrichterStation::ownCopyNotStored()
+{
+    SmallDisk disk;
+    TAVIX_REQUIRE_SMALL_DISK(disk);
+    // The next station keeps its database on the small disk.
+    const QString local =
+        m_dir.filePath(QStringLiteral("station%1/home/AppData/Local/Lumo_Tavix").arg(m_stations + 1));
+    QVERIFY(QDir().mkpath(local));
+    QVERIFY(QFile::link(disk.path(), local + QStringLiteral("/databases")));
+    QVERIFY(startWithSheet());
+    QVERIFY(QFileInfo(station->databasePath()).canonicalFilePath().startsWith(disk.path()));
+
+    QVERIFY2(disk.fill(), qPrintable(disk.error()));
+    QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
+    QCOMPARE(station->get(QStringLiteral("state")).toInt(), 4);
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(),
+             QStringLiteral(
+                 "Die Wertung konnte auf dieser Station nicht gespeichert werden: database or disk is full"));
+    QVERIFY(chief->waitFor(4, 8));
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 0);
+
+    // The chief's release is shown as before.
+    sendFinalRecord(150, 4);
+    QVERIFY(station->run({QStringLiteral("until gueltig 1")}));
+    QCOMPARE(station->get(QStringLiteral("release")).toString(), QStringLiteral("Wertung freigegeben"));
     QCOMPARE(station->boxes().size(), 1); // only the start-up's message
 }
 

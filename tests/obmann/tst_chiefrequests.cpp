@@ -1,8 +1,10 @@
 #include "acsheetselector.h"
 #include "chieffixture.h"
+#include "heldwritelock.h"
 #include "logcapture.h"
 #include "quoncombobox.h"
 #include "sheetpayload.h"
+#include "smalldisk.h"
 #include "tavixclock.h"
 #include "testenv.h"
 #include "wertungsbogen.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -36,6 +39,8 @@ private slots:
     void lateJury();
     void lateStationsOfAnotherArea();
     void officeSheets();
+    void importIntoFullDatabase();
+    void importWaitsForLock();
     void requests();
     void competitionFromOffice();
     void clockRelays();
@@ -66,6 +71,15 @@ private:
     void storeValid(int id);
     // A 4/3 of the sheet from a station to the chief.
     void sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced);
+    // Collects the starter responses the office gets, as "id text", while
+    // context lives.
+    void collectAnswers(QObject *context, QStringList *answers)
+    {
+        connect(f.office->protocol(), &TavixProtocol::StarterResponseReceived, context,
+                [answers](int id, int, const char *text, TavixAddress) {
+                    *answers << QStringLiteral("%1 %2").arg(id).arg(QString::fromUtf8(text));
+                });
+    }
     int promptsWith(const QString &fragment) const
     {
         int n = 0;
@@ -263,8 +277,7 @@ void TestChiefRequests::officeSheets()
     f.clearLogs();
     QStringList answers;
     QObject listening;
-    connect(f.office->protocol(), &TavixProtocol::StarterResponseReceived, &listening,
-            [&](int id, int, const char *text, TavixAddress) { answers << QStringLiteral("%1 %2").arg(id).arg(text); });
+    collectAnswers(&listening, &answers);
 
     // A new sheet, forced out of competition: stored, confirmed, listed as
     // out of competition and announced to the display.
@@ -300,6 +313,80 @@ void TestChiefRequests::officeSheets()
     QVERIFY(log.contains(QStringLiteral("illegal sender of 'fullWertung' ignored!")));
     settle();
     QCOMPARE(answers.size(), 1);
+}
+
+// A sheet from the office that the full database cannot store: the box and
+// the office's answer give the database's reason; a judged sheet is still
+// refused as judged; with room again the sheet is stored.
+void TestChiefRequests::importIntoFullDatabase()
+{
+    SmallDisk disk;
+    TAVIX_REQUIRE_SMALL_DISK(disk);
+    const QString original = f.db.fileName();
+    const QString onDisk = disk.filePath(QStringLiteral("Obmann.ldb"));
+    f.db.close();
+    QVERIFY(QFile::copy(original, onDisk));
+    const auto restore = qScopeGuard([&] {
+        f.destroy();
+        f.db.close();
+        f.db.open(original, false);
+    });
+    QVERIFY(f.db.open(onDisk, false));
+    make(1);
+    f.view->setWettID(competitionId());
+    QVERIFY(f.storeJudgement(101, 1, 4) > 0);
+    settle();
+    f.clearLogs();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+
+    QVERIFY2(disk.fill(), qPrintable(disk.error()));
+    sendSheet(f.office.get(), validRow(160), false);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+    QCOMPARE(answers.first(), QStringLiteral("160 Starter konnte nicht gespeichert werden: "
+                                             "updateACCompetitor(): database or disk is full"));
+    QVERIFY(!hasSheet(160));
+    QCOMPARE(prompter->texts(), QStringList("updateACCompetitor(): database or disk is full"));
+
+    // Refused because it is judged, before anything is written.
+    answers.clear();
+    sendSheet(f.office.get(), validRow(101), false);
+    QVERIFY(f.office->waitFor(5, 1));
+    QCOMPARE(answers, QStringList("101 Starter konnte nicht importiert werden, weil er schon gewertet ist."));
+    QCOMPARE(promptsWith(QStringLiteral("weil Wertungen zugeordnet sind")), 1);
+
+    disk.makeRoom();
+    answers.clear();
+    sendSheet(f.office.get(), validRow(160), false);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+    QVERIFY(hasSheet(160));
+    QVERIFY2(!answers.first().contains(QStringLiteral("nicht")), qPrintable(answers.first()));
+}
+
+// Another program's write lock that is given up within the busy timeout
+// delays an import from the office but does not fail it.
+void TestChiefRequests::importWaitsForLock()
+{
+    make(1);
+    f.view->setWettID(competitionId());
+    settle();
+    f.clearLogs();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    {
+        HeldWriteLock lock(f.db.fileName(), 1000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        sendSheet(f.office.get(), validRow(161), false);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        QVERIFY(lock.givenUp());
+    }
+    QVERIFY(answers.first().startsWith(QStringLiteral("161 ")));
+    QVERIFY2(!answers.first().contains(QStringLiteral("nicht")), qPrintable(answers.first()));
+    QVERIFY(hasSheet(161));
+    QCOMPARE(prompter->texts(), QStringList());
+    QVERIFY(f.db.removeStarter(161));
 }
 
 void TestChiefRequests::requests()

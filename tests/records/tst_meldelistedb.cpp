@@ -301,6 +301,28 @@ private slots:
         QVERIFY(differLines(log).isEmpty());
     }
 
+    // A stored registration or team whose update the database refuses keeps
+    // the database's reason after the operation's name.
+    void failedUpdateNamesDatabaseReason()
+    {
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath(), false));
+        ACCompetitorData registration(row("Eins", 1, {5}));
+        QVERIFY(db.insertStarter(registration) > 0);
+        ACTeamData team;
+        team.setName(QStringLiteral("Paar"));
+        QVERIFY(db.insertTeam(team) > 0);
+        for (const char *table : {"starter", "Teams"}) {
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
+                                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                                .arg(QLatin1String(table))));
+        }
+        QVERIFY(!db.updateACCompetitor(registration));
+        QCOMPARE(db.lastError(), QStringLiteral("updateACCompetitor(): database or disk is full"));
+        QVERIFY(!db.updateTeam(team));
+        QCOMPARE(db.lastError(), QStringLiteral("updateTeam(): database or disk is full"));
+    }
+
     void addressRules()
     {
         MeldeListeDB db;

@@ -133,6 +133,10 @@ void KampfrichterMainWindow::connectProtocol(TavixNetIo *io)
     connect(panel, &WertungEdit::currentUebung, this, &KampfrichterMainWindow::uebungChanged);
     connect(panel, &WertungEdit::Wertung, this, &KampfrichterMainWindow::uebungsWertung);
     connect(panel, &WertungEdit::fullWertung, p, [p](Wertung_t w) { p->sendFullWertung(w); });
+    connect(panel, &WertungEdit::storeFailed, this, [this](const QString &reason) {
+        QString text = tr("Die Wertung konnte auf dieser Station nicht gespeichert werden: %1").arg(reason);
+        emit message(text);
+    });
     sendTimer->setSingleShot(true);
     sendTimer->setTimerType(Qt::PreciseTimer);
     connect(sendTimer, &QTimer::timeout, this, &KampfrichterMainWindow::sendUebungsWertung);

@@ -462,8 +462,13 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         Starter_t row;
         std::memset(static_cast<void *>(&row), 0, sizeof(row));
         row.ID = importer.getStarterId();
-        protocol->sendStarterResponse(
-            row, tr("Starter konnte nicht importiert werden, weil er schon gewertet ist."), &office);
+        // A sheet the database could not store says why; one refused because
+        // it is judged says that.
+        const QString answer =
+            !engine.storeError.isEmpty() && !db->isJudged(row.ID)
+                ? tr("Starter konnte nicht gespeichert werden: %1").arg(engine.storeError)
+                : tr("Starter konnte nicht importiert werden, weil er schon gewertet ist.");
+        protocol->sendStarterResponse(row, answer, &office);
         RequestWertung(short(row.ID), office);
     }
 
