@@ -68,11 +68,19 @@ XmlExporter::XmlExporter(const QString &fileName, int starterCount, int responsi
 
 XmlExporter::~XmlExporter()
 {
-    if (m_document)
-        writeFile();
+    finish();
+}
+
+bool XmlExporter::finish()
+{
+    if (!m_document)
+        return false;
+    const bool written = writeFile();
     m_positions = QDomElement();
     m_root = QDomElement();
     delete m_document;
+    m_document = nullptr;
+    return written;
 }
 
 QString XmlExporter::ageClassLetter(int ageClass)
@@ -300,7 +308,7 @@ void XmlExporter::writeWertungsblaetter(QDomElement &starter, ACCompetitorSheet 
     }
 }
 
-void XmlExporter::writeFile()
+bool XmlExporter::writeFile()
 {
     QString text;
     QTextStream stream(&text);
@@ -318,12 +326,13 @@ void XmlExporter::writeFile()
     const QString error = m_compressed ? saveBytes(m_fileName, compress(bytes), QIODevice::NotOpen)
                                        : saveBytes(m_fileName, bytes, QIODevice::Text);
     if (error.isEmpty())
-        return;
+        return true;
     qDebug().noquote() << "XmlExporter: cannot write" << m_fileName << error;
     showMessage(QStringLiteral("XmlExporter"),
                 QString::fromLatin1(m_localFileName) + QStringLiteral("<br>") + m_fileName + QStringLiteral("<p>")
                     + QCoreApplication::translate("QObject", "Die Datei kann nicht angelegt werden: ") + error,
                 PromptRequest::Critical);
+    return false;
 }
 
 bool XmlExporter::writeCompressedFile(const QByteArray &bytes, const QString &fileName)

@@ -21,6 +21,9 @@ public:
 
     bool exportWertungsbogen(Wertungsbogen *sheet) override;
     bool exportStarter(ACCompetitorSheet *sheet) override;
+    // Writes the file now rather than on destruction; false when it could
+    // not be written whole (the box said why) or was written already.
+    bool finish();
 
     // Writes bytes in the compressed form (level 9); false when the file
     // cannot be written whole.
@@ -35,7 +38,7 @@ private:
     void writeHeader(ACCompetitorSheet *sheet);
     void writePerson(QDomElement &person, const ExpandedAthlete &athlete, bool withClub);
     void writeWertungsblaetter(QDomElement &starter, ACCompetitorSheet *sheet);
-    void writeFile();
+    bool writeFile();
     QDomElement addText(QDomElement &parent, const QString &tag, const QString &text);
 
     QDomDocument *m_document = nullptr;

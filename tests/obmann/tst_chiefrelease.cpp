@@ -1,6 +1,7 @@
 #include "chieffixture.h"
 #include "logcapture.h"
 #include "printerdialog.h"
+#include "smalldisk.h"
 #include "tavixclock.h"
 #include "testenv.h"
 #include "wallclock.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 #include <algorithm>
 
@@ -44,6 +46,10 @@ private slots:
     void storedWhole_data();
     void storedWhole();
     void unwritablePdf();
+    void failedStoreSendsNothing_data();
+    void failedStoreSendsNothing();
+    void filesAfterFullFolder_data();
+    void filesAfterFullFolder();
     void commands();
     // Without the office station on the network; runs last.
     void categoryListWithoutOffice();
@@ -51,13 +57,30 @@ private slots:
 private:
     // A view with juryCount juries over sheet 101, confirmed by its juries.
     void load(int juryCount);
-    // Jury j sends its whole judgement of sheet 101 in the given state.
-    void judge(int j, int state);
+    // The view chooses the sheet, and its juries confirm it.
+    void choose(int sheet);
+    // Jury j sends its whole judgement of a sheet in the given state.
+    void judge(int j, int state, int sheet = 101);
+    // Reopens the chief's database from a copy at path; an empty path
+    // reopens the original.
+    bool moveDatabase(const QString &path);
+    // Everything sent in answer to what happened so far has arrived.
+    void markSent()
+    {
+        invoke("abschliessen");
+        QVERIFY(f.jury[0]->waitFor(4, 6));
+        settle();
+    }
     void invoke(const char *slot) { QVERIFY(QMetaObject::invokeMethod(f.view, slot)); }
     // Waits until everything the view sent was acknowledged by its receivers.
     void settle() { QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000); }
     // State and time stamp of each stored judgement of sheet 101, by jury.
     QList<QPair<int, qint64>> stored();
+    // The result messages (closing and display records, lists, place, the
+    // judged sheet) the peers received since their logs were cleared.
+    static QStringList resultsSent(const QList<ProtocolPeer *> &peers);
+    // The text of a PDF file (pdftotext); empty when it cannot be read.
+    static QString pdfText(const QString &path);
     // The ids of the prompts asked since the last clear whose text contains fragment.
     int promptsWith(const QString &fragment) const;
     QString colourOf(const QString &name) const
@@ -95,6 +118,19 @@ void TestChiefRelease::cleanup()
 {
     f.destroy();
     prompter.reset();
+    // The working folder of a test that failed half-way points to no small disk.
+    if (QFileInfo(QStringLiteral("Wertungen")).isSymLink())
+        QFile::remove(QStringLiteral("Wertungen"));
+}
+
+bool TestChiefRelease::moveDatabase(const QString &path)
+{
+    const QString original = f.dir.filePath(QStringLiteral("Obmann.ldb"));
+    f.db.close();
+    if (path.isEmpty())
+        return f.db.open(original, false);
+    QFile::remove(path);
+    return QFile::copy(original, path) && f.db.open(path, false);
 }
 
 void TestChiefRelease::load(int juryCount)
@@ -103,24 +139,31 @@ void TestChiefRelease::load(int juryCount)
     f.make(juryCount);
     f.view->setupPrinter(true);
     f.view->setWettID(competition);
-    const Starter_t row = f.sheetRow(101);
-    f.view->selectWb(101);
-    QCOMPARE(f.view->sheetId(), 101);
-    for (int j = 1; j <= juryCount; ++j)
+    choose(101);
+}
+
+void TestChiefRelease::choose(int sheet)
+{
+    const Starter_t row = f.sheetRow(sheet);
+    prompter->clear();
+    f.clearLogs();
+    f.view->selectWb(sheet);
+    QCOMPARE(f.view->sheetId(), sheet);
+    for (int j = 1; j <= f.view->juries(); ++j)
         QVERIFY(f.jury[j - 1]->waitFor(4, 3));
-    for (int j = 1; j <= juryCount; ++j)
-        f.answer(j, 101, row.Prufsumme);
+    for (int j = 1; j <= f.view->juries(); ++j)
+        f.answer(j, sheet, row.Prufsumme);
     QTRY_VERIFY_WITH_TIMEOUT(promptsWith(QStringLiteral("erfolgreich übertragen")) == 1, 5000);
     settle();
     prompter->clear();
     f.clearLogs();
 }
 
-void TestChiefRelease::judge(int j, int state)
+void TestChiefRelease::judge(int j, int state, int sheet)
 {
     Wertung_t w;
-    w.Startnummer = 101;
-    w.WbID = 101;
+    w.Startnummer = uint16_t(f.sheetRow(sheet).startNumber);
+    w.WbID = sheet;
     w.Gericht = j;
     w.State = state;
     w.AbzugAusf = 100 * j;
@@ -139,6 +182,28 @@ QList<QPair<int, qint64>> TestChiefRelease::stored()
     for (const QStringList &row : result.rows)
         rows << qMakePair(row.at(1).toInt(), row.at(2).toLongLong());
     return rows;
+}
+
+QStringList TestChiefRelease::resultsSent(const QList<ProtocolPeer *> &peers)
+{
+    QStringList sent;
+    for (ProtocolPeer *peer : peers) {
+        for (const QString &kind : peer->kinds()) {
+            if (kind == QLatin1String("2/2") || kind == QLatin1String("2/4") ||
+                kind == QLatin1String("2/5") || kind == QLatin1String("5/1"))
+                sent << peer->address().getAppName() + QLatin1Char(' ') + kind;
+        }
+    }
+    return sent;
+}
+
+QString TestChiefRelease::pdfText(const QString &path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 int TestChiefRelease::promptsWith(const QString &fragment) const
@@ -205,11 +270,7 @@ void TestChiefRelease::finalRelease()
         QCOMPARE(w->State, 4);
 
     // The PDF names the starter.
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("Wertungen/101.pdf"), QStringLiteral("-")});
-    QVERIFY(text.waitForFinished(30000));
-    QCOMPARE(text.exitCode(), 0);
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = pdfText(QStringLiteral("Wertungen/101.pdf"));
     QVERIFY2(printed.contains(QStringLiteral("Muster")), qPrintable(printed.left(400)));
 }
 
@@ -404,10 +465,12 @@ void TestChiefRelease::failedStorage()
     }
     QCOMPARE(boxes, 2);
     QCOMPARE(log.matching(QStringLiteral("konnte nicht gespeichert werden:<br>no judgements today")).size(), 2);
-    // The stations are told all the same.
-    QVERIFY(f.office->waitFor(5, 1));
-    QVERIFY(f.jury[0]->waitFor(2, 2));
-    QVERIFY(f.jury[1]->waitFor(2, 2));
+    // Nothing stored is nothing released: the stations are told nothing.
+    QVERIFY(!f.view->isReleased());
+    markSent();
+    QCOMPARE(f.office->count(5, 1), 0);
+    QCOMPARE(f.jury[0]->count(2, 2), 0);
+    QCOMPARE(f.jury[1]->count(2, 2), 0);
 }
 
 void TestChiefRelease::storedOnce_data()
@@ -583,6 +646,180 @@ void TestChiefRelease::unwritablePdf()
     // The judged sheet itself was stored and written.
     QCOMPARE(stored().size(), 1);
     QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+}
+
+void TestChiefRelease::failedStoreSendsNothing_data()
+{
+    QTest::addColumn<bool>("locked"); // another connection holds the write lock, else the disk is full
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<int>("storedState");
+    for (const bool locked : {false, true}) {
+        const char *cause = locked ? "locked, " : "full disk, ";
+        QTest::newRow(QByteArray(cause).append("release").constData())
+            << locked << QByteArray("WertungFreigeben") << 4;
+        QTest::newRow(QByteArray(cause).append("break").constData())
+            << locked << QByteArray("WertungAbbruch") << 2;
+        QTest::newRow(QByteArray(cause).append("certificate").constData())
+            << locked << QByteArray("Attest") << 5;
+    }
+}
+
+// A judging whose rows cannot be stored is not released: the chief sees why,
+// nothing final leaves the chief, nothing is written, and the starter stays
+// until the same key stores it; then everything follows once.
+void TestChiefRelease::failedStoreSendsNothing()
+{
+    QFETCH(bool, locked);
+    QFETCH(QByteArray, slot);
+    QFETCH(int, storedState);
+    SmallDisk disk(2 * 1024 * 1024);
+    if (!locked) {
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        QVERIFY(moveDatabase(disk.filePath(QStringLiteral("Obmann.ldb"))));
+    }
+    // The view goes first, the database comes back before the disk goes.
+    auto back = qScopeGuard([this] {
+        f.destroy();
+        moveDatabase(QString());
+    });
+    load(2);
+    const bool marks = storedState != 5;
+    if (marks) {
+        judge(1, 4);
+        judge(2, 4);
+    }
+    settle();
+    f.clearLogs();
+
+    sqlite3 *other = nullptr;
+    const auto unlock = [&other] {
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        }
+    };
+    auto unlockAtEnd = qScopeGuard(unlock);
+    if (locked) {
+        QCOMPARE(sqlite3_open(f.db.fileName().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+        QVERIFY2(disk.fill(), qPrintable(disk.error()));
+    }
+    invoke(slot.constData());
+
+    const QString reason =
+        locked ? QStringLiteral("database is locked") : QStringLiteral("database or disk is full");
+    QVERIFY2(!prompter->requests().isEmpty(), "no box");
+    for (const PromptRequest &r : prompter->requests()) {
+        QCOMPARE(r.icon, int(PromptRequest::Critical));
+        QVERIFY2(r.text.contains(reason), qPrintable(r.text));
+    }
+    QVERIFY(!f.view->isReleased());
+    QCOMPARE(stored().size(), 0);
+    QCOMPARE(f.view->judgement(1).State, marks ? 4 : 0);
+    QCOMPARE(f.view->judgement(2).State, marks ? 4 : 0);
+    QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+    QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+
+    // The starter stays, and so does the program.
+    QVERIFY(!f.view->mayClose());
+    prompter->clear();
+    invoke("wechseln");
+    QCOMPARE(f.view->sheetId(), 101);
+    QCOMPARE(promptsWith(
+                 QStringLiteral("kann nicht gewechselt werden, weil er noch <b>nicht freigegeben</b> ist")),
+             1);
+
+    markSent();
+    const QStringList results =
+        resultsSent({f.jury[0].get(), f.jury[1].get(), f.display.get(), f.office.get()});
+    QVERIFY2(results.isEmpty(), qPrintable(results.join(", ")));
+
+    // Room again: the same key stores it, and everything follows once.
+    if (locked)
+        unlock();
+    else
+        disk.makeRoom();
+    prompter->clear();
+    invoke(slot.constData());
+    invoke("WertungFreigeben"); // stored already
+    const QList<QPair<int, qint64>> rows = stored();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).first, storedState);
+    QCOMPARE(rows.at(1).first, storedState);
+    QCOMPARE(rows.at(0).second, rows.at(1).second);
+    QVERIFY(f.view->isReleased());
+    QVERIFY(f.view->mayClose());
+    QVERIFY(f.office->waitFor(5, 1));
+    markSent();
+    QCOMPARE(f.office->count(5, 1), 1);
+    QCOMPARE(f.jury[0]->count(2, 2), 1);
+    QCOMPARE(f.jury[1]->count(2, 2), 1);
+    QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+}
+
+void TestChiefRelease::filesAfterFullFolder_data()
+{
+    QTest::addColumn<bool>(
+        "sameAgain"); // the release key on the same starter, else the next starter's release
+    QTest::newRow("next starter") << false;
+    QTest::newRow("same starter again") << true;
+}
+
+// A working folder that was full at one release: once there is room again,
+// the next release writes its sheet whole, and the release key on the
+// starter whose files are missing writes them and sends nothing.
+void TestChiefRelease::filesAfterFullFolder()
+{
+    QFETCH(bool, sameAgain);
+    SmallDisk disk;
+    TAVIX_REQUIRE_SMALL_DISK(disk);
+    load(1);
+    judge(1, 4);
+    QVERIFY(QDir(QStringLiteral("Wertungen")).removeRecursively());
+    QVERIFY(QFile::link(disk.path(), QStringLiteral("Wertungen")));
+    QVERIFY(disk.fill());
+    invoke("WertungFreigeben");
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(stored().size(), 1);
+    QCOMPARE(promptsWith(QStringLiteral("Die Datei <b>Wertungen/101.pdf</b> wurde nicht geschrieben.")), 1);
+    QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+    QVERIFY(f.office->waitFor(5, 1));
+    markSent();
+    disk.makeRoom();
+
+    int sheet = 101;
+    if (!sameAgain) {
+        sheet = 102;
+        choose(sheet);
+        judge(1, 4, sheet);
+    }
+    f.clearLogs();
+    prompter->clear();
+    invoke("WertungFreigeben");
+    QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+    const int startNumber = f.sheetRow(sheet).startNumber;
+    const QString pdf = QStringLiteral("Wertungen/%1.pdf").arg(startNumber);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    const QString printed = pdfText(pdf);
+    QVERIFY2(printed.contains(QStringLiteral("Muster")), qPrintable(printed.left(400)));
+    XmlImport reader(QStringLiteral("Wertungen/%1_gewertet.xml").arg(startNumber));
+    QVERIFY(reader.import());
+    markSent();
+    if (!sameAgain) {
+        QCOMPARE(f.office->count(5, 1), 1);
+        return;
+    }
+    QCOMPARE(stored().size(), 1);
+    const QStringList results = resultsSent({f.jury[0].get(), f.display.get(), f.office.get()});
+    QVERIFY2(results.isEmpty(), qPrintable(results.join(", ")));
+    // Written now, they are not written again.
+    QVERIFY(QFile::remove(pdf));
+    LogCapture log;
+    invoke("WertungFreigeben");
+    QCOMPARE(log.matching(QStringLiteral("is stored already")).size(), 1);
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void TestChiefRelease::commands()

@@ -415,13 +415,18 @@ void ChiefMainWindow::clearBackground(QLabel *label)
 
 bool ChiefMainWindow::mayClose()
 {
+    return !storeFailed && !marksRunning();
+}
+
+bool ChiefMainWindow::marksRunning() const
+{
     if (released)
-        return true;
+        return false;
     for (int j = 0; j < juryCount; ++j) {
         if (wertung[j].State != 0)
-            return false;
+            return true;
     }
-    return true;
+    return false;
 }
 
 void ChiefMainWindow::languageChanged()
@@ -731,6 +736,7 @@ void ChiefMainWindow::changeWb(int id)
 
     const bool restored = !stored.isEmpty();
     slotsStored = false;
+    xmlMissing = printMissing = false;
     for (int j = 1; j <= Juries; ++j) {
         juryResultLabels[j - 1]->setText(texts.declaredPoints);
         for (int g = 0; g < TotalGroups; ++g)

@@ -50,7 +50,8 @@ public:
     ChiefMainWindow(QWidget *parent, WettkampfDB *db, TavixNetIo *net, ReglementDB *reglement);
     ~ChiefMainWindow() override;
 
-    // False while a judging with marks runs and is not released.
+    // False while a judging with marks runs and is not released, and while
+    // the judging's rows could not be stored.
     bool mayClose() override;
 
     void setChiefName(QString name);
@@ -156,10 +157,17 @@ private:
     void updateQuali();
     int qualiValue(int discipline, int gender, int ageClass) const;
     // Release, storage and distribution.
-    void sendStarterState(int state);
+    // Stores the slots with the state and tells the juries; false (with a
+    // box, the slots as they were, nobody told) when they were not stored.
+    bool sendStarterState(int state);
     void sendResultList(bool whole, const TavixAddress *to);
+    // Sends the judged sheet to the office and writes its XML and print.
     void writeJudgedXml();
-    void printSheet();
+    // Writes the XML and the print that are missing; sends the sheet first
+    // when send is set.
+    void writeJudgedFiles(bool send);
+    // False when nothing or not all was printed (the box said why).
+    bool printSheet();
     // Fehlt() and Attest(): the starter did not start (6 absent, 5 certificate).
     void markNotStarted(int state);
     // Requests and the working folder.
@@ -179,6 +187,8 @@ private:
     bool isCountedJury(const TavixAddress &from) const;
     // The closing record of the current starter: start number, name, state 4, points 0.
     NetStarter closingRecord() const;
+    // True while a judging with marks runs and is not released.
+    bool marksRunning() const;
     // The jury's result: declared points + tactical sum - both deductions.
     int juryResult(int jury) const;
     void setBackground(QLabel *label, const QString &colour);
@@ -231,6 +241,13 @@ private:
     // The slots of the current judging are stored (released, aborted, absent
     // or certificate); a starter change clears it.
     bool slotsStored = false;
+    // Storing the slots failed and has not succeeded since: the starter stays
+    // and the program stays open.
+    bool storeFailed = false;
+    // The stored judging's XML or print could not be written: the release
+    // key writes them.
+    bool xmlMissing = false;
+    bool printMissing = false;
     QPrinter *printer = nullptr;
     QTimer answerTimer;
     QTimer pollTimer;

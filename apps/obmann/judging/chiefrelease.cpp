@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 const char *const judgedFolder = "Wertungen";
@@ -36,6 +37,17 @@ const char *const judgedFolder = "Wertungen";
 QString judgedPath(int startNumber, const char *suffix)
 {
     return QLatin1String(judgedFolder) + QLatin1Char('/') + QString::number(startNumber) + QLatin1String(suffix);
+}
+
+// True when the PDF file ends with its end-of-file mark, which is written
+// last: a write that failed on the way leaves the file short of it.
+bool writtenWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    file.seek(qMax<qint64>(0, file.size() - 32));
+    return file.read(32).contains("%%EOF");
 }
 } // namespace
 
@@ -57,21 +69,21 @@ void ChiefMainWindow::Korrigieren(QAction *action)
     qDebug("Korrigieren(%d)", jury);
 }
 
-void ChiefMainWindow::sendStarterState(int state)
+bool ChiefMainWindow::sendStarterState(int state)
 {
     NetStarter closing = closingRecord();
     // One time for every jury of this end of the judging, and its rows are
     // stored together or not at all: a restart never finds a part of them.
     const qint64 now = WallClock::now();
     const QString title = window()->windowTitle();
-    int32_t keptIds[Juries] = {};
+    Wertung_t kept[Juries];
     bool stored = true;
     {
         QuonTransaction group(*db);
         const QString beginError = group.isActive() ? QString() : db->lastError();
         for (int k = 1; k <= juryCount; ++k) {
             Wertung_t &slot = wertung[k - 1];
-            keptIds[k - 1] = slot.ID;
+            kept[k - 1] = slot;
             slot.timeStamp = int32_t(now);
             slot.State = state;
             slot.WettID = competition.ID;
@@ -92,16 +104,20 @@ void ChiefMainWindow::sendStarterState(int state)
                                      + db->lastError().toHtmlEscaped());
         }
     }
+    storeFailed = !stored;
     if (!stored) {
-        // The group was rolled back: the slots keep the rows they had.
+        // The group was rolled back: the slots are as they were (a judging
+        // stored before stays stored), and the juries are told nothing.
         for (int k = 1; k <= juryCount; ++k)
-            wertung[k - 1].ID = keptIds[k - 1];
+            wertung[k - 1] = kept[k - 1];
+        return false;
     }
-    slotsStored = stored;
+    slotsStored = true;
     for (int k = 1; k <= juryCount; ++k) {
         const TavixAddress jury = juryAddress(k);
         protocol->sendAnzeigeWertung(closing, &jury);
     }
+    return true;
 }
 
 void ChiefMainWindow::WertungFreigeben()
@@ -112,7 +128,13 @@ void ChiefMainWindow::WertungFreigeben()
 void ChiefMainWindow::WertungFreigeben(bool abort)
 {
     if (slotsStored) {
-        // Stored, printed and sent once; a correction chooses the starter again.
+        // Stored, printed and sent once; a correction chooses the starter
+        // again. Only a file that could not be written is written now.
+        if (xmlMissing || printMissing) {
+            qDebug("ChiefMainWindow::WertungFreigeben: writing the missing files of sheet %d", starter.ID);
+            writeJudgedFiles(false);
+            return;
+        }
         qDebug("ChiefMainWindow::WertungFreigeben: the judging of sheet %d is stored already", starter.ID);
         return;
     }
@@ -159,8 +181,13 @@ void ChiefMainWindow::WertungFreigeben(bool abort)
         return;
     }
 
+    // A judging whose rows were not stored is not released: nothing more
+    // happens, and the same key tries again.
+    if (!sendStarterState(abort ? 2 : 4)) {
+        released = false;
+        return;
+    }
     setBackground(totalLabel, QLatin1String(abort ? "#Ff4040" : "#00E900"));
-    sendStarterState(abort ? 2 : 4);
     // A standing clock is stopped already: stopping it again would tell every
     // station so once more and turn the light red ahead of the result.
     if (clock->isRunning())
@@ -219,9 +246,10 @@ void ChiefMainWindow::Attest()
 
 void ChiefMainWindow::markNotStarted(int state)
 {
-    if (starter.ID == 0 || !mayClose() || wertung[0].State == 4)
+    if (starter.ID == 0 || marksRunning() || wertung[0].State == 4)
         return;
-    sendStarterState(state);
+    if (!sendStarterState(state))
+        return;
     writeJudgedXml();
     released = true;
     showResult(0);
@@ -246,21 +274,32 @@ void ChiefMainWindow::sendResultList(bool whole, const TavixAddress *to)
 
 void ChiefMainWindow::writeJudgedXml()
 {
-    const QString path = judgedPath(starter.startNumber, "_gewertet.xml");
+    xmlMissing = printMissing = true;
+    writeJudgedFiles(true);
+}
+
+void ChiefMainWindow::writeJudgedFiles(bool send)
+{
     AutoDeleteList<Wertung_t> judgements;
     for (int k = 0; k < juryCount; ++k)
         judgements.append(&wertung[k]);
     sheet->setWertungen(judgements);
-    protocol->sendWholeWertung(*sheet);
-    {
-        XmlExporter exporter(path, 1, 0, false);
-        exporter.exportWertungsbogen(sheet);
-        printSheet();
-        sheet->setWertungen(AutoDeleteList<Wertung_t>());
-    } // the exporter writes the file as it goes
+    if (send)
+        protocol->sendWholeWertung(*sheet);
+    std::unique_ptr<XmlExporter> exporter;
+    if (xmlMissing) {
+        exporter =
+            std::make_unique<XmlExporter>(judgedPath(starter.startNumber, "_gewertet.xml"), 1, 0, false);
+        exporter->exportWertungsbogen(sheet);
+    }
+    if (printMissing)
+        printMissing = !printSheet();
+    sheet->setWertungen(AutoDeleteList<Wertung_t>());
+    if (exporter)
+        xmlMissing = !exporter->finish();
 }
 
-void ChiefMainWindow::printSheet()
+bool ChiefMainWindow::printSheet()
 {
     const QString path = judgedPath(starter.startNumber, ".pdf");
     if (!printer)
@@ -282,15 +321,25 @@ void ChiefMainWindow::printSheet()
     QPainter painter;
     if (!painter.begin(printer)) {
         FailureReport::show(title, FailureReport::printerNotStarted());
-        return;
+        return false;
     }
     int page = 0;
     const bool painted = printed.printPages(&painter, &page, 3);
     painter.end();
-    if (!painted)
+    if (!painted) {
         FailureReport::show(title, FailureReport::sheetIncomplete());
-    else if (pdf && QFileInfo(path).size() == 0)
+        return false;
+    }
+    if (pdf && !writtenWhole(path)) {
         FailureReport::show(title, tr("Die Datei <b>%1</b> wurde nicht geschrieben.").arg(path.toHtmlEscaped()));
+        // A PDF printer that failed to write once drops all it is given
+        // later: the next sheet gets a new one.
+        delete printer;
+        printer = nullptr;
+        setupPrinter(true);
+        return false;
+    }
+    return true;
 }
 
 void ChiefMainWindow::setupPrinter()
