@@ -7,7 +7,9 @@
 
 // Reads XLS (BIFF8) workbooks: the Workbook stream is taken from the OLE2
 // compound file with libgsf and its records are walked here, every walk
-// bounded by the stream (record lengths, CONTINUE chains, string counts).
+// bounded by the stream (record lengths, CONTINUE chains, string counts);
+// each sheet is walked once however many entries name it, and sheets whose
+// walks overlap beyond twice the stream are refused.
 // After load() no sheet is current until selectSheet() succeeds.
 class XlsReader : public SheetListReader
 {

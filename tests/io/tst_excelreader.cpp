@@ -733,6 +733,8 @@ private slots:
             "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>{blanks}<row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>";
         auto make = [&](const QString &name, int sheets, int distinct) {
             const QString file = path(name);
+            if (QFile::exists(file))
+                return file; // made for an earlier row
             bool ok = false;
             WorkbookOracle::python(fixture("make_package.py"),
                                    {file, sheetXml, QString::number(16 << 20), QString(), QString::number(sheets),
@@ -741,7 +743,7 @@ private slots:
             return ok ? file : QString();
         };
         const QString floorFile = make("onepart.xlsx", 1, 1);
-        const QString hostileFile = make("sharedparts.xlsx", entries, parts);
+        const QString hostileFile = make(QString("sharedparts%1-%2.xlsx").arg(entries).arg(parts), entries, parts);
         QVERIFY(!floorFile.isEmpty() && !hostileFile.isEmpty());
         hostileAgainstFloor<XlsxReader>(floorFile, hostileFile, entries, refusal);
     }
