@@ -1,6 +1,7 @@
 #include "workbookdate.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace {
