@@ -6,6 +6,7 @@
 #include "userprompt.h"
 
 #include <QDebug>
+#include <cmath>
 
 namespace {
 // Spreadsheet rows and columns as the reader counts them (from 0).
@@ -179,11 +180,12 @@ bool CahkImport::readExercises(ACCompetitorData &registration)
         const QVariant cell = reader->cell(row, ColA);
         bool ok = false;
         const double value = cell.toString().trimmed().toDouble(&ok);
-        const int number = int(value);
-        if (!ok || value != number || number < 1 || number > 30) {
+        // Compared as a number first: only 1 to 30 is turned into an int.
+        if (!ok || !(value >= 1 && value <= 30) || value != std::floor(value)) {
             message = tr("ungültige Übungsanzahl");
             return false;
         }
+        const int number = int(value);
         const QString code = reader->cell(row, 1).toString();
         if (code.size() > 4)
             registration.setFigure(number - 1, code.trimmed());

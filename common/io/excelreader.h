@@ -38,6 +38,7 @@ public:
 
     // Limits for workbooks from outside.
     static constexpr qint64 maxPartSize = 64 * 1024 * 1024; // bytes of one stream or package part
+    static constexpr qint64 maxWorkbookSize = 2 * maxPartSize; // bytes of the parts of a package together
     static constexpr int maxCells = 2000000;                // cells of the whole workbook
 
 protected:

@@ -1,5 +1,7 @@
 #include "xlsreader.h"
 
+#include "workbookdate.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -161,6 +163,8 @@ public:
         m_pos += 4 + length;
         return true;
     }
+    // Where the next record starts.
+    qint64 position() const { return m_pos; }
     // The id of the next record without moving, or -1.
     int peek() const
     {
@@ -267,6 +271,8 @@ void XlsReader::close()
     m_sst.clear();
     m_xfFormats.clear();
     m_formats.clear();
+    m_xfShown.clear();
+    m_unknownXfShown = Shown::Number;
     m_base1904 = false;
 }
 
@@ -354,10 +360,33 @@ bool XlsReader::parse(const QByteArray &stream)
         m_error = QStringLiteral("record past the end of the workbook stream");
         return false;
     }
+    // Every number format is looked at once, however many XFs use it.
+    QHash<int, Shown> byFormat;
+    auto shownOf = [&](int format) {
+        auto known = byFormat.constFind(format);
+        if (known == byFormat.constEnd())
+            known = byFormat.insert(format, shownOfFormat(format));
+        return known.value();
+    };
+    for (const quint16 format : qAsConst(m_xfFormats))
+        m_xfShown.append(shownOf(format));
+    m_unknownXfShown = shownOf(0);
+
+    // Every sheet is walked once, however many entries name it.
     qint64 cellCount = 0;
+    qint64 walked = 0;
+    QHash<quint32, int> walkedOffsets; // a sheet's offset -> the first entry that walked it
     for (int i = 0; i < offsets.size(); ++i) {
+        const auto done = walkedOffsets.constFind(offsets.at(i));
+        if (done != walkedOffsets.constEnd()) {
+            m_sheets.append(m_sheets.at(done.value()));
+            m_sheetList[i].rows = m_sheetList.at(done.value()).rows;
+            m_sheetList[i].columns = m_sheetList.at(done.value()).columns;
+            continue;
+        }
+        walkedOffsets.insert(offsets.at(i), i);
         Cells cells;
-        if (!parseSheet(stream, offsets.at(i), cells, m_sheetList[i], cellCount))
+        if (!parseSheet(stream, offsets.at(i), cells, m_sheetList[i], cellCount, walked))
             return false;
         m_sheets.append(cells);
     }
@@ -365,8 +394,12 @@ bool XlsReader::parse(const QByteArray &stream)
 }
 
 bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Cells &cells, ListedSheet &sheet,
-                           qint64 &cellCount)
+                           qint64 &cellCount, qint64 &walked)
 {
+    // The sheets of a workbook lie one after the other in its stream, so
+    // their walks together cover it once; some slack is left for a sheet
+    // that runs on into the next.
+    const qint64 walkLimit = 2 * qint64(stream.size());
     RecordWalk walk(stream, offset);
     if (!walk.next() || walk.id != 0x0809) {
         qDebug() << "XlsReader: no sheet at offset" << offset;
@@ -387,6 +420,10 @@ bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Cells &cell
         return true;
     };
     while (depth > 0 && walk.next()) {
+        if (walked + walk.position() - qint64(offset) > walkLimit) {
+            m_error = QStringLiteral("sheets overlap in the workbook stream");
+            return false;
+        }
         if (walk.id == 0x0809) {
             ++depth; // an embedded chart
             continue;
@@ -526,6 +563,7 @@ bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Cells &cell
             break;
         }
     }
+    walked += walk.position() - qint64(offset);
     if (walk.truncated) {
         m_error = QStringLiteral("record past the end of the workbook stream");
         return false;
@@ -533,48 +571,20 @@ bool XlsReader::parseSheet(const QByteArray &stream, quint32 offset, Cells &cell
     return true;
 }
 
-QVariant XlsReader::dateFromSerial(double serial, bool base1904)
+XlsReader::Shown XlsReader::shownOfFormat(int format) const
 {
-    const qint64 n = qint64(serial);
-    if (n <= 2100)
-        return QDate(int(n), 1, 1);
-    // 1904-01-01 is day 1462 of the 1900 system.
-    const qint64 day = base1904 ? n + 1462 : n;
-    return QDateTime::fromSecsSinceEpoch((day - 25569) * 86400);
+    const QString code = m_formats.value(format);
+    if (WorkbookDate::isDateFormat(format, code))
+        return Shown::Date;
+    return code.isEmpty() ? Shown::Number : Shown::Formatted;
 }
 
 XlsReader::Shown XlsReader::shownAs(quint16 xf) const
 {
-    int format = 0;
-    if (xf < m_xfFormats.size())
-        format = m_xfFormats.at(xf);
-    else
-        qWarning() << "XF not found!";
-    switch (format) {
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-        return Shown::Date;
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 45:
-    case 46:
-        return Shown::Time;
-    case 22:
-        return Shown::DateTime;
-    default:
-        break;
-    }
-    const auto f = m_formats.constFind(format);
-    if (f == m_formats.constEnd() || f.value().isEmpty())
-        return Shown::Number;
-    if (f.value().contains(QLatin1String("YY")) || f.value().contains(QLatin1String("MM")) ||
-        f.value().contains(QLatin1String("DD")))
-        return Shown::Date;
-    return Shown::Formatted;
+    if (xf < m_xfShown.size())
+        return m_xfShown.at(xf);
+    qWarning() << "XF not found!";
+    return m_unknownXfShown;
 }
 
 QVariant XlsReader::cell(int row, int column) const
@@ -598,13 +608,9 @@ QVariant XlsReader::cell(int row, int column) const
     case MulRk:
         // Spreadsheet programs store a date as a number in a date format; a
         // number in any other format (a bare year in General) stays a number.
-        switch (shownAs(c.xf)) {
-        case Shown::Date:
-        case Shown::DateTime:
-            return dateFromSerial(c.number, m_base1904);
-        default:
-            return c.number;
-        }
+        if (shownAs(c.xf) == Shown::Date)
+            return WorkbookDate::fromSerial(c.number, m_base1904);
+        return c.number;
     default:
         break;
     }
@@ -613,11 +619,7 @@ QVariant XlsReader::cell(int row, int column) const
         return c.text;
     switch (shownAs(c.xf)) {
     case Shown::Date:
-        return dateFromSerial(c.number, m_base1904);
-    case Shown::Time:
-        return QTime();
-    case Shown::DateTime:
-        return QDateTime();
+        return WorkbookDate::fromSerial(c.number, m_base1904);
     case Shown::Formatted:
         return c.hasText ? QVariant(c.text) : QVariant(c.number);
     case Shown::Number:

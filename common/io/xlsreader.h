@@ -7,7 +7,9 @@
 
 // Reads XLS (BIFF8) workbooks: the Workbook stream is taken from the OLE2
 // compound file with libgsf and its records are walked here, every walk
-// bounded by the stream (record lengths, CONTINUE chains, string counts).
+// bounded by the stream (record lengths, CONTINUE chains, string counts);
+// each sheet is walked once however many entries name it, and sheets whose
+// walks overlap beyond twice the stream are refused.
 // After load() no sheet is current until selectSheet() succeeds.
 class XlsReader : public SheetListReader
 {
@@ -18,11 +20,6 @@ public:
     bool load(const QString &fileName) override;
     void close() override;
     QVariant cell(int row, int column) const override;
-
-    // A serial day number as a value: up to 2100 a bare year (1 January),
-    // above it the day counted from 1899-12-30 (from 1904-01-01 in a workbook
-    // of the 1904 date system), at midnight UTC, in local time.
-    static QVariant dateFromSerial(double serial, bool base1904 = false);
 
     // BIFF record types of the cells.
     enum Record {
@@ -53,19 +50,22 @@ private:
     enum class Shown {
         Number,    // the plain number
         Formatted, // a format of its own: the formatted text where there is one
-        Date,
-        Time,
-        DateTime
+        Date       // a date, a time or both (WorkbookDate)
     };
     Shown shownAs(quint16 xf) const;
+    Shown shownOfFormat(int format) const;
 
     bool parse(const QByteArray &stream);
     // The cells of the sheet at offset, its rows and columns into sheet.
-    bool parseSheet(const QByteArray &stream, quint32 offset, Cells &cells, ListedSheet &sheet, qint64 &cellCount);
+    // walked counts the bytes that the sheets' walks have covered together.
+    bool parseSheet(const QByteArray &stream, quint32 offset, Cells &cells, ListedSheet &sheet, qint64 &cellCount,
+                    qint64 &walked);
 
     QVector<Cells> m_sheets;
     QStringList m_sst;
     QVector<quint16> m_xfFormats;     // number format of every XF record
     QHash<int, QString> m_formats;    // FORMAT records: number -> format string
+    QVector<Shown> m_xfShown;         // what every XF record's number format shows
+    Shown m_unknownXfShown = Shown::Number; // what number format 0 shows, for an XF past the list
     bool m_base1904 = false;          // DATEMODE: serial days count from 1904-01-01
 };

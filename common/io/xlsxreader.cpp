@@ -1,12 +1,12 @@
 #include "xlsxreader.h"
 
+#include "workbookdate.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
-#include <cmath>
 #include <zip.h>
 
 namespace {
@@ -16,7 +16,14 @@ quint64 cellKey(int row, int column)
     return (quint64(quint32(row)) << 32) | quint32(column);
 }
 
-// The parts of one open package, each read whole and size-checked.
+QString tooLargeWorkbook()
+{
+    return QStringLiteral("the workbook's parts expand to more than %1 MiB")
+        .arg(ExcelReader::maxWorkbookSize >> 20);
+}
+
+// The parts of one open package, each read whole and size-checked, alone
+// and together.
 class Package
 {
 public:
@@ -51,10 +58,24 @@ public:
         return QStringLiteral("damaged or cut archive: %1").arg(text);
     }
 
-    // false when the part is missing, unreadable or too large.
+    // The size that the package's directory gives the part; 0 for a part
+    // that is missing.
+    qint64 declaredSize(const QString &name) const
+    {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(m_zip, pathOf(name).constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return 0;
+        return qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(ExcelReader::maxWorkbookSize) + 1));
+    }
+    // Bytes that the parts read so far expanded to.
+    qint64 bytesRead() const { return m_bytesRead; }
+
+    // false when the part is missing, unreadable or too large, or when the
+    // parts read so far together would grow too large with it.
     bool read(const QString &name, QByteArray &data, QString &error) const
     {
-        const QByteArray path = name.startsWith(QLatin1Char('/')) ? name.mid(1).toUtf8() : name.toUtf8();
+        const QByteArray path = pathOf(name);
         if (zip_name_locate(m_zip, path.constData(), 0) < 0) {
             error = QStringLiteral("missing part %1").arg(name);
             return false;
@@ -74,6 +95,12 @@ public:
                 error = QStringLiteral("part %1 is too large").arg(name);
                 return false;
             }
+            m_bytesRead += n;
+            if (m_bytesRead > ExcelReader::maxWorkbookSize) {
+                zip_fclose(file);
+                error = tooLargeWorkbook();
+                return false;
+            }
             data.append(buffer, int(n));
         }
         if (n < 0)
@@ -84,8 +111,14 @@ public:
     }
 
 private:
+    static QByteArray pathOf(const QString &name)
+    {
+        return name.startsWith(QLatin1Char('/')) ? name.mid(1).toUtf8() : name.toUtf8();
+    }
+
     zip_t *m_zip = nullptr;
     int m_openError = ZIP_ER_OK;
+    mutable qint64 m_bytesRead = 0;
 };
 
 // A stream reader that refuses DTDs (and with them entity declarations).
@@ -182,39 +215,126 @@ bool readRelationships(const Package &package, const QString &part,
     return true;
 }
 
-bool isDateFormat(int id, const QString &code)
+// What the cells of a worksheet are read with.
+struct CellContext
 {
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-        (id >= 50 && id <= 58))
-        return true;
-    if (code.isEmpty())
-        return false;
-    QString section = code.section(QLatin1Char(';'), 0, 0);
-    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|\\\\.|_.|\\*."));
-    static const QRegularExpression bracket(QStringLiteral("\\[(?![hms]+\\])[^\\]]*\\]"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    section.remove(quoted).remove(bracket);
-    static const QRegularExpression letters(QStringLiteral("[dmyhs]"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return section.contains(letters);
-}
+    QStringList shared;     // the shared strings
+    QVector<bool> dateStyle; // per cell format: whether its number format shows dates
+    bool base1904 = false;
+};
 
-QVariant fromSerial(double serial, bool base1904)
+// The cells of one worksheet part into cells, its extent into sheet; false
+// with the reason when the part is refused.
+bool readWorksheet(const QByteArray &data, const CellContext &context, QHash<quint64, QVariant> &cells,
+                   int &rows, int &columns, qint64 &cellCount, QString &error)
 {
-    const QDate base = base1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
-    qint64 days = qint64(std::floor(serial));
-    qint64 msecs = qint64(std::llround((serial - double(days)) * 86400000.0));
-    if (msecs >= 86400000) {
-        ++days;
-        msecs -= 86400000;
+    // The last row of a sheet; row numbers beyond it stay just past it, so
+    // that a cell placed there is refused.
+    constexpr qint64 rowLimit = 1048576;
+    SafeXml xml(data);
+    qint64 rowIndex = -1;
+    int columnIndex = -1;
+    while (xml.nextStart()) {
+        if (xml.name() == QLatin1String("row")) {
+            const auto attributes = xml.attributes();
+            rowIndex = attributes.hasAttribute(QLatin1String("r"))
+                           ? qBound<qint64>(-1, attributes.value(QLatin1String("r")).toLongLong() - 1, rowLimit)
+                           : qMin(rowIndex + 1, rowLimit);
+            columnIndex = -1;
+            continue;
+        }
+        if (xml.name() != QLatin1String("c"))
+            continue;
+        const auto attributes = xml.attributes();
+        const QString ref = attributes.value(QLatin1String("r")).toString();
+        qint64 row = rowIndex;
+        int column = columnIndex + 1;
+        if (!ref.isEmpty()) {
+            int c = 0, i = 0;
+            while (i < ref.size() && ref.at(i).isLetter() && i < 3)
+                c = c * 26 + (ref.at(i++).toUpper().unicode() - 'A' + 1);
+            bool ok = false;
+            const int r1 = ref.mid(i).toInt(&ok);
+            if (!ok || c == 0 || r1 < 1) {
+                xml.raiseError(QStringLiteral("bad cell reference"));
+                break;
+            }
+            row = r1 - 1;
+            column = c - 1;
+        }
+        if (row < 0 || row >= rowLimit || column < 0 || column >= 16384) {
+            xml.raiseError(QStringLiteral("cell outside the sheet"));
+            break;
+        }
+        columnIndex = column;
+        const QString type = attributes.value(QLatin1String("t")).toString();
+        const int style = attributes.value(QLatin1String("s")).toInt();
+        QString valueText, formula, inlineText;
+        bool hasValue = false, hasInline = false;
+        int depth = 1;
+        while (depth > 0 && !xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+                xml.raiseError(QStringLiteral("DTD or entity refused"));
+                break;
+            }
+            if (token == QXmlStreamReader::EndElement) {
+                --depth;
+            } else if (token == QXmlStreamReader::StartElement) {
+                if (xml.name() == QLatin1String("v")) {
+                    valueText = xml.readElementText();
+                    hasValue = true;
+                } else if (xml.name() == QLatin1String("f")) {
+                    formula = xml.readElementText();
+                } else if (xml.name() == QLatin1String("is")) {
+                    inlineText = xml.stringItem();
+                    hasInline = true;
+                } else {
+                    ++depth;
+                }
+            }
+        }
+        QVariant value;
+        if (hasInline || type == QLatin1String("inlineStr")) {
+            value = inlineText;
+        } else if (!hasValue || (valueText.isEmpty() && type != QLatin1String("str"))) {
+            // A formula without a stored result gives its text; a
+            // cell with only a format gives nothing.
+            if (!formula.isEmpty())
+                value = QString(QLatin1Char('=') + formula);
+        } else if (type == QLatin1String("s")) {
+            const int index = valueText.toInt();
+            if (index >= 0 && index < context.shared.size())
+                value = context.shared.at(index);
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            value = valueText;
+        } else if (type == QLatin1String("b")) {
+            value = valueText.trimmed() == QLatin1String("1");
+        } else if (type == QLatin1String("d")) {
+            value = QDateTime::fromString(valueText, Qt::ISODateWithMs);
+        } else {
+            bool ok = false;
+            const double number = valueText.toDouble(&ok);
+            if (ok && style >= 0 && style < context.dateStyle.size() && context.dateStyle.at(style))
+                value = WorkbookDate::fromSerial(number, context.base1904);
+            else if (ok)
+                value = number;
+        }
+        if (!value.isValid())
+            continue;
+        if (++cellCount > ExcelReader::maxCells) {
+            error = QStringLiteral("too many cells");
+            return false;
+        }
+        cells.insert(cellKey(int(row), column), value);
+        rows = qMax(rows, int(row) + 1);
+        columns = qMax(columns, column + 1);
     }
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
-    if (serial < 1 && serial >= 0 && !base1904)
-        return time;
-    const QDate date = base.addDays(days);
-    if (msecs == 0)
-        return date;
-    return QDateTime(date, time);
+    if (xml.hasError()) {
+        error = xml.errorString();
+        return false;
+    }
+    return true;
 }
 }
 
@@ -306,8 +426,8 @@ bool XlsxReader::loadPackage(const QString &fileName)
     }
 
     // Shared strings and the number formats of the cell formats.
-    QStringList shared;
-    QVector<bool> dateStyle;
+    CellContext context;
+    context.base1904 = base1904;
     for (const Relationship &r : qAsConst(rels)) {
         if (r.type.endsWith(QLatin1String("/sharedStrings"))) {
             if (!package.read(r.target, data, m_error))
@@ -315,11 +435,11 @@ bool XlsxReader::loadPackage(const QString &fileName)
             SafeXml xml(data);
             while (xml.nextStart()) {
                 if (xml.name() == QLatin1String("si")) {
-                    if (shared.size() >= maxCells) {
+                    if (context.shared.size() >= maxCells) {
                         m_error = QStringLiteral("too many strings");
                         return false;
                     }
-                    shared << xml.stringItem();
+                    context.shared << xml.stringItem();
                 }
             }
             if (xml.hasError()) {
@@ -331,6 +451,7 @@ bool XlsxReader::loadPackage(const QString &fileName)
                 return false;
             SafeXml xml(data);
             QHash<int, QString> codes;
+            QHash<int, bool> dateFormats; // decided once for every number format in use
             bool inCellXfs = false;
             while (!xml.atEnd()) {
                 const auto token = xml.readNext();
@@ -343,14 +464,18 @@ bool XlsxReader::loadPackage(const QString &fileName)
                 if (token != QXmlStreamReader::StartElement)
                     continue;
                 const auto attributes = xml.attributes();
-                if (xml.name() == QLatin1String("numFmt"))
-                    codes.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
-                                 attributes.value(QLatin1String("formatCode")).toString());
-                else if (xml.name() == QLatin1String("cellXfs"))
-                    inCellXfs = true;
-                else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                if (xml.name() == QLatin1String("numFmt")) {
                     const int id = attributes.value(QLatin1String("numFmtId")).toInt();
-                    dateStyle.append(isDateFormat(id, codes.value(id)));
+                    codes.insert(id, attributes.value(QLatin1String("formatCode")).toString());
+                    dateFormats.remove(id);
+                } else if (xml.name() == QLatin1String("cellXfs")) {
+                    inCellXfs = true;
+                } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                    const int id = attributes.value(QLatin1String("numFmtId")).toInt();
+                    auto known = dateFormats.constFind(id);
+                    if (known == dateFormats.constEnd())
+                        known = dateFormats.insert(id, WorkbookDate::isDateFormat(id, codes.value(id)));
+                    context.dateStyle.append(known.value());
                 }
             }
             if (xml.hasError()) {
@@ -360,120 +485,42 @@ bool XlsxReader::loadPackage(const QString &fileName)
         }
     }
 
+    // Every worksheet part is read once, however many sheets name it; the
+    // parts together may not expand past the limit.
+    QSet<QString> parts;
+    for (const SheetEntry &entry : qAsConst(entries)) {
+        const Relationship r = rels.value(entry.id);
+        if (r.type.endsWith(QLatin1String("/worksheet")))
+            parts.insert(r.target);
+    }
+    qint64 expanded = package.bytesRead();
+    for (const QString &part : qAsConst(parts)) {
+        expanded += package.declaredSize(part);
+        if (expanded > maxWorkbookSize) {
+            m_error = tooLargeWorkbook();
+            return false;
+        }
+    }
+
     // The sheets, in workbook order.
     qint64 cellCount = 0;
+    QHash<QString, int> readParts; // a worksheet part -> the first sheet that read it
     for (const SheetEntry &entry : qAsConst(entries)) {
         ListedSheet sheet;
         QHash<quint64, QVariant> cells;
         sheet.name = entry.name;
         const Relationship r = rels.value(entry.id);
         sheet.worksheet = r.type.endsWith(QLatin1String("/worksheet"));
-        if (sheet.worksheet) {
-            if (!package.read(r.target, data, m_error))
+        const auto done = readParts.constFind(r.target);
+        if (sheet.worksheet && done != readParts.constEnd()) {
+            cells = m_sheets.at(done.value());
+            sheet.rows = m_sheetList.at(done.value()).rows;
+            sheet.columns = m_sheetList.at(done.value()).columns;
+        } else if (sheet.worksheet) {
+            readParts.insert(r.target, m_sheets.size());
+            if (!package.read(r.target, data, m_error) ||
+                !readWorksheet(data, context, cells, sheet.rows, sheet.columns, cellCount, m_error))
                 return false;
-            SafeXml xml(data);
-            int rowIndex = -1;
-            int columnIndex = -1;
-            while (xml.nextStart()) {
-                if (xml.name() == QLatin1String("row")) {
-                    const auto attributes = xml.attributes();
-                    rowIndex = attributes.hasAttribute(QLatin1String("r"))
-                                   ? attributes.value(QLatin1String("r")).toInt() - 1
-                                   : rowIndex + 1;
-                    columnIndex = -1;
-                    continue;
-                }
-                if (xml.name() != QLatin1String("c"))
-                    continue;
-                const auto attributes = xml.attributes();
-                const QString ref = attributes.value(QLatin1String("r")).toString();
-                int row = rowIndex;
-                int column = columnIndex + 1;
-                if (!ref.isEmpty()) {
-                    int c = 0, i = 0;
-                    while (i < ref.size() && ref.at(i).isLetter() && i < 3)
-                        c = c * 26 + (ref.at(i++).toUpper().unicode() - 'A' + 1);
-                    bool ok = false;
-                    const int r1 = ref.mid(i).toInt(&ok);
-                    if (!ok || c == 0 || r1 < 1) {
-                        xml.raiseError(QStringLiteral("bad cell reference"));
-                        break;
-                    }
-                    row = r1 - 1;
-                    column = c - 1;
-                }
-                if (row < 0 || row >= 1048576 || column < 0 || column >= 16384) {
-                    xml.raiseError(QStringLiteral("cell outside the sheet"));
-                    break;
-                }
-                columnIndex = column;
-                const QString type = attributes.value(QLatin1String("t")).toString();
-                const int style = attributes.value(QLatin1String("s")).toInt();
-                QString valueText, formula, inlineText;
-                bool hasValue = false, hasInline = false;
-                int depth = 1;
-                while (depth > 0 && !xml.atEnd()) {
-                    const auto token = xml.readNext();
-                    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-                        xml.raiseError(QStringLiteral("DTD or entity refused"));
-                        break;
-                    }
-                    if (token == QXmlStreamReader::EndElement) {
-                        --depth;
-                    } else if (token == QXmlStreamReader::StartElement) {
-                        if (xml.name() == QLatin1String("v")) {
-                            valueText = xml.readElementText();
-                            hasValue = true;
-                        } else if (xml.name() == QLatin1String("f")) {
-                            formula = xml.readElementText();
-                        } else if (xml.name() == QLatin1String("is")) {
-                            inlineText = xml.stringItem();
-                            hasInline = true;
-                        } else {
-                            ++depth;
-                        }
-                    }
-                }
-                QVariant value;
-                if (hasInline || type == QLatin1String("inlineStr")) {
-                    value = inlineText;
-                } else if (!hasValue || (valueText.isEmpty() && type != QLatin1String("str"))) {
-                    // A formula without a stored result gives its text; a
-                    // cell with only a format gives nothing.
-                    if (!formula.isEmpty())
-                        value = QString(QLatin1Char('=') + formula);
-                } else if (type == QLatin1String("s")) {
-                    const int index = valueText.toInt();
-                    if (index >= 0 && index < shared.size())
-                        value = shared.at(index);
-                } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-                    value = valueText;
-                } else if (type == QLatin1String("b")) {
-                    value = valueText.trimmed() == QLatin1String("1");
-                } else if (type == QLatin1String("d")) {
-                    value = QDateTime::fromString(valueText, Qt::ISODateWithMs);
-                } else {
-                    bool ok = false;
-                    const double number = valueText.toDouble(&ok);
-                    if (ok && style >= 0 && style < dateStyle.size() && dateStyle.at(style))
-                        value = fromSerial(number, base1904);
-                    else if (ok)
-                        value = number;
-                }
-                if (!value.isValid())
-                    continue;
-                if (++cellCount > maxCells) {
-                    m_error = QStringLiteral("too many cells");
-                    return false;
-                }
-                cells.insert(cellKey(row, column), value);
-                sheet.rows = qMax(sheet.rows, row + 1);
-                sheet.columns = qMax(sheet.columns, column + 1);
-            }
-            if (xml.hasError()) {
-                m_error = xml.errorString();
-                return false;
-            }
         }
         m_sheetList.append(sheet);
         m_sheets.append(cells);

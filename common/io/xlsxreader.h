@@ -7,8 +7,10 @@
 
 // Reads XLSX workbooks: the package is opened with libzip and its parts
 // (workbook, relationships, shared strings, styles, worksheets) are parsed
-// with QXmlStreamReader. Parts that declare a DTD, parts larger than
-// maxPartSize and workbooks of more than maxCells cells are refused.
+// with QXmlStreamReader, each once however many sheets name it. Parts that
+// declare a DTD, parts larger than maxPartSize, packages whose parts expand
+// to more than maxWorkbookSize together and workbooks of more than maxCells
+// cells are refused.
 // After load() the sheet that the file marks as active is current.
 class XlsxReader : public SheetListReader
 {

@@ -7,6 +7,7 @@
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "timezoneset.h"
 #include "workbookoracle.h"
 
 #include <QJsonArray>
@@ -343,13 +344,58 @@ private slots:
         }
     }
 
-    void missingRowNumber()
+    // An exercise row whose number is missing, no whole number or far out
+    // of range refuses the sheet.
+    void badExerciseNumber_data()
     {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QJsonValue>("number"); // null: no number
+        for (const char *suffix : {"xlsx", "xls"}) {
+            QTest::addRow("%s, missing", suffix) << suffix << QJsonValue();
+            QTest::addRow("%s, 2.5", suffix) << suffix << QJsonValue(2.5);
+            QTest::addRow("%s, 1e300", suffix) << suffix << QJsonValue(1e300);
+            QTest::addRow("%s, -1e300", suffix) << suffix << QJsonValue(-1e300);
+        }
+    }
+    void badExerciseNumber()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QJsonValue, number);
         QJsonObject cells = registrationCells();
-        cells.remove(QStringLiteral("A20"));
-        CahkImport reader(workbook({sheet(QStringLiteral("Anmeldung"), cells)}));
+        if (number.isNull())
+            cells.remove(QStringLiteral("A20"));
+        else
+            cells.insert(QStringLiteral("A20"), number);
+        CahkImport reader(workbook({sheet(QStringLiteral("Anmeldung"), cells)}, suffix));
         QVERIFY(!reader.import());
         QCOMPARE(reader.message, QStringLiteral("ungültige Übungsanzahl"));
+    }
+
+    // A birth date written as a date in any of the formats that spreadsheet
+    // programs offer, in upper- or lower-case letters, is that day from XLS
+    // as from XLSX, also west of UTC.
+    void birthDateFormats_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("format");
+        for (const char *suffix : {"xlsx", "xls"})
+            for (const char *format : {"DD.MM.YYYY", "[$-407]DD.MM.YYYY", "dd.mm.yyyy", "d.m.yy", "yyyy-mm-dd",
+                                       "dd/mm/yyyy"})
+                QTest::addRow("%s, %s", suffix, format) << suffix << format;
+    }
+    void birthDateFormats()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, format);
+        QJsonObject cells = registrationCells();
+        cells.insert(QStringLiteral("E3"), QJsonObject{{"date", "2001-01-01"}, {"format", format}});
+        const QString file = workbook({sheet(QStringLiteral("Anmeldung"), cells)}, suffix);
+        QVERIFY(!file.isEmpty());
+        TimeZoneSet west("America/New_York");
+        CahkImport reader(file);
+        QVERIFY2(reader.import(), qPrintable(reader.message));
+        QCOMPARE(reader.athletes.size(), 1);
+        QCOMPARE(reader.athletes.at(0).birthDate, QDate(2001, 1, 1));
     }
 
     void sixAthleteRowsRead()

@@ -1,13 +1,17 @@
 #include "excelreader.h"
 #include "logcapture.h"
 #include "testenv.h"
+#include "timezoneset.h"
+#include "workbookdate.h"
 #include "workbookoracle.h"
 #include "xlsreader.h"
 #include "xlsxreader.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cmath>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -24,6 +28,59 @@ QByteArray record(int id, const QByteArray &body, int length = -1)
 }
 QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
 QByteArray le32(quint32 v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); }
+QByteArray le64(double v)
+{
+    quint64 bits;
+    memcpy(&bits, &v, 8);
+    return le32(quint32(bits)) + le32(quint32(bits >> 32));
+}
+
+// A Workbook stream: BOF, the global records, a number of sheet entries and
+// EOF, then one sheet of the given records. Entry i names the sheet's start
+// plus i * step bytes.
+QByteArray xlsStream(const QByteArray &globalRecords, const QByteArray &sheetRecords, int entries = 1,
+                     int step = 0)
+{
+    const QByteArray bof = record(0x0809, le16(0x0600) + le16(0x0005) + le32(0) + le32(0) + le32(6));
+    const QByteArray sheetBof = record(0x0809, le16(0x0600) + le16(0x0010) + le32(0) + le32(0) + le32(6));
+    const QByteArray eof = record(0x000A, QByteArray());
+    const QByteArray name = QByteArray(1, 1) + QByteArray(1, 0) + "S";
+    const int entrySize = 4 + 6 + name.size();
+    const quint32 offset = quint32(bof.size() + globalRecords.size() + entries * entrySize + eof.size());
+    QByteArray stream = bof + globalRecords;
+    for (int i = 0; i < entries; ++i)
+        stream += record(0x0085, le32(offset + quint32(i * step)) + QByteArray(2, 0) + name);
+    return stream + eof + sheetBof + sheetRecords + eof;
+}
+
+// Loads a harmless workbook and then its hostile twin of many sheets, the
+// last of which holds 7 in A1, each with a new reader: the hostile one is
+// read, or refused for the reason given, about as fast as the twin is read:
+// within ten times the twin's time, counted as at least 20 ms.
+template <class Reader>
+void hostileAgainstFloor(const QString &floorFile, const QString &hostileFile, int sheets, const QString &refusal)
+{
+    QElapsedTimer timer;
+    std::unique_ptr<Reader> reader(new Reader);
+    timer.start();
+    QVERIFY2(reader->load(floorFile), qPrintable(reader->errorText()));
+    const qint64 floor = timer.nsecsElapsed();
+    reader.reset(new Reader);
+    timer.restart();
+    const bool loaded = reader->load(hostileFile);
+    const qint64 hostile = timer.nsecsElapsed();
+    if (refusal.isEmpty()) {
+        QVERIFY2(loaded, qPrintable(reader->errorText()));
+        QCOMPARE(reader->sheetCount(), sheets);
+        QVERIFY(reader->selectSheet(sheets - 1));
+        QCOMPARE(reader->cell(0, 0), QVariant(7.0));
+    } else {
+        QVERIFY(!loaded);
+        QCOMPARE(reader->errorText(), refusal);
+    }
+    QVERIFY2(hostile <= 10 * qMax<qint64>(floor, 20000000),
+             qPrintable(QString("%1 ms against a floor of %2 ms").arg(hostile / 1000000).arg(floor / 1000000)));
+}
 }
 
 // The workbook readers on files that python3-xlwt and python3-openpyxl made,
@@ -43,12 +100,15 @@ private:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    // A minimal package around one worksheet's XML, made with Python's zipfile.
-    QString handMadeXlsx(const QString &name, const QString &sheetXml, int padding = 0)
+    // A minimal package around one worksheet's XML and, where given, a styles
+    // part, made with Python's zipfile.
+    QString handMadeXlsx(const QString &name, const QString &sheetXml, int padding = 0,
+                         const QString &stylesXml = QString())
     {
         const QString file = path(name);
         bool ok = false;
-        WorkbookOracle::python(fixture("make_package.py"), {file, sheetXml, QString::number(padding)}, &ok);
+        WorkbookOracle::python(fixture("make_package.py"), {file, sheetXml, QString::number(padding), stylesXml},
+                               &ok);
         return ok ? file : QString();
     }
 
@@ -163,7 +223,7 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
         QTest::addColumn<QVariant>("expected");
-        const QDateTime y2000 = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime();
+        const QDate y2000(2000, 1, 1);
         QTest::newRow("shared string") << 0 << 0 << QVariant("Text ä");
         QTest::newRow("number formatted as a date") << 0 << 1 << QVariant(y2000);
         QTest::newRow("blank") << 0 << 2 << QVariant(QString(""));
@@ -172,13 +232,12 @@ private slots:
         QTest::newRow("fraction") << 1 << 1 << QVariant(1.5);
         QTest::newRow("number") << 1 << 2 << QVariant(3.14159);
         QTest::newRow("formula, format 14") << 2 << 0 << QVariant(y2000);
-        QTest::newRow("formula 1998, format 14") << 2 << 1 << QVariant(QDate(1998, 1, 1));
-        QTest::newRow("formula 2101, format 14")
-            << 2 << 2 << QVariant(QDateTime(QDate(1905, 10, 1), QTime(0, 0), Qt::UTC).toLocalTime());
+        QTest::newRow("formula 1998, format 14") << 2 << 1 << QVariant(QDate(1905, 6, 20));
+        QTest::newRow("formula 2101, format 14") << 2 << 2 << QVariant(QDate(1905, 10, 1));
         QTest::newRow("formula, DD.MM.YYYY") << 2 << 3 << QVariant(y2000);
-        QTest::newRow("formula, dd.mm.yyyy") << 2 << 4 << QVariant(QString("36526"));
-        QTest::newRow("formula, time format") << 2 << 5 << QVariant(QTime());
-        QTest::newRow("formula, date-time format") << 2 << 6 << QVariant(QDateTime());
+        QTest::newRow("formula, dd.mm.yyyy") << 2 << 4 << QVariant(y2000);
+        QTest::newRow("formula, time format") << 2 << 5 << QVariant(QTime(12, 0));
+        QTest::newRow("formula, date-time format") << 2 << 6 << QVariant(QDateTime(y2000, QTime(12, 0)));
         QTest::newRow("formula with a text result") << 2 << 7 << QVariant(QString("Verein ü"));
         // The workbook has a FORMAT record for "General": the formatted result.
         QTest::newRow("formula, general") << 2 << 8 << QVariant(QString("7.5"));
@@ -199,8 +258,9 @@ private slots:
     }
 
     // One workbook written as XLS and as XLSX, in both date systems: a date
-    // stored as a number in a date format is that date from both readers, a
-    // bare year in General and a number in a number format stay numbers.
+    // stored as a number in a date format, in upper- or lower-case letters,
+    // is that date from both readers, a bare year in General and a number in
+    // a number format stay numbers.
     void sameValuesAsXlsx_data()
     {
         QTest::addColumn<QString>("system");
@@ -213,6 +273,11 @@ private slots:
             QTest::addRow("%s, bare year in General", system) << system << 2 << QVariant(1995.0);
             QTest::addRow("%s, date and time", system) << system << 3 << QVariant(birth);
             QTest::addRow("%s, number format", system) << system << 4 << QVariant(36526.0);
+            QTest::addRow("%s, dd.mm.yyyy", system) << system << 5 << QVariant(birth);
+            QTest::addRow("%s, d.m.yy", system) << system << 6 << QVariant(birth);
+            QTest::addRow("%s, yyyy-mm-dd", system) << system << 7 << QVariant(birth);
+            QTest::addRow("%s, dd/mm/yyyy", system) << system << 8 << QVariant(birth);
+            QTest::addRow("%s, [$-407]DD.MM.YYYY", system) << system << 9 << QVariant(birth);
         }
     }
     void sameValuesAsXlsx()
@@ -256,8 +321,7 @@ private slots:
         XlsReader reader;
         QVERIFY(reader.load(rawXls("run.xls", globals + sheetBof + run + eof)));
         QVERIFY(reader.selectSheet(0));
-        QCOMPARE(reader.cell(0, 0),
-                 QVariant(QDateTime(QDate(1990, 5, 12), QTime(0, 0), Qt::UTC).toLocalTime()));
+        QCOMPARE(reader.cell(0, 0), QVariant(QDate(1990, 5, 12)));
         QCOMPARE(reader.cell(0, 1), QVariant(1995.0));
     }
 
@@ -461,17 +525,250 @@ private slots:
         QVERIFY(reader.errorText().contains("too many cells"));
     }
 
-    void dateFromSerial()
+    // Both readers take a number format for a date by the same rule.
+    void dateFormats_data()
     {
-        QCOMPARE(XlsReader::dateFromSerial(1998.7), QVariant(QDate(1998, 1, 1)));
-        QCOMPARE(XlsReader::dateFromSerial(25568.9),
-                 QVariant(QDateTime(QDate(1969, 12, 31), QTime(0, 0), Qt::UTC).toLocalTime()));
-        QCOMPARE(XlsReader::dateFromSerial(36526.75),
-                 QVariant(QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime()));
-        // In the 1904 date system day 0 is 1904-01-01; a bare year stays a year.
-        QCOMPARE(XlsReader::dateFromSerial(36526.75, true),
-                 QVariant(QDateTime(QDate(2004, 1, 2), QTime(0, 0), Qt::UTC).toLocalTime()));
-        QCOMPARE(XlsReader::dateFromSerial(1998, true), QVariant(QDate(1998, 1, 1)));
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("built-in short date") << 14 << QString() << true;
+        QTest::newRow("built-in time") << 20 << QString() << true;
+        QTest::newRow("General") << 0 << QString("General") << false;
+        QTest::newRow("number") << 164 << QString("#,##0.00") << false;
+        QTest::newRow("upper case") << 164 << QString("DD.MM.YYYY") << true;
+        QTest::newRow("lower case") << 164 << QString("dd.mm.yyyy") << true;
+        QTest::newRow("year alone") << 164 << QString("yyyy") << true;
+        QTest::newRow("locale in brackets") << 164 << QString("[$-407]d.m.yy") << true;
+        QTest::newRow("elapsed hours") << 164 << QString("[h]:00") << true;
+        QTest::newRow("letters quoted") << 164 << QString("0 \"days\"") << false;
+        QTest::newRow("letters escaped") << 164 << QString("0\\d\\m") << false;
+        QTest::newRow("colour and condition") << 164 << QString("[Red][<=100]0.00") << false;
+        QTest::newRow("date in the second section only") << 164 << QString("0;dd.mm.yyyy") << false;
+        QTest::newRow("long code without date letters") << 164 << QString(800000, '0') << false;
+    }
+    void dateFormats()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QFETCH(bool, date);
+        QCOMPARE(WorkbookDate::isDateFormat(id, code), date);
+    }
+
+    void fromSerial_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("base1904");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("day") << 36526.0 << false << QVariant(QDate(2000, 1, 1));
+        QTest::newRow("day and time") << 36526.75 << false << QVariant(QDateTime(QDate(2000, 1, 1), QTime(18, 0)));
+        QTest::newRow("before 1970") << 25568.0 << false << QVariant(QDate(1969, 12, 31));
+        QTest::newRow("small number") << 1998.0 << false << QVariant(QDate(1905, 6, 20));
+        QTest::newRow("time") << 0.5 << false << QVariant(QTime(12, 0));
+        QTest::newRow("1904 system") << 36526.0 << true << QVariant(QDate(2004, 1, 2));
+        QTest::newRow("last day") << 2958465.0 << false << QVariant(QDate(9999, 12, 31));
+        QTest::newRow("past the year 9999") << 2e14 << false << QVariant();
+        QTest::newRow("1e300") << 1e300 << false << QVariant();
+        QTest::newRow("-1e300") << -1e300 << true << QVariant();
+        QTest::newRow("not a number") << std::nan("") << false << QVariant();
+        QTest::newRow("infinite") << HUGE_VAL << false << QVariant();
+    }
+    void fromSerial()
+    {
+        QFETCH(double, serial);
+        QFETCH(bool, base1904);
+        QFETCH(QVariant, expected);
+        const QVariant value = WorkbookDate::fromSerial(serial, base1904);
+        QCOMPARE(value.userType(), expected.userType());
+        QCOMPARE(value, expected);
+    }
+
+    // A date cell of an XLS or XLSX workbook is the same calendar day east
+    // and west of UTC.
+    void datesInAnyZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QDate>("expected");
+        for (const char *zone : {"America/New_York", "Asia/Tokyo"}) {
+            for (const char *suffix : {"xls", "xlsx"}) {
+                QTest::addRow("%s, %s, DD.MM.YYYY", zone, suffix) << QByteArray(zone) << suffix << 0 << QDate(1990, 5, 12);
+                QTest::addRow("%s, %s, built-in", zone, suffix) << QByteArray(zone) << suffix << 1 << QDate(1990, 5, 12);
+                QTest::addRow("%s, %s, dd.mm.yyyy", zone, suffix) << QByteArray(zone) << suffix << 5 << QDate(1990, 5, 12);
+                QTest::addRow("%s, %s, 1 January", zone, suffix) << QByteArray(zone) << suffix << 10 << QDate(2001, 1, 1);
+            }
+        }
+    }
+    void datesInAnyZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, suffix);
+        QFETCH(int, row);
+        QFETCH(QDate, expected);
+        TimeZoneSet set(zone.constData());
+        std::unique_ptr<ExcelReader> reader(ExcelReader::open(path("daten1900." + suffix)));
+        QVERIFY(reader);
+        QVERIFY(reader->selectSheet(QString("Daten")));
+        const QVariant value = reader->cell(row, 0);
+        QCOMPARE(value.toDate(), expected);
+        QCOMPARE(value.userType(), int(QMetaType::QDate));
+    }
+
+    // A date cell whose number is no day gives no value, in both readers.
+    void hostileDateCells_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("not a number") << std::nan("");
+        QTest::newRow("2e14") << 2e14;
+        QTest::newRow("-1e300") << -1e300;
+    }
+    void hostileDateCells()
+    {
+        QFETCH(double, serial);
+        // XLS: a number cell and a formula result, both in the short date format.
+        const QByteArray xf = record(0x00E0, le16(0) + le16(14) + QByteArray(16, 0));
+        const QByteArray cells = record(0x0203, le16(0) + le16(0) + le16(0) + le64(serial)) +
+                                 record(0x0006, le16(1) + le16(0) + le16(0) + le64(serial) + QByteArray(6, 0));
+        XlsReader xls;
+        QVERIFY(xls.load(rawXls("hostiledate.xls", xlsStream(xf, cells))));
+        QVERIFY(xls.selectSheet(0));
+        QVERIFY(!xls.cell(0, 0).isValid());
+        QVERIFY(!xls.cell(1, 0).isValid());
+
+        const QString text = std::isnan(serial) ? QString("NaN") : QString::number(serial, 'g', 17);
+        const QString file = handMadeXlsx(
+            "hostiledate.xlsx",
+            QString("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"><v>%1</v></c><c r=\"B1\"><v>5</v></c></row></sheetData></worksheet>")
+                .arg(text),
+            0,
+            "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>");
+        QVERIFY(!file.isEmpty());
+        XlsxReader xlsx;
+        QVERIFY2(xlsx.load(file), qPrintable(xlsx.errorText()));
+        QVERIFY(!xlsx.cell(0, 0).isValid());
+        QCOMPARE(xlsx.cell(0, 1), QVariant(5.0));
+    }
+
+    // Row numbers at and past the ends of int: read or refused, never an
+    // overflow.
+    void xlsxRowNumbers_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("lowest int, cell with reference")
+            << "<row r=\"-2147483648\"><c r=\"B2\"><v>7</v></c></row>" << true;
+        QTest::newRow("lowest int, cell without reference")
+            << "<row r=\"-2147483648\"><c><v>7</v></c></row>" << false;
+        QTest::newRow("highest int, then rows without a number")
+            << "<row r=\"2147483647\"/><row/><row/><row><c r=\"B2\"><v>7</v></c></row>" << true;
+        QTest::newRow("highest int, then cells without reference")
+            << "<row r=\"2147483647\"/><row/><row><c><v>7</v></c></row>" << false;
+        QTest::newRow("past a 64-bit number, then rows without a number")
+            << "<row r=\"9223372036854775807\"/><row/><row/><row r=\"2\"><c r=\"B2\"><v>7</v></c></row>" << true;
+    }
+    void xlsxRowNumbers()
+    {
+        QFETCH(QString, rows);
+        QFETCH(bool, loads);
+        const QString file = handMadeXlsx(
+            "rows.xlsx",
+            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                rows + "</sheetData></worksheet>");
+        QVERIFY(!file.isEmpty());
+        XlsxReader reader;
+        QCOMPARE(reader.load(file), loads);
+        if (loads)
+            QCOMPARE(reader.cell(1, 1), QVariant(7.0));
+        else
+            QCOMPARE(reader.errorText(), QString("cell outside the sheet"));
+    }
+
+    // Sheet entries that name one sheet share one walk of it; entries that
+    // make the walks overlap are refused once they would walk the stream
+    // more than twice over.
+    void xlsSheetEntries_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        QTest::newRow("4,000 entries on one sheet") << 4000 << 0 << QString();
+        QTest::newRow("400 entries one record apart") << 400 << 4 << QString("sheets overlap in the workbook stream");
+    }
+    void xlsSheetEntries()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, step);
+        QFETCH(QString, refusal);
+        // 100,000 records of no meaning to the reader (the staggered entries
+        // land on BOF records, each opening an embedded substream), then a
+        // number cell.
+        const QByteArray filler = step ? record(0x0809, QByteArray()) : record(0x0001, QByteArray());
+        QByteArray records = filler.repeated(100000);
+        records += record(0x0203, le16(0) + le16(0) + le16(0) + le64(7));
+        records += record(0x000A, QByteArray()).repeated(step ? 100000 : 0);
+        const QString floorFile = rawXls("oneentry.xls", xlsStream(QByteArray(), records, 1, step));
+        const QString hostileFile = rawXls("entries.xls", xlsStream(QByteArray(), records, entries, step));
+        hostileAgainstFloor<XlsReader>(floorFile, hostileFile, entries, refusal);
+    }
+
+    // Sheets that name one part (16 MiB of blanks between its rows) share
+    // one read of it; parts that expand past the limit together are refused
+    // before they are read.
+    void xlsxSharedParts_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        QTest::newRow("50 sheets naming one part") << 50 << 1 << QString();
+        QTest::newRow("200 sheets naming one part") << 200 << 1 << QString();
+        QTest::newRow("9 sheets of a part each") << 9 << 9 << QString("the workbook's parts expand to more than 128 MiB");
+    }
+    void xlsxSharedParts()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, parts);
+        QFETCH(QString, refusal);
+        const QString sheetXml =
+            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>{blanks}<row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>";
+        auto make = [&](const QString &name, int sheets, int distinct) {
+            const QString file = path(name);
+            if (QFile::exists(file))
+                return file; // made for an earlier row
+            bool ok = false;
+            WorkbookOracle::python(fixture("make_package.py"),
+                                   {file, sheetXml, QString::number(16 << 20), QString(), QString::number(sheets),
+                                    QString::number(distinct)},
+                                   &ok);
+            return ok ? file : QString();
+        };
+        const QString floorFile = make("onepart.xlsx", 1, 1);
+        const QString hostileFile = make(QString("sharedparts%1-%2.xlsx").arg(entries).arg(parts), entries, parts);
+        QVERIFY(!floorFile.isEmpty() && !hostileFile.isEmpty());
+        hostileAgainstFloor<XlsxReader>(floorFile, hostileFile, entries, refusal);
+    }
+
+    // One long format code used by many cell formats is looked at once.
+    void xlsxLongFormatCode()
+    {
+        const QString sheetXml =
+            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>7</v></c></row></sheetData></worksheet>";
+        auto make = [&](const QString &name, int formats) {
+            const QString styles =
+                "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+                QString(800000, '0') + "\"/></numFmts><cellXfs>" + QString("<xf numFmtId=\"164\"/>").repeated(formats) +
+                "</cellXfs></styleSheet>";
+            // Too long for a command line: the script reads it from a file.
+            QFile file(path(name + ".styles"));
+            if (!file.open(QIODevice::WriteOnly) || file.write(styles.toUtf8()) < 0)
+                return QString();
+            file.close();
+            return handMadeXlsx(name, sheetXml, 0, "@" + file.fileName());
+        };
+        const QString floorFile = make("oneformat.xlsx", 1);
+        const QString hostileFile = make("longformat.xlsx", 8000);
+        QVERIFY(!floorFile.isEmpty() && !hostileFile.isEmpty());
+        hostileAgainstFloor<XlsxReader>(floorFile, hostileFile, 1, QString());
     }
 };
 
