@@ -488,7 +488,7 @@ private slots:
             const QString path = write(QStringLiteral("clubs%1.xml").arg(clubs), document(starters));
             qint64 best = std::numeric_limits<qint64>::max();
             // The best of a few runs of the small file, against scheduling noise.
-            for (int run = 0; run < (clubs < 10000 ? 3 : 1); ++run) {
+            for (int run = 0; run < (clubs < 10000 ? 5 : 1); ++run) {
                 XmlImport reader(path);
                 QElapsedTimer timer;
                 timer.start();
