@@ -210,12 +210,7 @@ private:
             break;
         }
         case StartTag:
-            if (m_quote != 0) {
-                if (c == m_quote)
-                    m_quote = 0;
-            } else if (c == '"' || c == '\'') {
-                m_quote = c;
-            } else if (c == '>') {
+            if (!quoted(c) && c == '>') {
                 if (m_previous != '/')
                     m_deepest = qMax(m_deepest, ++m_depth);
                 m_state = Text;
@@ -242,12 +237,9 @@ private:
                 m_state = m_state == Instruction ? Text : Doctype;
             break;
         case Doctype:
-            if (m_quote != 0) {
-                if (c == m_quote)
-                    m_quote = 0;
-            } else if (c == '"' || c == '\'') {
-                m_quote = c;
-            } else if (c == '[') {
+            if (quoted(c))
+                break;
+            if (c == '[') {
                 m_subset = true;
             } else if (c == ']') {
                 m_subset = false;
@@ -264,6 +256,20 @@ private:
         }
         m_beforePrevious = m_previous;
         m_previous = c;
+    }
+
+    // Whether c belongs to a quoted value, its quotes included.
+    bool quoted(ushort c)
+    {
+        if (m_quote != 0) {
+            if (c == m_quote)
+                m_quote = 0;
+            return true;
+        }
+        if (c != '"' && c != '\'')
+            return false;
+        m_quote = c;
+        return true;
     }
 
     // Whether c completes end, the closing of the markup being read.

@@ -146,6 +146,25 @@ class TstRegistrationLimits : public QObject
         return TestEnv::writeFile(m_dir.filePath(name), bytes);
     }
 
+    // What a child reading path with the reader of kind prints (its peak
+    // resident memory in KiB, "1" when import() succeeded, else "0", and the
+    // reader's message); nothing when the child did not end normally.
+    static QList<QByteArray> readByChild(const QString &kind, const QString &path)
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, path});
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            qWarning("child reading %s: exit status %d, code %d", qPrintable(path), int(child.exitStatus()),
+                     child.exitCode());
+            return {};
+        }
+        QByteArray out = child.readAllStandardOutput();
+        if (out.endsWith('\n'))
+            out.chop(1);
+        return out.split('\t');
+    }
+
 private slots:
     void peakMemoryBounded_data()
     {
@@ -200,16 +219,8 @@ private slots:
         QVERIFY(!path.isEmpty());
         bytes.clear();
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, path});
-        QVERIFY(child.waitForFinished(120000));
+        const QList<QByteArray> fields = readByChild(kind, path);
         QFile::remove(path);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QByteArray out = child.readAllStandardOutput();
-        if (out.endsWith('\n'))
-            out.chop(1);
-        const QList<QByteArray> fields = out.split('\t');
         QCOMPARE(fields.size(), 3);
         const long peakMiB = fields.at(0).toLong() / 1024;
         qInfo("%s: peak resident %ld MiB", QTest::currentDataTag(), peakMiB);
@@ -266,16 +277,7 @@ private slots:
         const QString path = write(name, bytes);
         QVERIFY(!path.isEmpty());
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, path});
-        QVERIFY(child.waitForFinished(120000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        QByteArray out = child.readAllStandardOutput();
-        if (out.endsWith('\n'))
-            out.chop(1);
-        const QList<QByteArray> fields = out.split('\t');
+        const QList<QByteArray> fields = readByChild(kind, path);
         QCOMPARE(fields.size(), 3);
         const QString message = QString::fromUtf8(fields.at(2));
         if (refused) {
