@@ -145,6 +145,23 @@ QString makeSearchKey(const QString &text)
     return key;
 }
 
+QString caseFoldedKey(const QString &text)
+{
+    // Each place's case-folded value (a surrogate pair counts at its second
+    // half), in two characters.
+    QString out;
+    out.reserve(2 * text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        uint code = text.at(i).unicode();
+        if (QChar::isLowSurrogate(code) && i > 0 && text.at(i - 1).isHighSurrogate())
+            code = QChar::surrogateToUcs4(text.at(i - 1), text.at(i));
+        const uint folded = QChar::toCaseFolded(code);
+        out += QChar(ushort(folded >> 16));
+        out += QChar(ushort(folded & 0xffff));
+    }
+    return out;
+}
+
 bool isSimilar(const QString &a, const QString &b, double threshold, int n,
                Qt::CaseSensitivity cs, double *percentOut)
 {

@@ -38,6 +38,10 @@ QByteArray textToBlob(const QString &text);
 void ensureSuffix(QString &name, const QString &suffix);
 // Simplified text with every blank removed.
 QString makeSearchKey(const QString &text);
+// The text as a comparison that ignores case sees it (QString::compare with
+// Qt::CaseInsensitive): two texts compare equal exactly when these are
+// equal, so it can key a hash of texts looked up ignoring case.
+QString caseFoldedKey(const QString &text);
 
 // n-gram similarity of a to b in percent; true when above threshold.
 bool isSimilar(const QString &a, const QString &b, double threshold, int n = 3,

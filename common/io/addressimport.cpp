@@ -1,5 +1,6 @@
 #include "addressimport.h"
 
+#include "textroutines.h"
 #include "ucivalidator.h"
 
 #include <QDebug>
@@ -11,31 +12,13 @@ struct NameKey : Person
     using Person::nameKey;
 };
 
-// A name key as the comparison that ignores case sees it: each place's case
-// folded value (a surrogate pair counts at its second half), in two
-// characters.
-QString foldedKey(const QString &key)
-{
-    QString out;
-    out.reserve(2 * key.size());
-    for (int i = 0; i < key.size(); ++i) {
-        uint code = key.at(i).unicode();
-        if (QChar::isLowSurrogate(code) && i > 0 && key.at(i - 1).isHighSurrogate())
-            code = QChar::surrogateToUcs4(key.at(i - 1), key.at(i));
-        const uint folded = QChar::toCaseFolded(code);
-        out += QChar(ushort(folded >> 16));
-        out += QChar(ushort(folded & 0xffff));
-    }
-    return out;
-}
-
 // What two athletes that are the same (Athlete::isSamePerson: the same club
 // and birth year, name keys equal but for case) cannot differ in.
 QString sameKey(const Athlete &person)
 {
     return QStringLiteral("%1|%2|").arg(person.verein).arg(person.birthDate.isValid() ? person.birthDate.year() : 0)
-           + foldedKey(NameKey::nameKey(person.vorname)) + QLatin1Char('|')
-           + foldedKey(NameKey::nameKey(person.nachname));
+           + caseFoldedKey(NameKey::nameKey(person.vorname)) + QLatin1Char('|')
+           + caseFoldedKey(NameKey::nameKey(person.nachname));
 }
 } // namespace
 
@@ -50,8 +33,8 @@ bool AddressImport::import()
 {
     clubs.clear();
     athletes.clear();
-    m_athletePositions.clear();
-    m_positioned = 0;
+    m_clubPositions = {};
+    m_athletePositions = {};
     if (ImportVereine())
         return ImportSportler();
     if (message.isEmpty())
@@ -59,22 +42,39 @@ bool AddressImport::import()
     return false;
 }
 
+template <class T, class KeyOf>
+QList<int> AddressImport::positions(Positions &index, const QList<T> &list, const T &record, KeyOf keyOf)
+{
+    if (index.count > list.size())
+        index = {};
+    for (; index.count < list.size(); ++index.count)
+        index.byKey[keyOf(list.at(index.count))] << index.count;
+    return index.byKey.value(keyOf(record));
+}
+
+int AddressImport::sameClubPosition(const Club &club)
+{
+    // The first collected club that is the same, as clubs.findSame would find
+    // it, without comparing the whole list for every club of a file.
+    for (const int i : positions(m_clubPositions, clubs, club, [](const Club &c) { return c.sameNameKey(); })) {
+        const Club &collected = clubs.at(i);
+        if (collected.ID != club.ID && QuonDBListTraits<Club>::isSame(collected, club))
+            return i;
+    }
+    return -1;
+}
+
 int AddressImport::findClub(const Club &club)
 {
-    return clubs.findId(club, false);
+    const int position = sameClubPosition(club);
+    return position < 0 ? 0 : clubs.at(position).ID;
 }
 
 int AddressImport::findAthlete(const Athlete &athlete)
 {
     // The first collected person that is the same, as athletes.findId would
     // find it, without comparing the whole list for every person of a file.
-    if (m_positioned > athletes.size()) {
-        m_athletePositions.clear();
-        m_positioned = 0;
-    }
-    for (; m_positioned < athletes.size(); ++m_positioned)
-        m_athletePositions[sameKey(athletes.at(m_positioned))] << m_positioned;
-    for (const int i : m_athletePositions.value(sameKey(athlete))) {
+    for (const int i : positions(m_athletePositions, athletes, athlete, sameKey)) {
         const Athlete &collected = athletes.at(i);
         if (collected.id != athlete.id && QuonDBListTraits<Athlete>::isSame(collected, athlete))
             return collected.id;
@@ -84,8 +84,8 @@ int AddressImport::findAthlete(const Athlete &athlete)
 
 bool AddressImport::addClub(const Club &club)
 {
-    const int id = findClub(club);
-    if (id == 0) {
+    const int position = sameClubPosition(club);
+    if (position < 0 || clubs.at(position).ID == 0) {
         clubs.append(club);
         Club &added = clubs.last();
         if (added.ID == 0) {
@@ -94,14 +94,9 @@ bool AddressImport::addClub(const Club &club)
         }
         return true;
     }
-    for (Club &collected : clubs) {
-        if (collected.ID != id)
-            continue;
-        collected.merge(club, false, nullptr);
-        collected.Fachwart.attributes |= Athlete::Fachwart;
-        return true;
-    }
-    qDebug("unable to find club to merge!!");
+    Club &collected = clubs[position];
+    collected.merge(club, false, nullptr);
+    collected.Fachwart.attributes |= Athlete::Fachwart;
     return true;
 }
 

@@ -45,10 +45,23 @@ public:
     QuonDBList<Athlete> athletes;
 
 private:
-    // Positions in athletes by what the same athlete always shares (club,
-    // birth year, the name keys but for case), so that a look-up
-    // compares only those. Follows the list as addAthlete grows it; starts
-    // again when the list was emptied.
-    QHash<QString, QList<int>> m_athletePositions;
-    int m_positioned = 0;
+    // Positions in a list by what the same records always share (a club's
+    // name key; an athlete's club, birth year and name keys but for case),
+    // so that a look-up compares only those. Follows the list as it grows;
+    // starts again when the list was emptied.
+    struct Positions
+    {
+        QHash<QString, QList<int>> byKey;
+        int count = 0;
+    };
+    // The positions in list of the records with record's key, once index
+    // follows list.
+    template <class T, class KeyOf>
+    static QList<int> positions(Positions &index, const QList<T> &list, const T &record, KeyOf keyOf);
+
+    // The position of the collected club with the same name key, else -1.
+    int sameClubPosition(const Club &club);
+
+    Positions m_clubPositions;
+    Positions m_athletePositions;
 };

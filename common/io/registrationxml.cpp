@@ -147,15 +147,162 @@ QTextCodec *declaredCodec(const QByteArray &start)
     return codec ? codec : QTextCodec::codecForName("UTF-8");
 }
 
+// Follows how deep elements nest in a text read in pieces, as the parser
+// reads it: a start tag opens a level and an end tag closes one; empty
+// elements, comments, CDATA sections, processing instructions and the
+// document type declaration (its internal subset included) leave the depth
+// as it is. Past markup the parser does not accept the count may be wrong,
+// but the parser stops there.
+class NestingScan
+{
+public:
+    void read(const QString &piece)
+    {
+        for (const QChar c : piece)
+            step(c.unicode());
+    }
+    // The deepest nesting met so far.
+    int deepest() const { return m_deepest; }
+
+private:
+    enum State { Text, Open, Bang, StartTag, EndTag, Comment, CData, Instruction, Doctype, SubsetComment,
+                 SubsetInstruction };
+
+    void step(ushort c)
+    {
+        switch (m_state) {
+        case Text:
+            if (c == '<')
+                m_state = Open;
+            break;
+        case Open:
+            m_recent.clear();
+            if (c == '/') {
+                m_state = EndTag;
+            } else if (c == '?') {
+                m_state = Instruction;
+            } else if (c == '!') {
+                m_state = Bang;
+            } else {
+                m_state = StartTag;
+                m_quote = 0;
+            }
+            break;
+        case Bang: {
+            // "<!--" opens a comment, "<![CDATA[" a CDATA section; anything
+            // else is the document type declaration.
+            static const QString comment = QStringLiteral("--");
+            static const QString cdata = QStringLiteral("[CDATA[");
+            m_recent += QChar(c);
+            if (m_recent == comment) {
+                m_state = Comment;
+                m_recent.clear();
+            } else if (m_recent == cdata) {
+                m_state = CData;
+                m_recent.clear();
+            } else if (!comment.startsWith(m_recent) && !cdata.startsWith(m_recent)) {
+                m_state = Doctype;
+                m_quote = 0;
+                m_subset = false;
+                m_recent.clear();
+                step(c);
+            }
+            break;
+        }
+        case StartTag:
+            if (!quoted(c) && c == '>') {
+                if (m_previous != '/')
+                    m_deepest = qMax(m_deepest, ++m_depth);
+                m_state = Text;
+            }
+            break;
+        case EndTag:
+            if (c == '>') {
+                m_depth = qMax(0, m_depth - 1);
+                m_state = Text;
+            }
+            break;
+        case Comment:
+        case SubsetComment:
+            if (endsMarkup(c, "-->"))
+                m_state = m_state == Comment ? Text : Doctype;
+            break;
+        case CData:
+            if (endsMarkup(c, "]]>"))
+                m_state = Text;
+            break;
+        case Instruction:
+        case SubsetInstruction:
+            if (endsMarkup(c, "?>"))
+                m_state = m_state == Instruction ? Text : Doctype;
+            break;
+        case Doctype:
+            if (quoted(c))
+                break;
+            if (c == '[') {
+                m_subset = true;
+            } else if (c == ']') {
+                m_subset = false;
+            } else if (c == '>' && !m_subset) {
+                m_state = Text;
+            } else if (m_subset && c == '-' && m_previous == '-' && m_beforePrevious == '!') {
+                m_state = SubsetComment;
+                m_recent.clear();
+            } else if (m_subset && c == '?' && m_previous == '<') {
+                m_state = SubsetInstruction;
+                m_recent.clear();
+            }
+            break;
+        }
+        m_beforePrevious = m_previous;
+        m_previous = c;
+    }
+
+    // Whether c belongs to a quoted value, its quotes included.
+    bool quoted(ushort c)
+    {
+        if (m_quote != 0) {
+            if (c == m_quote)
+                m_quote = 0;
+            return true;
+        }
+        if (c != '"' && c != '\'')
+            return false;
+        m_quote = c;
+        return true;
+    }
+
+    // Whether c completes end, the closing of the markup being read.
+    bool endsMarkup(ushort c, const char *end)
+    {
+        m_recent += QChar(c);
+        const int size = int(qstrlen(end));
+        if (m_recent.size() > size)
+            m_recent.remove(0, m_recent.size() - size);
+        return m_recent == QLatin1String(end);
+    }
+
+    State m_state = Text;
+    int m_depth = 0;
+    int m_deepest = 0;
+    ushort m_quote = 0;
+    ushort m_previous = 0;
+    ushort m_beforePrevious = 0;
+    bool m_subset = false;
+    // The last characters of the markup being read.
+    QString m_recent;
+};
+
 // What decoding the whole text finds: the line of the first bytes that are
 // not valid in the declared encoding (0 when there are none), the markup
-// count and the bytes that xmlWeight weighs.
+// count and the bytes that xmlWeight weighs, and how deep elements nest.
 struct TextScan
 {
     QByteArray encoding;
     qint64 invalidLine = 0;
     qint64 markup = 0;
     qint64 bytes = 0;
+    int depth = 0;
 };
 
 // Decodes the text a line at a time and reads it to its end, also past
@@ -163,6 +310,7 @@ struct TextScan
 TextScan scanText(QIODevice &text)
 {
     TextScan scan;
+    NestingScan nesting;
     QByteArray block = text.read(64 * 1024);
     QTextCodec *codec = declaredCodec(block);
     scan.encoding = codec->name();
@@ -179,6 +327,7 @@ TextScan scanText(QIODevice &text)
             }
             lineBreaks += piece.count(QLatin1Char('\n'));
             scan.markup += piece.count(QLatin1Char('<')) + 2 * piece.count(QLatin1Char('='));
+            nesting.read(piece);
             scan.bytes += end - at;
             at = end;
         }
@@ -186,6 +335,7 @@ TextScan scanText(QIODevice &text)
     // A sequence cut off by the end of the file.
     if (scan.invalidLine == 0 && state.remainingChars > 0)
         scan.invalidLine = lineBreaks + 1;
+    scan.depth = nesting.deepest();
     return scan;
 }
 } // namespace
@@ -230,6 +380,8 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
                           .arg(QString::fromLatin1(scan.encoding));
         else if (xmlWeight(scan.markup, scan.bytes) > maxXmlWeight)
             refusal = tr("die Datei enthält mehr Elemente, als eine Meldung haben kann");
+        else if (scan.depth > maxXmlDepth)
+            refusal = tr("die Elemente der Datei sind tiefer verschachtelt, als eine Meldung es sein kann");
     }
     if (!refusal.isEmpty()) {
         message = tr("Die Datei wird nicht gelesen: %1.").arg(refusal);

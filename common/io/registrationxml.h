@@ -39,6 +39,11 @@ constexpr qint64 xmlWeight(qint64 markup, qint64 bytes)
     return markup * markupWeight + bytes * textWeight;
 }
 
+// How deep the elements of a registration XML file may nest. A registration
+// needs fewer than ten levels; the parser descends once per level, and far
+// deeper nesting would exhaust its stack.
+constexpr int maxXmlDepth = 500;
+
 enum class XqzResult { Inflated, NotCompressed, TooLarge };
 // Inflates bytes in the compressed form (a 4-byte big-endian length, then a
 // zlib stream) into out, refusing a declared or real length above
@@ -52,7 +57,7 @@ class QFile;
 // warning box); a ".xqz" file is inflated in memory, a block at a time, when
 // compressed is set. A file that cannot be opened or is refused (size,
 // entities, inflated size, text not valid in the encoding the file declares,
-// markup past maxXmlMarkup) leaves the document cleared and the reason in
+// markup past maxXmlMarkup, nesting past maxXmlDepth) leaves the document cleared and the reason in
 // message; a syntax error sets message, shows the warning box and keeps what
 // was parsed. False when nothing was parsed.
 bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,

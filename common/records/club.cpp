@@ -86,6 +86,11 @@ bool Club::isSameName(const Club &other) const
     return key().compare(other.key(), Qt::CaseInsensitive) == 0;
 }
 
+QString Club::sameNameKey() const
+{
+    return caseFoldedKey(key());
+}
+
 bool Club::isSimilar(const Club &other) const
 {
     if (isSameName(other))

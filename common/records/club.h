@@ -29,6 +29,9 @@ public:
     // The name keys (name without blanks, digits and punctuation below ':')
     // are equal ignoring case.
     bool isSameName(const Club &other) const;
+    // A text two clubs share exactly when they have the same name
+    // (isSameName), to find a club by its name in a hash.
+    QString sameNameKey() const;
     // Same name, one key contained in the other, or keys more than 75 % alike.
     bool isSimilar(const Club &other) const;
     // Takes over a similar club's data: empty own values always, differing

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <cmath>
+#include <limits>
 
 NetStore::NetStore(TavixProtocol *protocol)
     : m_protocol(protocol)
@@ -71,7 +72,10 @@ double NetStore::getFactor(int categoryKey) const
 int NetStore::applyFactor(int points, int categoryKey) const
 {
     // nearbyint in the default rounding mode sends halves to the even neighbour.
-    return int(std::nearbyint(double(points) * getFactor(categoryKey)));
+    // Points and factor come from the network: a product beyond what an int
+    // holds gives the nearest int.
+    const double product = std::nearbyint(double(points) * getFactor(categoryKey));
+    return int(qBound(double(std::numeric_limits<int>::min()), product, double(std::numeric_limits<int>::max())));
 }
 
 void NetStore::getStarterList(ACStartResultlist &list, int area) const

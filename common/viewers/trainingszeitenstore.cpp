@@ -3,6 +3,7 @@
 #include "wallclock.h"
 
 #include <cstdlib>
+#include <limits>
 
 TrainingsZeitenStore::TrainingsZeitenStore()
 {
@@ -17,13 +18,19 @@ const TrainingsData &TrainingsZeitenStore::emptyData()
 
 void TrainingsZeitenStore::setData(time_t senderTime, int area, const TrainingsData &data)
 {
-    const qint32 sample = qint32(senderTime) - qint32(WallClock::now());
-    m_offset = (m_sum + sample) / (m_count + 1);
+    // Both times as 32-bit seconds, as the sender sends its time: their
+    // difference modulo 2^32 is right for clocks less than 68 years apart,
+    // also once a clock has passed 2^31 seconds.
+    const qint32 sample = qint32(quint32(senderTime) - quint32(WallClock::now()));
+    // The sum of ten samples can pass what 32 bits hold; the offset, about
+    // their mean, is kept within them.
+    m_offset = qint32(qBound<qint64>(std::numeric_limits<qint32>::min(), (m_sum + sample) / (m_count + 1),
+                                     std::numeric_limits<qint32>::max()));
     if (m_count <= 9) {
         m_sum += sample;
         ++m_count;
     } else {
-        qint32 mean = m_sum / 10;
+        qint64 mean = m_sum / 10;
         if (std::abs(m_sum) % 10 >= 5) {
             if (sample < mean)
                 mean += 1;

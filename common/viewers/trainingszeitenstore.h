@@ -36,6 +36,6 @@ public slots:
 private:
     TrainingsData m_areas[4];
     qint32 m_offset = 0;
-    qint32 m_sum = 0;
+    qint64 m_sum = 0;
     qint32 m_count = 0;
 };

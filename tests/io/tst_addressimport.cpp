@@ -72,6 +72,42 @@ private slots:
         QCOMPARE(reader.findClub(makeClub(QStringLiteral("SC Anderswo"))), 0);
     }
 
+    // A collected club is found exactly when the comparison of clubs takes
+    // the two for the same: by the name without blanks, digits and
+    // punctuation, in either case; never the club of the same id.
+    void foundAsClubsCompare_data()
+    {
+        QTest::addColumn<QString>("collectedName");
+        QTest::addColumn<QString>("readName");
+        QTest::addColumn<int>("readId");
+        QTest::newRow("digits, blanks and dots") << QStringLiteral("RV 1896 Musterstadt")
+                                                 << QStringLiteral("R.V. Musterstadt 2") << 0;
+        QTest::newRow("umlauts in other case") << QStringLiteral("RV Übach") << QStringLiteral("rv üBACH") << 0;
+        QTest::newRow("final sigma") << QStringLiteral("Σοφος") << QStringLiteral("σοφοσ") << 0;
+        QTest::newRow("outside the basic plane") << QStringLiteral("\U00010400x") << QStringLiteral("\U00010428X")
+                                                 << 0;
+        QTest::newRow("other letters") << QStringLiteral("RV Musterstadt") << QStringLiteral("RV Musterstedt") << 0;
+        QTest::newRow("own id") << QStringLiteral("RV Musterstadt") << QStringLiteral("RV Musterstadt") << -2;
+    }
+    void foundAsClubsCompare()
+    {
+        QFETCH(QString, collectedName);
+        QFETCH(QString, readName);
+        QFETCH(int, readId);
+        ImportTestReader reader;
+        reader.sourceClubs << makeClub(QStringLiteral("SC Anderswo")) << makeClub(collectedName)
+                           << makeClub(QStringLiteral("SC Irgendwo"));
+        QVERIFY(reader.import());
+        QCOMPARE(reader.clubs.size(), 3);
+        const Club read = makeClub(readName, readId);
+        const Club collected = reader.clubs.at(1);
+        const bool same = read.isSameName(collected) && readId != collected.ID;
+        QCOMPARE(reader.findClub(read), same ? collected.ID : 0);
+        // Added, it is merged into the club found, or collected anew.
+        QVERIFY(reader.addClub(read));
+        QCOMPARE(reader.clubs.size(), same ? 3 : 4);
+    }
+
     void laterClubsTakeFirstContact()
     {
         ImportTestReader reader;

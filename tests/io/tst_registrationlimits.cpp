@@ -42,10 +42,12 @@ QByteArray suiteRegistration(const QByteArray &declaration, const QByteArray &fi
 }
 
 // The federation's form of the same; the athlete's name is on line 4.
-QByteArray federationRegistration(const QByteArray &declaration, const QByteArray &first, const QByteArray &last)
+QByteArray federationRegistration(const QByteArray &declaration, const QByteArray &first, const QByteArray &last,
+                                  const QByteArray &padding = QByteArray())
 {
     return declaration + "\n"
-           "<Kunstradmeldung><Hauptversion>18</Hauptversion><VereinMeldung>RV Musterstadt</VereinMeldung>\n"
+           "<Kunstradmeldung><Hauptversion>18</Hauptversion><VereinMeldung>RV Musterstadt</VereinMeldung>"
+           + padding + "\n"
            "<Starter><Kopf><Disziplin>1er Kunstfahren Frauen</Disziplin><Startername>Sheet</Startername></Kopf>\n"
            "<Sportler><Vorname>" + first + "</Vorname><Nachname>" + last
            + "</Nachname><Gebdat>2000-05-17</Gebdat><Geschlecht>weiblich</Geschlecht></Sportler>\n"
@@ -66,6 +68,13 @@ QByteArray tinyElements(const QByteArray &root, const QByteArray &unit, qint64 s
     for (qint64 i = 0; i < count; ++i)
         text += unit;
     return text + tail;
+}
+
+// levels elements nested one in another, each level opened by open and
+// closed by close.
+QByteArray nested(int levels, const QByteArray &open = "<a>", const QByteArray &close = "</a>")
+{
+    return open.repeated(levels) + close.repeated(levels);
 }
 
 // The dump of every table of a database file, to compare before and after.
@@ -105,8 +114,10 @@ int readInChild(const QString &kind, const QString &path)
 {
     // A regression must not take the machine's memory: past this the child
     // fails to allocate and the test sees it die.
+#ifndef __SANITIZE_ADDRESS__
     const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
     setrlimit(RLIMIT_AS, &limit);
+#endif
     ScriptedPrompter prompter;
     MeldeImporter *reader = nullptr;
     if (kind == QLatin1String("suite"))
@@ -133,6 +144,25 @@ class TstRegistrationLimits : public QObject
     QString write(const QString &name, const QByteArray &bytes)
     {
         return TestEnv::writeFile(m_dir.filePath(name), bytes);
+    }
+
+    // What a child reading path with the reader of kind prints (its peak
+    // resident memory in KiB, "1" when import() succeeded, else "0", and the
+    // reader's message); nothing when the child did not end normally.
+    static QList<QByteArray> readByChild(const QString &kind, const QString &path)
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, path});
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            qWarning("child reading %s: exit status %d, code %d", qPrintable(path), int(child.exitStatus()),
+                     child.exitCode());
+            return {};
+        }
+        QByteArray out = child.readAllStandardOutput();
+        if (out.endsWith('\n'))
+            out.chop(1);
+        return out.split('\t');
     }
 
 private slots:
@@ -189,16 +219,8 @@ private slots:
         QVERIFY(!path.isEmpty());
         bytes.clear();
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, path});
-        QVERIFY(child.waitForFinished(120000));
+        const QList<QByteArray> fields = readByChild(kind, path);
         QFile::remove(path);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QByteArray out = child.readAllStandardOutput();
-        if (out.endsWith('\n'))
-            out.chop(1);
-        const QList<QByteArray> fields = out.split('\t');
         QCOMPARE(fields.size(), 3);
         const long peakMiB = fields.at(0).toLong() / 1024;
         qInfo("%s: peak resident %ld MiB", QTest::currentDataTag(), peakMiB);
@@ -210,6 +232,60 @@ private slots:
                                              "Meldung haben kann."));
         } else {
             QCOMPARE(fields.at(1), QByteArray("1"));
+        }
+    }
+
+    // Elements nested deeper than a registration can be are refused before
+    // the document is parsed; a few hundred levels are read. Read in a child,
+    // since a parser that descends too deep takes the process down.
+    void deepNestingRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        // Markup around every level with end tags and '>' that are none.
+        const QByteArray disguised = "<a b=\"/>\" c='\"/>'><!-- </a> --><![CDATA[</a>]]><?p </a>?><e/>";
+        const QByteArray subset = "<!DOCTYPE Meldung [<!ATTLIST a b CDATA \"]>\"><!-- ]> ' --><?p ]> \" ?>]>";
+        for (const int levels : {400, 30000}) {
+            const bool refused = levels > maxXmlDepth;
+            const QString tag = QString::number(levels);
+            QTest::newRow(qPrintable(QStringLiteral("suite xml, %1 levels").arg(tag)))
+                << "suite" << "deep.xml" << suiteRegistration(utf8, "Anna", "Adler", nested(levels)) << refused;
+            QTest::newRow(qPrintable(QStringLiteral("suite xqz, %1 levels").arg(tag)))
+                << "suite" << "deep.xqz" << qCompress(suiteRegistration(utf8, "Anna", "Adler", nested(levels)), 9)
+                << refused;
+            QTest::newRow(qPrintable(QStringLiteral("federation xml, %1 levels").arg(tag)))
+                << "federation" << "deep-kuras.xml"
+                << federationRegistration(utf8, "Anna", "Adler", nested(levels)) << refused;
+            QTest::newRow(qPrintable(QStringLiteral("suite xml, %1 levels among other markup").arg(tag)))
+                << "suite" << "disguised.xml"
+                << suiteRegistration(utf8 + "\n" + subset, "Anna", "Adler", nested(levels, disguised)) << refused;
+        }
+        QTest::newRow("suite xqz, 30000 levels never closed")
+            << "suite" << "open.xqz" << qCompress("<Meldung>" + QByteArray("<a>").repeated(30000), 9) << true;
+        QTest::newRow("federation xml, 30000 levels never closed")
+            << "federation" << "open-kuras.xml" << "<Kunstradmeldung>" + QByteArray("<a>").repeated(30000) << true;
+    }
+    void deepNestingRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        const QString path = write(name, bytes);
+        QVERIFY(!path.isEmpty());
+
+        const QList<QByteArray> fields = readByChild(kind, path);
+        QCOMPARE(fields.size(), 3);
+        const QString message = QString::fromUtf8(fields.at(2));
+        if (refused) {
+            QCOMPARE(fields.at(1), QByteArray("0"));
+            QCOMPARE(message, QStringLiteral("Die Datei wird nicht gelesen: die Elemente der Datei sind tiefer "
+                                             "verschachtelt, als eine Meldung es sein kann."));
+        } else {
+            QVERIFY2(fields.at(1) == "1", qPrintable(message));
         }
     }
 

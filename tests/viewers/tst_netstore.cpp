@@ -8,6 +8,7 @@
 #include "viewertestdata.h"
 
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 // The starter requests a real chief judge's protocol receives.
@@ -242,6 +243,15 @@ void TestNetStore::factors()
     QCOMPARE(store->applyFactor(5, 10), 8);
     QCOMPARE(store->applyFactor(4001, 10), 6002);
     QCOMPARE(store->applyFactor(4520, 77), 4520);
+    // The largest factor the network carries, on the largest points: the
+    // nearest int.
+    FactorList largest;
+    largest.entries << FactorList::Entry{12, 65.535} << FactorList::Entry{13, 1.5};
+    store->FactorListReceived(largest, TavixAddress(3, 0, 0));
+    QCOMPARE(store->applyFactor(std::numeric_limits<int>::max(), 12), std::numeric_limits<int>::max());
+    QCOMPARE(store->applyFactor(std::numeric_limits<int>::min(), 12), std::numeric_limits<int>::min());
+    QCOMPARE(store->applyFactor(2000000000, 13), std::numeric_limits<int>::max());
+    QCOMPARE(store->applyFactor(1000000, 12), 65535000);
     FactorList other;
     other.entries << FactorList::Entry{11, 0.9};
     store->FactorListReceived(other, TavixAddress(3, 0, 0));

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QtTest>
 #include <cstring>
+#include <limits>
 
 // The training-times store with its clock offset and the training-times view,
 // with the wall clock stepped by the test.
@@ -21,6 +22,8 @@ private slots:
     void offsetFirstSamples();
     void offsetRunningSum_data();
     void offsetRunningSum();
+    void offsetFarSenderTimes_data();
+    void offsetFarSenderTimes();
     void trainingTime_data();
     void trainingTime();
     void otherAreas();
@@ -102,6 +105,39 @@ void TestTrainingsZeiten::offsetRunningSum()
     TrainingsZeitenStore store;
     for (int i = 0; i < samples.size(); ++i) {
         store.setData(time_t(now + samples.at(i)), 2, TrainingsData());
+        QCOMPARE(store.offset(), offsets.at(i));
+    }
+}
+
+void TestTrainingsZeiten::offsetFarSenderTimes_data()
+{
+    QTest::addColumn<QList<qint64>>("senderTimes");
+    QTest::addColumn<QList<int>>("offsets");
+    const qint64 farthest = now + std::numeric_limits<qint32>::max();
+    auto twelve = [](auto value) {
+        QList<decltype(value)> list;
+        for (int i = 0; i < 12; ++i)
+            list << value;
+        return list;
+    };
+    // The sender's 32-bit seconds past 2^31 are the difference they are.
+    QTest::newRow("sender past 2^31 s") << QList<qint64>{0x80000000LL, 0x80000000LL + 10}
+                                        << QList<int>{int(0x80000000LL - now), int(0x80000000LL - now + 5)};
+    // 2^32 - 1 seconds are a second before 1970 in 32 bits.
+    QTest::newRow("sender at 2^32 - 1 s") << QList<qint64>{0xFFFFFFFFLL} << QList<int>{int(-1 - now)};
+    // Samples at the end of the 32-bit range: their sum passes it.
+    QTest::newRow("farthest ahead, twelve times") << twelve(farthest) << twelve(std::numeric_limits<qint32>::max());
+    QTest::newRow("farthest behind, twelve times")
+        << twelve(now + std::numeric_limits<qint32>::min()) << twelve(std::numeric_limits<qint32>::min());
+}
+
+void TestTrainingsZeiten::offsetFarSenderTimes()
+{
+    QFETCH(QList<qint64>, senderTimes);
+    QFETCH(QList<int>, offsets);
+    TrainingsZeitenStore store;
+    for (int i = 0; i < senderTimes.size(); ++i) {
+        store.setData(time_t(senderTimes.at(i)), 1, TrainingsData());
         QCOMPARE(store.offset(), offsets.at(i));
     }
 }
