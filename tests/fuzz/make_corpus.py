@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # Writes the fuzz targets' corpora into corpus/<target>/: a few small valid
-# inputs ("seed-*") and the hostile inputs that once crashed, hung or ran into
-# undefined behaviour (every other name). Run it from anywhere; it replaces
-# the files it writes and leaves others alone. Needs python3 with openpyxl
-# and xlwt.
-import io, os, struct, sys, zipfile, zlib
+# inputs ("seed-*") and some of the hostile inputs that once crashed, hung or
+# ran into undefined behaviour (every other name; the corpora keep more of
+# them, made by hand or by the fuzzer, as files). Run it from anywhere; it
+# replaces the files it writes and leaves others alone. Needs python3 with
+# openpyxl and xlwt.
+import io, os, struct, sys, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, 'corpus')
@@ -119,12 +120,8 @@ def registrations():
     put('fuzz_federationxml', 'seed-one-starter.xml', federation_document([federation_starter(0)]))
     put('fuzz_federationxml', 'seed-pair-and-single.xml',
         federation_document([federation_starter(1, 2), federation_starter(2)]))
-    # Hostile: nested 30,000 deep (the parser's stack); 90 KB as text, a few
-    # hundred bytes compressed.
-    put('fuzz_suitexml', 'deep-30000.xml', deep('Meldung', 30000))
-    put('fuzz_federationxml', 'deep-30000.xml', deep('Kunstradmeldung', 30000))
-    put('fuzz_xqz', 'deep-30000.xqz', xqz('<?xml version="1.0"?><Meldung>' + '<a>' * 30000 + '</a>' * 30000
-                                          + '</Meldung>'))
+    # Hostile: nested 30,000 deep (the parser's stack), 90 KB as text.
+    put('fuzz_suitexml', 'deep30000-suite.xml', deep('Meldung', 30000))
     # Hostile: 20,000 distinct clubs (a linear search per club).
     # Each starter carries only its club: the smallest file that has them.
     clubs = ''.join('<Starter><Verein>%d</Verein></Starter>' % i for i in range(20000))
@@ -133,67 +130,7 @@ def registrations():
 
 # ------------------------------------------------------------ workbooks
 
-def xlsx_package(parts):
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
-        for name, body in parts:
-            # A fixed time stamp: the same script writes the same bytes.
-            z.writestr(zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0)), body,
-                       compress_type=zipfile.ZIP_DEFLATED)
-    return out.getvalue()
-
-
-CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/'
-                 '2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-'
-                 'package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
-                 '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
-                 'spreadsheetml.sheet.main+xml"/></Types>')
-ROOT_RELS = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
-             '2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
-             '2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
-      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
-
-
-def xlsx(sheets, styles=None, sheet_targets=None):
-    # sheets: list of sheet XML bodies (the part is written once per distinct
-    # target); sheet_targets: the part each listed sheet names.
-    count = len(sheet_targets) if sheet_targets else len(sheets)
-    targets = sheet_targets or ['worksheets/sheet%d.xml' % (i + 1) for i in range(count)]
-    workbook = ('<?xml version="1.0" encoding="UTF-8"?><workbook %s><sheets>%s</sheets></workbook>'
-                % (NS, ''.join('<sheet name="S%d" sheetId="%d" r:id="rId%d"/>' % (i + 1, i + 1, i + 1)
-                               for i in range(count))))
-    rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
-            '2006/relationships">%s<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/'
-            '2006/relationships/styles" Target="styles.xml"/></Relationships>'
-            % ''.join('<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
-                      'relationships/worksheet" Target="%s"/>' % (i + 1, t) for i, t in enumerate(targets)))
-    parts = [('[Content_Types].xml', CONTENT_TYPES), ('_rels/.rels', ROOT_RELS), ('xl/workbook.xml', workbook),
-             ('xl/_rels/workbook.xml.rels', rels)]
-    written = set()
-    for i, t in enumerate(targets):
-        if t in written:
-            continue
-        written.add(t)
-        parts.append(('xl/' + t, sheets[min(i, len(sheets) - 1)]))
-    parts.append(('xl/styles.xml', styles or STYLES))
-    return xlsx_package(parts)
-
-
-STYLES = ('<?xml version="1.0" encoding="UTF-8"?><styleSheet %s><numFmts count="1"><numFmt numFmtId="164" '
-          'formatCode="dd.mm.yyyy"/></numFmts><cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="164" '
-          'applyNumberFormat="1"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>' % NS)
-
-
-def sheet_xml(rows):
-    return '<?xml version="1.0" encoding="UTF-8"?><worksheet %s><sheetData>%s</sheetData></worksheet>' % (NS, rows)
-
-
-def date_cell(ref, value):
-    return '<c r="%s" s="1"><v>%s</v></c>' % (ref, value)
-
-
-def openpyxl_book(path_or_none, sheets, xls=False):
+def workbook(sheets, xls=False):
     import datetime
     if xls:
         import xlwt
@@ -226,7 +163,7 @@ def openpyxl_book(path_or_none, sheets, xls=False):
     return out.getvalue()
 
 
-def registration_cells(exercise_number=None):
+def registration_cells():
     import datetime
     cells = {(0, 0): 2021, (1, 6): 'Single Women Elite', (2, 6): 95.5, (3, 6): 'HKG',
              (4, 6): 'HK Artistic Cycling Club', (5, 6): 'Open 2026', (6, 6): datetime.datetime(2026, 3, 14),
@@ -235,8 +172,6 @@ def registration_cells(exercise_number=None):
     for i in range(1, 31):
         cells[(10 + i, 0)] = i
         cells[(10 + i, 1)] = '1001a' if i % 2 else '1104n'
-    if exercise_number is not None:
-        cells[(11, 0)] = exercise_number
     return cells
 
 
@@ -246,100 +181,11 @@ def workbooks():
                           (2, 0): (36526.5, 'dd.mm.yyyy hh:mm'), (2, 1): (0.5, 'h:mm'), (2, 2): (2001, 'General'),
                           (3, 0): True}),
              ('Zweite', {(0, 0): 'x', (4, 3): 3.25})]
-    put('fuzz_xls', 'seed-two-sheets.xls', openpyxl_book(None, plain, xls=True))
-    put('fuzz_xlsx', 'seed-two-sheets.xlsx', openpyxl_book(None, plain))
+    put('fuzz_xls', 'seed-two-sheets.xls', workbook(plain, xls=True))
+    put('fuzz_xlsx', 'seed-two-sheets.xlsx', workbook(plain))
     registration = [('Sheet 1', registration_cells()), ('Figure', {(0, 0): 'codes'})]
-    put('fuzz_cahkworkbook', 'seed-registration.xls', openpyxl_book(None, registration, xls=True))
-    put('fuzz_cahkworkbook', 'seed-registration.xlsx', openpyxl_book(None, registration))
-
-    # Hostile (undefined conversions): an exercise number of 1e300.
-    huge = [('Sheet 1', registration_cells(1e300)), ('Figure', {(0, 0): 'codes'})]
-    put('fuzz_cahkworkbook', 'exercise-number-1e300.xls', openpyxl_book(None, huge, xls=True))
-    put('fuzz_cahkworkbook', 'exercise-number-1e300.xlsx', openpyxl_book(None, huge))
-    # XLS date cells out of range: 1e300, NaN, 2e14.
-    for name, v in (('1e300', 1e300), ('nan', float('nan')), ('2e14', 2e14)):
-        put('fuzz_xls', 'date-%s.xls' % name, openpyxl_book(None, [('Meldung', {(0, 0): (v, 'DD.MM.YYYY'),
-                                                                                  (0, 1): (v, 'DD.MM.YYYY hh:mm')})],
-                                                             xls=True))
-    # XLSX date cells out of range, and row numbers at the ends of int.
-    put('fuzz_xlsx', 'date-1e300-nan.xlsx',
-        xlsx([sheet_xml('<row r="1">%s%s%s</row>' % (date_cell('A1', '1e300'), date_cell('B1', 'NaN'),
-                                                     date_cell('C1', '-1e300')))]))
-    put('fuzz_xlsx', 'row-int-min.xlsx', xlsx([sheet_xml('<row r="-2147483648"><c r="A1"><v>1</v></c></row>')]))
-    put('fuzz_xlsx', 'row-int-max-then-unnumbered.xlsx',
-        xlsx([sheet_xml('<row r="2147483647"><c><v>1</v></c></row><row><c><v>2</v></c></row>'
-                        '<row><c><v>3</v></c></row>')]))
-    # Hostile (work): 50 sheets that name one part of 16 MiB of blanks.
-    blank_part = sheet_xml(' ' * (16 * 1024 * 1024))
-    put('fuzz_xlsx', 'shared-part-50-sheets.xlsx', xlsx([blank_part], sheet_targets=['worksheets/sheet1.xml'] * 50))
-    # One format code of 800,000 characters used by 8,000 cell formats.
-    code = 'd' * 800000
-    styles = ('<?xml version="1.0" encoding="UTF-8"?><styleSheet %s><numFmts count="1"><numFmt numFmtId="164" '
-              'formatCode="%s"/></numFmts><cellXfs count="8000">%s</cellXfs></styleSheet>'
-              % (NS, code, '<xf numFmtId="164" applyNumberFormat="1"/>' * 8000))
-    put('fuzz_xlsx', 'long-format-8000-xfs.xlsx',
-        xlsx([sheet_xml('<row r="1"><c r="A1" s="1"><v>36526</v></c></row>')], styles=styles))
-    put('fuzz_xls', 'shared-sheet-entries.xls', shared_sheet_xls(2000, 12000))
-
-
-def shared_sheet_xls(entries, records):
-    # A BIFF8 workbook whose sheet list names one sheet `entries` times; the
-    # sheet holds `records` empty records (4 bytes each) before its end.
-    def rec(kind, body=b''):
-        return struct.pack('<HH', kind, len(body)) + body
-    bof = lambda dt: rec(0x0809, struct.pack('<HHHHII', 0x0600, dt, 0, 0, 0, 0))
-    eof = rec(0x000A)
-    # Globals: BOF, the sheet entries (offset, visibility, type, name length,
-    # flags, name "S"), EOF; then the sheet's substream.
-    globals_len = len(bof(5)) + entries * (4 + 6 + 2 + 1) + len(eof)
-    sheet_offset = globals_len
-    sheets = b''.join(rec(0x0085, struct.pack('<IBBBB', sheet_offset, 0, 0, 1, 0) + b'S') for _ in range(entries))
-    stream = bof(5) + sheets + eof
-    assert len(stream) == globals_len, (len(stream), globals_len)
-    stream += bof(0x10) + rec(0x0200, struct.pack('<IIHHH', 0, 1, 0, 1, 0)) + rec(0x0000) * records + eof
-    return compound_file(stream)
-
-
-def compound_file(workbook):
-    # A minimal OLE2 compound file holding one stream "Workbook" (in regular
-    # sectors: it is larger than the 4,096-byte mini stream cut-off).
-    SECTOR = 512
-    if len(workbook) < 4096:
-        workbook += b'\x00' * (4096 - len(workbook))
-    data_sectors = (len(workbook) + SECTOR - 1) // SECTOR
-    workbook += b'\x00' * (data_sectors * SECTOR - len(workbook))
-    # Sectors: [directory][data ...][FAT ...]
-    total = 1 + data_sectors
-    fat_sectors = 1
-    while (total + fat_sectors) > fat_sectors * 128:
-        fat_sectors += 1
-    assert fat_sectors <= 109
-    FREE, END, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
-    fat = [END]  # directory
-    for i in range(data_sectors):
-        fat.append(2 + i if i + 1 < data_sectors else END)
-    fat += [FATSECT] * fat_sectors
-    fat += [FREE] * (fat_sectors * 128 - len(fat))
-    first_fat = 1 + data_sectors
-    difat = [first_fat + i for i in range(fat_sectors)] + [FREE] * (109 - fat_sectors)
-    # Header: signature, version, byte order, sector shifts; then the FAT sector
-    # count, the directory's first sector, the mini stream cut-off, no mini FAT,
-    # no further DIFAT sectors, and the first 109 FAT sector numbers.
-    header = (b'\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1' + b'\x00' * 16 + struct.pack('<HHHHH', 0x3E, 3, 0xFFFE, 9, 6)
-              + b'\x00' * 6 + struct.pack('<I', 0) + struct.pack('<I', fat_sectors) + struct.pack('<I', 0)
-              + struct.pack('<I', 0) + struct.pack('<I', 4096) + struct.pack('<I', END) + struct.pack('<I', 0)
-              + struct.pack('<I', END) + struct.pack('<I', 0) + struct.pack('<109I', *difat))
-    assert len(header) == 512, len(header)
-
-    def dirent(name, kind, start, size, child=FREE):
-        n = (name + '\x00').encode('utf-16-le')
-        return (n + b'\x00' * (64 - len(n)) + struct.pack('<HBB', len(n), kind, 1)
-                + struct.pack('<III', FREE, FREE, child) + b'\x00' * 16 + b'\x00' * 4 + b'\x00' * 16
-                + struct.pack('<IIi', start, size, 0))
-    directory = dirent('Root Entry', 5, END, 0, child=1) + dirent('Workbook', 2, 1, len(workbook))
-    directory += b'\x00' * (SECTOR - len(directory))
-    fat_bytes = struct.pack('<%dI' % len(fat), *fat)
-    return header + directory + workbook + fat_bytes
+    put('fuzz_cahkworkbook', 'seed-registration.xls', workbook(registration, xls=True))
+    put('fuzz_cahkworkbook', 'seed-registration.xlsx', workbook(registration))
 
 
 # ------------------------------------------------------------ station network
@@ -409,13 +255,22 @@ def datagrams():
     put('fuzz_datagram', 'seed-bad-checksum-short-oldversion.bin',
         record(header(DATA, message(1, 2)), flags=1) + record(b'\x00' * 20)
         + record(header(DATA, message(1, 2))[:10] + b'\x0b' + header(DATA, message(1, 2))[11:], flags=8))
-    # Hostile: a training plan whose sender time is 0x80000000 or more.
-    put('fuzz_datagram', 'training-sender-time-2e31.bin',
-        record(header(DATA, training(0x80000000))) + record(header(DATA, training(0xFFFFFFFF, 3))))
-    # Hostile: points 0x7FFFFFFF with a factor of 65.535.
-    put('fuzz_datagram', 'factor-65535-points-int-max.bin',
-        record(header(DATA, next_starter(101, 0x0101))) + record(header(DATA, factors([(0x0101, 65535)])))
+    # Hostile: a training plan whose sender time is 0x80000000 or more, and
+    # ten and more plans whose clock offsets add up past 2^31.
+    plan = lambda t: message(2, 9, struct.pack('>IIIIII', 0, 0, 0, 600, t, 0) + struct.pack('>I', 1))
+    put('fuzz_datagram', 'training-sender-0x80000000.bin', record(header(DATA, plan(0x80000000))))
+    put('fuzz_datagram', 'training-sender-0xffffffff.bin', record(header(DATA, plan(0xFFFFFFFF))))
+    put('fuzz_datagram', 'training-offsets-summed-12.bin',
+        b''.join(record(header(DATA, training(1767225600 + 300000000))) for _ in range(12)))
+    # Hostile: a factor of 65.535 for category 1 and points of 0x7FFFFFFF of a
+    # starter of that category, running and in a result list.
+    factor = message(2, 10, struct.pack('>HH', 1, 65535))
+    put('fuzz_datagram', 'factor-65535-running-int-max.bin',
+        record(header(DATA, next_starter(101, 1))) + record(header(DATA, factor))
         + record(header(DATA, running(101, 4, 0x7FFFFFFF))))
+    put('fuzz_datagram', 'factor-65535-result-list-int-max.bin',
+        record(header(DATA, next_starter(101, 1))) + record(header(DATA, factor))
+        + record(header(DATA, message(2, 5, struct.pack('>HBxi', 101, 1, 0x7FFFFFFF)))))
 
 
 # ------------------------------------------------------------ relay records
