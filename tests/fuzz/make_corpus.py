@@ -257,7 +257,7 @@ def datagrams():
         + record(header(DATA, message(1, 2))[:10] + b'\x0b' + header(DATA, message(1, 2))[11:], flags=8))
     # Hostile: a training plan whose sender time is 0x80000000 or more, and
     # ten and more plans whose clock offsets add up past 2^31.
-    plan = lambda t: message(2, 9, struct.pack('>IIIIII', 0, 0, 0, 600, t, 0) + struct.pack('>I', 1))
+    plan = lambda t: message(2, 9, struct.pack('>IIIIII', 0, 0, 600, t, 0, 1))
     put('fuzz_datagram', 'training-sender-0x80000000.bin', record(header(DATA, plan(0x80000000))))
     put('fuzz_datagram', 'training-sender-0xffffffff.bin', record(header(DATA, plan(0xFFFFFFFF))))
     put('fuzz_datagram', 'training-offsets-summed-12.bin',
