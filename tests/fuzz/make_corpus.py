@@ -1,0 +1,292 @@
+#!/usr/bin/python3
+# Writes the fuzz targets' corpora into corpus/<target>/: a few small valid
+# inputs ("seed-*") and some of the hostile inputs that once crashed, hung or
+# ran into undefined behaviour (every other name; the corpora keep more of
+# them, made by hand or by the fuzzer, as files). Run it from anywhere; it
+# replaces the files it writes and leaves others alone. Needs python3 with
+# openpyxl and xlwt.
+import io, os, struct, sys, zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, 'corpus')
+
+
+def put(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode('utf-8')
+    assert len(data) < 100 * 1024, (target, name, len(data))
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+# ------------------------------------------------------------ registration XML
+
+def suite_person(tag, n, club=None):
+    text = ('<%s><Lizenznummer>%d</Lizenznummer><Nation>GER</Nation><Jahrgang>%d</Jahrgang>'
+            '<Name>Anna Ber%d</Name><Vorname>Anna</Vorname><Nachname>Ber%d</Nachname>'
+            '<Geschlecht>w</Geschlecht><Geb Tag="%d" Monat="%d"/>'
+            % (tag, 10010000000 + n, 1990 + n % 12, n, n, 1 + n % 28, 1 + n % 12))
+    if club:
+        text += '<Verein>%s</Verein><Verband>BDR</Verband>' % club
+    return text + '</%s>' % tag
+
+
+def suite_starter(i, club, squad=False, judged=''):
+    text = ('<Starter><Kopfdaten><Disziplin>%s</Disziplin><AK>E</AK><Geschlecht>w</Geschlecht>'
+            '<WBName>Starter %d</WBName><Startnummer>%d</Startnummer>'
+            % ('4er Kunstfahren Frauen' if squad else '1er Kunstfahren Frauen', i + 1, 101 + i))
+    if club:
+        text += '<Verein>%s</Verein><Verband>BDR</Verband>' % club
+    text += ('<Bestleistung><Punkte>123,45</Punkte><Datum>14.03.2025</Datum><Ort>Halle</Ort></Bestleistung>')
+    if squad:
+        text += '<TeamName>Team %d</TeamName><TeamMail>team@example.org</TeamMail>' % i
+        text += ''.join(suite_person('Sportler', 10 * i + k) for k in range(4))
+        text += suite_person('Substitute', 10 * i + 4)
+    else:
+        text += suite_person('Sportler', 10 * i)
+    text += '</Kopfdaten><Wertungsbogen>'
+    for k, code in enumerate(('1001a', '1104n', '1181a', '1301n')):
+        text += ('<Uebung><LaufendeNummer>%d</LaufendeNummer><Uebungsnummer>%s</Uebungsnummer></Uebung>'
+                 % (k + 1, code))
+    return text + '<Aufgestellt>12,30</Aufgestellt><Pruefsumme>0</Pruefsumme></Wertungsbogen>%s</Starter>' % judged
+
+
+def suite_document(starters, logos=''):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<Meldung><Version>20030602</Version><Datum>01.02.2026</Datum>'
+            '<Software><Programm>Lumo2008-Qt</Programm><Release>4.4.7.2</Release></Software>'
+            '<Reglement>01.01.2026</Reglement><Wettkampf><Name>Pokal</Name><Ort>Halle</Ort><Ausrichter>RV'
+            '</Ausrichter><Datum>14.03.2026</Datum></Wettkampf><Verantwortlich><Name>Kontakt, Karl</Name>'
+            '<Strasse>Weg 1</Strasse><Ort>12345/Musterstadt</Ort><Telefon>0123</Telefon>'
+            '<Email>karl@example.org</Email></Verantwortlich>%s<Startpositionen><Anzahl>%d</Anzahl>%s'
+            '</Startpositionen></Meldung>\n' % (logos, len(starters), ''.join(starters)))
+
+
+JUDGED = ('<Wertungsblatt><Wettkampf Name="Pokal" Datum="2026-03-14"/><Status>Abgeschlossen</Status>'
+          '<Obmann Name="Otto Obmann"/><Wertung Kampfgericht="1"><Ansager Name="Ann"/><Schreiber Name="Sam"/>'
+          '<Uebung LfdNr="2" X="1" W="2" S="3" O="4" P="50"/><VorStart X="1"/><NachEnde O="2"/>'
+          '<Taktisch LfdNr="5" Anzahl="2" Pkt="1,50"/><Abzug Ausf="1,50" Schw="0,20"/></Wertung>'
+          '</Wertungsblatt>')
+
+# A 1x1 PNG, made here byte by byte.
+def png():
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(b'\x00\xff\x00\x00')) + chunk(b'IEND', b''))
+
+
+def federation_document(starters):
+    return ('<?xml version="1.0"?><Kunstradmeldung><Hauptversion>18</Hauptversion><Wettbewerb>'
+            '<Wettbewerbsname>Pokal</Wettbewerbsname><Wettbewerbsort>Halle</Wettbewerbsort><Veranstalter>RV'
+            '</Veranstalter><Wettbewerbsdatum>2026-03-14</Wettbewerbsdatum></Wettbewerb><Verantwortlich>'
+            '<VornameVerantwortlich>Karl</VornameVerantwortlich><NachnameVerantwortlich>Kontakt'
+            '</NachnameVerantwortlich><EmailVerantwortlich>karl@example.org</EmailVerantwortlich></Verantwortlich>'
+            '<VereinMeldung>RV Musterstadt</VereinMeldung>%s</Kunstradmeldung>' % ''.join(starters))
+
+
+def federation_starter(i, athletes=1):
+    people = ''.join('<Sportler><Vorname>Anna</Vorname><Nachname>Ber%d</Nachname><UCIId>100 123 4567%d</UCIId>'
+                     '<Gebdat>2008-05-17</Gebdat><Geschlecht>weiblich</Geschlecht><Nation>GER</Nation></Sportler>'
+                     % (10 * i + k, k) for k in range(athletes))
+    return ('<Starter><Kopf><Disziplin>%s</Disziplin><Bestleistung><PunkteBestleistung>120,5'
+            '</PunkteBestleistung><DatumBestleistung>14.03.2025</DatumBestleistung><OrtBestleistung>Halle'
+            '</OrtBestleistung></Bestleistung><Startername>Sheet %d</Startername></Kopf>%s<Uebungen><Uebung>'
+            '<Reihenfolge>1</Reihenfolge><Nr>1001a</Nr></Uebung><Uebung><Reihenfolge>2</Reihenfolge><Nr>1104n</Nr>'
+            '</Uebung><Aufgestellt>12,30</Aufgestellt></Uebungen></Starter>'
+            % ('1er Kunstfahren Frauen' if athletes == 1 else '2er Kunstfahren Offen', i, people))
+
+
+def xqz(text):
+    data = text.encode('utf-8') if isinstance(text, str) else text
+    return struct.pack('>I', len(data)) + zlib.compress(data, 9)
+
+
+def deep(root, depth):
+    # Elements nested depth deep; no closing tags are needed to go that deep.
+    return '<?xml version="1.0"?><%s>%s' % (root, '<a>' * depth)
+
+
+def registrations():
+    one = suite_document([suite_starter(0, 'RV Musterstadt')])
+    many = suite_document([suite_starter(i, 'RV Verein %d' % (i % 3), squad=(i == 2),
+                                         judged=JUDGED if i == 1 else '') for i in range(4)],
+                          logos='<Logo Verein="RV Verein 0">%s</Logo>' % __import__('base64').b64encode(png()).decode())
+    put('fuzz_suitexml', 'seed-one-starter.xml', one)
+    put('fuzz_suitexml', 'seed-clubs-team-judged-logo.xml', many)
+    put('fuzz_xqz', 'seed-one-starter.xqz', xqz(one))
+    put('fuzz_xqz', 'seed-clubs-team-judged-logo.xqz', xqz(many))
+    put('fuzz_federationxml', 'seed-one-starter.xml', federation_document([federation_starter(0)]))
+    put('fuzz_federationxml', 'seed-pair-and-single.xml',
+        federation_document([federation_starter(1, 2), federation_starter(2)]))
+    # Hostile: nested 30,000 deep (the parser's stack), 90 KB as text.
+    put('fuzz_suitexml', 'deep30000-suite.xml', deep('Meldung', 30000))
+    # Hostile: 20,000 distinct clubs (a linear search per club).
+    # Each starter carries only its club: the smallest file that has them.
+    clubs = ''.join('<Starter><Verein>%d</Verein></Starter>' % i for i in range(20000))
+    put('fuzz_xqz', 'clubs-20000.xqz', xqz(suite_document([]).replace('</Startpositionen>', clubs + '</Startpositionen>')))
+
+
+# ------------------------------------------------------------ workbooks
+
+def workbook(sheets, xls=False):
+    import datetime
+    if xls:
+        import xlwt
+        wb = xlwt.Workbook(encoding='utf-8')
+        date = xlwt.easyxf(num_format_str='dd.mm.yyyy')
+        for name, cells in sheets:
+            ws = wb.add_sheet(name)
+            for (r, c), v in cells.items():
+                if isinstance(v, datetime.date):
+                    ws.write(r, c, v, date)
+                elif isinstance(v, tuple):
+                    ws.write(r, c, v[0], xlwt.easyxf(num_format_str=v[1]))
+                else:
+                    ws.write(r, c, v)
+        out = io.BytesIO()
+        wb.save(out)
+        return out.getvalue()
+    import openpyxl
+    wb = openpyxl.Workbook()
+    wb.remove(wb.active)
+    for name, cells in sheets:
+        ws = wb.create_sheet(name)
+        for (r, c), v in cells.items():
+            if isinstance(v, tuple):
+                ws.cell(row=r + 1, column=c + 1, value=v[0]).number_format = v[1]
+            else:
+                ws.cell(row=r + 1, column=c + 1, value=v)
+    out = io.BytesIO()
+    wb.save(out)
+    return out.getvalue()
+
+
+def registration_cells():
+    import datetime
+    cells = {(0, 0): 2021, (1, 6): 'Single Women Elite', (2, 6): 95.5, (3, 6): 'HKG',
+             (4, 6): 'HK Artistic Cycling Club', (5, 6): 'Open 2026', (6, 6): datetime.datetime(2026, 3, 14),
+             (7, 6): 'CAHK', (2, 0): '10012345678', (2, 2): 'CHAN Tai Man', (2, 4): datetime.datetime(2008, 5, 17),
+             (8, 0): 'Seq. No.'}
+    for i in range(1, 31):
+        cells[(10 + i, 0)] = i
+        cells[(10 + i, 1)] = '1001a' if i % 2 else '1104n'
+    return cells
+
+
+def workbooks():
+    import datetime
+    plain = [('Meldung', {(0, 0): 'Text ä', (0, 1): datetime.datetime(2001, 5, 5), (1, 0): 42, (1, 1): 1.5,
+                          (2, 0): (36526.5, 'dd.mm.yyyy hh:mm'), (2, 1): (0.5, 'h:mm'), (2, 2): (2001, 'General'),
+                          (3, 0): True}),
+             ('Zweite', {(0, 0): 'x', (4, 3): 3.25})]
+    put('fuzz_xls', 'seed-two-sheets.xls', workbook(plain, xls=True))
+    put('fuzz_xlsx', 'seed-two-sheets.xlsx', workbook(plain))
+    registration = [('Sheet 1', registration_cells()), ('Figure', {(0, 0): 'codes'})]
+    put('fuzz_cahkworkbook', 'seed-registration.xls', workbook(registration, xls=True))
+    put('fuzz_cahkworkbook', 'seed-registration.xlsx', workbook(registration))
+
+
+# ------------------------------------------------------------ station network
+
+def header(kind, payload, src=0x31, src_sub=0, dst=0x41, dst_sub=0, seq=0, host=b'office'):
+    h = struct.pack('>IIHBBBBBB', 0, seq, len(payload), 12, src, src_sub, dst, dst_sub, kind)
+    h += host + b'\x00' * (60 - len(host)) + struct.pack('>HH', 0, 1)
+    assert len(h) == 80
+    return h + payload
+
+
+def record(datagram, flags=0):
+    return struct.pack('>BH', flags, len(datagram)) + datagram
+
+
+def message(group, sub, body=b''):
+    return struct.pack('BBxx', group, sub) + body
+
+
+def next_starter(number, category_key, points=0, name=b'Anna Adler', category=b'1er Frauen'):
+    body = struct.pack('>HBBii', number, 0, 1, points, 0) + name.ljust(32, b'\0') + b'RV Musterstadt'.ljust(32, b'\0')
+    body += category.ljust(52, b'\0') + b'\0' * 8 + struct.pack('>i', category_key) + b'BDR'.ljust(32, b'\0') + b'GER\0'
+    assert len(body) == 176
+    return message(2, 1, body)
+
+
+def running(number, state, points):
+    return message(2, 2, struct.pack('>HBBii', number, state, 0, points, 0) + b'Anna Adler'.ljust(32, b'\0'))
+
+
+def training(sender_time, area=1, entries=1):
+    body = struct.pack('>IIIIII', 1767225600, 1767229200, 300, sender_time, 0, area)
+    for i in range(entries):
+        body += struct.pack('>I', 1767225600 + 300 * i) + ('Anna %d' % i).encode().ljust(60, b'\0')
+    return message(2, 9, body)
+
+
+def factors(pairs):
+    return message(2, 10, b''.join(struct.pack('>HH', k, f) for k, f in pairs))
+
+
+def datagrams():
+    DATA, PING = 4, 0
+    put('fuzz_datagram', 'seed-clock.bin',
+        record(header(DATA, message(1, 1, struct.pack('>H', 42)))) + record(header(DATA, message(1, 2)))
+        + record(header(DATA, message(1, 4, b'\x01'))) + record(header(DATA, message(1, 3))))
+    put('fuzz_datagram', 'seed-starter-result-list.bin',
+        record(header(PING, struct.pack('<II', 1767225600, 0) + b'office'.ljust(60, b'\0')))
+        + record(header(DATA, next_starter(101, 0x0101)))
+        + record(header(DATA, running(101, 1, 12345))) + record(header(DATA, running(101, 4, 15050)))
+        + record(header(DATA, message(2, 3, b'\x01'))) + record(header(DATA, message(2, 4, b'\x02')))
+        + record(header(DATA, message(2, 5, struct.pack('>HBxi', 101, 1, 15050) + struct.pack('>HBxi', 102, 255, -99999))))
+        + record(header(DATA, factors([(0x0101, 1100)]))))
+    put('fuzz_datagram', 'seed-training-pause-record.bin',
+        record(header(DATA, training(1767225600, 2, 3))) + record(header(DATA, message(2, 8, b'\x01')))
+        + record(header(DATA, message(2, 11, struct.pack('>H', 101) + b'Rekord'.ljust(62, b'\0'))))
+        + record(header(DATA, message(2, 6, struct.pack('>HH', 101, 102)))))
+    sheet = (b'RV Musterstadt'.ljust(32, b'\0') + b'Sheet'.ljust(32, b'\0')
+             + (struct.pack('>HBB', (8 << 9) | (4 << 5) | 17, 2, 0) + b'Anna'.ljust(32, b'\0')
+                + b'Adler'.ljust(32, b'\0')) + b'\0' * (68 * 5) + bytes([2, 1, 7, 0]) + b'BDR'.ljust(32, b'\0')
+             + b'GER\0' + struct.pack('>HH', 150, 2025) + b'1001a'.ljust(8, b'\0') + b'1104n'.ljust(8, b'\0')
+             + b'\0' * (28 * 8))
+    assert len(sheet) == 756, len(sheet)
+    put('fuzz_datagram', 'seed-sheet-and-text.bin',
+        record(header(DATA, message(4, 3, sheet))) + record(header(DATA, message(4, 4, struct.pack('>H', 2))))
+        + record(header(DATA, message(5, 3, bytes([10, 11, 12, 2]) + b'Hallo\0'))))
+    put('fuzz_datagram', 'seed-bad-checksum-short-oldversion.bin',
+        record(header(DATA, message(1, 2)), flags=1) + record(b'\x00' * 20)
+        + record(header(DATA, message(1, 2))[:10] + b'\x0b' + header(DATA, message(1, 2))[11:], flags=8))
+    # Hostile: a training plan whose sender time is 0x80000000 or more, and
+    # ten and more plans whose clock offsets add up past 2^31.
+    plan = lambda t: message(2, 9, struct.pack('>IIIIII', 0, 0, 600, t, 0, 1))
+    put('fuzz_datagram', 'training-sender-0x80000000.bin', record(header(DATA, plan(0x80000000))))
+    put('fuzz_datagram', 'training-sender-0xffffffff.bin', record(header(DATA, plan(0xFFFFFFFF))))
+    put('fuzz_datagram', 'training-offsets-summed-12.bin',
+        b''.join(record(header(DATA, training(1767225600 + 300000000))) for _ in range(12)))
+    # Hostile: a factor of 65.535 for category 1 and points of 0x7FFFFFFF of a
+    # starter of that category, running and in a result list.
+    factor = message(2, 10, struct.pack('>HH', 1, 65535))
+    put('fuzz_datagram', 'factor-65535-running-int-max.bin',
+        record(header(DATA, next_starter(101, 1))) + record(header(DATA, factor))
+        + record(header(DATA, running(101, 4, 0x7FFFFFFF))))
+    put('fuzz_datagram', 'factor-65535-result-list-int-max.bin',
+        record(header(DATA, next_starter(101, 1))) + record(header(DATA, factor))
+        + record(header(DATA, message(2, 5, struct.pack('>HBxi', 101, 1, 0x7FFFFFFF)))))
+
+
+# ------------------------------------------------------------ relay records
+
+def relay():
+    def rec(port, payload):
+        return struct.pack('<HH', len(payload) + 2, port) + payload
+    dgram = header(4, message(1, 2))
+    put('fuzz_relayframing', 'seed-two-records.bin', rec(20593, dgram) + rec(20594, b'hello'))
+    put('fuzz_relayframing', 'seed-record-other-port-then-split.bin',
+        rec(22, b'ssh') + rec(20593, dgram)[:50])
+    put('fuzz_relayframing', 'seed-empty-and-max.bin', rec(20597, b'') + rec(20593, b'\xab' * 2048))
+    put('fuzz_relayframing', 'seed-size-too-large.bin', struct.pack('<HH', 2051, 20593) + b'x' * 100)
+
+
+if __name__ == '__main__':
+    which = sys.argv[1:] or ['registrations', 'workbooks', 'datagrams', 'relay']
+    for name in which:
+        globals()[name]()
