@@ -59,6 +59,28 @@ QPoint labelCentre(const LogoInput &logo)
     return logo.pictureLabel()->geometry().center();
 }
 
+// The application sends a drag's moves, its drop and its leave to the widget
+// that accepted the drag's enter. A case's drag ends with a leave, so that the
+// next case's drag events never go to a field of a case that is over.
+class DragSession
+{
+public:
+    explicit DragSession(QWidget *target)
+        : m_target(target)
+    {
+    }
+    ~DragSession()
+    {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(m_target, &leave);
+    }
+    DragSession(const DragSession &) = delete;
+    DragSession &operator=(const DragSession &) = delete;
+
+private:
+    QWidget *m_target;
+};
+
 } // namespace
 
 class TestLogoInput : public QObject
@@ -297,6 +319,7 @@ void TestLogoInput::dragEnter()
     QFETCH(QString, value);
     QFETCH(bool, accepted);
     LogoInput logo(nullptr, QSize(75, 75), false);
+    DragSession drag(&logo);
     std::unique_ptr<QMimeData> mime(mimeFor(kind, value, dir));
     QDragEnterEvent enter(labelCentre(logo), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton,
                           Qt::NoModifier);
@@ -312,6 +335,10 @@ void TestLogoInput::dragMoveOnlyOverPicture()
     QVERIFY(QTest::qWaitForWindowExposed(&logo));
     QMimeData mime;
     mime.setImageData(QImage(4, 4, QImage::Format_RGB32));
+    DragSession drag(&logo);
+    QDragEnterEvent enter(labelCentre(logo), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&logo, &enter);
+    QVERIFY(enter.isAccepted());
     QDragMoveEvent over(labelCentre(logo), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     over.setAccepted(false);
     QApplication::sendEvent(&logo, &over);

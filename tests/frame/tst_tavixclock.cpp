@@ -169,6 +169,51 @@ private slots:
         QCOMPARE(reseted.count(), 1);
     }
 
+    // A stop reads the time at the moment of the stop, not at the last tick,
+    // and "Weiter" continues from there.
+    void stopReadsTimeOfStop()
+    {
+        TavixClock clock(nullptr, true, 0);
+        clock.setCountDown(false);
+        QSignalSpy started(&clock, &TavixClock::started);
+        QSignalSpy stopped(&clock, &TavixClock::stopped);
+        clock.start();
+        run(clock, 2); // last tick at 2.0 s
+        m_now += 900;
+        clock.startStop();
+        QVERIFY(!clock.isRunning());
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(clock.seconds(), 3);
+        QCOMPARE(clock.displayText(), QStringLiteral("0:03"));
+        QCOMPARE(clock.startStopButton()->text(), QStringLiteral("Weiter"));
+
+        m_now += 5000; // standing still
+        clock.startStop();
+        QVERIFY(clock.isRunning());
+        QCOMPARE(started.last().first().toInt(), 3);
+        QCOMPARE(clock.seconds(), 3);
+        run(clock, 1);
+        QCOMPARE(clock.seconds(), 4);
+    }
+
+    // A stop that finds the time past the maximum stops once: the operator's
+    // stop, not a second one of its own.
+    void stopPastMaximumStopsOnce()
+    {
+        TavixClock clock(nullptr, true, 0);
+        clock.setCountDown(false);
+        clock.setMaxTime(120);
+        QSignalSpy stopped(&clock, &TavixClock::stopped);
+        clock.start();
+        run(clock, 120);
+        QVERIFY(clock.isRunning());
+        m_now += 900;
+        clock.startStop();
+        QVERIFY(!clock.isRunning());
+        QCOMPARE(clock.seconds(), 121);
+        QCOMPARE(stopped.count(), 1);
+    }
+
     void passiveClockIsSilent()
     {
         TavixClock clock(nullptr, false, 0);

@@ -105,9 +105,12 @@ void TavixClock::stopTimer()
 {
     if (m_timerId != -1) {
         killTimer(m_timerId);
-        m_timerId = -1;
+        // Still running for these two updates: the first reads the time of
+        // the stop, the second shows the standing clock's colon.
+        m_stopping = true;
         updateTime();
         updateTime();
+        m_stopping = false;
     }
     m_timerId = -1;
     languageChanged();
@@ -244,7 +247,8 @@ void TavixClock::updateTime()
             sound(b);
         if (secs > int(m_maxTime) && m_stopAtMax) {
             m_seconds = secs;
-            stop();
+            if (!m_stopping) // a stop under way ends it already
+                stop();
             return;
         }
         if (fullMinute)

@@ -83,6 +83,7 @@ private:
     QLabel *m_label = nullptr;
     LabelButton *m_timeButton = nullptr;
     int m_timerId = -1;
+    bool m_stopping = false; // stopTimer() reads the time of the stop
     int m_seconds = 0;
     bool m_countDown = false;
     bool m_fullControls = false;
