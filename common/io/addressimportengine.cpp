@@ -37,6 +37,14 @@ void AddressImportEngine::releaseBatch()
         batch->handOver();
 }
 
+void AddressImportEngine::storeFailed(AddressDB *db)
+{
+    const QString reason = db->lastError();
+    if (storeError.isEmpty())
+        storeError = reason;
+    showMessage(reason, PromptRequest::Critical);
+}
+
 namespace {
 bool askUpdate(const QString &text)
 {
@@ -105,6 +113,7 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
     clubs.clear();
     athletes.clear();
     errorText.clear();
+    storeError.clear();
     report = QStringLiteral("<html>");
 
     if (!reader->import()) {
@@ -176,6 +185,8 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
             beforeWrite();
             newId = db->insertVerein(club);
             qDebug("map Verein %d -> %d", fileId, newId);
+            if (newId < 1)
+                storeFailed(db);
             ++newClubs;
         }
         if (newId < 1) {
@@ -215,7 +226,8 @@ bool AddressImportEngine::mergeAddresses(MeldeImporter *reader, AddressDB *db, b
             editAthlete(db, person);
         } else if (person.validate() || person.flags == Athlete::FlagLicence) {
             beforeWrite();
-            db->insertAthlete(person);
+            if (db->insertAthlete(person) < 1 || person.id < 1)
+                storeFailed(db);
         } else {
             qDebug("!sportler.isValid() flags=0x%x", person.flags);
             releaseBatch();

@@ -36,6 +36,10 @@ public:
     virtual void editAthlete(AddressDB *db, Athlete &person);
 
     QString errorText;
+    // Why the first record of the last merge or import that the database
+    // could not store was not (the database's text); empty when every store
+    // succeeded.
+    QString storeError;
     QString report;
     bool silent = false;
     bool editMode = false;
@@ -55,4 +59,6 @@ protected:
     void beforeWrite();
     // Before a hook that may open an editor: the running group is committed.
     void releaseBatch();
+    // A store the database refused: keeps its reason and tells the user.
+    void storeFailed(AddressDB *db);
 };

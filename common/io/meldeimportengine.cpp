@@ -230,11 +230,8 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                     stored = storeSheet(sheet);
                     if (stored && m_sheetIndex)
                         m_sheetIndex->stored(sheet.competitor);
-                    if (!stored) {
-                        if (storeError.isEmpty())
-                            storeError = db->lastError();
-                        showMessage(db->lastError(), PromptRequest::Critical);
-                    }
+                    if (!stored)
+                        storeFailed(db);
                 } else {
                     releaseBatch();
                     stored = editSheet(sheet);

@@ -41,9 +41,6 @@ public:
 
     QList<int> importedIds;
     QuonDBList<ACCompetitorData> starters;
-    // Why the first sheet of the last import that could not be stored was
-    // not (the database's text); empty when no store failed.
-    QString storeError;
 
 protected:
     void mergeTeams(MeldeImporter *reader, MeldeListeDB *db);

@@ -115,6 +115,11 @@ bool AddressDB::getNamen(QList<QuonDBString> &list)
 
 // --- clubs ---------------------------------------------------------------------------------------
 
+QString AddressDB::storeFailure(int recordId, int recordStatus) const
+{
+    return recordId > 0 ? lastError() : statusText(recordStatus);
+}
+
 int AddressDB::insertVerein(Club &club)
 {
     club.insert(this);
@@ -126,7 +131,7 @@ int AddressDB::insertVerein(Club &club)
 bool AddressDB::updateVerein(Club &club)
 {
     if (!club.update(this)) {
-        setLastError(QStringLiteral("updateVerein(): ") + statusText(club.status));
+        setLastError(QStringLiteral("updateVerein(): ") + storeFailure(club.ID, club.status));
         return false;
     }
     emit signalVereinChanged(club.ID);
@@ -195,7 +200,7 @@ int AddressDB::insertAthlete(Athlete &person)
 bool AddressDB::updateAthlete(Athlete &person)
 {
     if (!person.update(this)) {
-        setLastError(QStringLiteral("updateAthlete(): ") + statusText(person.status));
+        setLastError(QStringLiteral("updateAthlete(): ") + storeFailure(person.id, person.status));
         return false;
     }
     emit signalSportlerChanged(person.id);

@@ -96,6 +96,11 @@ signals:
     void signalNameIconChanged(NameIcon row);
     void signalNameIconRemoved(NameIcon row);
 
+protected:
+    // Why a record's update failed: the record's own status when it refused
+    // the update (no id), else the database's reason for the statement.
+    QString storeFailure(int recordId, int recordStatus) const;
+
 private:
     bool personsOf(QuonDBList<Athlete> &list, const Athlete *filter, int functions, int order);
 };

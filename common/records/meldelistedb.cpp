@@ -329,11 +329,6 @@ bool MeldeListeDB::updateACCompetitor(ACCompetitorData &record)
     return true;
 }
 
-QString MeldeListeDB::storeFailure(int recordId, int recordStatus) const
-{
-    return recordId > 0 ? lastError() : statusText(recordStatus);
-}
-
 bool MeldeListeDB::getACCompetitors(QuonDBList<ACCompetitorData> &list, const ACCompetitorData *filter,
                                     int order)
 {

@@ -92,7 +92,4 @@ signals:
 private:
     // Whether a registration of the club (0: any) names the person in s0..s5.
     bool starterNames(int verein, int person);
-    // Why a record's update failed: the record's own status when it refused
-    // the update (no id), else the database's reason for the statement.
-    QString storeFailure(int recordId, int recordStatus) const;
 };

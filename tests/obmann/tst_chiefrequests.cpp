@@ -41,6 +41,7 @@ private slots:
     void officeSheets();
     void importIntoFullDatabase();
     void importWaitsForLock();
+    void importPastLockNamesReason();
     void requests();
     void competitionFromOffice();
     void clockRelays();
@@ -69,8 +70,9 @@ private:
     Starter_t validRow(int id) const;
     // Stores validRow(id) as sheet id.
     void storeValid(int id);
-    // A 4/3 of the sheet from a station to the chief.
-    void sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced);
+    // A 4/3 of the sheet from a station to the chief, of Anna Adler unless
+    // another athlete is given.
+    void sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced, const Person &athlete = annaAdler());
     // Collects the starter responses the office gets, as "id text", while
     // context lives.
     void collectAnswers(QObject *context, QStringList *answers)
@@ -141,10 +143,10 @@ void TestChiefRequests::storeValid(int id)
     QVERIFY(f.db.exec(QStringLiteral("UPDATE starter SET ID=%1 WHERE ID=%2;").arg(id).arg(stored)));
 }
 
-void TestChiefRequests::sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced)
+void TestChiefRequests::sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced, const Person &athlete)
 {
-    const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), TavixProtocol::ruleBookYear(&f.ruleBook),
-                                            forced ? 3 : 0);
+    const QByteArray payload = sheetPayload(row, QString::fromUtf8(row.WbName), TavixProtocol::ruleBookYear(&f.ruleBook),
+                                            forced ? 3 : 0, athlete);
     ChiefFixture::sendTo(from, 4, 3, payload.mid(TavixProtocol::FrameSize));
 }
 
@@ -387,6 +389,47 @@ void TestChiefRequests::importWaitsForLock()
     QVERIFY(hasSheet(161));
     QCOMPARE(prompter->texts(), QStringList());
     QVERIFY(f.db.removeStarter(161));
+}
+
+// Another program's write lock held past the busy timeout while the import
+// stores a new rider: the box and the office's answer give the database's
+// reason, instead of no answer at all.
+void TestChiefRequests::importPastLockNamesReason()
+{
+    make(1);
+    f.view->setWettID(competitionId());
+    settle();
+    f.clearLogs();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    Person berta = annaAdler(QDate(2001, 6, 7));
+    berta.setVorname(QStringLiteral("Berta"));
+    berta.setNachname(QStringLiteral("Bauer"));
+    Starter_t row = validRow(163);
+    std::strcpy(row.WbName, "Bauer, Berta");
+    {
+        HeldWriteLock lock(f.db.fileName(), 30000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        sendSheet(f.office.get(), row, false, berta);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 25000);
+        QVERIFY(!lock.givenUp());
+    }
+    QVERIFY2(answers.first().startsWith(QStringLiteral("163 Starter konnte nicht gespeichert werden: "))
+                 && answers.first().endsWith(QStringLiteral("database is locked")),
+             qPrintable(answers.first()));
+    QCOMPARE(prompter->texts().size(), 1);
+    QVERIFY2(prompter->texts().first().endsWith(QStringLiteral("database is locked")),
+             qPrintable(prompter->texts().first()));
+    QVERIFY(!hasSheet(163));
+
+    // With the lock gone the same sheet is stored.
+    answers.clear();
+    sendSheet(f.office.get(), row, false, berta);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+    QVERIFY2(!answers.first().contains(QStringLiteral("nicht")), qPrintable(answers.first()));
+    QVERIFY(hasSheet(163));
+    QVERIFY(f.db.removeStarter(163));
 }
 
 void TestChiefRequests::requests()

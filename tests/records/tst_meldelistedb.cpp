@@ -312,7 +312,16 @@ private slots:
         ACTeamData team;
         team.setName(QStringLiteral("Paar"));
         QVERIFY(db.insertTeam(team) > 0);
-        for (const char *table : {"starter", "Teams"}) {
+        Club club;
+        club.setName(QStringLiteral("RV"));
+        QVERIFY(db.insertVerein(club) > 0);
+        Athlete anna;
+        anna.setVorname(QStringLiteral("Anna"));
+        anna.setNachname(QStringLiteral("X"));
+        anna.verein = club.ID;
+        anna.attributes = Athlete::Sportler;
+        QVERIFY(db.insertAthlete(anna) > 0);
+        for (const char *table : {"starter", "Teams", "vereine", "sportler"}) {
             QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
                                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")
                                 .arg(QLatin1String(table))));
@@ -321,6 +330,10 @@ private slots:
         QCOMPARE(db.lastError(), QStringLiteral("updateACCompetitor(): database or disk is full"));
         QVERIFY(!db.updateTeam(team));
         QCOMPARE(db.lastError(), QStringLiteral("updateTeam(): database or disk is full"));
+        QVERIFY(!db.updateVerein(club));
+        QCOMPARE(db.lastError(), QStringLiteral("updateVerein(): database or disk is full"));
+        QVERIFY(!db.updateAthlete(anna));
+        QCOMPARE(db.lastError(), QStringLiteral("updateAthlete(): database or disk is full"));
     }
 
     void addressRules()

@@ -120,6 +120,10 @@ private slots:
     void sendWettkampf();
     void WettkampfReceived(Competition comp, TavixAddress from);
     void importStarter(NetImport &importer);
+    // Answers the office on the sheet with the id, with text or with the
+    // reason the database could not store it.
+    void answerStarter(int id, const QString &text, const TavixAddress &to);
+    void answerNotStored(int id, const QString &reason, const TavixAddress &to);
     void newApp(AppLocation app);
     void ownAddrChanged();
     void currentUebung(int uebung, TavixAddress from);

@@ -426,6 +426,19 @@ void ChiefMainWindow::WettkampfReceived(Competition comp, TavixAddress from)
     emit setWettIDfromBuero(competition.ID);
 }
 
+void ChiefMainWindow::answerStarter(int id, const QString &text, const TavixAddress &to)
+{
+    Starter_t row;
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.ID = id;
+    protocol->sendStarterResponse(row, text, &to);
+}
+
+void ChiefMainWindow::answerNotStored(int id, const QString &reason, const TavixAddress &to)
+{
+    answerStarter(id, tr("Starter konnte nicht gespeichert werden: %1").arg(reason), to);
+}
+
 void ChiefMainWindow::importStarter(NetImport &importer)
 {
     qDebug("ChiefMainWindow::importStarter");
@@ -433,13 +446,17 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         qDebug("illegal sender of 'fullWertung' ignored!");
         return;
     }
+    const TavixAddress office(AppBuero, 0, 0);
     MeldeImportEngine engine;
     if (!engine.importMeldung(&importer, db, reglement, true, true, true)) {
         qDebug().noquote() << "importStarter failed: " + importer.message;
+        // A club or person the database could not store: the office hears
+        // why instead of waiting for an answer that never comes.
+        if (!engine.storeError.isEmpty())
+            answerNotStored(importer.getStarterId(), engine.storeError, office);
         return;
     }
 
-    const TavixAddress office(AppBuero, 0, 0);
     StarterRequestList kept;
     int lastId = importer.getStarterId();
     for (int id : qAsConst(engine.importedIds)) {
@@ -454,22 +471,18 @@ void ChiefMainWindow::importStarter(NetImport &importer)
             protocol->sendStarterResponse(row, importer.message, &office);
             kept << id;
         } else {
-            row.ID = id;
-            protocol->sendStarterResponse(row, tr("Starter nicht importiert"), &office);
+            answerStarter(id, tr("Starter nicht importiert"), office);
         }
     }
     if (engine.importedIds.isEmpty()) {
-        Starter_t row;
-        std::memset(static_cast<void *>(&row), 0, sizeof(row));
-        row.ID = importer.getStarterId();
+        const int id = importer.getStarterId();
         // A sheet the database could not store says why; one refused because
         // it is judged says that.
-        const QString answer =
-            !engine.storeError.isEmpty() && !db->isJudged(row.ID)
-                ? tr("Starter konnte nicht gespeichert werden: %1").arg(engine.storeError)
-                : tr("Starter konnte nicht importiert werden, weil er schon gewertet ist.");
-        protocol->sendStarterResponse(row, answer, &office);
-        RequestWertung(short(row.ID), office);
+        if (!engine.storeError.isEmpty() && !db->isJudged(id))
+            answerNotStored(id, engine.storeError, office);
+        else
+            answerStarter(id, tr("Starter konnte nicht importiert werden, weil er schon gewertet ist."), office);
+        RequestWertung(short(id), office);
     }
 
     AutoDeleteList<Wertung_t> marked;
