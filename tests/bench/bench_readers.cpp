@@ -67,7 +67,7 @@ TAVIX_BENCH(ClubLookup)
     const QString dir = Bench::workDir();
     QList<QPair<int, Bench::Result>> results;
     for (const int size : Bench::options().sizes) {
-        const int clubs = 2 * size;
+        const int clubs = size;
         SuiteXmlFixture fixture;
         fixture.registrations = clubs;
         fixture.clubs = clubs;
