@@ -19,6 +19,7 @@ struct SuiteXmlFixture
     int communityEvery = 0; // every n-th is a pair of athletes of two clubs
     int repeatEvery = 0;    // every n-th repeats the registration n-1 before it
     int renameEvery = 0;    // every n-th repeats it under another sheet name
+    bool clubsByLetters = false; // club names told apart by letters ("RV Berka"), not by a number
 
     // A last name of its own for every number: syllables by decimal digit.
     static QString lastName(int n)
@@ -39,7 +40,10 @@ struct SuiteXmlFixture
         return QLatin1String(names[n % 7]);
     }
 
-    static QString clubName(int n) { return QStringLiteral("RV Musterstadt %1").arg(n + 1); }
+    QString clubName(int n) const
+    {
+        return clubsByLetters ? QStringLiteral("RV ") + lastName(n) : QStringLiteral("RV Musterstadt %1").arg(n + 1);
+    }
 
     // One person element; the club is written only for a start community.
     static QString person(const char *tag, int n, const QString &club = QString())

@@ -6,11 +6,9 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <limits>
 
 #include <zlib.h>
 
@@ -467,43 +465,25 @@ private slots:
         QCOMPARE(reader.starters.size(), 1);
     }
 
-    // Every registration of its own club: reading the clubs grows with their
-    // number, not with its square (20,000 took 100 times as long as 2,000
-    // when each club was looked for through all collected before it). The
-    // document is parsed before the clock starts.
-    void manyClubsReadInLinearTime()
+    // Every registration of its own club: each is read as a club of its own
+    // (how the reading grows with the clubs' number is a benchmark case).
+    void manyClubsRead()
     {
-        auto readMs = [this](int clubs) {
-            QList<StarterXml> starters;
-            for (int i = 0; i < clubs; ++i) {
-                StarterXml starter;
-                // Names of letters: digits do not tell clubs apart.
-                starter.club = QStringLiteral("RV ") + SuiteXmlFixture::lastName(i);
-                starter.sheet = QStringLiteral("Starter %1").arg(i + 1);
-                if (i > 0)
-                    starter.persons.clear();
-                starter.exercises.clear();
-                starters << starter;
-            }
-            const QString path = write(QStringLiteral("clubs%1.xml").arg(clubs), document(starters));
-            qint64 best = std::numeric_limits<qint64>::max();
-            // The best of a few runs of the small file, against scheduling noise.
-            for (int run = 0; run < (clubs < 10000 ? 5 : 1); ++run) {
-                XmlImport reader(path);
-                QElapsedTimer timer;
-                timer.start();
-                const bool read = reader.import() && reader.clubs.size() == clubs;
-                best = qMin(best, timer.elapsed());
-                if (!read)
-                    return qint64(-1);
-            }
-            return qMax<qint64>(best, 1);
-        };
-        const qint64 few = readMs(2000);
-        const qint64 many = readMs(20000);
-        qInfo("2,000 clubs read in %lld ms, 20,000 in %lld ms", few, many);
-        QVERIFY(few > 0 && many > 0);
-        QVERIFY2(many < 30 * few, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(many).arg(few)));
+        const int clubs = 2000;
+        QList<StarterXml> starters;
+        for (int i = 0; i < clubs; ++i) {
+            StarterXml starter;
+            // Names of letters: digits do not tell clubs apart.
+            starter.club = QStringLiteral("RV ") + SuiteXmlFixture::lastName(i);
+            starter.sheet = QStringLiteral("Starter %1").arg(i + 1);
+            if (i > 0)
+                starter.persons.clear();
+            starter.exercises.clear();
+            starters << starter;
+        }
+        XmlImport reader(write(QStringLiteral("clubs.xml"), document(starters)));
+        QVERIFY(reader.import());
+        QCOMPARE(reader.clubs.size(), clubs);
     }
 
     void logosChecked()

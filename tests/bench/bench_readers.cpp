@@ -1,0 +1,103 @@
+#include "benchharness.h"
+
+#include "../io/hostileworkbooks.h"
+#include "../io/suitexmlfixture.h"
+#include "xlsreader.h"
+#include "xlsxreader.h"
+#include "xmlimport.h"
+
+#include <QDomDocument>
+#include <QFile>
+
+namespace {
+
+// Loads a workbook with a new reader and checks that it holds the given
+// number of sheets, the last with 7 in A1.
+template <class Reader>
+bool loadsSeven(const QString &file, int sheets)
+{
+    Reader reader;
+    return reader.load(file) && reader.sheetCount() == sheets && reader.selectSheet(sheets - 1)
+           && reader.cell(0, 0) == QVariant(7.0);
+}
+
+template <class Reader>
+void compareHostile(const QString &caseName, const QString &label, const QString &hostile, int sheets,
+                    const QString &twin)
+{
+    if (hostile.isEmpty() || twin.isEmpty()) {
+        Bench::fail(caseName, QStringLiteral("%1: workbook not made").arg(label));
+        return;
+    }
+    const Bench::Result result =
+        Bench::compare(caseName, label, QStringLiteral("its harmless twin"),
+                       [&] { return loadsSeven<Reader>(hostile, sheets); },
+                       [&] { return loadsSeven<Reader>(twin, 1); });
+    if (!result.ok)
+        Bench::fail(caseName, QStringLiteral("%1: not read as expected").arg(label));
+}
+
+} // namespace
+
+// Each hostile workbook of the reader tests against its harmless twin of one
+// sheet entry, one part or one cell format: the hostile one is read about as
+// fast as the twin.
+TAVIX_BENCH(HostileWorkbooks)
+{
+    using namespace HostileWorkbooks;
+    const QString caseName = QStringLiteral("Hostile workbooks");
+    const QString dir = Bench::workDir();
+    compareHostile<XlsReader>(caseName, QStringLiteral("XLS 4000 entries on one sheet"),
+                              sheetEntriesXls(dir + "/entries.xls", 4000, 0), 4000,
+                              sheetEntriesXls(dir + "/oneentry.xls", 1, 0));
+    compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX 200 sheets on one 1 MiB part"),
+                               sharedPartsXlsx(dir + "/sharedparts.xlsx", 200, 1, 1 << 20), 200,
+                               sharedPartsXlsx(dir + "/onepart.xlsx", 1, 1, 1 << 20));
+    compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX 8000 formats of one long code"),
+                               longFormatXlsx(dir + "/longformat.xlsx", 8000), 1,
+                               longFormatXlsx(dir + "/oneformat.xlsx", 1));
+}
+
+// A suite registration document of N registrations, each of a club of its
+// own, read by the suite's reader against the least of it: the same file
+// parsed into a DOM document alone.
+TAVIX_BENCH(ClubLookup)
+{
+    const QString caseName = QStringLiteral("Club lookup");
+    const QString dir = Bench::workDir();
+    QList<QPair<int, Bench::Result>> results;
+    for (const int size : Bench::options().sizes) {
+        const int clubs = size;
+        SuiteXmlFixture fixture;
+        fixture.registrations = clubs;
+        fixture.clubs = clubs;
+        fixture.clubsByLetters = true; // the reader takes names apart only by their letters
+        const QString xml = dir + QStringLiteral("/clubs%1.xml").arg(clubs);
+        {
+            QFile file(xml);
+            if (!file.open(QIODevice::WriteOnly) || file.write(fixture.xml()) < 0) {
+                Bench::fail(caseName, QStringLiteral("cannot write %1").arg(xml));
+                return;
+            }
+        }
+        const Bench::Step suite = [&] {
+            XmlImport reader(xml);
+            return reader.import() && reader.clubs.size() == clubs;
+        };
+        const Bench::Step floor = [&] {
+            QFile file(xml);
+            QDomDocument document;
+            return file.open(QIODevice::ReadOnly) && document.setContent(&file);
+        };
+        const Bench::Result result = Bench::compare(caseName, QString::number(clubs),
+                                                    QStringLiteral("DOM parse alone"), suite, floor);
+        if (!result.ok) {
+            Bench::fail(caseName, QStringLiteral("%1 clubs not read").arg(clubs));
+            return;
+        }
+        results << qMakePair(clubs, result);
+    }
+    for (int i = 1; i < results.size(); ++i)
+        Bench::growth(caseName, results.at(i - 1).first, results.at(i - 1).second, results.at(i).first,
+                      results.at(i).second);
+}
