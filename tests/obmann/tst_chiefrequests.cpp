@@ -73,6 +73,14 @@ private:
     // A 4/3 of the sheet from a station to the chief, of Anna Adler unless
     // another athlete is given.
     void sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced, const Person &athlete = annaAdler());
+    // A view of one jury in the competition, settled, with empty logs.
+    void readyForOffice()
+    {
+        make(1);
+        f.view->setWettID(competitionId());
+        settle();
+        f.clearLogs();
+    }
     // Collects the starter responses the office gets, as "id text", while
     // context lives.
     void collectAnswers(QObject *context, QStringList *answers)
@@ -370,10 +378,7 @@ void TestChiefRequests::importIntoFullDatabase()
 // delays an import from the office but does not fail it.
 void TestChiefRequests::importWaitsForLock()
 {
-    make(1);
-    f.view->setWettID(competitionId());
-    settle();
-    f.clearLogs();
+    readyForOffice();
     QStringList answers;
     QObject listening;
     collectAnswers(&listening, &answers);
@@ -396,10 +401,7 @@ void TestChiefRequests::importWaitsForLock()
 // reason, instead of no answer at all.
 void TestChiefRequests::importPastLockNamesReason()
 {
-    make(1);
-    f.view->setWettID(competitionId());
-    settle();
-    f.clearLogs();
+    readyForOffice();
     QStringList answers;
     QObject listening;
     collectAnswers(&listening, &answers);
