@@ -173,7 +173,8 @@ QTextCodec *chosenCodec(const QByteArray &start, QString *unknown)
 // deep elements nest (a start tag opens a level and an end tag closes one;
 // empty elements, comments, CDATA sections, processing instructions and the
 // document type declaration, its internal subset included, leave the depth
-// as it is) and whether the internal subset declares entities. Past
+// as it is), how many attributes one start tag carries (one per '=' outside
+// quoted values), and whether the internal subset declares entities. Past
 // markup the parser does not accept the counts may be wrong, but the parser
 // stops there.
 class MarkupScan
@@ -186,6 +187,8 @@ public:
     }
     // The deepest nesting met so far.
     int deepest() const { return m_deepest; }
+    // The most attributes of one start tag met so far.
+    int mostAttributes() const { return m_mostAttributes; }
     // Whether an entity declaration was met.
     bool entities() const { return m_entities; }
 
@@ -211,6 +214,7 @@ private:
             } else {
                 m_state = StartTag;
                 m_quote = 0;
+                m_attributes = 0;
             }
             break;
         case Bang: {
@@ -235,7 +239,11 @@ private:
             break;
         }
         case StartTag:
-            if (!quoted(c) && c == '>') {
+            if (quoted(c))
+                break;
+            if (c == '=') {
+                m_mostAttributes = qMax(m_mostAttributes, ++m_attributes);
+            } else if (c == '>') {
                 if (m_previous != '/')
                     m_deepest = qMax(m_deepest, ++m_depth);
                 m_state = Text;
@@ -314,6 +322,8 @@ private:
     State m_state = Text;
     int m_depth = 0;
     int m_deepest = 0;
+    int m_attributes = 0;
+    int m_mostAttributes = 0;
     bool m_entities = false;
     ushort m_quote = 0;
     ushort m_previous = 0;
@@ -327,7 +337,8 @@ private:
 // the encoding it was decoded with or the unknown encoding it names, the line
 // of the first bytes that are not valid in that encoding (0 when there are
 // none), the markup count and the bytes that xmlWeight weighs, how deep
-// elements nest and whether entities are declared.
+// elements nest, the most attributes of one element and whether entities are
+// declared.
 struct TextScan
 {
     // In pieces of some 64 K characters.
@@ -338,6 +349,7 @@ struct TextScan
     qint64 markup = 0;
     qint64 bytes = 0;
     int depth = 0;
+    int attributes = 0;
     bool entities = false;
 };
 
@@ -389,6 +401,7 @@ TextScan scanText(QIODevice &device)
     if (codec && !declared.isNull() && !knownCodec(declared))
         scan.unknownEncoding = declared;
     scan.depth = markup.deepest();
+    scan.attributes = markup.mostAttributes();
     scan.entities = markup.entities();
     return scan;
 }
@@ -466,6 +479,9 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
             refusal = tr("die Datei enthält mehr Elemente, als eine Meldung haben kann");
         else if (scan.depth > maxXmlDepth)
             refusal = tr("die Elemente der Datei sind tiefer verschachtelt, als eine Meldung es sein kann");
+        else if (scan.attributes > maxXmlAttributes)
+            refusal =
+                tr("ein Element der Datei hat mehr Attribute, als ein Element einer Meldung haben kann");
     }
     if (!refusal.isEmpty()) {
         message = tr("Die Datei wird nicht gelesen: %1.").arg(refusal);

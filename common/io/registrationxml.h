@@ -39,6 +39,13 @@ constexpr qint64 xmlWeight(qint64 markup, qint64 bytes)
 // deeper nesting would exhaust its stack.
 constexpr int maxXmlDepth = 500;
 
+// How many attributes one element of a registration XML file may carry. A
+// registration element has at most seven. Qt's stream reader takes time
+// growing with the square of one element's attributes (100,000 took 24
+// seconds while the entity check read them with it), so an element past
+// this generous bound is refused before any parser reads it.
+constexpr int maxXmlAttributes = 256;
+
 enum class XqzResult { Inflated, NotCompressed, TooLarge };
 // Inflates bytes in the compressed form (a 4-byte big-endian length, then a
 // zlib stream) into out, refusing a declared or real length above
@@ -55,8 +62,9 @@ class QFile;
 // declaration gives (UTF-8 when none does), and the parser reads the decoded
 // text that was checked. A file that cannot be opened or is refused (size,
 // inflated size, an encoding name not known here, entities, text not valid
-// in its encoding, weight past maxXmlWeight, nesting past maxXmlDepth) leaves
-// the document cleared and the reason in message; a syntax error sets message, shows the
+// in its encoding, weight past maxXmlWeight, nesting past maxXmlDepth, an
+// element with more than maxXmlAttributes attributes) leaves the document
+// cleared and the reason in message; a syntax error sets message, shows the
 // warning box and keeps what was parsed. False when nothing was parsed.
 bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,
                          bool compressed);

@@ -78,6 +78,15 @@ QByteArray nested(int levels, const QByteArray &open = "<a>", const QByteArray &
     return open.repeated(levels) + close.repeated(levels);
 }
 
+// Attributes named a0, a1, ..., as many as count, each with the value value.
+QByteArray attributes(int count, const QByteArray &value = "1")
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return text;
+}
+
 // The registration text (given as UTF-8) in the encoding named codec, without
 // a byte-order mark; bom is put in front.
 QByteArray encoded(const QByteArray &utf8, const char *codec, const QByteArray &bom = QByteArray())
@@ -517,6 +526,67 @@ private slots:
         QCOMPARE(reader->athletes.size(), 1);
         QCOMPARE(reader->athletes.at(0).vorname, first);
         QCOMPARE(reader->athletes.at(0).nachname, last);
+        QVERIFY(prompter.requests().isEmpty());
+    }
+
+    // An element with more attributes than any element of a registration has
+    // is refused before the document is parsed (Qt's stream reader takes time
+    // growing with the square of one element's attributes); as many as the
+    // limit are read, and '=' or '>' inside a value count for nothing.
+    void manyAttributesRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message"); // empty when the file is read
+        const QByteArray utf8 = declaring("UTF-8");
+        const QString refused = QStringLiteral("Die Datei wird nicht gelesen: ein Element der Datei hat mehr "
+                                               "Attribute, als ein Element einer Meldung haben kann.");
+        const QByteArray suite = suiteRegistration(utf8, "Anna", "Adler");
+        const QByteArray federation = federationRegistration(utf8, "Anna", "Adler");
+        QByteArray onRoot = suite;
+        onRoot.replace("<Meldung>", "<Meldung" + attributes(100000) + ">");
+        QTest::newRow("suite xml, 100,000 attributes on the root")
+            << "suite" << "root.xml" << onRoot << refused;
+        QTest::newRow("suite xqz, 100,000 attributes on the root")
+            << "suite" << "root.xqz" << qCompress(onRoot, 9) << refused;
+        QByteArray onFederationRoot = federation;
+        onFederationRoot.replace("<Kunstradmeldung>", "<Kunstradmeldung" + attributes(100000) + ">");
+        QTest::newRow("federation xml, 100,000 attributes on the root")
+            << "federation" << "root-kuras.xml" << onFederationRoot << refused;
+        QTest::newRow("suite xml, 100,000 attributes further in")
+            << "suite" << "inner.xml"
+            << suiteRegistration(utf8, "Anna", "Adler", "<Fuellung" + attributes(100000) + "/>") << refused;
+        QTest::newRow("suite xml, one attribute past the limit")
+            << "suite" << "past.xml"
+            << suiteRegistration(utf8, "Anna", "Adler", "<Fuellung" + attributes(maxXmlAttributes + 1) + "/>")
+            << refused;
+        QTest::newRow("suite xml, as many attributes as the limit, values holding '=' and '>'")
+            << "suite" << "limit.xml"
+            << suiteRegistration(utf8, "Anna", "Adler",
+                                 "<Fuellung" + attributes(maxXmlAttributes, "a='b'>c=d") + ">x=y</Fuellung>")
+            << QString();
+    }
+    void manyAttributesRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        ScriptedPrompter prompter;
+        const QString path = write(name, bytes);
+        QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
+                                                 ? static_cast<MeldeImporter *>(new XmlImport(path))
+                                                 : new KurasXmlImport(path));
+        if (message.isEmpty()) {
+            QVERIFY2(reader->import(), qPrintable(reader->message));
+            QCOMPARE(reader->athletes.size(), 1);
+        } else {
+            QCOMPARE(reader->message, message);
+            QVERIFY(!reader->import());
+            QVERIFY(reader->athletes.isEmpty());
+            QVERIFY(reader->starters.isEmpty());
+        }
         QVERIFY(prompter.requests().isEmpty());
     }
 
