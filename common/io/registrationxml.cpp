@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextCodec>
-#include <QXmlStreamReader>
+#include <QXmlInputSource>
 
-#include <memory>
+#include <deque>
 
 #include <zlib.h>
 
@@ -36,20 +36,13 @@ QString findText(const QString &tag, const QDomNode &start)
     return findElement(tag, start).text();
 }
 
-bool declaresEntities(QIODevice &text)
+namespace {
+bool isAsciiLetter(QChar c)
 {
-    QXmlStreamReader scan(&text);
-    while (!scan.atEnd()) {
-        const QXmlStreamReader::TokenType token = scan.readNext();
-        if (token == QXmlStreamReader::DTD)
-            return !scan.entityDeclarations().isEmpty();
-        if (token == QXmlStreamReader::StartElement || token == QXmlStreamReader::Invalid)
-            break;
-    }
-    return false;
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
-namespace {
 // Whether bytes start like the compressed form: the 4-byte length, then the
 // deflate method byte and header checksum of a zlib stream. Inflated when
 // they do and the length is not too large.
@@ -122,38 +115,69 @@ private:
     bool m_tooLarge = false;
 };
 
-// The text of a registration file: its bytes, or their inflation.
-std::unique_ptr<QIODevice> openText(const QByteArray &bytes, bool inflate)
+// The converter of an encoding name as an XML declaration writes it (a
+// letter, then letters, digits, '.', '_' and '-'), null when the name is
+// none or no converter knows it. Converters also take names of other forms,
+// with options after commas; those are refused.
+QTextCodec *knownCodec(const QString &name)
 {
-    if (inflate)
-        return std::make_unique<XqzDevice>(bytes);
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    return buffer;
+    if (name.isEmpty() || !isAsciiLetter(name.at(0)))
+        return nullptr;
+    for (const QChar c : name) {
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('.') &&
+            c != QLatin1Char('_') && c != QLatin1Char('-'))
+            return nullptr;
+    }
+    return QTextCodec::codecForName(name.toLatin1());
 }
 
-// The encoding a file declares: its byte-order mark, else the encoding named
-// in its XML declaration, else UTF-8. The parser reads an encoding unknown
-// here as UTF-8 too.
-QTextCodec *declaredCodec(const QByteArray &start)
+// The encoding named in the XML declaration at the start of text, null when
+// there is none.
+QString declaredName(const QString &text)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml\\s[^>]*?encoding\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
+    const QRegularExpressionMatch match = declaration.match(text.left(1024));
+    if (!match.hasMatch())
+        return QString();
+    // Not null when the name is empty.
+    return QLatin1String("") + match.captured(match.capturedStart(1) >= 0 ? 1 : 2);
+}
+
+// The encoding of a text that starts with start: its byte-order mark, else
+// UTF-16 or UTF-32 when its first character '<' is written so, else the
+// encoding its XML declaration names, else UTF-8. Null when the declaration
+// names an encoding not known here; unknown then holds the name.
+QTextCodec *chosenCodec(const QByteArray &start, QString *unknown)
 {
     if (QTextCodec *codec = QTextCodec::codecForUtfText(start, nullptr))
         return codec;
-    static const QRegularExpression declaration(
-        QStringLiteral("^<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([A-Za-z][A-Za-z0-9._-]*)[\"']"));
-    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(start.left(1024)));
-    QTextCodec *codec = match.hasMatch() ? QTextCodec::codecForName(match.captured(1).toLatin1()) : nullptr;
-    return codec ? codec : QTextCodec::codecForName("UTF-8");
+    if (start.startsWith(QByteArray("<\0\0\0", 4)))
+        return QTextCodec::codecForMib(1019); // UTF-32LE
+    if (start.startsWith(QByteArray("\0\0\0<", 4)))
+        return QTextCodec::codecForMib(1018); // UTF-32BE
+    if (start.startsWith(QByteArray("<\0", 2)))
+        return QTextCodec::codecForMib(1014); // UTF-16LE
+    if (start.startsWith(QByteArray("\0<", 2)))
+        return QTextCodec::codecForMib(1013); // UTF-16BE
+    const QString name = declaredName(QString::fromLatin1(start.left(1024)));
+    if (name.isNull())
+        return QTextCodec::codecForName("UTF-8");
+    QTextCodec *codec = knownCodec(name);
+    if (!codec)
+        *unknown = name;
+    return codec;
 }
 
-// Follows how deep elements nest in a text read in pieces, as the parser
-// reads it: a start tag opens a level and an end tag closes one; empty
-// elements, comments, CDATA sections, processing instructions and the
-// document type declaration (its internal subset included) leave the depth
-// as it is. Past markup the parser does not accept the count may be wrong,
-// but the parser stops there.
-class NestingScan
+// Follows the markup of a text read in pieces, as the parser reads it: how
+// deep elements nest (a start tag opens a level and an end tag closes one;
+// empty elements, comments, CDATA sections, processing instructions and the
+// document type declaration, its internal subset included, leave the depth
+// as it is), how many attributes one start tag carries (one per '=' outside
+// quoted values), and whether the internal subset declares entities. Past
+// markup the parser does not accept the counts may be wrong, but the parser
+// stops there.
+class MarkupScan
 {
 public:
     void read(const QString &piece)
@@ -163,6 +187,10 @@ public:
     }
     // The deepest nesting met so far.
     int deepest() const { return m_deepest; }
+    // The most attributes of one start tag met so far.
+    int mostAttributes() const { return m_mostAttributes; }
+    // Whether an entity declaration was met.
+    bool entities() const { return m_entities; }
 
 private:
     enum State { Text, Open, Bang, StartTag, EndTag, Comment, CData, Instruction, Doctype, SubsetComment,
@@ -186,6 +214,7 @@ private:
             } else {
                 m_state = StartTag;
                 m_quote = 0;
+                m_attributes = 0;
             }
             break;
         case Bang: {
@@ -210,7 +239,11 @@ private:
             break;
         }
         case StartTag:
-            if (!quoted(c) && c == '>') {
+            if (quoted(c))
+                break;
+            if (c == '=') {
+                m_mostAttributes = qMax(m_mostAttributes, ++m_attributes);
+            } else if (c == '>') {
                 if (m_previous != '/')
                     m_deepest = qMax(m_deepest, ++m_depth);
                 m_state = Text;
@@ -237,8 +270,10 @@ private:
                 m_state = m_state == Instruction ? Text : Doctype;
             break;
         case Doctype:
-            if (quoted(c))
+            if (quoted(c)) {
+                m_recent.clear();
                 break;
+            }
             if (c == '[') {
                 m_subset = true;
             } else if (c == ']') {
@@ -251,6 +286,8 @@ private:
             } else if (m_subset && c == '?' && m_previous == '<') {
                 m_state = SubsetInstruction;
                 m_recent.clear();
+            } else if (m_subset && endsMarkup(c, "<!ENTITY")) {
+                m_entities = true;
             }
             break;
         }
@@ -285,6 +322,9 @@ private:
     State m_state = Text;
     int m_depth = 0;
     int m_deepest = 0;
+    int m_attributes = 0;
+    int m_mostAttributes = 0;
+    bool m_entities = false;
     ushort m_quote = 0;
     ushort m_previous = 0;
     ushort m_beforePrevious = 0;
@@ -293,31 +333,43 @@ private:
     QString m_recent;
 };
 
-// What decoding the whole text finds: the line of the first bytes that are
-// not valid in the declared encoding (0 when there are none), the markup
-// count and the bytes that xmlWeight weighs, and how deep elements nest.
+// What decoding the whole text finds: the text as the parser is to read it,
+// the encoding it was decoded with or the unknown encoding it names, the line
+// of the first bytes that are not valid in that encoding (0 when there are
+// none), the markup count and the bytes that xmlWeight weighs, how deep
+// elements nest, the most attributes of one element and whether entities are
+// declared.
 struct TextScan
 {
+    // In pieces of some 64 K characters.
+    std::deque<QString> text;
     QByteArray encoding;
+    QString unknownEncoding;
     qint64 invalidLine = 0;
     qint64 markup = 0;
     qint64 bytes = 0;
     int depth = 0;
+    int attributes = 0;
+    bool entities = false;
 };
 
-// Decodes the text a line at a time and reads it to its end, also past
-// invalid bytes, so that a compressed text is inflated whole.
-TextScan scanText(QIODevice &text)
+// Decodes the text once, a line at a time, and reads it to its end, also
+// past invalid bytes or an unknown encoding, so that a compressed text is
+// inflated whole. The decoded text is what the parser reads, so that no
+// declaration in it can make the parser decode the bytes otherwise than they
+// were checked here.
+TextScan scanText(QIODevice &device)
 {
     TextScan scan;
-    NestingScan nesting;
-    QByteArray block = text.read(64 * 1024);
-    QTextCodec *codec = declaredCodec(block);
-    scan.encoding = codec->name();
+    MarkupScan markup;
+    QByteArray block = device.read(64 * 1024);
+    QTextCodec *codec = chosenCodec(block, &scan.unknownEncoding);
+    if (codec)
+        scan.encoding = codec->name();
     QTextCodec::ConverterState state;
     qint64 lineBreaks = 0;
-    for (; !block.isEmpty(); block = text.read(64 * 1024)) {
-        for (int at = 0; at < block.size() && scan.invalidLine == 0;) {
+    for (; !block.isEmpty(); block = device.read(64 * 1024)) {
+        for (int at = 0; codec && at < block.size() && scan.invalidLine == 0;) {
             const int lineEnd = block.indexOf('\n', at);
             const int end = lineEnd < 0 ? block.size() : lineEnd + 1;
             const QString piece = codec->toUnicode(block.constData() + at, end - at, &state);
@@ -327,17 +379,60 @@ TextScan scanText(QIODevice &text)
             }
             lineBreaks += piece.count(QLatin1Char('\n'));
             scan.markup += piece.count(QLatin1Char('<')) + 2 * piece.count(QLatin1Char('='));
-            nesting.read(piece);
+            markup.read(piece);
             scan.bytes += end - at;
+            // A text past the weight is refused: it is not kept.
+            if (xmlWeight(scan.markup, scan.bytes) > maxXmlWeight) {
+                scan.text.clear();
+            } else {
+                if (scan.text.empty() || scan.text.back().size() >= 64 * 1024)
+                    scan.text.emplace_back();
+                scan.text.back() += piece;
+            }
             at = end;
         }
     }
     // A sequence cut off by the end of the file.
-    if (scan.invalidLine == 0 && state.remainingChars > 0)
+    if (codec && scan.invalidLine == 0 && state.remainingChars > 0)
         scan.invalidLine = lineBreaks + 1;
-    scan.depth = nesting.deepest();
+    // A byte-order mark or UTF-16 chose the encoding: the declaration must
+    // still name one known here.
+    const QString declared = declaredName(scan.text.empty() ? QString() : scan.text.front());
+    if (codec && !declared.isNull() && !knownCodec(declared))
+        scan.unknownEncoding = declared;
+    scan.depth = markup.deepest();
+    scan.attributes = markup.mostAttributes();
+    scan.entities = markup.entities();
     return scan;
 }
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+// Hands the parser the decoded text a piece at a time and lets go of each
+// piece once the parser has it, so that the whole text is not held beside
+// the whole tree built from it. The parser reads the pieces as characters,
+// as setContent() reads a string.
+class DecodedSource : public QXmlInputSource
+{
+public:
+    explicit DecodedSource(std::deque<QString> pieces)
+        : m_pieces(std::move(pieces))
+    {
+    }
+
+    void fetchData() override
+    {
+        if (m_pieces.empty()) {
+            setData(QString());
+            return;
+        }
+        setData(m_pieces.front());
+        m_pieces.pop_front();
+    }
+
+private:
+    std::deque<QString> m_pieces;
+};
+QT_WARNING_POP
 } // namespace
 
 bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,
@@ -350,29 +445,31 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
         return false;
     }
     QString refusal;
-    QByteArray bytes;
-    bool inflate = false;
+    TextScan scan;
     if (file.size() > maxXmlBytes) {
         refusal = tr("die Datei ist größer als 16 MB");
     } else {
-        bytes = file.readAll();
-        // A compressed file is inflated anew for each reading rather than
-        // kept inflated; bytes that do not inflate whole are read as they are.
+        QByteArray bytes = file.readAll();
+        // A compressed file is inflated a block at a time while it is
+        // decoded; bytes that do not inflate whole are read as they are.
         XqzResult form = compressed ? compressedForm(bytes) : XqzResult::NotCompressed;
-        TextScan scan;
         if (form == XqzResult::Inflated) {
             XqzDevice text(bytes);
             scan = scanText(text);
             form = text.result();
+            if (form == XqzResult::Inflated)
+                qDebug("open compressed file");
         }
-        inflate = form == XqzResult::Inflated;
-        if (inflate)
-            qDebug("open compressed file");
-        else if (form == XqzResult::NotCompressed)
-            scan = scanText(*openText(bytes, false));
+        if (form == XqzResult::NotCompressed) {
+            QBuffer text(&bytes);
+            text.open(QIODevice::ReadOnly);
+            scan = scanText(text);
+        }
         if (form == XqzResult::TooLarge)
             refusal = tr("entpackt ist die Datei größer als 64 MB");
-        else if (declaresEntities(*openText(bytes, inflate)))
+        else if (!scan.unknownEncoding.isNull())
+            refusal = tr("die Datei nennt die unbekannte Kodierung „%1“").arg(scan.unknownEncoding);
+        else if (scan.entities)
             refusal = tr("die Datei deklariert Entitäten");
         else if (scan.invalidLine > 0)
             refusal = tr("der Text in Zeile %1 ist nicht gültig in der Kodierung %2")
@@ -382,15 +479,25 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
             refusal = tr("die Datei enthält mehr Elemente, als eine Meldung haben kann");
         else if (scan.depth > maxXmlDepth)
             refusal = tr("die Elemente der Datei sind tiefer verschachtelt, als eine Meldung es sein kann");
+        else if (scan.attributes > maxXmlAttributes)
+            refusal =
+                tr("ein Element der Datei hat mehr Attribute, als ein Element einer Meldung haben kann");
     }
     if (!refusal.isEmpty()) {
         message = tr("Die Datei wird nicht gelesen: %1.").arg(refusal);
         qDebug().noquote() << context << file.fileName() << message;
         return false;
     }
+    // The parser reads the decoded text; given characters, it ignores the
+    // encoding the declaration names.
     QString error;
     int line = 0, column = 0;
-    if (!document.setContent(openText(bytes, inflate).get(), &error, &line, &column)) {
+    DecodedSource text(std::move(scan.text));
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const bool parsed = document.setContent(&text, false, &error, &line, &column);
+    QT_WARNING_POP
+    if (!parsed) {
         message = tr("XML-Syntax-Error %1 (line %2, column %3)").arg(error).arg(line).arg(column);
         showMessage(QLatin1String(context),
                     tr("Beim Einlesen der Meldedatei ist folgende Warnung aufgetreten:<br>%1<br><br>Sollten im "

@@ -11,11 +11,6 @@ QDomElement findElement(const QString &tag, const QDomNode &start);
 // The text of the element found, empty when there is none.
 QString findText(const QString &tag, const QDomNode &start);
 
-class QIODevice;
-// True when outside XML, read from text, declares entities in its DOCTYPE;
-// such a file is not parsed.
-bool declaresEntities(QIODevice &text);
-
 // The largest registration XML file and the largest inflated ".xqz" text.
 constexpr qint64 maxXmlBytes = 16 * 1024 * 1024;
 constexpr qint64 maxInflatedBytes = 64 * 1024 * 1024;
@@ -44,6 +39,13 @@ constexpr qint64 xmlWeight(qint64 markup, qint64 bytes)
 // deeper nesting would exhaust its stack.
 constexpr int maxXmlDepth = 500;
 
+// How many attributes one element of a registration XML file may carry. A
+// registration element has at most seven. Qt's stream reader takes time
+// growing with the square of one element's attributes (100,000 took 24
+// seconds while the entity check read them with it), so an element past
+// this generous bound is refused before any parser reads it.
+constexpr int maxXmlAttributes = 256;
+
 enum class XqzResult { Inflated, NotCompressed, TooLarge };
 // Inflates bytes in the compressed form (a 4-byte big-endian length, then a
 // zlib stream) into out, refusing a declared or real length above
@@ -55,10 +57,14 @@ class QFile;
 // Opens, checks and parses a registration XML file into document for the
 // reader class named context (its translation context and the title of its
 // warning box); a ".xqz" file is inflated in memory, a block at a time, when
-// compressed is set. A file that cannot be opened or is refused (size,
-// entities, inflated size, text not valid in the encoding the file declares,
-// markup past maxXmlMarkup, nesting past maxXmlDepth) leaves the document cleared and the reason in
-// message; a syntax error sets message, shows the warning box and keeps what
-// was parsed. False when nothing was parsed.
+// compressed is set. The bytes are decoded once, in the encoding that the
+// byte-order mark, UTF-16 or UTF-32 of the first character, or the XML
+// declaration gives (UTF-8 when none does), and the parser reads the decoded
+// text that was checked. A file that cannot be opened or is refused (size,
+// inflated size, an encoding name not known here, entities, text not valid
+// in its encoding, weight past maxXmlWeight, nesting past maxXmlDepth, an
+// element with more than maxXmlAttributes attributes) leaves the document
+// cleared and the reason in message; a syntax error sets message, shows the
+// warning box and keeps what was parsed. False when nothing was parsed.
 bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, const char *context,
                          bool compressed);

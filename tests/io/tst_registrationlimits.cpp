@@ -10,6 +10,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -75,6 +76,42 @@ QByteArray tinyElements(const QByteArray &root, const QByteArray &unit, qint64 s
 QByteArray nested(int levels, const QByteArray &open = "<a>", const QByteArray &close = "</a>")
 {
     return open.repeated(levels) + close.repeated(levels);
+}
+
+// Attributes named a0, a1, ..., as many as count, each with the value value.
+QByteArray attributes(int count, const QByteArray &value = "1")
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return text;
+}
+
+// The registration text (given as UTF-8) in the encoding named codec, without
+// a byte-order mark; bom is put in front.
+QByteArray encoded(const QByteArray &utf8, const char *codec, const QByteArray &bom = QByteArray())
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = QString::fromUtf8(utf8);
+    return bom + QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
+}
+
+// The unknown encoding name that the converters take for ISO-2022-JP, and
+// the bytes that switch ISO-2022-JP to two-byte characters and back around
+// "<!--": to a scan that reads them as UTF-8 they open a comment.
+const QByteArray iso2022Alias = "ISO_2022,locale=ja,version=0";
+const QByteArray hidingBytes = "\x1b$B<!--\x1b(B";
+QByteArray declaring(const QByteArray &encoding)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
+}
+
+// The message of a file refused for the unknown encoding it names.
+QString unknownEncoding(const QString &name)
+{
+    return QStringLiteral("Die Datei wird nicht gelesen: die Datei nennt die unbekannte Kodierung "
+                          "\u201e%1\u201c.")
+        .arg(name);
 }
 
 // The dump of every table of a database file, to compare before and after.
@@ -236,56 +273,116 @@ private slots:
     }
 
     // Elements nested deeper than a registration can be are refused before
-    // the document is parsed; a few hundred levels are read. Read in a child,
-    // since a parser that descends too deep takes the process down.
+    // the document is parsed; a few hundred levels are read. So is markup that
+    // an encoding name unknown to the reader would hide from the check. Read
+    // in a child, since a parser that descends too deep takes the process down.
     void deepNestingRefused_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("message"); // empty when the file is read
         const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-        // Markup around every level with end tags and '>' that are none.
-        const QByteArray disguised = "<a b=\"/>\" c='\"/>'><!-- </a> --><![CDATA[</a>]]><?p </a>?><e/>";
-        const QByteArray subset = "<!DOCTYPE Meldung [<!ATTLIST a b CDATA \"]>\"><!-- ]> ' --><?p ]> \" ?>]>";
+        const QString tooDeep = QStringLiteral("Die Datei wird nicht gelesen: die Elemente der Datei sind "
+                                               "tiefer verschachtelt, als eine Meldung es sein kann.");
+        // Markup around every level with end tags, '>' and entity declarations
+        // that are none.
+        const QByteArray disguised =
+            "<a b=\"/>\" c='\"/>'><!-- </a> --><![CDATA[</a><!ENTITY]]><?p </a>?><e/>";
+        const QByteArray subset =
+            "<!DOCTYPE Meldung [<!ATTLIST a b CDATA \"]>\"><!-- ]> ' <!ENTITY --><?p ]> \" <!ENTITY ?>]>";
         for (const int levels : {400, 30000}) {
-            const bool refused = levels > maxXmlDepth;
+            const QString message = levels > maxXmlDepth ? tooDeep : QString();
             const QString tag = QString::number(levels);
             QTest::newRow(qPrintable(QStringLiteral("suite xml, %1 levels").arg(tag)))
-                << "suite" << "deep.xml" << suiteRegistration(utf8, "Anna", "Adler", nested(levels)) << refused;
+                << "suite" << "deep.xml" << suiteRegistration(utf8, "Anna", "Adler", nested(levels))
+                << message;
             QTest::newRow(qPrintable(QStringLiteral("suite xqz, %1 levels").arg(tag)))
                 << "suite" << "deep.xqz" << qCompress(suiteRegistration(utf8, "Anna", "Adler", nested(levels)), 9)
-                << refused;
+                << message;
             QTest::newRow(qPrintable(QStringLiteral("federation xml, %1 levels").arg(tag)))
                 << "federation" << "deep-kuras.xml"
-                << federationRegistration(utf8, "Anna", "Adler", nested(levels)) << refused;
+                << federationRegistration(utf8, "Anna", "Adler", nested(levels)) << message;
             QTest::newRow(qPrintable(QStringLiteral("suite xml, %1 levels among other markup").arg(tag)))
                 << "suite" << "disguised.xml"
-                << suiteRegistration(utf8 + "\n" + subset, "Anna", "Adler", nested(levels, disguised)) << refused;
+                << suiteRegistration(utf8 + "\n" + subset, "Anna", "Adler", nested(levels, disguised))
+                << message;
         }
         QTest::newRow("suite xqz, 30000 levels never closed")
-            << "suite" << "open.xqz" << qCompress("<Meldung>" + QByteArray("<a>").repeated(30000), 9) << true;
+            << "suite" << "open.xqz" << qCompress("<Meldung>" + QByteArray("<a>").repeated(30000), 9)
+            << tooDeep;
         QTest::newRow("federation xml, 30000 levels never closed")
-            << "federation" << "open-kuras.xml" << "<Kunstradmeldung>" + QByteArray("<a>").repeated(30000) << true;
+            << "federation" << "open-kuras.xml" << "<Kunstradmeldung>" + QByteArray("<a>").repeated(30000)
+            << tooDeep;
+
+        // 30,000 levels behind bytes that are an open comment in UTF-8 and
+        // two characters in ISO-2022-JP, in a file that names ISO-2022-JP by a
+        // name the reader does not know.
+        const QByteArray hidden = hidingBytes + QByteArray("<a>").repeated(30000);
+        const QByteArray alias = declaring(iso2022Alias) + "\n";
+        const QString unknown = unknownEncoding(QString::fromLatin1(iso2022Alias));
+        QTest::newRow("suite xml, 30000 levels behind an unknown encoding")
+            << "suite" << "hidden.xml" << alias + "<Meldung>" + hidden << unknown;
+        QTest::newRow("suite xqz, 30000 levels behind an unknown encoding")
+            << "suite" << "hidden.xqz" << qCompress(alias + "<Meldung>" + hidden, 9) << unknown;
+        QTest::newRow("federation xml, 30000 levels behind an unknown encoding")
+            << "federation" << "hidden-kuras.xml" << alias + "<Kunstradmeldung>" + hidden << unknown;
+        // The same bytes in a file that names ISO-2022-JP: read as the parser
+        // reads them, they hide nothing.
+        QTest::newRow("suite xml, 30000 levels in ISO-2022-JP")
+            << "suite" << "iso2022.xml" << declaring("ISO-2022-JP") + "\n<Meldung>" + hidden << tooDeep;
+        // UTF-16 without a byte-order mark, known by its first character '<':
+        // the characters U+213C U+2D2D are the bytes of "<!--".
+        QTest::newRow("suite xml, UTF-16LE without byte-order mark, 30000 levels")
+            << "suite" << "utf16.xml"
+            << encoded(declaring("UTF-16") + "\n<Meldung>\xe2\x84\xbc\xe2\xb4\xad"
+                           + QByteArray("<a>").repeated(30000),
+                       "UTF-16LE")
+            << tooDeep;
+        // One entity of 4,000 characters used 20,000 times, declared in a
+        // file whose encoding name the reader does not know.
+        const QByteArray entity = "<!DOCTYPE Meldung [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]>\n";
+        const QByteArray uses = "<Meldung>" + QByteArray("&e;").repeated(20000) + "</Meldung>\n";
+        QTest::newRow("suite xml, an entity behind an unknown encoding")
+            << "suite" << "entity.xml" << alias + entity + uses << unknown;
+        QTest::newRow("suite xml with byte-order mark, an entity behind an unknown encoding")
+            << "suite" << "entity-bom.xml" << "\xef\xbb\xbf" + alias + entity + uses << unknown;
+        // Entity declarations in known encodings, also where the declaration
+        // names an XML version other than 1.0.
+        const QString entities =
+            QStringLiteral("Die Datei wird nicht gelesen: die Datei deklariert Entit\u00e4ten.");
+        QTest::newRow("suite xml, an entity")
+            << "suite" << "entity-utf8.xml" << declaring("UTF-8") + "\n" + entity + uses << entities;
+        QTest::newRow("suite xml, an entity in XML 1.1")
+            << "suite" << "entity-11.xml" << "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" + entity + uses
+            << entities;
+        QTest::newRow("suite xqz, an entity in UTF-16")
+            << "suite" << "entity-utf16.xqz"
+            << qCompress(encoded(declaring("UTF-16") + "\n" + entity + uses, "UTF-16LE", "\xff\xfe"), 9)
+            << entities;
+        QTest::newRow("federation xml, a parameter entity")
+            << "federation" << "entity-kuras.xml"
+            << declaring("UTF-8") + "\n<!DOCTYPE Kunstradmeldung [<!ENTITY % p \"x\">]>\n"
+                   + federationRegistration("", "Anna", "Adler")
+            << entities;
     }
     void deepNestingRefused()
     {
         QFETCH(QString, kind);
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, refused);
+        QFETCH(QString, message);
         const QString path = write(name, bytes);
         QVERIFY(!path.isEmpty());
 
         const QList<QByteArray> fields = readByChild(kind, path);
         QCOMPARE(fields.size(), 3);
-        const QString message = QString::fromUtf8(fields.at(2));
-        if (refused) {
+        const QString read = QString::fromUtf8(fields.at(2));
+        if (!message.isEmpty()) {
             QCOMPARE(fields.at(1), QByteArray("0"));
-            QCOMPARE(message, QStringLiteral("Die Datei wird nicht gelesen: die Elemente der Datei sind tiefer "
-                                             "verschachtelt, als eine Meldung es sein kann."));
+            QCOMPARE(read, message);
         } else {
-            QVERIFY2(fields.at(1) == "1", qPrintable(message));
+            QVERIFY2(fields.at(1) == "1", qPrintable(read));
         }
     }
 
@@ -304,10 +401,25 @@ private slots:
         QTest::newRow("suite, Latin-1 without declaration")
             << "suite" << "nodecl.xml" << suiteRegistration("<!-- Meldung -->", "J\xfcrgen", "M\xfcller")
             << suiteLine5;
-        QTest::newRow("suite, Latin-1 declared in another unknown encoding")
+        QTest::newRow("suite, Latin-1 declared in an unknown encoding")
             << "suite" << "unknown.xml"
-            << suiteRegistration("<?xml version=\"1.0\" encoding=\"x-unbekannt\"?>", "J\xfcrgen", "M\xfcller")
-            << suiteLine5;
+            << suiteRegistration(declaring("x-unbekannt"), "J\xfcrgen", "M\xfcller")
+            << unknownEncoding(QStringLiteral("x-unbekannt"));
+        // Names the converters would take, but the reader does not know.
+        const QString alias = unknownEncoding(QString::fromLatin1(iso2022Alias));
+        QTest::newRow("suite, ASCII declared in an unknown encoding")
+            << "suite" << "alias.xml" << suiteRegistration(declaring(iso2022Alias), "Anna", "Adler") << alias;
+        QTest::newRow("suite xqz, ASCII declared in an unknown encoding")
+            << "suite" << "alias.xqz"
+            << qCompress(suiteRegistration(declaring(iso2022Alias), "Anna", "Adler"), 9)
+            << alias;
+        QTest::newRow("federation, ASCII declared in an unknown encoding")
+            << "federation" << "alias-kuras.xml"
+            << federationRegistration(declaring(iso2022Alias), "Anna", "Adler")
+            << alias;
+        QTest::newRow("suite, ASCII declared in a name with a blank")
+            << "suite" << "blank.xml" << suiteRegistration(declaring("UTF 8"), "Anna", "Adler")
+            << unknownEncoding(QStringLiteral("UTF 8"));
         QTest::newRow("suite xqz, Latin-1 declared UTF-8")
             << "suite" << "latin1.xqz" << qCompress(suiteRegistration(utf8, "J\xfcrgen", "M\xfcller"), 9)
             << suiteLine5;
@@ -339,33 +451,142 @@ private slots:
         QVERIFY(prompter.requests().isEmpty());
     }
 
-    // The same names in the encodings the files declare.
+    // The same names in the encodings the files declare or mark.
     void declaredEncodingsRead_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
         const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
         const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-        QTest::newRow("suite, Latin-1") << "suite" << suiteRegistration(latin1, "J\xfcrgen", "M\xfcller");
-        QTest::newRow("suite, UTF-8") << "suite" << suiteRegistration(utf8, "J\xc3\xbcrgen", "M\xc3\xbcller");
+        const QString juergen = QStringLiteral("J\u00fcrgen");
+        const QString mueller = QStringLiteral("M\u00fcller");
+        const QByteArray suiteUtf8 = suiteRegistration(utf8, "J\xc3\xbcrgen", "M\xc3\xbcller");
+        QTest::newRow("suite, Latin-1")
+            << "suite" << suiteRegistration(latin1, "J\xfcrgen", "M\xfcller") << juergen << mueller;
+        QTest::newRow("suite xqz, Latin-1")
+            << "suite" << qCompress(suiteRegistration(latin1, "J\xfcrgen", "M\xfcller"), 9) << juergen
+            << mueller;
+        QTest::newRow("suite, Latin-1 named latin1 in single quotes")
+            << "suite"
+            << suiteRegistration("<?xml version='1.0' encoding='latin1'?>", "J\xfcrgen", "M\xfcller")
+            << juergen << mueller;
+        QTest::newRow("suite, windows-1252")
+            << "suite" << suiteRegistration(declaring("windows-1252"), "J\xfcrgen", "\x8aime\x9a\x80")
+            << juergen << QStringLiteral("\u0160ime\u0161\u20ac");
+        QTest::newRow("suite, UTF-8") << "suite" << suiteUtf8 << juergen << mueller;
+        QTest::newRow("suite, UTF-8 without declaration")
+            << "suite" << suiteRegistration("<!-- Meldung -->", "J\xc3\xbcrgen", "M\xc3\xbcller") << juergen
+            << mueller;
         QTest::newRow("suite, UTF-8 with byte-order mark")
-            << "suite" << "\xef\xbb\xbf" + suiteRegistration(utf8, "J\xc3\xbcrgen", "M\xc3\xbcller");
+            << "suite" << "\xef\xbb\xbf" + suiteUtf8 << juergen << mueller;
+        const QByteArray suiteUtf16 =
+            suiteRegistration(declaring("UTF-16"), "J\xc3\xbcrgen", "M\xc3\xbcller");
+        QTest::newRow("suite, UTF-16LE with byte-order mark")
+            << "suite" << encoded(suiteUtf16, "UTF-16LE", "\xff\xfe") << juergen << mueller;
+        QTest::newRow("suite, UTF-16BE with byte-order mark")
+            << "suite" << encoded(suiteUtf16, "UTF-16BE", "\xfe\xff") << juergen << mueller;
+        QTest::newRow("suite xqz, UTF-16LE with byte-order mark")
+            << "suite" << qCompress(encoded(suiteUtf16, "UTF-16LE", "\xff\xfe"), 9) << juergen << mueller;
+        QTest::newRow("suite, UTF-16LE without byte-order mark")
+            << "suite" << encoded(suiteUtf16, "UTF-16LE") << juergen << mueller;
+        QTest::newRow("suite, UTF-16BE without byte-order mark")
+            << "suite" << encoded(suiteUtf16, "UTF-16BE") << juergen << mueller;
+        // A stateful encoding, the bytes that switch it to two-byte
+        // characters included.
+        QTest::newRow("suite, ISO-2022-JP")
+            << "suite"
+            << encoded(suiteRegistration(declaring("ISO-2022-JP"), "\xe5\xa4\xaa\xe9\x83\x8e",
+                                         "\xe5\xb1\xb1\xe7\x94\xb0"),
+                       "ISO-2022-JP")
+            << QStringLiteral("\u592a\u90ce") << QStringLiteral("\u5c71\u7530");
         QTest::newRow("federation, Latin-1")
-            << "federation" << federationRegistration(latin1, "J\xfcrgen", "M\xfcller");
+            << "federation" << federationRegistration(latin1, "J\xfcrgen", "M\xfcller") << juergen << mueller;
+        QTest::newRow("federation, UTF-16LE with byte-order mark")
+            << "federation"
+            << encoded(federationRegistration(declaring("UTF-16"), "J\xc3\xbcrgen", "M\xc3\xbcller"),
+                       "UTF-16LE", "\xff\xfe")
+            << juergen << mueller;
     }
     void declaredEncodingsRead()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
         ScriptedPrompter prompter;
-        const QString path = write(QStringLiteral("declared.xml"), bytes);
+        const bool compressed = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("xqz"));
+        const QString path =
+            write(compressed ? QStringLiteral("declared.xqz") : QStringLiteral("declared.xml"), bytes);
         QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
                                                  ? static_cast<MeldeImporter *>(new XmlImport(path))
                                                  : new KurasXmlImport(path));
         QVERIFY2(reader->import(), qPrintable(reader->message));
         QCOMPARE(reader->athletes.size(), 1);
-        QCOMPARE(reader->athletes.at(0).vorname, QStringLiteral("Jürgen"));
-        QCOMPARE(reader->athletes.at(0).nachname, QStringLiteral("Müller"));
+        QCOMPARE(reader->athletes.at(0).vorname, first);
+        QCOMPARE(reader->athletes.at(0).nachname, last);
+        QVERIFY(prompter.requests().isEmpty());
+    }
+
+    // An element with more attributes than any element of a registration has
+    // is refused before the document is parsed (Qt's stream reader takes time
+    // growing with the square of one element's attributes); as many as the
+    // limit are read, and '=' or '>' inside a value count for nothing.
+    void manyAttributesRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message"); // empty when the file is read
+        const QByteArray utf8 = declaring("UTF-8");
+        const QString refused = QStringLiteral("Die Datei wird nicht gelesen: ein Element der Datei hat mehr "
+                                               "Attribute, als ein Element einer Meldung haben kann.");
+        const QByteArray suite = suiteRegistration(utf8, "Anna", "Adler");
+        const QByteArray federation = federationRegistration(utf8, "Anna", "Adler");
+        QByteArray onRoot = suite;
+        onRoot.replace("<Meldung>", "<Meldung" + attributes(100000) + ">");
+        QTest::newRow("suite xml, 100,000 attributes on the root")
+            << "suite" << "root.xml" << onRoot << refused;
+        QTest::newRow("suite xqz, 100,000 attributes on the root")
+            << "suite" << "root.xqz" << qCompress(onRoot, 9) << refused;
+        QByteArray onFederationRoot = federation;
+        onFederationRoot.replace("<Kunstradmeldung>", "<Kunstradmeldung" + attributes(100000) + ">");
+        QTest::newRow("federation xml, 100,000 attributes on the root")
+            << "federation" << "root-kuras.xml" << onFederationRoot << refused;
+        QTest::newRow("suite xml, 100,000 attributes further in")
+            << "suite" << "inner.xml"
+            << suiteRegistration(utf8, "Anna", "Adler", "<Fuellung" + attributes(100000) + "/>") << refused;
+        QTest::newRow("suite xml, one attribute past the limit")
+            << "suite" << "past.xml"
+            << suiteRegistration(utf8, "Anna", "Adler", "<Fuellung" + attributes(maxXmlAttributes + 1) + "/>")
+            << refused;
+        QTest::newRow("suite xml, as many attributes as the limit, values holding '=' and '>'")
+            << "suite" << "limit.xml"
+            << suiteRegistration(utf8, "Anna", "Adler",
+                                 "<Fuellung" + attributes(maxXmlAttributes, "a='b'>c=d") + ">x=y</Fuellung>")
+            << QString();
+    }
+    void manyAttributesRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        ScriptedPrompter prompter;
+        const QString path = write(name, bytes);
+        QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
+                                                 ? static_cast<MeldeImporter *>(new XmlImport(path))
+                                                 : new KurasXmlImport(path));
+        if (message.isEmpty()) {
+            QVERIFY2(reader->import(), qPrintable(reader->message));
+            QCOMPARE(reader->athletes.size(), 1);
+        } else {
+            QCOMPARE(reader->message, message);
+            QVERIFY(!reader->import());
+            QVERIFY(reader->athletes.isEmpty());
+            QVERIFY(reader->starters.isEmpty());
+        }
         QVERIFY(prompter.requests().isEmpty());
     }
 
