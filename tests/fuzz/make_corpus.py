@@ -5,7 +5,12 @@
 # them, made by hand or by the fuzzer, as files). Run it from anywhere; it
 # replaces the files it writes and leaves others alone. Needs python3 with
 # openpyxl and xlwt.
-import io, os, struct, sys, zlib
+#
+# The workbook targets take an XLSX package as the list of its parts
+# ("*.parts", see packageinput.h), which they zip themselves; parts() turns a
+# package into that form (python3 make_corpus.py parts FILE.xlsx... writes
+# FILE.parts beside each).
+import io, os, re, struct, sys, zipfile, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, 'corpus')
@@ -126,6 +131,40 @@ def registrations():
     # Each starter carries only its club: the smallest file that has them.
     clubs = ''.join('<Starter><Verein>%d</Verein></Starter>' % i for i in range(20000))
     put('fuzz_xqz', 'clubs-20000.xqz', xqz(suite_document([]).replace('</Startpositionen>', clubs + '</Startpositionen>')))
+    hidden_encoding_and_attributes()
+
+
+# An encoding name that Qt's converters know and the pre-scan of the readers
+# did not (it read the bytes as UTF-8): in ISO-2022-JP the bytes ESC $ B switch
+# to two-byte characters and ESC ( B back, so what lies between them is text
+# to the parser and markup to a scan that reads the bytes as ASCII; "<!--"
+# there opened a comment that hid the rest of the document from the scan.
+HIDING_DECLARATION = b'<?xml version="1.0" encoding="ISO_2022,locale=ja,version=0"?>'
+HIDING_BYTES = b'\x1b$B<!--\x1b(B'
+
+
+def hidden_encoding_and_attributes():
+    for target, root in (('fuzz_suitexml', b'Meldung'), ('fuzz_federationxml', b'Kunstradmeldung'),
+                         ('fuzz_xqz', b'Meldung')):
+        pack = xqz if target == 'fuzz_xqz' else (lambda b: b)
+        ext = '.xqz' if target == 'fuzz_xqz' else '.xml'
+        # Hostile: elements nested 1,000 deep behind the hiding bytes (past the
+        # readers' depth limit; 30,000 overflowed the parser's stack).
+        put(target, 'encoding-hidden-deep1000' + ext,
+            pack(HIDING_DECLARATION + b'<' + root + b'>' + HIDING_BYTES + b'<a>' * 1000))
+        # Hostile: an entity of 4,000 characters, used 200 times behind the
+        # hiding bytes.
+        put(target, 'encoding-hidden-entity' + ext,
+            pack(HIDING_DECLARATION + b'<!DOCTYPE ' + root + b' [<!ENTITY e "' + b'x' * 4000 + b'">]><' + root
+                 + b'>' + HIDING_BYTES + b'&e;' * 200 + b'</' + root + b'>'))
+        # An encoding name that no converter knows.
+        put(target, 'encoding-unknown-name' + ext,
+            pack(b'<?xml version="1.0" encoding="X-TAVIX-NONE"?><' + root + b'><Version>1</Version></' + root + b'>'))
+        # Hostile: one element with 2,000 attributes (reading them took time
+        # quadratic in their number).
+        put(target, 'attributes-2000' + ext,
+            pack(b'<?xml version="1.0"?><' + root + b'><Starter '
+                 + b' '.join(b'a%d=""' % i for i in range(2000)) + b'/></' + root + b'>'))
 
 
 # ------------------------------------------------------------ workbooks
@@ -175,6 +214,189 @@ def registration_cells():
     return cells
 
 
+def unpacked(package):
+    # The parts of a zip package, in its order, with their compression.
+    with zipfile.ZipFile(io.BytesIO(package)) as z:
+        return [(i.filename, z.read(i), i.compress_type == zipfile.ZIP_STORED) for i in z.infolist()]
+
+
+def parts(package_or_parts):
+    # The input of the workbook targets: each part as a header line
+    # ("@@ name", "@@= name" for a stored part) and its bytes.
+    items = unpacked(package_or_parts) if isinstance(package_or_parts, bytes) else package_or_parts
+    out = []
+    for item in items:
+        name, data, stored = item if len(item) == 3 else (item[0], item[1], False)
+        data = data.encode('utf-8') if isinstance(data, str) else data
+        out.append((b'@@= ' if stored else b'@@ ') + name.encode('utf-8') + b'\n' + data)
+    return b'\n'.join(out)
+
+
+REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+
+
+def program_form(package, drop_theme=True, rich=True):
+    # openpyxl writes text cells as inline strings; spreadsheet programs keep
+    # text in the shared-strings part and name it by index (t="s"). Moves the
+    # text of every inline cell there, except text starting with "inline:";
+    # adds a rich-text item with a phonetic run; gives each formula the result
+    # a program stores with it: a number, or text with t="str" for a formula
+    # whose text starts with CONCATENATE; drops the theme, which the readers
+    # never open.
+    items = [list(p) for p in unpacked(package)]
+    strings = []
+
+    def share(match):
+        attrs, text = match.group(1), match.group(2)
+        if text.startswith('inline:'):
+            return match.group(0)
+        if text not in strings:
+            strings.append(text)
+        return '<c%s t="s"><v>%d</v></c>' % (attrs, strings.index(text))
+
+    def cached(match):
+        attrs, formula = match.group(1), match.group(2)
+        if formula.startswith('CONCATENATE'):
+            return '<c%s t="str"><f>%s</f><v>Anna Adler</v></c>' % (attrs, formula)
+        if formula.startswith('NA('):
+            return '<c%s t="e"><f>%s</f><v>#N/A</v></c>' % (attrs, formula)
+        if formula.startswith('NOW'):
+            return '<c%s><f>%s</f></c>' % (attrs, formula) # no stored result
+        return '<c%s><f>%s</f><v>84</v></c>' % (attrs, formula)
+
+    for item in items:
+        if item[0].startswith('xl/worksheets/'):
+            text = item[1].decode('utf-8')
+            text = re.sub(r'<c([^>]*?) t="inlineStr"><is><t(?: xml:space="preserve")?>(.*?)</t></is></c>', share, text)
+            text = re.sub(r'<c([^>]*?)><f>(.*?)</f><v\s*/?>(?:</v>)?</c>', cached, text)
+            item[1] = text.encode('utf-8')
+    if rich:
+        rich_item = ('<si><r><rPr><b/><sz val="11"/></rPr><t>Kunst</t></r><r><t xml:space="preserve">rad '
+                     '</t></r><rPh sb="0" eb="2"><t>KUNSTRAD</t></rPh><phoneticPr fontId="1"/></si>')
+    sst = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="http://schemas.openxmlformats.org/'
+           'spreadsheetml/2006/main" count="%d" uniqueCount="%d">' % (len(strings) + rich, len(strings) + rich)
+           + ''.join('<si><t%s>%s</t></si>' % (' xml:space="preserve"' if t != t.strip() else '', t)
+                     for t in strings) + (rich_item if rich else '') + '</sst>')
+    out = []
+    for name, data, stored in items:
+        text = data.decode('utf-8')
+        if drop_theme and name == 'xl/theme/theme1.xml':
+            continue
+        if name.startswith('docProps/'):
+            # The same bytes on every run, and no maker's name.
+            text = re.sub(r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ', '2026-01-01T00:00:00Z', text)
+            text = re.sub(r'<Application>[^<]*</Application>', '<Application>Tavix</Application>', text)
+            text = re.sub(r'(<dc:creator[^>]*>)[^<]*', r'\1Tavix', text)
+        if name == 'xl/_rels/workbook.xml.rels':
+            if drop_theme:
+                text = re.sub(r'<Relationship [^>]*theme1.xml"[^>]*/>', '', text)
+            text = text.replace('</Relationships>', '<Relationship Type="%ssharedStrings" Target="sharedStrings.xml" '
+                                'Id="rIdS"/></Relationships>' % REL)
+        if name == '[Content_Types].xml':
+            if drop_theme:
+                text = re.sub(r'<Override PartName="/xl/theme/theme1.xml"[^>]*/>', '', text)
+            text = text.replace('</Types>', '<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
+                                'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+        out.append((name, text.encode('utf-8'), stored))
+        if name == 'xl/workbook.xml':
+            out.append(('xl/sharedStrings.xml', sst.encode('utf-8'), False))
+    return out
+
+
+def program_workbook():
+    # Three sheets as a spreadsheet program writes them: shared strings (one
+    # of them rich text with a phonetic run), inline text, numbers, booleans,
+    # errors, formulas with a stored number, text or error and without a
+    # result, dates and times with built-in and own date formats, an empty
+    # styled cell; the second sheet active.
+    import datetime, openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Meldung'
+    rows = [('Name', 'Anna Adler', ' führend', 'inline:Zelle'),
+            ('Zahl', 42, 1.5, -0.25e-3),
+            ('Formel', '=B2*2', '=CONCATENATE("Anna"," ","Adler")', '=NA()'),
+            ('Ohne Ergebnis', '=NOW()', True, False),
+            ('Fehler', '#DIV/0!', '#N/A', '#VALUE!')]
+    for r, row in enumerate(rows, 1):
+        for c, v in enumerate(row, 1):
+            ws.cell(row=r, column=c, value=v)
+    dates = [(datetime.datetime(2026, 3, 14, 9, 30), 'dd.mm.yyyy hh:mm'), (datetime.date(2008, 5, 17), 'dd.mm.yyyy'),
+             (datetime.date(1900, 1, 1), 'yyyy-mm-dd'), (datetime.time(12, 45), 'h:mm'),
+             (datetime.date(2026, 1, 31), 'mm-dd-yy'), (45000.75, '[$-F800]dddd, mmmm dd, yyyy'),
+             (0.5, '[h]:mm:ss'), (36526, 'General'), (0.25, '0.00%')]
+    for c, (v, fmt) in enumerate(dates, 1):
+        cell = ws.cell(row=6, column=c, value=v)
+        cell.number_format = fmt
+    ws.cell(row=7, column=2).number_format = 'dd.mm.yyyy'
+    second = wb.create_sheet('Zweite')
+    second['A1'] = 'x'
+    second['D5'] = 3.25
+    second['C3'] = 'Anna Adler'
+    wb.active = 1
+    figure = wb.create_sheet('Figure')
+    figure['A1'] = 'codes'
+    figure['A2'] = '1001a'
+    out = io.BytesIO()
+    wb.save(out)
+    return out.getvalue()
+
+
+def iso_date_workbook():
+    # Dates written as ISO text (t="d") in a workbook counted from 1904.
+    import datetime, openpyxl
+    wb = openpyxl.Workbook()
+    wb.iso_dates = True
+    ws = wb.active
+    ws['A1'] = datetime.datetime(2026, 3, 14, 9, 30, 15)
+    ws['A2'] = datetime.date(2008, 5, 17)
+    ws['A3'] = datetime.time(12, 45)
+    ws['A4'] = 'Datum'
+    ws['B1'] = 1.5
+    ws['B1'].number_format = 'dd.mm.yyyy'
+    out = io.BytesIO()
+    wb.save(out)
+    items = program_form(out.getvalue(), rich=False)
+    return [(n, d.replace(b'<workbookPr/>', b'<workbookPr date1904="1"/>') if n == 'xl/workbook.xml' else d, s)
+            for n, d, s in items]
+
+
+def hostile_parts(package):
+    # Small variants of the workbooks that once took seconds or gigabytes.
+    base = program_form(package, rich=False)
+    named = {n: d for n, d, _ in base}
+
+    def with_part(name, data):
+        return [(n, data if n == name else d, s) for n, d, s in base]
+
+    def sheet(cells):
+        return ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                '<sheetData>%s</sheetData></worksheet>' % cells).encode()
+    worksheet = 'xl/worksheets/sheet1.xml'
+    out = {}
+    # A worksheet and a shared-strings part nested 3,000 deep, never closed.
+    out['xlsx-worksheet-deep3000'] = with_part(worksheet, sheet('<row r="1">' + '<x>' * 3000)[:-len(b'</row></sheetData></worksheet>')])
+    out['xlsx-shared-strings-deep3000'] = with_part(
+        'xl/sharedStrings.xml', b'<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+        b'2006/main"><si>' + b'<r>' * 3000)
+    # 500 sheet entries naming one worksheet part.
+    workbook = named['xl/workbook.xml'].decode().replace('<workbook ', '<workbook xmlns:r="%s" ' % REL[:-1], 1)
+    entries = ''.join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i + 4) for i in range(500))
+    out['xlsx-sheets500-one-part'] = with_part('xl/workbook.xml', workbook.replace('</sheets>', entries + '</sheets>').encode())
+    # The shared-strings part named by 200 relationships.
+    rels = named['xl/_rels/workbook.xml.rels'].decode()
+    more = ''.join('<Relationship Type="%ssharedStrings" Target="sharedStrings.xml" Id="rIdS%d"/>' % (REL, i)
+                   for i in range(200))
+    out['xlsx-shared-strings-200-relationships'] = with_part(
+        'xl/_rels/workbook.xml.rels', rels.replace('</Relationships>', more + '</Relationships>').encode())
+    # 1,500 cells of one row without references.
+    out['xlsx-cells1500'] = with_part(worksheet, sheet('<row>' + '<c><v>1</v></c>' * 1500 + '</row>'))
+    # A cell with 2,000 attributes.
+    out['xlsx-cell-attributes2000'] = with_part(
+        worksheet, sheet('<row r="1"><c r="A1" %s><v>1</v></c></row>' % ' '.join('a%d=""' % i for i in range(2000))))
+    return out
+
+
 def workbooks():
     import datetime
     plain = [('Meldung', {(0, 0): 'Text ä', (0, 1): datetime.datetime(2001, 5, 5), (1, 0): 42, (1, 1): 1.5,
@@ -182,10 +404,23 @@ def workbooks():
                           (3, 0): True}),
              ('Zweite', {(0, 0): 'x', (4, 3): 3.25})]
     put('fuzz_xls', 'seed-two-sheets.xls', workbook(plain, xls=True))
+    # A zip package as it is: the target reads it without zipping.
     put('fuzz_xlsx', 'seed-two-sheets.xlsx', workbook(plain))
+    put('fuzz_xlsx', 'seed-two-sheets.parts', parts(program_form(workbook(plain), rich=False)))
+    put('fuzz_xlsx', 'seed-program-form.parts', parts(program_form(program_workbook())))
+    put('fuzz_xlsx', 'seed-iso-dates-1904.parts', parts(iso_date_workbook()))
+    # The same workbook with some parts stored, not deflated.
+    put('fuzz_xlsx', 'seed-program-form-stored.parts',
+        parts([(n, d, n.endswith('.rels') or n == 'xl/sharedStrings.xml') for n, d, _ in program_form(program_workbook())]))
+    for name, items in hostile_parts(workbook(plain)).items():
+        put('fuzz_xlsx', name + '.parts', parts(items))
     registration = [('Sheet 1', registration_cells()), ('Figure', {(0, 0): 'codes'})]
     put('fuzz_cahkworkbook', 'seed-registration.xls', workbook(registration, xls=True))
     put('fuzz_cahkworkbook', 'seed-registration.xlsx', workbook(registration))
+    put('fuzz_cahkworkbook', 'seed-registration.parts', parts(program_form(workbook(registration))))
+    hostile = hostile_parts(workbook(registration))
+    for name in ('xlsx-worksheet-deep3000', 'xlsx-cell-attributes2000'):
+        put('fuzz_cahkworkbook', name + '.parts', parts(hostile[name]))
 
 
 # ------------------------------------------------------------ station network
@@ -287,6 +522,13 @@ def relay():
 
 
 if __name__ == '__main__':
+    if sys.argv[1:2] == ['parts']:
+        for path in sys.argv[2:]:
+            with open(path, 'rb') as f:
+                framed = parts(f.read())
+            with open(os.path.splitext(path)[0] + '.parts', 'wb') as f:
+                f.write(framed)
+        sys.exit(0)
     which = sys.argv[1:] or ['registrations', 'workbooks', 'datagrams', 'relay']
     for name in which:
         globals()[name]()
