@@ -506,6 +506,105 @@ def datagrams():
     put('fuzz_datagram', 'factor-65535-result-list-int-max.bin',
         record(header(DATA, next_starter(101, 1))) + record(header(DATA, factor))
         + record(header(DATA, message(2, 5, struct.pack('>HBxi', 101, 1, 0x7FFFFFFF)))))
+    every_message()
+
+
+# Station addresses (type << 4 | area) of the senders.
+CHIEF, JURY, OFFICE, TIMEKEEPER = 0x11, 0x21, 0x30, 0x81
+
+
+def text_field(text, size):
+    return text.encode('utf-8')[:size - 1].ljust(size, b'\0')
+
+
+def full_judgement(number, state=1):
+    # One jury's judgement of a sheet: deductions, start number, state, nine
+    # tactical entries and the marks of 32 exercises.
+    body = struct.pack('>iiHbx', 150, 220, number, state)
+    body += b''.join(struct.pack('>IBBxx', 50 * k, k + 1, 1) for k in range(9))
+    body += b''.join(bytes([k % 2, 0, k % 3, 0, 10 * (k % 4)]) for k in range(32))
+    assert len(body) == 244
+    return body
+
+
+def jury_names(announcer, writer, chief):
+    return text_field(announcer, 32) + text_field(writer, 32) + text_field(chief, 32)
+
+
+def whole_sheet(number, judgements):
+    body = struct.pack('>Hbb4x', number, 1, 7) + text_field('Anna Adler', 32)
+    body += b''.join(text_field(code, 8) for code in ['1001a', '1104n'] + [''] * 28)
+    return message(5, 1, body + b''.join(full_judgement(number) for _ in range(judgements)))
+
+
+def every_message():
+    # One input per message that the decoder knows, each from the station
+    # that sends it, and the transport's own packet types: every handler of
+    # the decoder starts from a valid datagram.
+    DATA, PING, PONG, SHUTDOWN, ACK, STATISTIC = 4, 0, 1, 2, 3, 5
+
+    def one(name, payload, src=CHIEF, src_sub=0, kind=DATA, flags=0):
+        put('fuzz_datagram', 'seed-%s.bin' % name, record(header(kind, payload, src=src, src_sub=src_sub), flags))
+
+    one('1-1-clock-start', message(1, 1, struct.pack('>H', 90)), src=TIMEKEEPER)
+    one('1-2-clock-stop', message(1, 2), src=TIMEKEEPER)
+    one('1-3-clock-reset', message(1, 3), src=TIMEKEEPER)
+    one('1-4-clock-countdown', message(1, 4, b'\x01'), src=TIMEKEEPER)
+    one('2-1-next-starter', next_starter(101, 0x0101, 0, b'Anna Adler', b'1er Kunstfahren Frauen'))
+    one('2-2-running-result', running(101, 2, 12345))
+    one('2-3-traffic-light', message(2, 3, b'\x01'))
+    one('2-4-place', message(2, 4, b'\x03'))
+    one('2-5-result-list', message(2, 5, struct.pack('>HBxi', 101, 1, 15050) + struct.pack('>HBxi', 102, 2, 14000)
+                                   + struct.pack('>HBxi', 103, 255, 9000)))
+    one('2-6-starter-request', message(2, 6, struct.pack('>HHH', 101, 102, 103)), src=0x51)
+    one('2-7-requested-starter', message(2, 7, next_starter(102, 0x0101)[4:]))
+    one('2-8-pause', message(2, 8, b'\x01'))
+    one('2-9-training-plan', training(1767225600, 1, 4), src=0x71)
+    one('2-10-factors', factors([(0x0101, 1000), (0x0202, 1250)]))
+    one('2-11-record', message(2, 11, struct.pack('>H', 101) + text_field('Neuer Rekord', 62)))
+    one('2-12-award-ceremony', message(2, 12, struct.pack('>HH', 0x0101, 3)))
+    one('3-1-request-judgement', message(3, 1, struct.pack('>H', 101)), src=JURY, src_sub=1)
+    one('3-2-request-competition', message(3, 2), src=JURY, src_sub=1)
+    one('3-3-request-result-list', message(3, 3), src=0x51)
+    one('3-4-quali-list', message(3, 4, struct.pack('>HHHH', 0x0101, 12000, 0x0202, 9050)))
+    one('3-5-ready', message(3, 5), src=JURY, src_sub=2)
+    one('4-1-competition', message(4, 1, struct.pack('>BBH', 14, 3, 2026) + text_field('Halle', 32)
+                                    + text_field('RV Musterstadt', 32) + text_field('Pokal', 32) + b'\x01\x00'))
+    one('4-2-judges', message(4, 2, jury_names('Ann', 'Sam', 'Otto Obmann')))
+    sheet = (text_field('RV Musterstadt', 32) + text_field('Sheet', 32)
+             + struct.pack('>HBB', (8 << 9) | (4 << 5) | 17, 2, 0) + text_field('Anna', 32) + text_field('Adler', 32)
+             + b'\0' * (68 * 5) + bytes([2, 1, 7, 0]) + text_field('BDR', 32) + b'GER\0' + struct.pack('>HH', 101, 2026)
+             + b''.join(text_field(code, 8) for code in ['1001a', '1104n'] + [''] * 28))
+    one('4-3-score-sheet', message(4, 3, sheet))
+    one('4-4-current-exercise', message(4, 4, struct.pack('>H', 3)))
+    one('4-5-release-sheet', message(4, 5))
+    one('4-6-close-sheet', message(4, 6))
+    one('4-7-exercise-marks', message(4, 7, struct.pack('>iiiHBBB3x', 20, 50, 0, 101, 2, 1, 0) + bytes([1, 0, 1, 0, 10])
+                                       + b'\0' * 3), src=JURY, src_sub=1)
+    one('4-8-full-judgement', message(4, 8, full_judgement(101)), src=JURY, src_sub=2)
+    one('4-9-starter-response', message(4, 9, struct.pack('>iHBB', 123456, 101, 1, 7) + text_field('schon gewertet', 256)),
+        src=JURY, src_sub=3)
+    one('4-10-status-request', message(4, 10))
+    one('5-1-whole-sheet-one-jury', whole_sheet(101, 1))
+    one('5-1-whole-sheet-three-juries', whole_sheet(101, 3))
+    # The sheet's size check: 284 bytes and 244 per jury, at most three.
+    one('5-1-whole-sheet-bad-size', whole_sheet(101, 1) + b'\0' * 10)
+    one('5-2-all-judges', message(5, 2, jury_names('Ann', 'Sam', 'Otto') + jury_names('Bea', 'Tom', 'Otto')
+                                  + jury_names('Cem', 'Uli', 'Otto')), src=OFFICE)
+    one('5-3-text', message(5, 3, bytes([10, 11, 12, 2]) + 'Grüße'.encode('utf-8') + b'\0'), src=OFFICE)
+    put('fuzz_datagram', 'seed-unknown-messages.bin',
+        b''.join(record(header(DATA, message(g, sub))) for g, sub in ((1, 9), (2, 99), (3, 9), (4, 99), (5, 9), (9, 1)))
+        + record(header(DATA, b'\x02')))
+    # The transport's packets: PING, the answer PONG, an ACK, the statistic
+    # of a station and its SHUTDOWN, and a type it does not know.
+    ping = struct.pack('<II', 1767225600, 0) + text_field('office', 60)
+    statistic = b''.join(struct.pack('>III9H', 0x31000000 + k, 100, 50, 20, 10, 5, 1, 0, 0, 7, 0, 3)
+                         for k in range(2))
+    put('fuzz_datagram', 'seed-transport-packets.bin',
+        record(header(PING, ping, src=OFFICE)) + record(header(PONG, ping + struct.pack('<I', 0x0100007F), src=OFFICE))
+        + record(header(DATA, message(1, 2), src=OFFICE)) + record(header(ACK, b'', src=OFFICE))
+        + record(header(STATISTIC, statistic, src=OFFICE)) + record(header(SHUTDOWN, b'', src=OFFICE))
+        + record(header(9, b'', src=OFFICE)))
 
 
 # ------------------------------------------------------------ relay records

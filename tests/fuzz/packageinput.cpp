@@ -91,8 +91,8 @@ QString write(const uint8_t *data, size_t size, const QString &name)
         return FuzzSupport::writeInput(data, size, name);
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     const QByteArray package = zipped(partsOf(input));
-    return FuzzSupport::writeInput(reinterpret_cast<const uint8_t *>(package.constData()), size_t(package.size()),
-                                   name);
+    return FuzzSupport::writeInput(reinterpret_cast<const uint8_t *>(package.constData()),
+                                   size_t(package.size()), name);
 }
 
 } // namespace PackageInput
