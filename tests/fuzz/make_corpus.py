@@ -391,6 +391,19 @@ def hostile_parts(package):
         'xl/_rels/workbook.xml.rels', rels.replace('</Relationships>', more + '</Relationships>').encode())
     # 1,500 cells of one row without references.
     out['xlsx-cells1500'] = with_part(worksheet, sheet('<row>' + '<c><v>1</v></c>' * 1500 + '</row>'))
+    # What the readers refuse: a document type or an entity in each kind of
+    # part, and a cell reference that names no cell.
+    doctype = b'<?xml version="1.0"?><!DOCTYPE x [<!ENTITY e "text">]>'
+    out['xlsx-worksheet-entity'] = with_part(
+        worksheet, sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>&amp;e;</t></is></c><c r="B1" t="str"><v>'
+                         '&e;</v></c></row>').replace(b'<?xml version="1.0"?>', doctype))
+    out['xlsx-shared-strings-entity'] = with_part(
+        'xl/sharedStrings.xml', doctype + b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+        b'<si><t>a</t></si><si><r><t>&e;</t></r></si></sst>')
+    out['xlsx-styles-doctype'] = with_part('xl/styles.xml', doctype + named['xl/styles.xml'])
+    out['xlsx-relationships-doctype'] = with_part('xl/_rels/workbook.xml.rels',
+                                                  doctype + named['xl/_rels/workbook.xml.rels'])
+    out['xlsx-bad-cell-reference'] = with_part(worksheet, sheet('<row r="1"><c r="1A"><v>1</v></c></row>'))
     # A cell with 2,000 attributes.
     out['xlsx-cell-attributes2000'] = with_part(
         worksheet, sheet('<row r="1"><c r="A1" %s><v>1</v></c></row>' % ' '.join('a%d=""' % i for i in range(2000))))
@@ -563,6 +576,9 @@ def every_message():
     one('2-10-factors', factors([(0x0101, 1000), (0x0202, 1250)]))
     one('2-11-record', message(2, 11, struct.pack('>H', 101) + text_field('Neuer Rekord', 62)))
     one('2-12-award-ceremony', message(2, 12, struct.pack('>HH', 0x0101, 3)))
+    # The older, shorter starter and a record of the wrong size.
+    one('2-1-next-starter-older-form', next_starter(103, 0x0101)[:124])
+    one('2-11-record-bad-size', message(2, 11, struct.pack('>H', 101) + text_field('Rekord', 40)))
     one('3-1-request-judgement', message(3, 1, struct.pack('>H', 101)), src=JURY, src_sub=1)
     one('3-2-request-competition', message(3, 2), src=JURY, src_sub=1)
     one('3-3-request-result-list', message(3, 3), src=0x51)
