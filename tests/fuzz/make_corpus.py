@@ -404,6 +404,13 @@ def hostile_parts(package):
     out['xlsx-relationships-doctype'] = with_part('xl/_rels/workbook.xml.rels',
                                                   doctype + named['xl/_rels/workbook.xml.rels'])
     out['xlsx-bad-cell-reference'] = with_part(worksheet, sheet('<row r="1"><c r="1A"><v>1</v></c></row>'))
+    # A package without its worksheet, without sheets, and one whose root
+    # relationships name no workbook.
+    out['xlsx-missing-worksheet'] = [item for item in base if item[0] != worksheet]
+    out['xlsx-no-sheets'] = with_part('xl/workbook.xml', re.sub(rb'<sheets>.*</sheets>', b'<sheets/>',
+                                                                named['xl/workbook.xml']))
+    out['xlsx-no-workbook-relationship'] = with_part('_rels/.rels', named['_rels/.rels'].replace(
+        b'/officeDocument"', b'/other"'))
     # A cell with 2,000 attributes.
     out['xlsx-cell-attributes2000'] = with_part(
         worksheet, sheet('<row r="1"><c r="A1" %s><v>1</v></c></row>' % ' '.join('a%d=""' % i for i in range(2000))))
