@@ -5,7 +5,12 @@
 # them, made by hand or by the fuzzer, as files). Run it from anywhere; it
 # replaces the files it writes and leaves others alone. Needs python3 with
 # openpyxl and xlwt.
-import io, os, struct, sys, zlib
+#
+# The workbook targets take an XLSX package as the list of its parts
+# ("*.parts", see packageinput.h), which they zip themselves; parts() turns a
+# package into that form (python3 make_corpus.py parts FILE.xlsx... writes
+# FILE.parts beside each).
+import io, os, re, struct, sys, zipfile, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, 'corpus')
@@ -126,6 +131,40 @@ def registrations():
     # Each starter carries only its club: the smallest file that has them.
     clubs = ''.join('<Starter><Verein>%d</Verein></Starter>' % i for i in range(20000))
     put('fuzz_xqz', 'clubs-20000.xqz', xqz(suite_document([]).replace('</Startpositionen>', clubs + '</Startpositionen>')))
+    hidden_encoding_and_attributes()
+
+
+# An encoding name that Qt's converters know and the pre-scan of the readers
+# did not (it read the bytes as UTF-8): in ISO-2022-JP the bytes ESC $ B switch
+# to two-byte characters and ESC ( B back, so what lies between them is text
+# to the parser and markup to a scan that reads the bytes as ASCII; "<!--"
+# there opened a comment that hid the rest of the document from the scan.
+HIDING_DECLARATION = b'<?xml version="1.0" encoding="ISO_2022,locale=ja,version=0"?>'
+HIDING_BYTES = b'\x1b$B<!--\x1b(B'
+
+
+def hidden_encoding_and_attributes():
+    for target, root in (('fuzz_suitexml', b'Meldung'), ('fuzz_federationxml', b'Kunstradmeldung'),
+                         ('fuzz_xqz', b'Meldung')):
+        pack = xqz if target == 'fuzz_xqz' else (lambda b: b)
+        ext = '.xqz' if target == 'fuzz_xqz' else '.xml'
+        # Hostile: elements nested 1,000 deep behind the hiding bytes (past the
+        # readers' depth limit; 30,000 overflowed the parser's stack).
+        put(target, 'encoding-hidden-deep1000' + ext,
+            pack(HIDING_DECLARATION + b'<' + root + b'>' + HIDING_BYTES + b'<a>' * 1000))
+        # Hostile: an entity of 4,000 characters, used 200 times behind the
+        # hiding bytes.
+        put(target, 'encoding-hidden-entity' + ext,
+            pack(HIDING_DECLARATION + b'<!DOCTYPE ' + root + b' [<!ENTITY e "' + b'x' * 4000 + b'">]><' + root
+                 + b'>' + HIDING_BYTES + b'&e;' * 200 + b'</' + root + b'>'))
+        # An encoding name that no converter knows.
+        put(target, 'encoding-unknown-name' + ext,
+            pack(b'<?xml version="1.0" encoding="X-TAVIX-NONE"?><' + root + b'><Version>1</Version></' + root + b'>'))
+        # Hostile: one element with 2,000 attributes (reading them took time
+        # quadratic in their number).
+        put(target, 'attributes-2000' + ext,
+            pack(b'<?xml version="1.0"?><' + root + b'><Starter '
+                 + b' '.join(b'a%d=""' % i for i in range(2000)) + b'/></' + root + b'>'))
 
 
 # ------------------------------------------------------------ workbooks
@@ -175,6 +214,209 @@ def registration_cells():
     return cells
 
 
+def unpacked(package):
+    # The parts of a zip package, in its order, with their compression.
+    with zipfile.ZipFile(io.BytesIO(package)) as z:
+        return [(i.filename, z.read(i), i.compress_type == zipfile.ZIP_STORED) for i in z.infolist()]
+
+
+def parts(package_or_parts):
+    # The input of the workbook targets: each part as a header line
+    # ("@@ name", "@@= name" for a stored part) and its bytes.
+    items = unpacked(package_or_parts) if isinstance(package_or_parts, bytes) else package_or_parts
+    out = []
+    for item in items:
+        name, data, stored = item if len(item) == 3 else (item[0], item[1], False)
+        data = data.encode('utf-8') if isinstance(data, str) else data
+        out.append((b'@@= ' if stored else b'@@ ') + name.encode('utf-8') + b'\n' + data)
+    return b'\n'.join(out)
+
+
+REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+
+
+def program_form(package, drop_theme=True, rich=True):
+    # openpyxl writes text cells as inline strings; spreadsheet programs keep
+    # text in the shared-strings part and name it by index (t="s"). Moves the
+    # text of every inline cell there, except text starting with "inline:";
+    # adds a rich-text item with a phonetic run; gives each formula the result
+    # a program stores with it: a number, or text with t="str" for a formula
+    # whose text starts with CONCATENATE; drops the theme, which the readers
+    # never open.
+    items = [list(p) for p in unpacked(package)]
+    strings = []
+
+    def share(match):
+        attrs, text = match.group(1), match.group(2)
+        if text.startswith('inline:'):
+            return match.group(0)
+        if text not in strings:
+            strings.append(text)
+        return '<c%s t="s"><v>%d</v></c>' % (attrs, strings.index(text))
+
+    def cached(match):
+        attrs, formula = match.group(1), match.group(2)
+        if formula.startswith('CONCATENATE'):
+            return '<c%s t="str"><f>%s</f><v>Anna Adler</v></c>' % (attrs, formula)
+        if formula.startswith('NA('):
+            return '<c%s t="e"><f>%s</f><v>#N/A</v></c>' % (attrs, formula)
+        if formula.startswith('NOW'):
+            return '<c%s><f>%s</f></c>' % (attrs, formula) # no stored result
+        return '<c%s><f>%s</f><v>84</v></c>' % (attrs, formula)
+
+    for item in items:
+        if item[0].startswith('xl/worksheets/'):
+            text = item[1].decode('utf-8')
+            text = re.sub(r'<c([^>]*?) t="inlineStr"><is><t(?: xml:space="preserve")?>(.*?)</t></is></c>', share, text)
+            text = re.sub(r'<c([^>]*?)><f>(.*?)</f><v\s*/?>(?:</v>)?</c>', cached, text)
+            item[1] = text.encode('utf-8')
+    if rich:
+        rich_item = ('<si><r><rPr><b/><sz val="11"/></rPr><t>Kunst</t></r><r><t xml:space="preserve">rad '
+                     '</t></r><rPh sb="0" eb="2"><t>KUNSTRAD</t></rPh><phoneticPr fontId="1"/></si>')
+    sst = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="http://schemas.openxmlformats.org/'
+           'spreadsheetml/2006/main" count="%d" uniqueCount="%d">' % (len(strings) + rich, len(strings) + rich)
+           + ''.join('<si><t%s>%s</t></si>' % (' xml:space="preserve"' if t != t.strip() else '', t)
+                     for t in strings) + (rich_item if rich else '') + '</sst>')
+    out = []
+    for name, data, stored in items:
+        text = data.decode('utf-8')
+        if drop_theme and name == 'xl/theme/theme1.xml':
+            continue
+        if name.startswith('docProps/'):
+            # The same bytes on every run, and no maker's name.
+            text = re.sub(r'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ', '2026-01-01T00:00:00Z', text)
+            text = re.sub(r'<Application>[^<]*</Application>', '<Application>Tavix</Application>', text)
+            text = re.sub(r'(<dc:creator[^>]*>)[^<]*', r'\1Tavix', text)
+        if name == 'xl/_rels/workbook.xml.rels':
+            if drop_theme:
+                text = re.sub(r'<Relationship [^>]*theme1.xml"[^>]*/>', '', text)
+            text = text.replace('</Relationships>', '<Relationship Type="%ssharedStrings" Target="sharedStrings.xml" '
+                                'Id="rIdS"/></Relationships>' % REL)
+        if name == '[Content_Types].xml':
+            if drop_theme:
+                text = re.sub(r'<Override PartName="/xl/theme/theme1.xml"[^>]*/>', '', text)
+            text = text.replace('</Types>', '<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
+                                'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+        out.append((name, text.encode('utf-8'), stored))
+        if name == 'xl/workbook.xml':
+            out.append(('xl/sharedStrings.xml', sst.encode('utf-8'), False))
+    return out
+
+
+def program_workbook():
+    # Three sheets as a spreadsheet program writes them: shared strings (one
+    # of them rich text with a phonetic run), inline text, numbers, booleans,
+    # errors, formulas with a stored number, text or error and without a
+    # result, dates and times with built-in and own date formats, an empty
+    # styled cell; the second sheet active.
+    import datetime, openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'Meldung'
+    rows = [('Name', 'Anna Adler', ' führend', 'inline:Zelle'),
+            ('Zahl', 42, 1.5, -0.25e-3),
+            ('Formel', '=B2*2', '=CONCATENATE("Anna"," ","Adler")', '=NA()'),
+            ('Ohne Ergebnis', '=NOW()', True, False),
+            ('Fehler', '#DIV/0!', '#N/A', '#VALUE!')]
+    for r, row in enumerate(rows, 1):
+        for c, v in enumerate(row, 1):
+            ws.cell(row=r, column=c, value=v)
+    dates = [(datetime.datetime(2026, 3, 14, 9, 30), 'dd.mm.yyyy hh:mm'), (datetime.date(2008, 5, 17), 'dd.mm.yyyy'),
+             (datetime.date(1900, 1, 1), 'yyyy-mm-dd'), (datetime.time(12, 45), 'h:mm'),
+             (datetime.date(2026, 1, 31), 'mm-dd-yy'), (45000.75, '[$-F800]dddd, mmmm dd, yyyy'),
+             (0.5, '[h]:mm:ss'), (36526, 'General'), (0.25, '0.00%')]
+    for c, (v, fmt) in enumerate(dates, 1):
+        cell = ws.cell(row=6, column=c, value=v)
+        cell.number_format = fmt
+    ws.cell(row=7, column=2).number_format = 'dd.mm.yyyy'
+    second = wb.create_sheet('Zweite')
+    second['A1'] = 'x'
+    second['D5'] = 3.25
+    second['C3'] = 'Anna Adler'
+    wb.active = 1
+    figure = wb.create_sheet('Figure')
+    figure['A1'] = 'codes'
+    figure['A2'] = '1001a'
+    out = io.BytesIO()
+    wb.save(out)
+    return out.getvalue()
+
+
+def iso_date_workbook():
+    # Dates written as ISO text (t="d") in a workbook counted from 1904.
+    import datetime, openpyxl
+    wb = openpyxl.Workbook()
+    wb.iso_dates = True
+    ws = wb.active
+    ws['A1'] = datetime.datetime(2026, 3, 14, 9, 30, 15)
+    ws['A2'] = datetime.date(2008, 5, 17)
+    ws['A3'] = datetime.time(12, 45)
+    ws['A4'] = 'Datum'
+    ws['B1'] = 1.5
+    ws['B1'].number_format = 'dd.mm.yyyy'
+    out = io.BytesIO()
+    wb.save(out)
+    items = program_form(out.getvalue(), rich=False)
+    return [(n, d.replace(b'<workbookPr/>', b'<workbookPr date1904="1"/>') if n == 'xl/workbook.xml' else d, s)
+            for n, d, s in items]
+
+
+def hostile_parts(package):
+    # Small variants of the workbooks that once took seconds or gigabytes.
+    base = program_form(package, rich=False)
+    named = {n: d for n, d, _ in base}
+
+    def with_part(name, data):
+        return [(n, data if n == name else d, s) for n, d, s in base]
+
+    def sheet(cells):
+        return ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                '<sheetData>%s</sheetData></worksheet>' % cells).encode()
+    worksheet = 'xl/worksheets/sheet1.xml'
+    out = {}
+    # A worksheet and a shared-strings part nested 3,000 deep, never closed.
+    out['xlsx-worksheet-deep3000'] = with_part(worksheet, sheet('<row r="1">' + '<x>' * 3000)[:-len(b'</row></sheetData></worksheet>')])
+    out['xlsx-shared-strings-deep3000'] = with_part(
+        'xl/sharedStrings.xml', b'<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+        b'2006/main"><si>' + b'<r>' * 3000)
+    # 500 sheet entries naming one worksheet part.
+    workbook = named['xl/workbook.xml'].decode().replace('<workbook ', '<workbook xmlns:r="%s" ' % REL[:-1], 1)
+    entries = ''.join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i + 4) for i in range(500))
+    out['xlsx-sheets500-one-part'] = with_part('xl/workbook.xml', workbook.replace('</sheets>', entries + '</sheets>').encode())
+    # The shared-strings part named by 200 relationships.
+    rels = named['xl/_rels/workbook.xml.rels'].decode()
+    more = ''.join('<Relationship Type="%ssharedStrings" Target="sharedStrings.xml" Id="rIdS%d"/>' % (REL, i)
+                   for i in range(200))
+    out['xlsx-shared-strings-200-relationships'] = with_part(
+        'xl/_rels/workbook.xml.rels', rels.replace('</Relationships>', more + '</Relationships>').encode())
+    # 1,500 cells of one row without references.
+    out['xlsx-cells1500'] = with_part(worksheet, sheet('<row>' + '<c><v>1</v></c>' * 1500 + '</row>'))
+    # What the readers refuse: a document type or an entity in each kind of
+    # part, and a cell reference that names no cell.
+    doctype = b'<?xml version="1.0"?><!DOCTYPE x [<!ENTITY e "text">]>'
+    out['xlsx-worksheet-entity'] = with_part(
+        worksheet, sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>&amp;e;</t></is></c><c r="B1" t="str"><v>'
+                         '&e;</v></c></row>').replace(b'<?xml version="1.0"?>', doctype))
+    out['xlsx-shared-strings-entity'] = with_part(
+        'xl/sharedStrings.xml', doctype + b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+        b'<si><t>a</t></si><si><r><t>&e;</t></r></si></sst>')
+    out['xlsx-styles-doctype'] = with_part('xl/styles.xml', doctype + named['xl/styles.xml'])
+    out['xlsx-relationships-doctype'] = with_part('xl/_rels/workbook.xml.rels',
+                                                  doctype + named['xl/_rels/workbook.xml.rels'])
+    out['xlsx-bad-cell-reference'] = with_part(worksheet, sheet('<row r="1"><c r="1A"><v>1</v></c></row>'))
+    # A package without its worksheet, without sheets, and one whose root
+    # relationships name no workbook.
+    out['xlsx-missing-worksheet'] = [item for item in base if item[0] != worksheet]
+    out['xlsx-no-sheets'] = with_part('xl/workbook.xml', re.sub(rb'<sheets>.*</sheets>', b'<sheets/>',
+                                                                named['xl/workbook.xml']))
+    out['xlsx-no-workbook-relationship'] = with_part('_rels/.rels', named['_rels/.rels'].replace(
+        b'/officeDocument"', b'/other"'))
+    # A cell with 2,000 attributes.
+    out['xlsx-cell-attributes2000'] = with_part(
+        worksheet, sheet('<row r="1"><c r="A1" %s><v>1</v></c></row>' % ' '.join('a%d=""' % i for i in range(2000))))
+    return out
+
+
 def workbooks():
     import datetime
     plain = [('Meldung', {(0, 0): 'Text ä', (0, 1): datetime.datetime(2001, 5, 5), (1, 0): 42, (1, 1): 1.5,
@@ -182,10 +424,23 @@ def workbooks():
                           (3, 0): True}),
              ('Zweite', {(0, 0): 'x', (4, 3): 3.25})]
     put('fuzz_xls', 'seed-two-sheets.xls', workbook(plain, xls=True))
+    # A zip package as it is: the target reads it without zipping.
     put('fuzz_xlsx', 'seed-two-sheets.xlsx', workbook(plain))
+    put('fuzz_xlsx', 'seed-two-sheets.parts', parts(program_form(workbook(plain), rich=False)))
+    put('fuzz_xlsx', 'seed-program-form.parts', parts(program_form(program_workbook())))
+    put('fuzz_xlsx', 'seed-iso-dates-1904.parts', parts(iso_date_workbook()))
+    # The same workbook with some parts stored, not deflated.
+    put('fuzz_xlsx', 'seed-program-form-stored.parts',
+        parts([(n, d, n.endswith('.rels') or n == 'xl/sharedStrings.xml') for n, d, _ in program_form(program_workbook())]))
+    for name, items in hostile_parts(workbook(plain)).items():
+        put('fuzz_xlsx', name + '.parts', parts(items))
     registration = [('Sheet 1', registration_cells()), ('Figure', {(0, 0): 'codes'})]
     put('fuzz_cahkworkbook', 'seed-registration.xls', workbook(registration, xls=True))
     put('fuzz_cahkworkbook', 'seed-registration.xlsx', workbook(registration))
+    put('fuzz_cahkworkbook', 'seed-registration.parts', parts(program_form(workbook(registration))))
+    hostile = hostile_parts(workbook(registration))
+    for name in ('xlsx-worksheet-deep3000', 'xlsx-cell-attributes2000'):
+        put('fuzz_cahkworkbook', name + '.parts', parts(hostile[name]))
 
 
 # ------------------------------------------------------------ station network
@@ -271,6 +526,108 @@ def datagrams():
     put('fuzz_datagram', 'factor-65535-result-list-int-max.bin',
         record(header(DATA, next_starter(101, 1))) + record(header(DATA, factor))
         + record(header(DATA, message(2, 5, struct.pack('>HBxi', 101, 1, 0x7FFFFFFF)))))
+    every_message()
+
+
+# Station addresses (type << 4 | area) of the senders.
+CHIEF, JURY, OFFICE, TIMEKEEPER = 0x11, 0x21, 0x30, 0x81
+
+
+def text_field(text, size):
+    return text.encode('utf-8')[:size - 1].ljust(size, b'\0')
+
+
+def full_judgement(number, state=1):
+    # One jury's judgement of a sheet: deductions, start number, state, nine
+    # tactical entries and the marks of 32 exercises.
+    body = struct.pack('>iiHbx', 150, 220, number, state)
+    body += b''.join(struct.pack('>IBBxx', 50 * k, k + 1, 1) for k in range(9))
+    body += b''.join(bytes([k % 2, 0, k % 3, 0, 10 * (k % 4)]) for k in range(32))
+    assert len(body) == 244
+    return body
+
+
+def jury_names(announcer, writer, chief):
+    return text_field(announcer, 32) + text_field(writer, 32) + text_field(chief, 32)
+
+
+def whole_sheet(number, judgements):
+    body = struct.pack('>Hbb4x', number, 1, 7) + text_field('Anna Adler', 32)
+    body += b''.join(text_field(code, 8) for code in ['1001a', '1104n'] + [''] * 28)
+    return message(5, 1, body + b''.join(full_judgement(number) for _ in range(judgements)))
+
+
+def every_message():
+    # One input per message that the decoder knows, each from the station
+    # that sends it, and the transport's own packet types: every handler of
+    # the decoder starts from a valid datagram.
+    DATA, PING, PONG, SHUTDOWN, ACK, STATISTIC = 4, 0, 1, 2, 3, 5
+
+    def one(name, payload, src=CHIEF, src_sub=0, kind=DATA, flags=0):
+        put('fuzz_datagram', 'seed-%s.bin' % name, record(header(kind, payload, src=src, src_sub=src_sub), flags))
+
+    one('1-1-clock-start', message(1, 1, struct.pack('>H', 90)), src=TIMEKEEPER)
+    one('1-2-clock-stop', message(1, 2), src=TIMEKEEPER)
+    one('1-3-clock-reset', message(1, 3), src=TIMEKEEPER)
+    one('1-4-clock-countdown', message(1, 4, b'\x01'), src=TIMEKEEPER)
+    one('2-1-next-starter', next_starter(101, 0x0101, 0, b'Anna Adler', b'1er Kunstfahren Frauen'))
+    one('2-2-running-result', running(101, 2, 12345))
+    one('2-3-traffic-light', message(2, 3, b'\x01'))
+    one('2-4-place', message(2, 4, b'\x03'))
+    one('2-5-result-list', message(2, 5, struct.pack('>HBxi', 101, 1, 15050) + struct.pack('>HBxi', 102, 2, 14000)
+                                   + struct.pack('>HBxi', 103, 255, 9000)))
+    one('2-6-starter-request', message(2, 6, struct.pack('>HHH', 101, 102, 103)), src=0x51)
+    one('2-7-requested-starter', message(2, 7, next_starter(102, 0x0101)[4:]))
+    one('2-8-pause', message(2, 8, b'\x01'))
+    one('2-9-training-plan', training(1767225600, 1, 4), src=0x71)
+    one('2-10-factors', factors([(0x0101, 1000), (0x0202, 1250)]))
+    one('2-11-record', message(2, 11, struct.pack('>H', 101) + text_field('Neuer Rekord', 62)))
+    one('2-12-award-ceremony', message(2, 12, struct.pack('>HH', 0x0101, 3)))
+    # The older, shorter starter and a record of the wrong size.
+    one('2-1-next-starter-older-form', next_starter(103, 0x0101)[:124])
+    one('2-11-record-bad-size', message(2, 11, struct.pack('>H', 101) + text_field('Rekord', 40)))
+    one('3-1-request-judgement', message(3, 1, struct.pack('>H', 101)), src=JURY, src_sub=1)
+    one('3-2-request-competition', message(3, 2), src=JURY, src_sub=1)
+    one('3-3-request-result-list', message(3, 3), src=0x51)
+    one('3-4-quali-list', message(3, 4, struct.pack('>HHHH', 0x0101, 12000, 0x0202, 9050)))
+    one('3-5-ready', message(3, 5), src=JURY, src_sub=2)
+    one('4-1-competition', message(4, 1, struct.pack('>BBH', 14, 3, 2026) + text_field('Halle', 32)
+                                    + text_field('RV Musterstadt', 32) + text_field('Pokal', 32) + b'\x01\x00'))
+    one('4-2-judges', message(4, 2, jury_names('Ann', 'Sam', 'Otto Obmann')))
+    sheet = (text_field('RV Musterstadt', 32) + text_field('Sheet', 32)
+             + struct.pack('>HBB', (8 << 9) | (4 << 5) | 17, 2, 0) + text_field('Anna', 32) + text_field('Adler', 32)
+             + b'\0' * (68 * 5) + bytes([2, 1, 7, 0]) + text_field('BDR', 32) + b'GER\0' + struct.pack('>HH', 101, 2026)
+             + b''.join(text_field(code, 8) for code in ['1001a', '1104n'] + [''] * 28))
+    one('4-3-score-sheet', message(4, 3, sheet))
+    one('4-4-current-exercise', message(4, 4, struct.pack('>H', 3)))
+    one('4-5-release-sheet', message(4, 5))
+    one('4-6-close-sheet', message(4, 6))
+    one('4-7-exercise-marks', message(4, 7, struct.pack('>iiiHBBB3x', 20, 50, 0, 101, 2, 1, 0) + bytes([1, 0, 1, 0, 10])
+                                       + b'\0' * 3), src=JURY, src_sub=1)
+    one('4-8-full-judgement', message(4, 8, full_judgement(101)), src=JURY, src_sub=2)
+    one('4-9-starter-response', message(4, 9, struct.pack('>iHBB', 123456, 101, 1, 7) + text_field('schon gewertet', 256)),
+        src=JURY, src_sub=3)
+    one('4-10-status-request', message(4, 10))
+    one('5-1-whole-sheet-one-jury', whole_sheet(101, 1))
+    one('5-1-whole-sheet-three-juries', whole_sheet(101, 3))
+    # The sheet's size check: 284 bytes and 244 per jury, at most three.
+    one('5-1-whole-sheet-bad-size', whole_sheet(101, 1) + b'\0' * 10)
+    one('5-2-all-judges', message(5, 2, jury_names('Ann', 'Sam', 'Otto') + jury_names('Bea', 'Tom', 'Otto')
+                                  + jury_names('Cem', 'Uli', 'Otto')), src=OFFICE)
+    one('5-3-text', message(5, 3, bytes([10, 11, 12, 2]) + 'Grüße'.encode('utf-8') + b'\0'), src=OFFICE)
+    put('fuzz_datagram', 'seed-unknown-messages.bin',
+        b''.join(record(header(DATA, message(g, sub))) for g, sub in ((1, 9), (2, 99), (3, 9), (4, 99), (5, 9), (9, 1)))
+        + record(header(DATA, b'\x02')))
+    # The transport's packets: PING, the answer PONG, an ACK, the statistic
+    # of a station and its SHUTDOWN, and a type it does not know.
+    ping = struct.pack('<II', 1767225600, 0) + text_field('office', 60)
+    statistic = b''.join(struct.pack('>III9H', 0x31000000 + k, 100, 50, 20, 10, 5, 1, 0, 0, 7, 0, 3)
+                         for k in range(2))
+    put('fuzz_datagram', 'seed-transport-packets.bin',
+        record(header(PING, ping, src=OFFICE)) + record(header(PONG, ping + struct.pack('<I', 0x0100007F), src=OFFICE))
+        + record(header(DATA, message(1, 2), src=OFFICE)) + record(header(ACK, b'', src=OFFICE))
+        + record(header(STATISTIC, statistic, src=OFFICE)) + record(header(SHUTDOWN, b'', src=OFFICE))
+        + record(header(9, b'', src=OFFICE)))
 
 
 # ------------------------------------------------------------ relay records
@@ -287,6 +644,13 @@ def relay():
 
 
 if __name__ == '__main__':
+    if sys.argv[1:2] == ['parts']:
+        for path in sys.argv[2:]:
+            with open(path, 'rb') as f:
+                framed = parts(f.read())
+            with open(os.path.splitext(path)[0] + '.parts', 'wb') as f:
+                f.write(framed)
+        sys.exit(0)
     which = sys.argv[1:] or ['registrations', 'workbooks', 'datagrams', 'relay']
     for name in which:
         globals()[name]()
