@@ -165,6 +165,21 @@ def hidden_encoding_and_attributes():
         put(target, 'attributes-2000' + ext,
             pack(b'<?xml version="1.0"?><' + root + b'><Starter '
                  + b' '.join(b'a%d=""' % i for i in range(2000)) + b'/></' + root + b'>'))
+        # Hostile: an entity declared under XML 1.1, which a check that read
+        # only 1.0 declarations let through.
+        put(target, 'entity-xml11' + ext,
+            pack(b'<?xml version="1.1"?><!DOCTYPE ' + root + b' [<!ENTITY e "' + b'x' * 400 + b'">]><' + root
+                 + b'>' + b'&e;' * 50 + b'</' + root + b'>'))
+    # Hostile: an entity of nested elements whose value holds a control
+    # character, used 200 times (a check that stopped at the character never
+    # saw the declaration, and the parser ran out of stack).
+    put('fuzz_suitexml', 'entity-control-char-nesting.xml',
+        b'<?xml version="1.0" encoding="UTF-8"?><!DOCTYPE Meldung [<!ENTITY e "' + b'<a>' * 400
+        + b'\x01">]><Meldung>' + b'&e;' * 200 + b'</Meldung>')
+    # Hostile: UTF-16LE without a byte-order mark whose first characters are
+    # the bytes of "<!--" read as ASCII, then elements nested 1,000 deep.
+    put('fuzz_suitexml', 'utf16le-unmarked-deep1000.xml',
+        '<Meldung>\u213c\u2d2d'.encode('utf-16-le') + '<a>'.encode('utf-16-le') * 1000)
 
 
 # ------------------------------------------------------------ workbooks

@@ -356,6 +356,15 @@ private slots:
         QTest::newRow("suite xml, an entity in XML 1.1")
             << "suite" << "entity-11.xml" << "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" + entity + uses
             << entities;
+        // A control character in the entity's value: a check that stops at
+        // the first character XML does not allow never saw the declaration,
+        // while the parser took the file and nested the elements the entity
+        // holds once per use.
+        QTest::newRow("suite xml, an entity of nested elements holding a control character")
+            << "suite" << "entity-control.xml"
+            << declaring("UTF-8") + "<!DOCTYPE Meldung [<!ENTITY e \"" + QByteArray("<a>").repeated(400)
+                   + "\x01\">]>\n<Meldung>" + QByteArray("&e;").repeated(200) + "</Meldung>\n"
+            << entities;
         QTest::newRow("suite xqz, an entity in UTF-16")
             << "suite" << "entity-utf16.xqz"
             << qCompress(encoded(declaring("UTF-16") + "\n" + entity + uses, "UTF-16LE", "\xff\xfe"), 9)
