@@ -37,9 +37,10 @@ public:
     QString errorText() const { return m_error; }
 
     // Limits for workbooks from outside.
-    static constexpr qint64 maxPartSize = 64 * 1024 * 1024; // bytes of one stream or package part
+    static constexpr qint64 maxPartSize = 32 * 1024 * 1024;    // bytes of one stream or package part
     static constexpr qint64 maxWorkbookSize = 2 * maxPartSize; // bytes of the parts of a package together
-    static constexpr int maxCells = 2000000;                // cells of the whole workbook
+    static constexpr int maxCells = 500000;                    // cells of the whole workbook
+    static constexpr int maxSheets = 10000;                    // sheet entries of a workbook
 
 protected:
     // What the first bytes of a file say it is.

@@ -328,6 +328,10 @@ bool XlsReader::parse(const QByteArray &stream)
             quint8 state, type;
             QString name;
             if (d.u32(offset) && d.u8(state) && d.u8(type) && d.string(1, name)) {
+                if (offsets.size() >= maxSheets) {
+                    m_error = QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets);
+                    return false;
+                }
                 offsets.append(offset);
                 ListedSheet sheet;
                 sheet.name = name;
