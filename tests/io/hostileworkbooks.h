@@ -182,6 +182,8 @@ struct WorkbookParts
     int sharedStringsRelationships = 1; // relationships naming each of them
     QByteArray styles;                  // a styles part (none when empty)
     int stylesRelationships = 1;
+    int workbookPadding = 0;      // blanks after the sheet entries
+    int relationshipsPadding = 0; // blanks after the workbook's relationships
 
     QString write(const QString &file) const
     {
@@ -227,24 +229,29 @@ struct WorkbookParts
                                    "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"));
         parts.append(qMakePair(QStringLiteral("xl/workbook.xml"),
                                "<?xml version=\"1.0\"?><workbook xmlns=\"" + QByteArray(spreadsheetNs) +
-                                   "\" xmlns:r=\"" + rel + "\"><sheets>" + entries + "</sheets></workbook>"));
+                                   "\" xmlns:r=\"" + rel + "\"><sheets>" + entries +
+                                   QByteArray(workbookPadding, ' ') + "</sheets></workbook>"));
         parts.append(qMakePair(QStringLiteral("xl/_rels/workbook.xml.rels"),
                                "<?xml version=\"1.0\"?><Relationships xmlns=\"" + relsNs + "\">" + rels +
-                                   "</Relationships>"));
+                                   QByteArray(relationshipsPadding, ' ') + "</Relationships>"));
         return zipParts(file, parts);
     }
 };
 
 // The hostile shapes of XLSX packages, each holding 7 in A1 of its one sheet
-// where it is read at all.
+// where it is read at all. Each has a harmless twin (twin = true): the same
+// bytes as blanks where the hostile one has its markup, one sheet entry, one
+// relationship or one cell, so that both expand to about the same size.
 
 // A1 carries the given number of attributes besides its reference; in
 // UTF-16 (with a byte-order mark) when asked.
-inline QString manyAttributesXlsx(const QString &file, int attributes, bool utf16 = false)
+inline QString manyAttributesXlsx(const QString &file, int attributes, bool utf16 = false, bool twin = false)
 {
     QByteArray list;
     for (int i = 0; i < attributes; ++i)
         list += " a" + QByteArray::number(i) + "=\"0\"";
+    if (twin)
+        list.fill(' ');
     WorkbookParts parts;
     QByteArray sheet = worksheetXml("<row r=\"1\"><c r=\"A1\"" + list + "><v>7</v></c></row>");
     if (utf16) {
@@ -260,35 +267,43 @@ inline QString manyAttributesXlsx(const QString &file, int attributes, bool utf1
 
 // A worksheet whose sheet data opens elements the given number of levels
 // deep and never closes them.
-inline QString deepWorksheetXlsx(const QString &file, int depth)
+inline QString deepWorksheetXlsx(const QString &file, int depth, bool twin = false)
 {
     WorkbookParts parts;
-    parts.worksheets = {QByteArray("<?xml version=\"1.0\"?><worksheet xmlns=\"") + spreadsheetNs +
-                        "\"><sheetData>" + QByteArray("<a>").repeated(depth)};
+    if (twin)
+        parts.worksheets = {
+            worksheetXml(QByteArray(3 * depth, ' ') + "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")};
+    else
+        parts.worksheets = {QByteArray("<?xml version=\"1.0\"?><worksheet xmlns=\"") + spreadsheetNs +
+                            "\"><sheetData>" + QByteArray("<a>").repeated(depth)};
     return parts.write(file);
 }
 
 // A shared-strings part of one string whose elements go on the given number
 // of levels deep, never closed.
-inline QString deepSharedStringsXlsx(const QString &file, int depth)
+inline QString deepSharedStringsXlsx(const QString &file, int depth, bool twin = false)
 {
     WorkbookParts parts;
-    parts.sharedStrings = {QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs +
-                           "\"><si><t>x</t></si>" + QByteArray("<a>").repeated(depth)};
+    parts.sharedStrings = {
+        QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs + "\"><si><t>x</t></si>" +
+        (twin ? QByteArray(3 * depth, ' ') + "</sst>" : QByteArray("<a>").repeated(depth))};
     return parts.write(file);
 }
 
 // The given number of sheet entries naming the one worksheet part.
-inline QString manySheetsXlsx(const QString &file, int sheets)
+inline QString manySheetsXlsx(const QString &file, int sheets, bool twin = false)
 {
     WorkbookParts parts;
-    parts.sheets = sheets;
+    parts.sheets = twin ? 1 : sheets;
+    if (twin)
+        parts.workbookPadding = 46 * sheets;
     return parts.write(file);
 }
 
 // A shared-strings part and a styles part (each padded with the given
 // number of blanks) named by the given number of relationships each.
-inline QString manyRelationshipsXlsx(const QString &file, int relationships, int padding = 32768)
+inline QString manyRelationshipsXlsx(const QString &file, int relationships, int padding = 32768,
+                                     bool twin = false)
 {
     WorkbookParts parts;
     parts.sharedStrings = {QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs +
@@ -298,12 +313,16 @@ inline QString manyRelationshipsXlsx(const QString &file, int relationships, int
                    "\"><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>" + QByteArray(padding, ' ') +
                    "</styleSheet>";
     parts.stylesRelationships = relationships;
+    if (twin) {
+        parts.sharedStringsRelationships = parts.stylesRelationships = 1;
+        parts.relationshipsPadding = 250 * relationships;
+    }
     return parts.write(file);
 }
 
 // A worksheet of the given number of number cells (without references, 16,384
 // to a row), the first of them 7 in A1.
-inline QString manyCellsXlsx(const QString &file, int cells)
+inline QString manyCellsXlsx(const QString &file, int cells, bool twin = false)
 {
     constexpr int perRow = 16384;
     const QByteArray cell = "<c><v>7</v></c>";
@@ -311,6 +330,8 @@ inline QString manyCellsXlsx(const QString &file, int cells)
     rows.reserve(cells * cell.size() + (cells / perRow + 1) * 11);
     for (int done = 0; done < cells; done += perRow)
         rows += "<row>" + cell.repeated(qMin(perRow, cells - done)) + "</row>";
+    if (twin)
+        rows = QByteArray(rows.size(), ' ') + "<row>" + cell + "</row>";
     WorkbookParts parts;
     parts.worksheets = {worksheetXml(rows)};
     return parts.write(file);
