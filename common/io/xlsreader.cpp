@@ -246,15 +246,15 @@ bool readWorkbookStream(const QString &fileName, bool compoundSignature, QByteAr
         return false;
     }
     const gsf_off_t size = gsf_input_size(workbook);
-    bool ok = size > 0 && size <= ExcelReader::maxPartSize;
+    bool ok = size > 0 && size <= ExcelReader::maxStreamSize;
     if (ok) {
         stream.resize(int(size));
         ok = gsf_input_read(workbook, size_t(size), reinterpret_cast<guint8 *>(stream.data())) != nullptr;
     }
     g_object_unref(workbook);
     if (!ok)
-        error = size > ExcelReader::maxPartSize ? QStringLiteral("workbook stream too large")
-                                                : QStringLiteral("cannot read the workbook stream");
+        error = size > ExcelReader::maxStreamSize ? QStringLiteral("workbook stream too large")
+                                                  : QStringLiteral("cannot read the workbook stream");
     return ok;
 }
 }

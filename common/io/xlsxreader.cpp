@@ -262,7 +262,11 @@ public:
                         .arg(name, QString::fromUtf8(zip_strerror(m_zip)));
             return false;
         }
+        // Room for the whole text at once: growing it step by step would
+        // hold old and new copies together. The directory's size is only
+        // believed up to the limit.
         text.clear();
+        text.reserve(int(qMin(declaredSize(name), ExcelReader::maxPartSize)));
         scan.countElementsInto(&m_elements);
         std::unique_ptr<QTextDecoder> decoder;
         qint64 size = 0;

@@ -12,9 +12,10 @@
 // before the parser reads it: a part with an element of more than
 // maxAttributes attributes, elements nested more than maxDepth deep, or a
 // DTD is refused there, and so are workbooks of more than maxElements
-// elements, maxCells cells holding something or as many strings. Parts larger than maxPartSize,
-// packages whose parts expand to more than maxWorkbookSize together and
-// workbooks of more than maxSheets sheets are refused too.
+// elements, or of more than maxCells cells holding something or strings.
+// Parts larger than maxPartSize, packages whose parts expand to more than
+// maxWorkbookSize together and workbooks of more than maxSheets sheets are
+// refused too.
 // After load() the sheet that the file marks as active is current.
 class XlsxReader : public SheetListReader
 {

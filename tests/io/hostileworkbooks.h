@@ -115,7 +115,7 @@ inline QString sheetEntriesXls(const QString &file, int entries, int step, int f
 
 // An XLSX package of the given number of sheets naming distinct parts among
 // them, each part holding 7 in A1 after the given number of blanks.
-inline QString sharedPartsXlsx(const QString &file, int sheets, int distinct, int blanks = 16 << 20)
+inline QString sharedPartsXlsx(const QString &file, int sheets, int distinct, int blanks = 8 << 20)
 {
     const QString sheetXml =
         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>{blanks}<row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>";

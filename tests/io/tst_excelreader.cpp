@@ -728,7 +728,7 @@ private slots:
         loadHostile<XlsReader>(sheetEntriesXls(path("entries.xls"), entries, step), entries, refusal);
     }
 
-    // Sheets that name one part (16 MiB of blanks between its rows) share
+    // Sheets that name one part (8 MiB of blanks between its rows) share
     // one read of it; parts that expand past the limit together are refused
     // before they are read.
     void xlsxSharedParts_data()
