@@ -1,5 +1,6 @@
 #pragma once
 
+#include "excelreader.h"
 #include "testenv.h"
 #include "workbookoracle.h"
 
@@ -239,9 +240,14 @@ struct WorkbookParts
 };
 
 // The hostile shapes of XLSX packages, each holding 7 in A1 of its one sheet
-// where it is read at all. Each has a harmless twin (twin = true): the same
-// bytes as blanks where the hostile one has its markup, one sheet entry, one
-// relationship or one cell, so that both expand to about the same size.
+// where it is read at all. Each has a harmless twin (twin = true): blanks
+// where the hostile one has its markup (as many, up to half the part limit),
+// one sheet entry, one relationship or one cell, so that both expand to
+// about the same size where the limits let them.
+inline QByteArray twinBlanks(qint64 size)
+{
+    return QByteArray(int(qMin<qint64>(size, ExcelReader::maxPartSize / 2)), ' ');
+}
 
 // A1 carries the given number of attributes besides its reference; in
 // UTF-16 (with a byte-order mark) when asked.
@@ -272,7 +278,7 @@ inline QString deepWorksheetXlsx(const QString &file, int depth, bool twin = fal
     WorkbookParts parts;
     if (twin)
         parts.worksheets = {
-            worksheetXml(QByteArray(3 * depth, ' ') + "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")};
+            worksheetXml(twinBlanks(3 * qint64(depth)) + "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")};
     else
         parts.worksheets = {QByteArray("<?xml version=\"1.0\"?><worksheet xmlns=\"") + spreadsheetNs +
                             "\"><sheetData>" + QByteArray("<a>").repeated(depth)};
@@ -286,7 +292,7 @@ inline QString deepSharedStringsXlsx(const QString &file, int depth, bool twin =
     WorkbookParts parts;
     parts.sharedStrings = {
         QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs + "\"><si><t>x</t></si>" +
-        (twin ? QByteArray(3 * depth, ' ') + "</sst>" : QByteArray("<a>").repeated(depth))};
+        (twin ? twinBlanks(3 * qint64(depth)) + "</sst>" : QByteArray("<a>").repeated(depth))};
     return parts.write(file);
 }
 
@@ -331,7 +337,7 @@ inline QString manyCellsXlsx(const QString &file, int cells, bool twin = false)
     for (int done = 0; done < cells; done += perRow)
         rows += "<row>" + cell.repeated(qMin(perRow, cells - done)) + "</row>";
     if (twin)
-        rows = QByteArray(rows.size(), ' ') + "<row>" + cell + "</row>";
+        rows = twinBlanks(rows.size()) + "<row>" + cell + "</row>";
     WorkbookParts parts;
     parts.worksheets = {worksheetXml(rows)};
     return parts.write(file);
