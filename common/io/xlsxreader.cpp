@@ -38,12 +38,14 @@ class MarkupScan
 {
 public:
     // Counting: the local name of the elements counted (empty: none), whether
-    // an empty element (<c/>) counts, the total and the refusal past it.
+    // an empty element (<c/>) counts, the total, its limit and the refusal
+    // past it.
     struct Count
     {
         QString name;
         bool empty = true;
         qint64 *total = nullptr;
+        qint64 limit = 0;
         QString tooMany;
     };
 
@@ -175,7 +177,7 @@ private:
             return;
         }
         if (m_count.total && (!empty || m_count.empty) && m_name == m_count.name &&
-            ++*m_count.total > ExcelReader::maxCells)
+            ++*m_count.total > m_count.limit)
             m_error = m_count.tooMany;
     }
 
@@ -624,7 +626,10 @@ bool XlsxReader::loadPackage(const QString &fileName)
     int active = 0;
     bool base1904 = false;
     {
-        MarkupScan scan(workbookPart);
+        qint64 sheets = 0;
+        MarkupScan scan(workbookPart,
+                        {QStringLiteral("sheet"), true, &sheets, maxSheets,
+                         QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets)});
         if (!package.read(workbookPart, text, scan, m_error))
             return false;
         SafeXml xml(text);
@@ -632,10 +637,6 @@ bool XlsxReader::loadPackage(const QString &fileName)
         while (xml.nextStart()) {
             const auto attributes = xml.attributes();
             if (xml.name() == QLatin1String("sheet")) {
-                if (entries.size() >= maxSheets) {
-                    m_error = QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets);
-                    return false;
-                }
                 QString id;
                 for (const auto &a : attributes)
                     if (a.name() == QLatin1String("id"))
@@ -681,7 +682,7 @@ bool XlsxReader::loadPackage(const QString &fileName)
     if (!sharedPart.isEmpty()) {
         qint64 strings = 0;
         MarkupScan scan(sharedPart,
-                        {QStringLiteral("si"), true, &strings, QStringLiteral("too many strings")});
+                        {QStringLiteral("si"), true, &strings, maxCells, QStringLiteral("too many strings")});
         if (!package.read(sharedPart, text, scan, m_error))
             return false;
         SafeXml xml(text);
@@ -768,8 +769,8 @@ bool XlsxReader::loadPackage(const QString &fileName)
             sheet.columns = m_sheetList.at(done.value()).columns;
         } else if (sheet.worksheet) {
             readParts.insert(r.target, m_sheets.size());
-            MarkupScan scan(r.target,
-                            {QStringLiteral("c"), false, &cellCount, QStringLiteral("too many cells")});
+            MarkupScan scan(r.target, {QStringLiteral("c"), false, &cellCount, maxCells,
+                                       QStringLiteral("too many cells")});
             if (!package.read(r.target, text, scan, m_error) ||
                 !readWorksheet(text, context, cells, sheet.rows, sheet.columns, m_error))
                 return false;
