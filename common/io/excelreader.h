@@ -37,9 +37,14 @@ public:
     QString errorText() const { return m_error; }
 
     // Limits for workbooks from outside.
-    static constexpr qint64 maxPartSize = 64 * 1024 * 1024; // bytes of one stream or package part
+    // A package's parts expand from compressed data: a small file of large
+    // parts would take far more memory than its size. The XLS workbook
+    // stream is as large as the file.
+    static constexpr qint64 maxPartSize = 16 * 1024 * 1024;    // bytes of one package part
     static constexpr qint64 maxWorkbookSize = 2 * maxPartSize; // bytes of the parts of a package together
-    static constexpr int maxCells = 2000000;                // cells of the whole workbook
+    static constexpr qint64 maxStreamSize = 64 * 1024 * 1024;  // bytes of an XLS workbook stream
+    static constexpr int maxCells = 500000;                    // cells of the whole workbook
+    static constexpr int maxSheets = 10000;                    // sheet entries of a workbook
 
 protected:
     // What the first bytes of a file say it is.

@@ -79,7 +79,6 @@ QVariant WorkbookDate::fromSerial(double serial, bool base1904)
     constexpr double limit = 2958466;
     if (!std::isfinite(serial) || std::fabs(serial) >= limit)
         return QVariant();
-    const QDate base = base1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     qint64 days = qint64(std::floor(serial));
     qint64 msecs = qint64(std::llround((serial - double(days)) * 86400000.0));
     if (msecs >= 86400000) {
@@ -89,8 +88,16 @@ QVariant WorkbookDate::fromSerial(double serial, bool base1904)
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
     if (serial < 1 && serial >= 0 && !base1904)
         return time;
-    const QDate date = base.addDays(days);
+    QDate date;
+    if (base1904)
+        date = QDate(1904, 1, 1).addDays(days);
+    else if (days >= 1 && days < 60)
+        date = QDate(1899, 12, 31).addDays(days); // before the fictitious 29 February 1900
+    else if (days == 60)
+        date = QDate(1900, 2, 28); // the fictitious 29 February 1900
+    else
+        date = QDate(1899, 12, 30).addDays(days);
     if (msecs == 0)
         return date;
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }

@@ -246,15 +246,15 @@ bool readWorkbookStream(const QString &fileName, bool compoundSignature, QByteAr
         return false;
     }
     const gsf_off_t size = gsf_input_size(workbook);
-    bool ok = size > 0 && size <= ExcelReader::maxPartSize;
+    bool ok = size > 0 && size <= ExcelReader::maxStreamSize;
     if (ok) {
         stream.resize(int(size));
         ok = gsf_input_read(workbook, size_t(size), reinterpret_cast<guint8 *>(stream.data())) != nullptr;
     }
     g_object_unref(workbook);
     if (!ok)
-        error = size > ExcelReader::maxPartSize ? QStringLiteral("workbook stream too large")
-                                                : QStringLiteral("cannot read the workbook stream");
+        error = size > ExcelReader::maxStreamSize ? QStringLiteral("workbook stream too large")
+                                                  : QStringLiteral("cannot read the workbook stream");
     return ok;
 }
 }
@@ -328,6 +328,10 @@ bool XlsReader::parse(const QByteArray &stream)
             quint8 state, type;
             QString name;
             if (d.u32(offset) && d.u8(state) && d.u8(type) && d.string(1, name)) {
+                if (offsets.size() >= maxSheets) {
+                    m_error = QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets);
+                    return false;
+                }
                 offsets.append(offset);
                 ListedSheet sheet;
                 sheet.name = name;

@@ -9,7 +9,9 @@
 // compound file with libgsf and its records are walked here, every walk
 // bounded by the stream (record lengths, CONTINUE chains, string counts);
 // each sheet is walked once however many entries name it, and sheets whose
-// walks overlap beyond twice the stream are refused.
+// walks overlap beyond twice the stream are refused, as are workbooks of
+// more than maxSheets sheet entries or maxCells cells (both counted as the
+// records are walked).
 // After load() no sheet is current until selectSheet() succeeds.
 class XlsReader : public SheetListReader
 {

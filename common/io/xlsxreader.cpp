@@ -6,14 +6,18 @@
 #include <QDebug>
 #include <QFile>
 #include <QSet>
+#include <QTextCodec>
 #include <QXmlStreamReader>
+#include <memory>
 #include <zip.h>
 
 namespace {
 
+// Columns run below maxColumns, so that every cell of a sheet has a key of
+// its own and the keys of neighbouring cells spread over the hash.
 quint64 cellKey(int row, int column)
 {
-    return (quint64(quint32(row)) << 32) | quint32(column);
+    return quint64(quint32(row)) * XlsxReader::maxColumns + quint32(column);
 }
 
 QString tooLargeWorkbook()
@@ -22,8 +26,177 @@ QString tooLargeWorkbook()
         .arg(ExcelReader::maxWorkbookSize >> 20);
 }
 
+// Checks the markup of an XML part as its text is read, before any parser
+// sees it: an element with more attributes, or nesting deeper, than any part
+// of a workbook has is refused when it is reached (the stream reader takes
+// time quadratic in the attributes of one element, and memory for every
+// open element), and so is a DTD. Where asked, it counts the elements of
+// one name into a total that several parts share, and refuses the part
+// once the total passes its limit. Comments, processing instructions and
+// CDATA sections are skipped; quoted attribute values may hold '>' and '='.
+class MarkupScan
+{
+public:
+    // Counting: the local name of the elements counted (empty: none), whether
+    // an empty element (<c/>) counts, the total, its limit and the refusal
+    // past it.
+    struct Count
+    {
+        QString name;
+        bool empty = true;
+        qint64 *total = nullptr;
+        qint64 limit = 0;
+        QString tooMany;
+    };
+
+    explicit MarkupScan(const QString &part)
+        : m_part(part)
+    {
+    }
+    MarkupScan(const QString &part, const Count &count)
+        : m_part(part)
+        , m_count(count)
+    {
+    }
+
+    // false with the reason once the text read so far is refused.
+    bool feed(const QChar *c, const QChar *const end)
+    {
+        for (; c != end && m_error.isEmpty(); ++c) {
+            const char16_t u = c->unicode();
+            switch (m_state) {
+            case Text:
+                if (u == '<')
+                    m_state = Open;
+                break;
+            case Open:
+                if (u == '/') {
+                    m_state = EndTag;
+                } else if (u == '?') {
+                    m_state = Instruction;
+                    m_last = 0;
+                } else if (u == '!') {
+                    m_state = Declaration;
+                    m_bang.clear();
+                } else {
+                    m_state = Name;
+                    m_name = QString(*c);
+                    m_attributes = 0;
+                    m_slash = false;
+                }
+                break;
+            case Name:
+                if (u == ' ' || u == '\t' || u == '\r' || u == '\n') {
+                    m_state = Tag;
+                } else if (u == '>') {
+                    startTag(false);
+                    m_state = Text;
+                } else if (u == '/') {
+                    m_state = Tag;
+                    m_slash = true;
+                } else if (u == ':') {
+                    m_name.clear(); // the local name follows the prefix
+                } else if (m_name.size() < 16) {
+                    m_name += *c;
+                }
+                break;
+            case Tag:
+                if (u == '"' || u == '\'') {
+                    m_quote = u;
+                    m_state = Quoted;
+                } else if (u == '=') {
+                    if (++m_attributes > XlsxReader::maxAttributes)
+                        m_error = QStringLiteral("part %1: an element has more than %2 attributes")
+                                      .arg(m_part)
+                                      .arg(XlsxReader::maxAttributes);
+                } else if (u == '>') {
+                    startTag(m_slash);
+                    m_state = Text;
+                }
+                if (u != ' ' && u != '\t' && u != '\r' && u != '\n')
+                    m_slash = u == '/';
+                break;
+            case Quoted:
+                if (u == m_quote)
+                    m_state = Tag;
+                break;
+            case EndTag:
+                if (u == '>') {
+                    m_depth = qMax(0, m_depth - 1);
+                    m_state = Text;
+                }
+                break;
+            case Instruction:
+                if (u == '>' && m_last == '?')
+                    m_state = Text;
+                m_last = u;
+                break;
+            case Declaration:
+                m_bang += *c;
+                if (m_bang == QLatin1String("--")) {
+                    m_state = Comment;
+                    m_last = m_before = 0;
+                } else if (m_bang == QLatin1String("[CDATA[")) {
+                    m_state = CData;
+                    m_last = m_before = 0;
+                } else if (!QStringLiteral("--").startsWith(m_bang) &&
+                           !QStringLiteral("[CDATA[").startsWith(m_bang)) {
+                    // A document type declaration, which no workbook part has.
+                    m_error = QStringLiteral("DTD or entity refused");
+                }
+                break;
+            case Comment:
+            case CData:
+                if (u == '>' && m_last == m_before && m_last == (m_state == Comment ? '-' : ']'))
+                    m_state = Text;
+                m_before = m_last;
+                m_last = u;
+                break;
+            }
+        }
+        return m_error.isEmpty();
+    }
+    QString error() const { return m_error; }
+    // Where the elements of every part of the workbook are counted.
+    void countElementsInto(qint64 *total) { m_elements = total; }
+
+private:
+    enum State { Text, Open, Name, Tag, Quoted, EndTag, Instruction, Declaration, Comment, CData };
+
+    void startTag(bool empty)
+    {
+        if (m_elements && ++*m_elements > XlsxReader::maxElements) {
+            m_error = QStringLiteral("the workbook's parts hold more than %1 elements")
+                          .arg(XlsxReader::maxElements);
+            return;
+        }
+        if (!empty && ++m_depth > XlsxReader::maxDepth) {
+            m_error = QStringLiteral("part %1: elements nested more than %2 deep")
+                          .arg(m_part)
+                          .arg(XlsxReader::maxDepth);
+            return;
+        }
+        if (m_count.total && (!empty || m_count.empty) && m_name == m_count.name &&
+            ++*m_count.total > m_count.limit)
+            m_error = m_count.tooMany;
+    }
+
+    QString m_part;
+    Count m_count;
+    qint64 *m_elements = nullptr;
+    QString m_error;
+    State m_state = Text;
+    QString m_name; // the local name of the start tag being read, cut short
+    QString m_bang; // what follows "<!" so far
+    int m_attributes = 0;
+    int m_depth = 0;
+    bool m_slash = false; // the last character of the tag so far was '/'
+    char16_t m_quote = 0;
+    char16_t m_last = 0, m_before = 0;
+};
+
 // The parts of one open package, each read whole and size-checked, alone
-// and together.
+// and together, and decoded as it is read.
 class Package
 {
 public:
@@ -71,9 +244,14 @@ public:
     // Bytes that the parts read so far expanded to.
     qint64 bytesRead() const { return m_bytesRead; }
 
-    // false when the part is missing, unreadable or too large, or when the
-    // parts read so far together would grow too large with it.
-    bool read(const QString &name, QByteArray &data, QString &error) const
+    // The text of the part into text, its markup checked by scan as it is
+    // decoded. A part is UTF-8 or, with a byte-order mark or a first '<' of
+    // two bytes, UTF-16, as the package format allows; an encoding that its
+    // XML declaration names does not change that, so the parser reads the
+    // very characters that the scan checked. false when the part is missing,
+    // unreadable, too large, wrongly encoded or refused by the scan, or when
+    // the parts read so far together would grow too large with it.
+    bool read(const QString &name, QString &text, MarkupScan &scan, QString &error) const
     {
         const QByteArray path = pathOf(name);
         if (zip_name_locate(m_zip, path.constData(), 0) < 0) {
@@ -86,11 +264,19 @@ public:
                         .arg(name, QString::fromUtf8(zip_strerror(m_zip)));
             return false;
         }
-        data.clear();
+        // Room for the whole text at once: growing it step by step would
+        // hold old and new copies together. The directory's size is only
+        // believed up to the limit.
+        text.clear();
+        text.reserve(int(qMin(declaredSize(name), ExcelReader::maxPartSize)));
+        scan.countElementsInto(&m_elements);
+        std::unique_ptr<QTextDecoder> decoder;
+        qint64 size = 0;
         char buffer[65536];
         zip_int64_t n;
         while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
-            if (data.size() + n > ExcelReader::maxPartSize) {
+            size += n;
+            if (size > ExcelReader::maxPartSize) {
                 zip_fclose(file);
                 error = QStringLiteral("part %1 is too large").arg(name);
                 return false;
@@ -101,7 +287,20 @@ public:
                 error = tooLargeWorkbook();
                 return false;
             }
-            data.append(buffer, int(n));
+            if (!decoder)
+                decoder.reset(codecOf(buffer, n)->makeDecoder());
+            const int from = text.size();
+            text += decoder->toUnicode(buffer, int(n));
+            if (decoder->hasFailure()) {
+                zip_fclose(file);
+                error = QStringLiteral("part %1 holds incorrectly encoded text").arg(name);
+                return false;
+            }
+            if (!scan.feed(text.constData() + from, text.constData() + text.size())) {
+                zip_fclose(file);
+                error = scan.error();
+                return false;
+            }
         }
         if (n < 0)
             error = QStringLiteral("part %1 cannot be read: %2")
@@ -111,6 +310,17 @@ public:
     }
 
 private:
+    // UTF-16 with a byte-order mark or a first '<' of two bytes; else UTF-8.
+    static QTextCodec *codecOf(const char *start, zip_int64_t size)
+    {
+        const auto *b = reinterpret_cast<const uchar *>(start);
+        if (size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == '<' && b[1] == 0)))
+            return QTextCodec::codecForMib(1014); // UTF-16LE
+        if (size >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0 && b[1] == '<')))
+            return QTextCodec::codecForMib(1013); // UTF-16BE
+        return QTextCodec::codecForMib(106);      // UTF-8
+    }
+
     static QByteArray pathOf(const QString &name)
     {
         return name.startsWith(QLatin1Char('/')) ? name.mid(1).toUtf8() : name.toUtf8();
@@ -119,13 +329,18 @@ private:
     zip_t *m_zip = nullptr;
     int m_openError = ZIP_ER_OK;
     mutable qint64 m_bytesRead = 0;
+    mutable qint64 m_elements = 0; // elements of the parts read so far
 };
 
-// A stream reader that refuses DTDs (and with them entity declarations).
+// A stream reader that refuses DTDs (and with them entity declarations). It
+// reads decoded text, so no encoding declaration changes what it reads.
 class SafeXml : public QXmlStreamReader
 {
 public:
-    explicit SafeXml(const QByteArray &data) : QXmlStreamReader(data) {}
+    explicit SafeXml(const QString &text)
+        : QXmlStreamReader(text)
+    {
+    }
     // Next start element (true) or end of the document / error (false).
     bool nextStart()
     {
@@ -199,10 +414,12 @@ struct Relationship
 bool readRelationships(const Package &package, const QString &part,
                        QHash<QString, Relationship> &rels, QString &error)
 {
-    QByteArray data;
-    if (!package.read(relsOf(part), data, error))
+    QString text;
+    MarkupScan scan(relsOf(part));
+    if (!package.read(relsOf(part), text, scan, error))
         return false;
-    SafeXml xml(data);
+    SafeXml xml(text);
+    text.clear();
     while (xml.nextStart())
         if (xml.name() == QLatin1String("Relationship"))
             rels.insert(xml.attributes().value(QLatin1String("Id")).toString(),
@@ -215,6 +432,21 @@ bool readRelationships(const Package &package, const QString &part,
     return true;
 }
 
+// The value of an ISO 8601 date cell. Without an offset it is the wall-clock
+// time the cell shows, held in UTC as serial dates are (WorkbookDate), so
+// that no local zone can shift it or make it invalid; with one it is that
+// moment.
+QDateTime isoDateTime(const QString &value)
+{
+    const QString text = value.trimmed();
+    const int t = text.indexOf(QLatin1Char('T'));
+    if (t < 0)
+        return QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), Qt::UTC);
+    const bool offset = text.endsWith(QLatin1Char('Z')) || text.indexOf(QLatin1Char('+'), t) > 0 ||
+                        text.indexOf(QLatin1Char('-'), t) > 0;
+    return QDateTime::fromString(offset ? text : text + QLatin1Char('Z'), Qt::ISODateWithMs);
+}
+
 // What the cells of a worksheet are read with.
 struct CellContext
 {
@@ -223,15 +455,17 @@ struct CellContext
     bool base1904 = false;
 };
 
-// The cells of one worksheet part into cells, its extent into sheet; false
-// with the reason when the part is refused.
-bool readWorksheet(const QByteArray &data, const CellContext &context, QHash<quint64, QVariant> &cells,
-                   int &rows, int &columns, qint64 &cellCount, QString &error)
+// The cells of one worksheet part's text into cells, its extent into rows
+// and columns; false with the reason when the part is refused. The text has
+// been scanned, its cells counted, as it was read.
+bool readWorksheet(QString &text, const CellContext &context, QHash<quint64, QVariant> &cells, int &rows,
+                   int &columns, QString &error)
 {
     // The last row of a sheet; row numbers beyond it stay just past it, so
     // that a cell placed there is refused.
-    constexpr qint64 rowLimit = 1048576;
-    SafeXml xml(data);
+    constexpr qint64 rowLimit = XlsxReader::maxRows;
+    SafeXml xml(text);
+    text.clear();
     qint64 rowIndex = -1;
     int columnIndex = -1;
     while (xml.nextStart()) {
@@ -262,7 +496,7 @@ bool readWorksheet(const QByteArray &data, const CellContext &context, QHash<qui
             row = r1 - 1;
             column = c - 1;
         }
-        if (row < 0 || row >= rowLimit || column < 0 || column >= 16384) {
+        if (row < 0 || row >= rowLimit || column < 0 || column >= XlsxReader::maxColumns) {
             xml.raiseError(QStringLiteral("cell outside the sheet"));
             break;
         }
@@ -311,7 +545,7 @@ bool readWorksheet(const QByteArray &data, const CellContext &context, QHash<qui
         } else if (type == QLatin1String("b")) {
             value = valueText.trimmed() == QLatin1String("1");
         } else if (type == QLatin1String("d")) {
-            value = QDateTime::fromString(valueText, Qt::ISODateWithMs);
+            value = isoDateTime(valueText);
         } else {
             bool ok = false;
             const double number = valueText.toDouble(&ok);
@@ -322,10 +556,6 @@ bool readWorksheet(const QByteArray &data, const CellContext &context, QHash<qui
         }
         if (!value.isValid())
             continue;
-        if (++cellCount > ExcelReader::maxCells) {
-            error = QStringLiteral("too many cells");
-            return false;
-        }
         cells.insert(cellKey(int(row), column), value);
         rows = qMax(rows, int(row) + 1);
         columns = qMax(columns, column + 1);
@@ -387,9 +617,7 @@ bool XlsxReader::loadPackage(const QString &fileName)
     if (!readRelationships(package, workbookPart, rels, m_error))
         return false;
 
-    QByteArray data;
-    if (!package.read(workbookPart, data, m_error))
-        return false;
+    QString text;
     struct SheetEntry
     {
         QString name, id;
@@ -398,7 +626,14 @@ bool XlsxReader::loadPackage(const QString &fileName)
     int active = 0;
     bool base1904 = false;
     {
-        SafeXml xml(data);
+        qint64 sheets = 0;
+        MarkupScan scan(workbookPart,
+                        {QStringLiteral("sheet"), true, &sheets, maxSheets,
+                         QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets)});
+        if (!package.read(workbookPart, text, scan, m_error))
+            return false;
+        SafeXml xml(text);
+        text.clear();
         while (xml.nextStart()) {
             const auto attributes = xml.attributes();
             if (xml.name() == QLatin1String("sheet")) {
@@ -425,63 +660,78 @@ bool XlsxReader::loadPackage(const QString &fileName)
         return false;
     }
 
+    // The one shared strings part and the one styles part, each read once
+    // however many relationships name it.
+    QString sharedPart, stylesPart;
+    for (const Relationship &r : qAsConst(rels)) {
+        const bool shared = r.type.endsWith(QLatin1String("/sharedStrings"));
+        if (!shared && !r.type.endsWith(QLatin1String("/styles")))
+            continue;
+        QString &part = shared ? sharedPart : stylesPart;
+        if (!part.isEmpty() && part != r.target) {
+            m_error = shared ? QStringLiteral("the workbook names more than one shared strings part")
+                             : QStringLiteral("the workbook names more than one styles part");
+            return false;
+        }
+        part = r.target;
+    }
+
     // Shared strings and the number formats of the cell formats.
     CellContext context;
     context.base1904 = base1904;
-    for (const Relationship &r : qAsConst(rels)) {
-        if (r.type.endsWith(QLatin1String("/sharedStrings"))) {
-            if (!package.read(r.target, data, m_error))
-                return false;
-            SafeXml xml(data);
-            while (xml.nextStart()) {
-                if (xml.name() == QLatin1String("si")) {
-                    if (context.shared.size() >= maxCells) {
-                        m_error = QStringLiteral("too many strings");
-                        return false;
-                    }
-                    context.shared << xml.stringItem();
-                }
+    if (!sharedPart.isEmpty()) {
+        qint64 strings = 0;
+        MarkupScan scan(sharedPart,
+                        {QStringLiteral("si"), true, &strings, maxCells, QStringLiteral("too many strings")});
+        if (!package.read(sharedPart, text, scan, m_error))
+            return false;
+        SafeXml xml(text);
+        text.clear();
+        while (xml.nextStart())
+            if (xml.name() == QLatin1String("si"))
+                context.shared << xml.stringItem();
+        if (xml.hasError()) {
+            m_error = xml.errorString();
+            return false;
+        }
+    }
+    if (!stylesPart.isEmpty()) {
+        MarkupScan scan(stylesPart);
+        if (!package.read(stylesPart, text, scan, m_error))
+            return false;
+        SafeXml xml(text);
+        text.clear();
+        QHash<int, QString> codes;
+        QHash<int, bool> dateFormats; // decided once for every number format in use
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+                xml.raiseError(QStringLiteral("DTD or entity refused"));
+                break;
             }
-            if (xml.hasError()) {
-                m_error = xml.errorString();
-                return false;
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const auto attributes = xml.attributes();
+            if (xml.name() == QLatin1String("numFmt")) {
+                const int id = attributes.value(QLatin1String("numFmtId")).toInt();
+                codes.insert(id, attributes.value(QLatin1String("formatCode")).toString());
+                dateFormats.remove(id);
+            } else if (xml.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+                const int id = attributes.value(QLatin1String("numFmtId")).toInt();
+                auto known = dateFormats.constFind(id);
+                if (known == dateFormats.constEnd())
+                    known = dateFormats.insert(id, WorkbookDate::isDateFormat(id, codes.value(id)));
+                context.dateStyle.append(known.value());
             }
-        } else if (r.type.endsWith(QLatin1String("/styles"))) {
-            if (!package.read(r.target, data, m_error))
-                return false;
-            SafeXml xml(data);
-            QHash<int, QString> codes;
-            QHash<int, bool> dateFormats; // decided once for every number format in use
-            bool inCellXfs = false;
-            while (!xml.atEnd()) {
-                const auto token = xml.readNext();
-                if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-                    xml.raiseError(QStringLiteral("DTD or entity refused"));
-                    break;
-                }
-                if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
-                    inCellXfs = false;
-                if (token != QXmlStreamReader::StartElement)
-                    continue;
-                const auto attributes = xml.attributes();
-                if (xml.name() == QLatin1String("numFmt")) {
-                    const int id = attributes.value(QLatin1String("numFmtId")).toInt();
-                    codes.insert(id, attributes.value(QLatin1String("formatCode")).toString());
-                    dateFormats.remove(id);
-                } else if (xml.name() == QLatin1String("cellXfs")) {
-                    inCellXfs = true;
-                } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
-                    const int id = attributes.value(QLatin1String("numFmtId")).toInt();
-                    auto known = dateFormats.constFind(id);
-                    if (known == dateFormats.constEnd())
-                        known = dateFormats.insert(id, WorkbookDate::isDateFormat(id, codes.value(id)));
-                    context.dateStyle.append(known.value());
-                }
-            }
-            if (xml.hasError()) {
-                m_error = xml.errorString();
-                return false;
-            }
+        }
+        if (xml.hasError()) {
+            m_error = xml.errorString();
+            return false;
         }
     }
 
@@ -502,7 +752,8 @@ bool XlsxReader::loadPackage(const QString &fileName)
         }
     }
 
-    // The sheets, in workbook order.
+    // The sheets, in workbook order. The cells holding something are counted
+    // over all worksheet parts as they are read.
     qint64 cellCount = 0;
     QHash<QString, int> readParts; // a worksheet part -> the first sheet that read it
     for (const SheetEntry &entry : qAsConst(entries)) {
@@ -518,8 +769,10 @@ bool XlsxReader::loadPackage(const QString &fileName)
             sheet.columns = m_sheetList.at(done.value()).columns;
         } else if (sheet.worksheet) {
             readParts.insert(r.target, m_sheets.size());
-            if (!package.read(r.target, data, m_error) ||
-                !readWorksheet(data, context, cells, sheet.rows, sheet.columns, cellCount, m_error))
+            MarkupScan scan(r.target, {QStringLiteral("c"), false, &cellCount, maxCells,
+                                       QStringLiteral("too many cells")});
+            if (!package.read(r.target, text, scan, m_error) ||
+                !readWorksheet(text, context, cells, sheet.rows, sheet.columns, m_error))
                 return false;
         }
         m_sheetList.append(sheet);
@@ -532,14 +785,14 @@ bool XlsxReader::loadPackage(const QString &fileName)
 
 bool XlsxReader::selectSheet(int index)
 {
-    if (index < 0 || index >= m_sheetList.size())
+    if (!SheetListReader::selectSheet(index))
         return false;
-    return selectSheet(m_sheetList.at(index).name);
+    return m_sheetList.at(index).worksheet;
 }
 
 QVariant XlsxReader::cell(int row, int column) const
 {
-    if (!currentWorksheet() || row < 0 || column < 0)
+    if (!currentWorksheet() || row < 0 || column < 0 || row >= maxRows || column >= maxColumns)
         return QVariant();
     return m_sheets.at(m_current).value(cellKey(row, column));
 }

@@ -37,6 +37,28 @@ void compareHostile(const QString &caseName, const QString &label, const QString
         Bench::fail(caseName, QStringLiteral("%1: not read as expected").arg(label));
 }
 
+// Loads a workbook that the reader refuses, and checks the reason.
+template <class Reader> bool refuses(const QString &file, const QString &reason)
+{
+    Reader reader;
+    return !reader.load(file) && reader.errorText() == reason;
+}
+
+void compareRefused(const QString &caseName, const QString &label, const QString &hostile,
+                    const QString &reason, const QString &twin)
+{
+    if (hostile.isEmpty() || twin.isEmpty()) {
+        Bench::fail(caseName, QStringLiteral("%1: workbook not made").arg(label));
+        return;
+    }
+    const Bench::Result result = Bench::compare(
+        caseName, label, QStringLiteral("its harmless twin"),
+        [&] { return refuses<XlsxReader>(hostile, reason); },
+        [&] { return loadsSeven<XlsxReader>(twin, 1); });
+    if (!result.ok)
+        Bench::fail(caseName, QStringLiteral("%1: not refused as expected").arg(label));
+}
+
 } // namespace
 
 // Each hostile workbook of the reader tests against its harmless twin of one
@@ -56,6 +78,35 @@ TAVIX_BENCH(HostileWorkbooks)
     compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX 8000 formats of one long code"),
                                longFormatXlsx(dir + "/longformat.xlsx", 8000), 1,
                                longFormatXlsx(dir + "/oneformat.xlsx", 1));
+
+    // The shapes that small packages take to make a reader slow or large;
+    // each twin has blanks where its hostile one has markup.
+    const QString sheet1 = QStringLiteral("part xl/worksheets/sheet1.xml: ");
+    for (const int attributes : {100000, 400000})
+        compareRefused(
+            caseName, QStringLiteral("XLSX cell of %1 attributes").arg(attributes),
+            manyAttributesXlsx(dir + "/attributes.xlsx", attributes),
+            sheet1 + QStringLiteral("an element has more than %1 attributes").arg(XlsxReader::maxAttributes),
+            manyAttributesXlsx(dir + "/attributestwin.xlsx", attributes, false, true));
+    compareRefused(caseName, QStringLiteral("XLSX worksheet 10 million deep"),
+                   deepWorksheetXlsx(dir + "/deep.xlsx", 10000000),
+                   sheet1 + QStringLiteral("elements nested more than %1 deep").arg(XlsxReader::maxDepth),
+                   deepWorksheetXlsx(dir + "/deeptwin.xlsx", 10000000, true));
+    compareRefused(caseName, QStringLiteral("XLSX shared strings 3 million deep"),
+                   deepSharedStringsXlsx(dir + "/deepstrings.xlsx", 3000000),
+                   QStringLiteral("part xl/sharedStrings1.xml: elements nested more than %1 deep")
+                       .arg(XlsxReader::maxDepth),
+                   deepSharedStringsXlsx(dir + "/deepstringstwin.xlsx", 3000000, true));
+    compareRefused(caseName, QStringLiteral("XLSX 100000 sheet entries"),
+                   manySheetsXlsx(dir + "/sheets.xlsx", 100000),
+                   QStringLiteral("the workbook has more than %1 sheets").arg(ExcelReader::maxSheets),
+                   manySheetsXlsx(dir + "/sheetstwin.xlsx", 100000, true));
+    compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX parts named by 5000 relationships"),
+                               manyRelationshipsXlsx(dir + "/relationships.xlsx", 5000), 1,
+                               manyRelationshipsXlsx(dir + "/relationshipstwin.xlsx", 5000, 32768, true));
+    compareRefused(caseName, QStringLiteral("XLSX 2000001 cells"),
+                   manyCellsXlsx(dir + "/cells.xlsx", 2000001), QStringLiteral("too many cells"),
+                   manyCellsXlsx(dir + "/cellstwin.xlsx", 2000001, true));
 }
 
 // A suite registration document of N registrations, each of a club of its

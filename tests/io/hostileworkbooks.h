@@ -1,16 +1,20 @@
 #pragma once
 
+#include "excelreader.h"
 #include "testenv.h"
 #include "workbookoracle.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <cstring>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
+#include <zip.h>
 
 // Workbooks made byte by byte or by the Python scripts of tests/io/fixtures:
 // BIFF records, OLE2 files around a Workbook stream, minimal XLSX packages,
@@ -112,7 +116,7 @@ inline QString sheetEntriesXls(const QString &file, int entries, int step, int f
 
 // An XLSX package of the given number of sheets naming distinct parts among
 // them, each part holding 7 in A1 after the given number of blanks.
-inline QString sharedPartsXlsx(const QString &file, int sheets, int distinct, int blanks = 16 << 20)
+inline QString sharedPartsXlsx(const QString &file, int sheets, int distinct, int blanks = 8 << 20)
 {
     const QString sheetXml =
         "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>{blanks}<row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>";
@@ -135,6 +139,208 @@ inline QString longFormatXlsx(const QString &file, int formats, int codeLength =
         return QString();
     stylesFile.close();
     return handMadeXlsx(file, sheetXml, 0, "@" + stylesFile.fileName());
+}
+
+// Writes a zip package of the given parts (name and bytes) with libzip; its
+// path, or empty when it could not be written.
+inline QString zipParts(const QString &file, const QVector<QPair<QString, QByteArray>> &parts)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return QString();
+    for (const auto &part : parts) {
+        zip_source_t *source =
+            zip_source_buffer(zip, part.second.constData(), zip_uint64_t(part.second.size()), 0);
+        if (!source || zip_file_add(zip, part.first.toUtf8().constData(), source, ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            zip_discard(zip);
+            return QString();
+        }
+    }
+    return zip_close(zip) == 0 ? file : QString();
+}
+
+constexpr char spreadsheetNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A worksheet part around the given rows.
+inline QByteArray worksheetXml(const QByteArray &rows)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + spreadsheetNs +
+           "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// The parts of a workbook package built in the test, with libzip: sheet
+// entries naming worksheet parts in turn, and optional shared strings and
+// styles parts named by one or many relationships.
+struct WorkbookParts
+{
+    // The worksheet parts; entry i names part i modulo their number.
+    QVector<QByteArray> worksheets{worksheetXml("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")};
+    int sheets = 1;
+    QStringList sheetNames;             // the entries' names; S1, S2 ... where not given
+    QVector<QByteArray> sharedStrings;  // the shared strings parts (none when empty)
+    int sharedStringsRelationships = 1; // relationships naming each of them
+    QByteArray styles;                  // a styles part (none when empty)
+    int stylesRelationships = 1;
+    int workbookPadding = 0;      // blanks after the sheet entries
+    int relationshipsPadding = 0; // blanks after the workbook's relationships
+
+    QString write(const QString &file) const
+    {
+        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        const QByteArray relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+        QByteArray entries, rels;
+        entries.reserve(sheets * 48);
+        for (int i = 0; i < sheets; ++i) {
+            const QString name = i < sheetNames.size() ? sheetNames.at(i) : QStringLiteral("S%1").arg(i + 1);
+            entries += "<sheet name=\"" + name.toUtf8() + "\" sheetId=\"" + QByteArray::number(i + 1) +
+                       "\" r:id=\"rIdW" + QByteArray::number(i % worksheets.size() + 1) + "\"/>";
+        }
+        QVector<QPair<QString, QByteArray>> parts;
+        for (int p = 0; p < worksheets.size(); ++p) {
+            const QByteArray target = "worksheets/sheet" + QByteArray::number(p + 1) + ".xml";
+            rels += "<Relationship Id=\"rIdW" + QByteArray::number(p + 1) + "\" Type=\"" + rel +
+                    "/worksheet\" Target=\"" + target + "\"/>";
+            parts.append(qMakePair("xl/" + QString::fromUtf8(target), worksheets.at(p)));
+        }
+        for (int p = 0; p < sharedStrings.size(); ++p) {
+            const QByteArray target = "sharedStrings" + QByteArray::number(p + 1) + ".xml";
+            for (int i = 0; i < sharedStringsRelationships; ++i)
+                rels += "<Relationship Id=\"rIdS" + QByteArray::number(p + 1) + "_" + QByteArray::number(i) +
+                        "\" Type=\"" + rel + "/sharedStrings\" Target=\"" + target + "\"/>";
+            parts.append(qMakePair("xl/" + QString::fromUtf8(target), sharedStrings.at(p)));
+        }
+        if (!styles.isEmpty()) {
+            for (int i = 0; i < stylesRelationships; ++i)
+                rels += "<Relationship Id=\"rIdY" + QByteArray::number(i) + "\" Type=\"" + rel +
+                        "/styles\" Target=\"styles.xml\"/>";
+            parts.append(qMakePair(QStringLiteral("xl/styles.xml"), styles));
+        }
+        parts.append(
+            qMakePair(QStringLiteral("[Content_Types].xml"),
+                      QByteArray("<?xml version=\"1.0\"?><Types "
+                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                 "content-types\"><Default Extension=\"rels\" "
+                                 "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/"
+                                 "><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>")));
+        parts.append(qMakePair(QStringLiteral("_rels/.rels"),
+                               "<?xml version=\"1.0\"?><Relationships xmlns=\"" + relsNs +
+                                   "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                                   "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"));
+        parts.append(qMakePair(QStringLiteral("xl/workbook.xml"),
+                               "<?xml version=\"1.0\"?><workbook xmlns=\"" + QByteArray(spreadsheetNs) +
+                                   "\" xmlns:r=\"" + rel + "\"><sheets>" + entries +
+                                   QByteArray(workbookPadding, ' ') + "</sheets></workbook>"));
+        parts.append(qMakePair(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                               "<?xml version=\"1.0\"?><Relationships xmlns=\"" + relsNs + "\">" + rels +
+                                   QByteArray(relationshipsPadding, ' ') + "</Relationships>"));
+        return zipParts(file, parts);
+    }
+};
+
+// The hostile shapes of XLSX packages, each holding 7 in A1 of its one sheet
+// where it is read at all. Each has a harmless twin (twin = true): blanks
+// where the hostile one has its markup (as many, up to half the part limit),
+// one sheet entry, one relationship or one cell, so that both expand to
+// about the same size where the limits let them.
+inline QByteArray twinBlanks(qint64 size)
+{
+    return QByteArray(int(qMin<qint64>(size, ExcelReader::maxPartSize / 2)), ' ');
+}
+
+// A1 carries the given number of attributes besides its reference; in
+// UTF-16 (with a byte-order mark) when asked.
+inline QString manyAttributesXlsx(const QString &file, int attributes, bool utf16 = false, bool twin = false)
+{
+    QByteArray list;
+    for (int i = 0; i < attributes; ++i)
+        list += " a" + QByteArray::number(i) + "=\"0\"";
+    if (twin)
+        list.fill(' ');
+    WorkbookParts parts;
+    QByteArray sheet = worksheetXml("<row r=\"1\"><c r=\"A1\"" + list + "><v>7</v></c></row>");
+    if (utf16) {
+        sheet.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+        const QString text = QString::fromUtf8(sheet);
+        sheet = QByteArray("\xFF\xFE");
+        for (const QChar c : text)
+            sheet.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    }
+    parts.worksheets = {sheet};
+    return parts.write(file);
+}
+
+// A worksheet whose sheet data opens elements the given number of levels
+// deep and never closes them.
+inline QString deepWorksheetXlsx(const QString &file, int depth, bool twin = false)
+{
+    WorkbookParts parts;
+    if (twin)
+        parts.worksheets = {
+            worksheetXml(twinBlanks(3 * qint64(depth)) + "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")};
+    else
+        parts.worksheets = {QByteArray("<?xml version=\"1.0\"?><worksheet xmlns=\"") + spreadsheetNs +
+                            "\"><sheetData>" + QByteArray("<a>").repeated(depth)};
+    return parts.write(file);
+}
+
+// A shared-strings part of one string whose elements go on the given number
+// of levels deep, never closed.
+inline QString deepSharedStringsXlsx(const QString &file, int depth, bool twin = false)
+{
+    WorkbookParts parts;
+    parts.sharedStrings = {
+        QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs + "\"><si><t>x</t></si>" +
+        (twin ? twinBlanks(3 * qint64(depth)) + "</sst>" : QByteArray("<a>").repeated(depth))};
+    return parts.write(file);
+}
+
+// The given number of sheet entries naming the one worksheet part.
+inline QString manySheetsXlsx(const QString &file, int sheets, bool twin = false)
+{
+    WorkbookParts parts;
+    parts.sheets = twin ? 1 : sheets;
+    if (twin)
+        parts.workbookPadding = 46 * sheets;
+    return parts.write(file);
+}
+
+// A shared-strings part and a styles part (each padded with the given
+// number of blanks) named by the given number of relationships each.
+inline QString manyRelationshipsXlsx(const QString &file, int relationships, int padding = 32768,
+                                     bool twin = false)
+{
+    WorkbookParts parts;
+    parts.sharedStrings = {QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs +
+                           "\"><si><t>x</t></si>" + QByteArray(padding, ' ') + "</sst>"};
+    parts.sharedStringsRelationships = relationships;
+    parts.styles = QByteArray("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + spreadsheetNs +
+                   "\"><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs>" + QByteArray(padding, ' ') +
+                   "</styleSheet>";
+    parts.stylesRelationships = relationships;
+    if (twin) {
+        parts.sharedStringsRelationships = parts.stylesRelationships = 1;
+        parts.relationshipsPadding = 250 * relationships;
+    }
+    return parts.write(file);
+}
+
+// A worksheet of the given number of number cells (without references, 16,384
+// to a row), the first of them 7 in A1.
+inline QString manyCellsXlsx(const QString &file, int cells, bool twin = false)
+{
+    constexpr int perRow = 16384;
+    const QByteArray cell = "<c><v>7</v></c>";
+    QByteArray rows;
+    rows.reserve(cells * cell.size() + (cells / perRow + 1) * 11);
+    for (int done = 0; done < cells; done += perRow)
+        rows += "<row>" + cell.repeated(qMin(perRow, cells - done)) + "</row>";
+    if (twin)
+        rows = twinBlanks(rows.size()) + "<row>" + cell + "</row>";
+    WorkbookParts parts;
+    parts.worksheets = {worksheetXml(rows)};
+    return parts.write(file);
 }
 
 } // namespace HostileWorkbooks

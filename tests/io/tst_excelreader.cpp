@@ -167,7 +167,8 @@ private slots:
         QTest::newRow("formula, DD.MM.YYYY") << 2 << 3 << QVariant(y2000);
         QTest::newRow("formula, dd.mm.yyyy") << 2 << 4 << QVariant(y2000);
         QTest::newRow("formula, time format") << 2 << 5 << QVariant(QTime(12, 0));
-        QTest::newRow("formula, date-time format") << 2 << 6 << QVariant(QDateTime(y2000, QTime(12, 0)));
+        QTest::newRow("formula, date-time format")
+            << 2 << 6 << QVariant(QDateTime(y2000, QTime(12, 0), Qt::UTC));
         QTest::newRow("formula with a text result") << 2 << 7 << QVariant(QString("Verein ü"));
         // The workbook has a FORMAT record for "General": the formatted result.
         QTest::newRow("formula, general") << 2 << 8 << QVariant(QString("7.5"));
@@ -262,7 +263,8 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("shared string") << 0 << 0 << QVariant("Text ä");
         QTest::newRow("date") << 0 << 1 << QVariant(QDate(2000, 1, 1));
-        QTest::newRow("date-time") << 0 << 2 << QVariant(QDateTime(QDate(2021, 5, 17), QTime(14, 30)));
+        QTest::newRow("date-time") << 0 << 2
+                                   << QVariant(QDateTime(QDate(2021, 5, 17), QTime(14, 30), Qt::UTC));
         QTest::newRow("number") << 0 << 3 << QVariant(12.5);
         QTest::newRow("integer") << 0 << 4 << QVariant(7.0);
         QTest::newRow("boolean") << 0 << 5 << QVariant(true);
@@ -490,7 +492,19 @@ private slots:
         QTest::addColumn<bool>("base1904");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("day") << 36526.0 << false << QVariant(QDate(2000, 1, 1));
-        QTest::newRow("day and time") << 36526.75 << false << QVariant(QDateTime(QDate(2000, 1, 1), QTime(18, 0)));
+        QTest::newRow("day and time")
+            << 36526.75 << false << QVariant(QDateTime(QDate(2000, 1, 1), QTime(18, 0), Qt::UTC));
+        // Serials as spreadsheet programs show them: 1 is 1900-01-01, and
+        // 60, their 29 February 1900 that the calendar does not have, is read
+        // as the last day of that February.
+        QTest::newRow("serial 1") << 1.0 << false << QVariant(QDate(1900, 1, 1));
+        QTest::newRow("serial 1 and a half")
+            << 1.5 << false << QVariant(QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC));
+        QTest::newRow("serial 59") << 59.0 << false << QVariant(QDate(1900, 2, 28));
+        QTest::newRow("serial 60") << 60.0 << false << QVariant(QDate(1900, 2, 28));
+        QTest::newRow("serial 61") << 61.0 << false << QVariant(QDate(1900, 3, 1));
+        QTest::newRow("1904 system, serial 0") << 0.0 << true << QVariant(QDate(1904, 1, 1));
+        QTest::newRow("1904 system, serial 59") << 59.0 << true << QVariant(QDate(1904, 2, 29));
         QTest::newRow("before 1970") << 25568.0 << false << QVariant(QDate(1969, 12, 31));
         QTest::newRow("small number") << 1998.0 << false << QVariant(QDate(1905, 6, 20));
         QTest::newRow("time") << 0.5 << false << QVariant(QTime(12, 0));
@@ -510,6 +524,85 @@ private slots:
         const QVariant value = WorkbookDate::fromSerial(serial, base1904);
         QCOMPARE(value.userType(), expected.userType());
         QCOMPARE(value, expected);
+        if (expected.userType() == QMetaType::QDateTime)
+            QCOMPARE(value.toDateTime().timeSpec(), Qt::UTC);
+    }
+
+    // Early dates written by xlwt and openpyxl read as written (serials 1, 59
+    // and 61).
+    void earlyDates_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QDate>("expected");
+        for (const char *suffix : {"xls", "xlsx"}) {
+            QTest::addRow("%s, 1900-01-01", suffix) << suffix << 13 << QDate(1900, 1, 1);
+            QTest::addRow("%s, 1900-02-28", suffix) << suffix << 14 << QDate(1900, 2, 28);
+            QTest::addRow("%s, 1900-03-01", suffix) << suffix << 15 << QDate(1900, 3, 1);
+        }
+    }
+    void earlyDates()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, row);
+        QFETCH(QDate, expected);
+        std::unique_ptr<ExcelReader> reader(ExcelReader::open(path("daten1900." + suffix)));
+        QVERIFY(reader);
+        QVERIFY(reader->selectSheet(QString("Daten")));
+        QCOMPARE(reader->cell(row, 0), QVariant(expected));
+    }
+
+    // A date-time whose wall-clock time the local zone skips is still the
+    // time the cell shows: written by xlwt and openpyxl as serials, and as
+    // an ISO date cell of an XLSX worksheet.
+    void dateTimesInAGap_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime kiritimati(QDate(1994, 12, 31), QTime(12, 0), Qt::UTC);
+        const QDateTime berlin(QDate(1990, 3, 25), QTime(2, 30), Qt::UTC);
+        for (const char *suffix : {"xls", "xlsx"}) {
+            QTest::addRow("Pacific/Kiritimati, %s", suffix)
+                << QByteArray("Pacific/Kiritimati") << QString("daten1900.%1").arg(suffix) << 11
+                << kiritimati;
+            QTest::addRow("Europe/Berlin, %s", suffix)
+                << QByteArray("Europe/Berlin") << QString("daten1900.%1").arg(suffix) << 12 << berlin;
+        }
+        QTest::newRow("Europe/Berlin, ISO date cell")
+            << QByteArray("Europe/Berlin") << "isodate.xlsx" << 0 << berlin;
+        QTest::newRow("Europe/Berlin, ISO date cell with milliseconds")
+            << QByteArray("Europe/Berlin") << "isodate.xlsx" << 1 << berlin.addMSecs(250);
+        QTest::newRow("Europe/Berlin, ISO date cell of a day")
+            << QByteArray("Europe/Berlin") << "isodate.xlsx" << 2
+            << QDateTime(QDate(1990, 3, 25), QTime(0, 0), Qt::UTC);
+    }
+    void dateTimesInAGap()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, file);
+        QFETCH(int, row);
+        QFETCH(QDateTime, expected);
+        if (file == "isodate.xlsx") {
+            WorkbookParts parts;
+            parts.worksheets = {
+                worksheetXml("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>1990-03-25T02:30:00</v></c></row>"
+                             "<row r=\"2\"><c r=\"A2\" t=\"d\"><v>1990-03-25T02:30:00.250</v></c></row>"
+                             "<row r=\"3\"><c r=\"A3\" t=\"d\"><v>1990-03-25</v></c></row>")};
+            QVERIFY(!parts.write(path(file)).isEmpty());
+        }
+        TimeZoneSet set(zone.constData());
+        std::unique_ptr<ExcelReader> reader(ExcelReader::open(path(file)));
+        QVERIFY(reader);
+        QVERIFY(reader->selectSheet(0));
+        const QVariant value = reader->cell(row, 0);
+        QCOMPARE(value.userType(), int(QMetaType::QDateTime));
+        const QDateTime time = value.toDateTime();
+        QVERIFY(time.isValid());
+        QCOMPARE(time.date(), expected.date());
+        QCOMPARE(time.time(), expected.time());
+        QCOMPARE(time.timeSpec(), Qt::UTC);
     }
 
     // A date cell of an XLS or XLSX workbook is the same calendar day east
@@ -624,6 +717,8 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: read
         QTest::newRow("4,000 entries on one sheet") << 4000 << 0 << QString();
         QTest::newRow("400 entries one record apart") << 400 << 4 << QString("sheets overlap in the workbook stream");
+        QTest::newRow("10,001 entries on one sheet")
+            << 10001 << 0 << QString("the workbook has more than 10000 sheets");
     }
     void xlsSheetEntries()
     {
@@ -633,7 +728,7 @@ private slots:
         loadHostile<XlsReader>(sheetEntriesXls(path("entries.xls"), entries, step), entries, refusal);
     }
 
-    // Sheets that name one part (16 MiB of blanks between its rows) share
+    // Sheets that name one part (8 MiB of blanks between its rows) share
     // one read of it; parts that expand past the limit together are refused
     // before they are read.
     void xlsxSharedParts_data()
@@ -643,7 +738,9 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: read
         QTest::newRow("50 sheets naming one part") << 50 << 1 << QString();
         QTest::newRow("200 sheets naming one part") << 200 << 1 << QString();
-        QTest::newRow("9 sheets of a part each") << 9 << 9 << QString("the workbook's parts expand to more than 128 MiB");
+        QTest::newRow("9 sheets of a part each") << 9 << 9
+                                                 << QString("the workbook's parts expand to more than %1 MiB")
+                                                        .arg(ExcelReader::maxWorkbookSize >> 20);
     }
     void xlsxSharedParts()
     {
@@ -653,6 +750,103 @@ private slots:
         loadHostile<XlsxReader>(
             sharedPartsXlsx(path(QString("sharedparts%1-%2.xlsx").arg(entries).arg(parts)), entries, parts), entries,
             refusal);
+    }
+
+    // Hostile shapes of XLSX packages: each is read, or refused with its
+    // reason when the reader meets it.
+    void xlsxHostileShapes_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        const QString attributes("part xl/worksheets/sheet1.xml: an element has more than 256 attributes");
+        QTest::newRow("cell of 20,000 attributes") << "attributes" << 20000 << 1 << attributes;
+        QTest::newRow("cell of 20,000 attributes, UTF-16") << "attributes utf16" << 20000 << 1 << attributes;
+        QTest::newRow("cell of 200 attributes") << "attributes" << 200 << 1 << QString();
+        QTest::newRow("cell of 200 attributes, UTF-16") << "attributes utf16" << 200 << 1 << QString();
+        QTest::newRow("worksheet 100,000 deep")
+            << "deep worksheet" << 100000 << 1
+            << "part xl/worksheets/sheet1.xml: elements nested more than 64 deep";
+        QTest::newRow("worksheet 60 deep") << "deep worksheet" << 60 << 1 << "Premature end of document.";
+        QTest::newRow("shared strings 100,000 deep")
+            << "deep shared strings" << 100000 << 1
+            << "part xl/sharedStrings1.xml: elements nested more than 64 deep";
+        QTest::newRow("100,000 sheet entries")
+            << "sheets" << 100000 << 100000 << "the workbook has more than 10000 sheets";
+        QTest::newRow("10,000 sheet entries") << "sheets" << 10000 << 10000 << QString();
+        QTest::newRow("parts named by 5,000 relationships") << "relationships" << 5000 << 1 << QString();
+        QTest::newRow("two shared strings parts")
+            << "two shared strings parts" << 0 << 1 << "the workbook names more than one shared strings part";
+        QTest::newRow("one cell past the limit")
+            << "cells" << ExcelReader::maxCells + 1 << 1 << "too many cells";
+    }
+    void xlsxHostileShapes()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, size);
+        QFETCH(int, sheets);
+        QFETCH(QString, refusal);
+        const QString file = path("shape.xlsx");
+        QString made;
+        if (shape.startsWith("attributes")) {
+            made = manyAttributesXlsx(file, size, shape.endsWith("utf16"));
+        } else if (shape == "deep worksheet") {
+            made = deepWorksheetXlsx(file, size);
+        } else if (shape == "deep shared strings") {
+            made = deepSharedStringsXlsx(file, size);
+        } else if (shape == "sheets") {
+            made = manySheetsXlsx(file, size);
+        } else if (shape == "relationships") {
+            made = manyRelationshipsXlsx(file, size);
+        } else if (shape == "cells") {
+            made = manyCellsXlsx(file, size);
+        } else {
+            WorkbookParts parts;
+            const QByteArray sst = QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs +
+                                   "\"><si><t>x</t></si></sst>";
+            parts.sharedStrings = {sst, sst};
+            made = parts.write(file);
+        }
+        loadHostile<XlsxReader>(made, sheets, refusal);
+    }
+
+    // A part is read in the encoding its bytes have (UTF-8 here), whatever
+    // its declaration names, as its markup was checked.
+    void xlsxEncodingDeclaration()
+    {
+        WorkbookParts parts;
+        parts.worksheets = {
+            QByteArray(
+                worksheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Zürich</t></is></c></row>"))
+                .replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"")};
+        XlsxReader reader;
+        QVERIFY2(reader.load(parts.write(path("declared.xlsx"))), qPrintable(reader.errorText()));
+        QCOMPARE(reader.cell(0, 0), QVariant(QString("Zürich")));
+    }
+
+    // Entries of one name that name different parts: a sheet chosen by its
+    // position is the one at that position; chosen by name, the first.
+    void xlsxSheetsOfOneName()
+    {
+        WorkbookParts parts;
+        parts.worksheets = {
+            worksheetXml(
+                "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>3</v></c></row>"),
+            worksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")};
+        parts.sheets = 2;
+        parts.sheetNames = QStringList{"Daten", "Daten"};
+        XlsxReader reader;
+        QVERIFY2(reader.load(parts.write(path("onename.xlsx"))), qPrintable(reader.errorText()));
+        QVERIFY(reader.selectSheet(1));
+        QCOMPARE(reader.cell(0, 0), QVariant(2.0));
+        QVERIFY(reader.selectSheet(0));
+        QCOMPARE(reader.cell(0, 0), QVariant(1.0));
+        QVERIFY(reader.selectSheet(1));
+        QVERIFY(reader.selectSheet(QString("Daten")));
+        QCOMPARE(reader.cell(0, 0), QVariant(1.0));
+        // Columns past the last of a sheet hold no cell, not one of the next row.
+        QVERIFY(!reader.cell(0, 16384).isValid());
     }
 
     // One long format code used by many cell formats is looked at once.
