@@ -790,27 +790,25 @@ private slots:
     // registration that cannot be stored and says once why and how many
     // were stored; what it stored is whole. With start numbers every
     // registration is asked for its number and stored on its own; without,
-    // the registrations are stored in groups.
+    // the registrations are stored in groups. The disk keeps a share of the
+    // room the same import took on a twin file before, so that it fills
+    // among the registrations however the writes were grouped.
     void importIntoFillingDatabase_data()
     {
         QTest::addColumn<bool>("startNumbers");
-        QTest::addColumn<int>("freeKiB");
         QTest::addColumn<QString>("reason");
         QTest::newRow("start numbers asked")
-            << true << 160 << QStringLiteral("updateACCompetitor(): database or disk is full");
+            << true << QStringLiteral("updateACCompetitor(): database or disk is full");
         // A group of registrations fails at its commit.
-        QTest::newRow("grouped") << false << 64 << QStringLiteral("database or disk is full");
+        QTest::newRow("grouped") << false << QStringLiteral("database or disk is full");
     }
     void importIntoFillingDatabase()
     {
         QFETCH(bool, startNumbers);
-        QFETCH(int, freeKiB);
         QFETCH(QString, reason);
-        SmallDisk disk;
+        // Room for the whole import on the twin file.
+        SmallDisk disk(8 * 1024 * 1024);
         TAVIX_REQUIRE_SMALL_DISK(disk);
-        const QString path = disk.filePath(QStringLiteral("import.ldb"));
-        std::unique_ptr<MeldeListeDB> db(startNumbers ? new WettkampfDB : new MeldeListeDB);
-        QVERIFY(db->open(path, false));
         ReglementDB rules;
         QVERIFY(openRuleBook(rules, 2026));
 
@@ -831,15 +829,41 @@ private slots:
         reader.sourceStarters = registrations;
         reader.year = 2026;
 
-        QVERIFY(leaveFree(disk, qint64(freeKiB) * 1024));
-        ScriptedPrompter prompter;
+        const auto openDb = [&](const QString &name) {
+            std::unique_ptr<MeldeListeDB> db(startNumbers ? new WettkampfDB : new MeldeListeDB);
+            return db->open(disk.filePath(name), false) ? std::move(db) : nullptr;
+        };
+        // Every question is answered with the next start number.
         int nextNumber = 100;
-        prompter.setFallback([&](const PromptRequest &request) {
+        const auto answer = [&nextNumber](const PromptRequest &request) {
             PromptAnswer a;
             a.number = nextNumber++;
             a.accepted = request.kind == PromptRequest::IntInput;
             return a;
-        });
+        };
+        qint64 room = 0;
+        {
+            std::unique_ptr<MeldeListeDB> twin = openDb(QStringLiteral("twin.ldb"));
+            QVERIFY(twin);
+            const qint64 before = disk.freeBytes();
+            ScriptedPrompter prompter;
+            prompter.setFallback(answer);
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, twin.get(), &rules, true, startNumbers, false));
+            QCOMPARE(engine.importedIds.size(), riders);
+            room = before - disk.freeBytes();
+            qDebug("the import took %lld bytes", room);
+            twin->close();
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(disk.filePath(QStringLiteral("twin.ldb") + QLatin1String(suffix)));
+        }
+        std::unique_ptr<MeldeListeDB> db = openDb(QStringLiteral("import.ldb"));
+        QVERIFY(db);
+        const QString path = db->fileName();
+        QVERIFY(leaveFree(disk, room * 3 / 4));
+        nextNumber = 100;
+        ScriptedPrompter prompter;
+        prompter.setFallback(answer);
         MeldeImportEngine engine;
         engine.importMeldung(&reader, db.get(), &rules, true, startNumbers, false);
 
