@@ -311,7 +311,8 @@ void TestKampfrichterStation::printingFreesTheStation()
 }
 
 // A station whose database is full tells its jury in the status line that
-// its own copy of the judgement was not stored, and why; the judging goes on.
+// its own copy of the judgement was not stored, and why; the judging goes on,
+// and the warning goes once a judgement is stored again.
 void TestKampfrichterStation::ownCopyNotStored()
 {
     SmallDisk disk;
