@@ -443,6 +443,8 @@ void WertungEdit::updateTotals(bool noStore)
         if (!stored) {
             qDebug().noquote() << QStringLiteral("updateWertung failed ") + db->lastError();
             emit storeFailed(db->lastError());
+        } else {
+            emit judgementStored();
         }
     }
     emitJudgement();

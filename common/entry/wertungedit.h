@@ -67,6 +67,8 @@ signals:
     // The judgement could not be stored in the station's database; the
     // database's reason.
     void storeFailed(const QString &reason);
+    // The judgement was stored in the station's database.
+    void judgementStored();
 
 public slots:
     void languageChanged();

@@ -3,6 +3,8 @@
 #include "quondb.h"
 #include "quontransaction.h"
 
+#include <QDebug>
+
 ImportBatch::ImportBatch(QuonDB *db)
     : m_db(db)
     , m_previous(UserPrompt::handler())
@@ -32,12 +34,25 @@ void ImportBatch::beforeWrite()
     ++m_writes;
 }
 
-void ImportBatch::release()
+bool ImportBatch::release()
 {
     if (!m_group)
-        return;
-    m_group->commit();
+        return !m_failed;
+    if (m_failed) {
+        // After a lost group nothing more may be stored.
+        m_group->rollback();
+        m_group.reset();
+        return false;
+    }
+    if (m_group->commit()) {
+        ++m_commits;
+    } else {
+        m_failed = true;
+        m_failure = m_db->lastError();
+        qDebug().noquote() << "ImportBatch::release: group not committed:" << m_failure;
+    }
     m_group.reset();
+    return !m_failed;
 }
 
 void ImportBatch::handOver()

@@ -3,6 +3,7 @@
 #include "userprompt.h"
 
 #include <QElapsedTimer>
+#include <QString>
 #include <memory>
 
 class QuonDB;
@@ -17,6 +18,11 @@ class QuonTransaction;
 // the user is asked or the event loop runs, and another connection to the file
 // waits at most one short group. Destruction commits: what an import wrote
 // before it ended, failed or was cancelled stays stored.
+//
+// A group that cannot be committed (a full disk shows there) is gone whole.
+// From then on the batch commits nothing: the groups that follow are rolled
+// back instead, so that the file holds exactly the groups committed before
+// the failure and no later write can refer to a record that was lost.
 class ImportBatch : public PromptHandler
 {
 public:
@@ -29,8 +35,17 @@ public:
     // (without one, when the file is locked, the write runs on its own as it
     // would without a batch), and ends a full one first.
     void beforeWrite();
-    // Commits the open group, if any.
-    void release();
+    // Commits the open group, if any; false when a group could not be
+    // committed, now or before.
+    bool release();
+    // Whether a group could not be committed, and the database's reason.
+    bool failed() const { return m_failed; }
+    const QString &failure() const { return m_failure; }
+    // Whether a group is open, and how many were committed: a write made in
+    // a group is stored once this number has grown past its value at the
+    // time of the write.
+    bool inGroup() const { return m_group != nullptr; }
+    int commits() const { return m_commits; }
     // Commits the open group before a hook that may open an editor.
     void handOver();
     // How often the batch has handed control to the user: every box or
@@ -65,5 +80,8 @@ private:
     std::unique_ptr<QuonTransaction> m_group;
     int m_writes = 0;
     int m_handOvers = 0;
+    int m_commits = 0;
+    bool m_failed = false;
+    QString m_failure;
     QElapsedTimer m_started;
 };

@@ -11,6 +11,7 @@
 #include "storedsheetindex.h"
 #include "textroutines.h"
 #include "userprompt.h"
+#include "wertunglistedb.h"
 
 #include <QDebug>
 #include <QHash>
@@ -179,7 +180,20 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     m_db = db;
     if (!mergeAddresses(reader, db, quiet))
         return false;
-    mergeTeams(reader, db);
+    // Why the import ended early: a store that failed. Nothing after it is
+    // stored or asked.
+    QString stopReason;
+    if (!mergeTeams(reader, db))
+        stopReason = storeError;
+    else if (batch && batch->failed())
+        stopReason = batch->failure();
+    if (!stopReason.isEmpty()) {
+        // Clubs, persons or teams were not stored: no registration may refer
+        // to them.
+        report += sheetsReport(0, 0);
+        reportStoreFailure(stopReason, reader->networkImport, 0);
+        return true;
+    }
 
     if (starters.isEmpty()) {
         errorText = tr("keinen 'Starter' gefunden.") + QStringLiteral("<br><br>") + reader->message;
@@ -194,7 +208,18 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
         if (!startNumbers)
             m_sheetIndex = std::make_unique<StoredSheetIndex>(db);
         ACCompetitorSheet sheet(db, dynamic_cast<ReglementDB *>(reglement), Competition());
+        // The stored sheets with the number of groups the batch had committed
+        // when each was written (-1: written on its own, stored at once).
+        QList<QPair<int, int>> written;
+        // True once a group of the batch was lost.
+        const auto groupLost = [this, &stopReason] {
+            if (batch && batch->failed() && stopReason.isEmpty())
+                stopReason = batch->failure();
+            return !stopReason.isEmpty();
+        };
         for (const ACCompetitorData &registration : qAsConst(starters)) {
+            if (groupLost())
+                break;
             useCurrentLookup(sheet);
             sheet.setCompetitor(registration);
             if (!prepareSheet(sheet, keepNames, startNumbers)) {
@@ -208,10 +233,13 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                 useCurrentLookup(sheet);
                 checked = sheet.checkSheet(false);
             }
+            int generation = -1;
             if (!checked) {
                 // The hook may edit the sheet and its athletes: it reads
                 // row by row.
                 releaseBatch();
+                if (groupLost())
+                    break;
                 sheet.setLookup(nullptr);
                 stored = sheetError(sheet);
             } else {
@@ -227,31 +255,93 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                         beforeWrite();
                     else if (batch)
                         batch->release();
+                    if (groupLost())
+                        break;
+                    if (batch && batch->inGroup())
+                        generation = batch->commits();
                     stored = storeSheet(sheet);
+                    if (!stored) {
+                        const QString reason = db->lastError();
+                        if (!refusedAsJudged(sheet.competitor)) {
+                            stopReason = reason;
+                            break;
+                        }
+                        // The database refuses this sheet alone: said, and
+                        // the import goes on.
+                        db->setLastError(reason);
+                        storeFailed(db);
+                    }
                     if (stored && m_sheetIndex)
                         m_sheetIndex->stored(sheet.competitor);
-                    if (!stored)
-                        storeFailed(db);
                 } else {
                     releaseBatch();
+                    if (groupLost())
+                        break;
                     stored = editSheet(sheet);
                 }
             }
             // Only a stored sheet is listed; one that failed or that no hook
             // stored is neither listed nor counted.
             if (stored && sheet.competitor.ID != 0)
-                importedIds << sheet.competitor.ID;
+                written << qMakePair(sheet.competitor.ID, generation);
         }
         m_sheetIndex.reset();
         sheet.setLookup(nullptr);
         m_checkLookup.reset();
+        // What the last group holds is stored only once it is committed; the
+        // sheets of a group that was lost are not stored.
+        if (batch && !batch->release())
+            groupLost();
+        const int committed = batch ? batch->commits() : 0;
+        for (const auto &sheetWritten : qAsConst(written)) {
+            if (sheetWritten.second < committed)
+                importedIds << sheetWritten.first;
+        }
     }
-    report += tr("<br><b>%1 neue</b> Wertungsbögen übernommen<br><b>%2 identische</b> Wertungsbögen ignoriert<br>")
-                  .arg(importedIds.size())
-                  .arg(ignored);
-    if (!reader->networkImport && !quiet)
+    report += sheetsReport(importedIds.size(), ignored);
+    if (!stopReason.isEmpty())
+        reportStoreFailure(stopReason, reader->networkImport, importedIds.size());
+    else if (!reader->networkImport && !quiet)
         showMessage(report, PromptRequest::Information);
     return result;
+}
+
+QString MeldeImportEngine::sheetsReport(int stored, int ignored)
+{
+    return tr("<br><b>%1 neue</b> Wertungsbögen übernommen<br><b>%2 identische</b> Wertungsbögen "
+              "ignoriert<br>")
+        .arg(stored)
+        .arg(ignored);
+}
+
+void MeldeImportEngine::reportStoreFailure(const QString &reason, bool networkImport, int stored)
+{
+    qDebug().noquote() << "MeldeImportEngine: import ended by a failed store:" << reason << "stored"
+                       << stored;
+    if (storeError.isEmpty())
+        storeError = reason;
+    // A sheet from the network is one sheet: its box names the database's
+    // reason as it is.
+    if (networkImport) {
+        showMessage(reason, PromptRequest::Critical);
+        return;
+    }
+    errorText =
+        tr("Der Import wurde abgebrochen, weil die Daten nicht gespeichert werden konnten:<br>%1<br><br>"
+           "<b>%2</b> Wertungsbögen wurden gespeichert.")
+            .arg(reason.toHtmlEscaped())
+            .arg(stored);
+    showMessage(importerTitle, errorText, PromptRequest::Critical);
+}
+
+bool MeldeImportEngine::refusedAsJudged(const ACCompetitorData &registration)
+{
+    // The judgement database keeps a judged sheet as it is stored.
+    auto *judgements = dynamic_cast<WertungListeDB *>(m_db);
+    if (!judgements || registration.ID <= 0 || !judgements->isJudged(registration.ID))
+        return false;
+    ACCompetitorData stored;
+    return judgements->getCompetitorById(stored, registration.ID) && stored != registration;
 }
 
 void MeldeImportEngine::useCurrentLookup(ACCompetitorSheet &sheet)
@@ -280,7 +370,7 @@ bool MeldeImportEngine::storeSheet(ACCompetitorSheet &sheet)
     return m_db->insertStarter(registration) > 0;
 }
 
-void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
+bool MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
 {
     starters = reader->starters;
 
@@ -302,6 +392,7 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
     db->getTeams(stored);
     StoredTeams storedTeams(stored);
     int created = 0, updated = 0, same = 0;
+    QString failure;
     for (ACCompetitorData &registration : starters) {
         registration.ID = 0;
         ACTeamData team = registration.team;
@@ -314,11 +405,13 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
             if (!team.Email.isEmpty() || !team.substitutes.isEmpty()) {
                 beforeWrite();
                 const int id = db->insertTeam(team);
-                if (id > 0) {
-                    registration.team.ID = id;
-                    stored.append(team);
-                    ++created;
+                if (id <= 0) {
+                    failure = db->lastError();
+                    break;
                 }
+                registration.team.ID = id;
+                stored.append(team);
+                ++created;
             }
             continue;
         }
@@ -329,7 +422,10 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
             found->BestDatum = team.BestDatum;
             found->BestOrt = team.BestOrt;
             beforeWrite();
-            db->updateTeam(*found);
+            if (!db->updateTeam(*found)) {
+                failure = db->lastError();
+                break;
+            }
             ++updated;
         } else {
             ++same;
@@ -340,6 +436,11 @@ void MeldeImportEngine::mergeTeams(MeldeImporter *reader, MeldeListeDB *db)
                   .arg(created)
                   .arg(updated)
                   .arg(same);
+    if (failure.isEmpty())
+        return true;
+    if (storeError.isEmpty())
+        storeError = failure;
+    return false;
 }
 
 bool MeldeImportEngine::checkReglementEdition(QuonDB *reglement, int year)

@@ -29,6 +29,11 @@ public:
     // merged). keepNames: a sheet keeps a name it has; startNumbers: the
     // sheet's id becomes its start number and no duplicate is searched;
     // silent: no similarity questions, warnings or summary box.
+    // A store that fails ends the import there: nothing more is stored or
+    // asked, storeError keeps the database's reason, and one critical box
+    // (instead of the summary) says why and how many sheets were stored;
+    // importedIds lists exactly those. The result is not changed by it, so
+    // that no caller tells the failure a second time.
     bool importMeldung(MeldeImporter *reader, MeldeListeDB *db, QuonDB *reglement, bool keepNames, bool startNumbers,
                        bool silent);
 
@@ -43,7 +48,9 @@ public:
     QuonDBList<ACCompetitorData> starters;
 
 protected:
-    void mergeTeams(MeldeImporter *reader, MeldeListeDB *db);
+    // False when a team could not be stored (storeError says why); the
+    // teams after it are not merged.
+    bool mergeTeams(MeldeImporter *reader, MeldeListeDB *db);
     // Asks about a registration of another rule-book edition; refuses one
     // older than 2008.
     bool checkReglementEdition(QuonDB *reglement, int year);
@@ -57,6 +64,14 @@ protected:
     bool storeSheet(ACCompetitorSheet &sheet);
 
 private:
+    // The summary line of the sheets.
+    static QString sheetsReport(int stored, int ignored);
+    // The one box of an import that a failed store ended, for the reason
+    // given; storeError takes it when it has none yet.
+    void reportStoreFailure(const QString &reason, bool networkImport, int stored);
+    // Whether a judgement database refused to store the registration because
+    // its stored sheet is judged and would change: that sheet alone fails.
+    bool refusedAsJudged(const ACCompetitorData &registration);
     // Gives the sheet the lookup of the sheet checks, read afresh when the
     // user may have changed data since it was read (see ImportBatch::handOvers).
     // In edit mode, where every sheet goes to the editor, the sheet reads row

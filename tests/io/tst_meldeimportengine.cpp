@@ -5,6 +5,7 @@
 #include "meldelistedb.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
 
@@ -95,6 +96,40 @@ int countRaw(const QString &path, const char *table)
     sqlite3_finalize(stmt);
     sqlite3_close(handle);
     return n;
+}
+
+// Takes all but `left` bytes of the small disk's free space with a file of
+// its own, so that what is written afterwards runs out of room at the same
+// place in every run.
+bool leaveFree(const SmallDisk &disk, qint64 left)
+{
+    QFile filler(disk.filePath(QStringLiteral("reserve")));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    qint64 rest = disk.freeBytes() - left;
+    const QByteArray block(64 * 1024, 'x');
+    while (rest > 0) {
+        const qint64 chunk = qMin<qint64>(rest, block.size());
+        if (filler.write(block.constData(), chunk) != chunk)
+            return false;
+        rest -= chunk;
+    }
+    return filler.flush() && disk.freeBytes() <= left;
+}
+
+// The one row of "PRAGMA integrity_check" on a database file.
+QString integrity(const QString &path)
+{
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    QString text;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(handle, "PRAGMA integrity_check;", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            text += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return text;
 }
 
 // An engine whose edit hook answers as told and counts its calls; a test
@@ -749,6 +784,142 @@ private slots:
         QCOMPARE(seen, before);
         QVERIFY(!db->inTransaction());
         QCOMPARE(db->count(QStringLiteral("namen")), 1);
+    }
+
+    // An import into a database that fills part-way: it stops at the first
+    // registration that cannot be stored and says once why and how many
+    // were stored; what it stored is whole. With start numbers every
+    // registration is asked for its number and stored on its own; without,
+    // the registrations are stored in groups. The disk keeps a share of the
+    // room the same import took on a twin file before, so that it fills
+    // among the registrations however the writes were grouped.
+    void importIntoFillingDatabase_data()
+    {
+        QTest::addColumn<bool>("startNumbers");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("start numbers asked")
+            << true << QStringLiteral("updateACCompetitor(): database or disk is full");
+        // A group of registrations fails at its commit.
+        QTest::newRow("grouped") << false << QStringLiteral("database or disk is full");
+    }
+    void importIntoFillingDatabase()
+    {
+        QFETCH(bool, startNumbers);
+        QFETCH(QString, reason);
+        // Room for the whole import on the twin file.
+        SmallDisk disk(8 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+
+        // 300 riders of one club, each with a registration of their own;
+        // the file's start numbers lie outside the range a sheet may have.
+        const int riders = 300;
+        ImportTestReader reader;
+        reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt"), 7);
+        QList<ACCompetitorData> registrations;
+        for (int i = 1; i <= riders; ++i) {
+            Athlete a = makeAthlete(QStringLiteral("Anna%1").arg(i), QStringLiteral("Adler"), 7,
+                                    QDate(1990, 1, 1).addDays(i), i);
+            a.gender = 2;
+            a.lizense = QStringLiteral("1001%1").arg(i, 7, 10, QLatin1Char('0'));
+            reader.sourceAthletes << a;
+            registrations << registration(QStringLiteral("Adler, Anna%1").arg(i), 1000 + i, i);
+        }
+        reader.sourceStarters = registrations;
+        reader.year = 2026;
+
+        const auto openDb = [&](const QString &name) {
+            std::unique_ptr<MeldeListeDB> db(startNumbers ? new WettkampfDB : new MeldeListeDB);
+            return db->open(disk.filePath(name), false) ? std::move(db) : nullptr;
+        };
+        // Every question is answered with the next start number.
+        int nextNumber = 100;
+        const auto answer = [&nextNumber](const PromptRequest &request) {
+            PromptAnswer a;
+            a.number = nextNumber++;
+            a.accepted = request.kind == PromptRequest::IntInput;
+            return a;
+        };
+        qint64 room = 0;
+        {
+            std::unique_ptr<MeldeListeDB> twin = openDb(QStringLiteral("twin.ldb"));
+            QVERIFY(twin);
+            const qint64 before = disk.freeBytes();
+            ScriptedPrompter prompter;
+            prompter.setFallback(answer);
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, twin.get(), &rules, true, startNumbers, false));
+            QCOMPARE(engine.importedIds.size(), riders);
+            room = before - disk.freeBytes();
+            qDebug("the import took %lld bytes", room);
+            twin->close();
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(disk.filePath(QStringLiteral("twin.ldb") + QLatin1String(suffix)));
+        }
+        std::unique_ptr<MeldeListeDB> db = openDb(QStringLiteral("import.ldb"));
+        QVERIFY(db);
+        const QString path = db->fileName();
+        QVERIFY(leaveFree(disk, room * 3 / 4));
+        nextNumber = 100;
+        ScriptedPrompter prompter;
+        prompter.setFallback(answer);
+        MeldeImportEngine engine;
+        engine.importMeldung(&reader, db.get(), &rules, true, startNumbers, false);
+
+        // Exactly one box after the last question, critical, with the
+        // database's reason and the number of registrations stored.
+        const QList<PromptRequest> &requests = prompter.requests();
+        QVERIFY(!requests.isEmpty());
+        QList<int> boxes;
+        int questions = 0;
+        for (int i = 0; i < requests.size(); ++i) {
+            if (requests.at(i).kind == PromptRequest::IntInput)
+                ++questions;
+            else
+                boxes << i;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first(), requests.size() - 1);
+        const PromptRequest &box = requests.last();
+        QCOMPARE(box.icon, PromptRequest::Critical);
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+
+        const QList<int> storedIds = ACCompetitorData::getStarterIds(db.get());
+        const int stored = storedIds.size();
+        QVERIFY2(stored > 0 && stored < riders, qPrintable(QString::number(stored)));
+        QVERIFY2(box.text.contains(QStringLiteral("<b>%1</b> Wertungsbögen").arg(stored)),
+                 qPrintable(box.text));
+        QCOMPARE(engine.importedIds.size(), stored);
+        QCOMPARE(engine.storeError, reason);
+        // Asked up to the registration that failed, and nothing after it.
+        if (startNumbers)
+            QCOMPARE(questions, stored + 1);
+        else
+            QCOMPARE(questions, 0);
+
+        // What was stored is whole: the file is sound, every stored
+        // registration is one of the file's with all it holds, and its
+        // rider and club are stored.
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        QuonDBList<ACCompetitorData> rows;
+        QVERIFY(db->getACCompetitors(rows, nullptr));
+        QCOMPARE(rows.size(), stored);
+        for (const ACCompetitorData &row : qAsConst(rows)) {
+            QVERIFY(engine.importedIds.contains(row.ID));
+            const int rider = row.WbName.mid(QStringLiteral("Adler, Anna").size()).toInt();
+            QVERIFY2(rider >= 1 && rider <= riders, qPrintable(row.WbName));
+            const ACCompetitorData &expected = registrations.at(rider - 1);
+            for (int place = 0; place < 5; ++place)
+                QCOMPARE(row.getFigure(place), expected.getFigure(place));
+            Athlete person;
+            QVERIFY(db->getAthlete(person, row.getAthleteId(0)));
+            QCOMPARE(person.vorname, QStringLiteral("Anna%1").arg(rider));
+            Club club;
+            QVERIFY(db->getVerein(club, person.verein));
+            QCOMPARE(club.Name, QStringLiteral("RV Musterstadt"));
+        }
+        db->close();
     }
 
     // A duplicate search finds sheets that were stored while the import ran,

@@ -311,7 +311,8 @@ void TestKampfrichterStation::printingFreesTheStation()
 }
 
 // A station whose database is full tells its jury in the status line that
-// its own copy of the judgement was not stored, and why; the judging goes on.
+// its own copy of the judgement was not stored, and why; the judging goes on,
+// and the warning goes once a judgement is stored again.
 void TestKampfrichterStation::ownCopyNotStored()
 {
     SmallDisk disk;
@@ -323,20 +324,45 @@ void TestKampfrichterStation::ownCopyNotStored()
     QVERIFY(QFile::link(disk.path(), local + QStringLiteral("/databases")));
     QVERIFY(startWithSheet());
     QVERIFY(QFileInfo(station->databasePath()).canonicalFilePath().startsWith(disk.path()));
+    // The status line shows the competition before anything fails.
+    Competition c;
+    c.Name = QStringLiteral("Pokal");
+    c.Datum = QDate(2026, 5, 9);
+    c.Ort = QStringLiteral("Halle");
+    c.Veranstalter = QStringLiteral("RV Nord");
+    const QString competitionLine = QStringLiteral("Pokal am: 09.05.2026 in Halle  Veranstalter:  RV Nord");
+    chief->protocol()->sendWettkampf(c, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
 
+    const QString warning = QStringLiteral(
+        "Die Wertung konnte auf dieser Station nicht gespeichert werden: database or disk is full");
     QVERIFY2(disk.fill(), qPrintable(disk.error()));
     QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
     QCOMPARE(station->get(QStringLiteral("state")).toInt(), 4);
-    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(),
-             QStringLiteral(
-                 "Die Wertung konnte auf dieser Station nicht gespeichert werden: database or disk is full"));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), warning);
     QVERIFY(chief->waitFor(4, 8));
     QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 0);
 
-    // The chief's release is shown as before.
+    // The chief's release is shown as before; the warning stays, nothing of
+    // this station was stored since.
     sendFinalRecord(150, 4);
     QVERIFY(station->run({QStringLiteral("until gueltig 1")}));
     QCOMPARE(station->get(QStringLiteral("release")).toString(), QStringLiteral("Wertung freigegeben"));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), warning);
+
+    // Room again and the next starter: its sheet alone stores no judgement,
+    // so the warning still stands; its first stored mark takes the warning
+    // away and gives the line back to the competition.
+    disk.makeRoom();
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 151));
+    QVERIFY(chief->waitFor(4, 9));
+    QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 151);
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), warning);
+    QVERIFY(
+        station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 1);
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), competitionLine);
     QCOMPARE(station->boxes().size(), 1); // only the start-up's message
 }
 

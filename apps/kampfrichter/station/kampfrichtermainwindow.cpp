@@ -135,8 +135,10 @@ void KampfrichterMainWindow::connectProtocol(TavixNetIo *io)
     connect(panel, &WertungEdit::fullWertung, p, [p](Wertung_t w) { p->sendFullWertung(w); });
     connect(panel, &WertungEdit::storeFailed, this, [this](const QString &reason) {
         QString text = tr("Die Wertung konnte auf dieser Station nicht gespeichert werden: %1").arg(reason);
+        storeWarningShown = true;
         emit message(text);
     });
+    connect(panel, &WertungEdit::judgementStored, this, &KampfrichterMainWindow::storeSucceeded);
     sendTimer->setSingleShot(true);
     sendTimer->setTimerType(Qt::PreciseTimer);
     connect(sendTimer, &QTimer::timeout, this, &KampfrichterMainWindow::sendUebungsWertung);
@@ -306,7 +308,20 @@ void KampfrichterMainWindow::setWettkampf(Competition c)
     QString text = c.Name + blank + baseText(8) + blank + c.Datum.toString(QStringLiteral("dd.MM.yyyy")) + blank
                    + baseText(9) + blank + c.Ort + QStringLiteral("  ") + baseText(14) + QStringLiteral("  ")
                    + c.Veranstalter;
+    statusLine = text;
+    statusLineRich = false;
+    storeWarningShown = false;
     emit message(text);
+}
+
+void KampfrichterMainWindow::storeSucceeded()
+{
+    // The warning about a judgement that was not stored holds only until this
+    // station stores again; then the line shows what the warning covered.
+    if (!storeWarningShown)
+        return;
+    storeWarningShown = false;
+    emit restoreMessage(statusLine, statusLineRich);
 }
 
 void KampfrichterMainWindow::setWertungGueltig()
@@ -346,6 +361,9 @@ bool KampfrichterMainWindow::mayClose()
 void KampfrichterMainWindow::Pause(bool on)
 {
     wertungEdit->setEnabled(!on);
-    emit permanentMessage(on ? QStringLiteral("<b><font color=\"red\">") + tr("PAUSE  ---  keine Eingaben möglich")
-                             : QString());
+    statusLine =
+        on ? QStringLiteral("<b><font color=\"red\">") + tr("PAUSE  ---  keine Eingaben möglich") : QString();
+    statusLineRich = true;
+    storeWarningShown = false;
+    emit permanentMessage(statusLine);
 }

@@ -52,6 +52,9 @@ public:
 signals:
     void message(QString &text);
     void permanentMessage(QString text);
+    // The status line goes back to a text it showed before (rich: as rich
+    // text), without touching a temporary message of the status bar.
+    void restoreMessage(QString text, bool rich);
 
 public slots:
     void languageChanged();
@@ -70,6 +73,7 @@ public slots:
     void sendUebungsWertung();
     void selectSelectedLineBackground();
     void selectSelectedLineTextcolor();
+    void storeSucceeded();
 
 private:
     // The sender of the message being delivered, checked; a refused one is
@@ -84,6 +88,11 @@ private:
     ReglementDB *reglement = nullptr;
     bool wertungGueltig = true;
     QString refusalText;
+    // The status line's text other than the store warning, and whether the
+    // warning covers it now.
+    QString statusLine;
+    bool statusLineRich = false;
+    bool storeWarningShown = false;
     QTimer *sendTimer = nullptr;
     // Monotonic milliseconds of the first change not sent yet; -1 when none
     // is pending.

@@ -113,6 +113,7 @@ KampfrichterWindow::KampfrichterWindow()
 
     connect(&transport, &TavixNetIo::networkAlert, m_statusBar, &TavixStatusBar::showAlert, Qt::QueuedConnection);
     connect(judging, &KampfrichterMainWindow::permanentMessage, this, &KampfrichterWindow::permanentMessage);
+    connect(judging, &KampfrichterMainWindow::restoreMessage, this, &KampfrichterWindow::restoreMessage);
 
     startup();
     restoreSettings();
@@ -160,6 +161,12 @@ void KampfrichterWindow::message(QString &text)
 void KampfrichterWindow::permanentMessage(QString text)
 {
     m_statusBar->message()->setTextFormat(Qt::RichText);
+    m_statusBar->message()->setText(text);
+}
+
+void KampfrichterWindow::restoreMessage(QString text, bool rich)
+{
+    m_statusBar->message()->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
     m_statusBar->message()->setText(text);
 }
 

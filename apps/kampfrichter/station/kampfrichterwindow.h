@@ -47,6 +47,7 @@ public slots:
     void slotInternetAdapter();
     void statusMessage(QString text);
     void permanentMessage(QString text);
+    void restoreMessage(QString text, bool rich);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
