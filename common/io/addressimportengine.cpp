@@ -42,7 +42,8 @@ void AddressImportEngine::storeFailed(AddressDB *db)
     const QString reason = db->lastError();
     if (storeError.isEmpty())
         storeError = reason;
-    showMessage(reason, PromptRequest::Critical);
+    if (!deferStoreFailure)
+        showMessage(reason, PromptRequest::Critical);
 }
 
 namespace {

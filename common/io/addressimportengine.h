@@ -59,6 +59,10 @@ protected:
     void beforeWrite();
     // Before a hook that may open an editor: the running group is committed.
     void releaseBatch();
-    // A store the database refused: keeps its reason and tells the user.
+    // A store the database refused: keeps its reason and tells the user,
+    // unless deferStoreFailure is set.
     void storeFailed(AddressDB *db);
+    // While set, a refused store is only kept in storeError: the caller
+    // stops and says it once, with what was stored.
+    bool deferStoreFailure = false;
 };

@@ -178,8 +178,18 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     starters.clear();
     storeError.clear();
     m_db = db;
-    if (!mergeAddresses(reader, db, quiet))
-        return false;
+    // A file's import that cannot store a club or person ends with the one
+    // box below; a sheet from the network says the reason at once.
+    deferStoreFailure = reader && !reader->networkImport;
+    const bool merged = mergeAddresses(reader, db, quiet);
+    deferStoreFailure = false;
+    if (!merged) {
+        if (storeError.isEmpty() || reader->networkImport)
+            return false;
+        report += sheetsReport(0, 0);
+        reportStoreFailure(storeError, false, 0);
+        return true;
+    }
     // Why the import ended early: a store that failed. Nothing after it is
     // stored or asked.
     QString stopReason;

@@ -1,4 +1,5 @@
 #include "accompetitorsheet.h"
+#include "heldwritelock.h"
 #include "importtestreader.h"
 #include "logcapture.h"
 #include "meldeimportengine.h"
@@ -920,6 +921,49 @@ private slots:
             QCOMPARE(club.Name, QStringLiteral("RV Musterstadt"));
         }
         db->close();
+    }
+
+    // A club or person that the database refuses (another program holds its
+    // write lock past the wait) ends a file's import with the same one box:
+    // the reason and that no sheet was stored. A sheet from the network
+    // says the database's reason alone, and its import fails.
+    void importStopsAtRefusedAddress_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::newRow("file") << false;
+        QTest::newRow("network") << true;
+    }
+    void importStopsAtRefusedAddress()
+    {
+        QFETCH(bool, network);
+        const QString path = newPath("locked");
+        WettkampfDB db;
+        QVERIFY(db.open(path, false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        ImportTestReader reader;
+        fillReader(reader, {registration(QStringLiteral("Adler, Anna"), 1001)}, 2026);
+        reader.networkImport = network;
+
+        HeldWriteLock lock(path, 60000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        ScriptedPrompter prompter;
+        MeldeImportEngine engine;
+        const bool result = engine.importMeldung(&reader, &db, &rules, true, true, false);
+
+        QCOMPARE(prompter.requests().size(), 1);
+        const PromptRequest &box = prompter.requests().first();
+        QCOMPARE(box.icon, PromptRequest::Critical);
+        QVERIFY2(box.text.contains(QStringLiteral("database is locked")), qPrintable(box.text));
+        QCOMPARE(engine.storeError, QStringLiteral("database is locked"));
+        QVERIFY(engine.importedIds.isEmpty());
+        if (network) {
+            QVERIFY(!result);
+        } else {
+            // The import's result leaves it to this box: no caller says it again.
+            QVERIFY(result);
+            QVERIFY2(box.text.contains(QStringLiteral("<b>0</b> Wertungsbögen")), qPrintable(box.text));
+        }
     }
 
     // A duplicate search finds sheets that were stored while the import ran,
