@@ -43,6 +43,7 @@ private slots:
     void importWaitsForLock();
     void importPastLockNamesReason();
     void refusedSheetAnswersCheck();
+    void refusedEditionAnswered();
     void lockedDatabaseAnswersInTime();
     void requests();
     void competitionFromOffice();
@@ -473,6 +474,24 @@ void TestChiefRequests::refusedSheetAnswersCheck()
              qPrintable(answers.first() + QLatin1Char('|') + prompter->texts().join('|')));
     QVERIFY(!hasSheet(164));
     QCOMPARE(promptsWith(QStringLiteral("Import Error")), 1);
+    settle();
+    QCOMPARE(answers.size(), 1);
+}
+
+// A sheet of a rule-book edition the import refuses before any sheet is
+// handled still gets its one answer.
+void TestChiefRequests::refusedEditionAnswered()
+{
+    readyForOffice();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    const Starter_t row = validRow(167);
+    const QByteArray payload = sheetPayload(row, QString::fromUtf8(row.WbName), 2006);
+    ChiefFixture::sendTo(f.office.get(), 4, 3, payload.mid(TavixProtocol::FrameSize));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+    QCOMPARE(answers.first(), QStringLiteral("167 Starter nicht importiert"));
+    QVERIFY(!hasSheet(167));
     settle();
     QCOMPARE(answers.size(), 1);
 }

@@ -478,16 +478,16 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         // could not store, a reader or edition refusal): the office hears
         // why instead of waiting for an answer that never comes, and nothing
         // more is stored.
-        const QString reason = !engine.storeError.isEmpty() ? engine.storeError
-            : !engine.errorText.isEmpty()                   ? engine.errorText
-                                                            : importer.message;
-        qDebug().noquote() << "importStarter failed: " + reason;
+        const QString reason = !engine.errorText.isEmpty() ? engine.errorText : importer.message;
+        QString answer;
         if (!engine.storeError.isEmpty())
-            answerNotStored(sheetId, engine.storeError, office);
+            answer = tr("Starter konnte nicht gespeichert werden: %1").arg(engine.storeError);
         else if (!reason.isEmpty())
-            answerStarter(sheetId, tr("Starter konnte nicht importiert werden: %1").arg(reason.simplified()), office);
+            answer = tr("Starter konnte nicht importiert werden: %1").arg(reason.simplified());
         else
-            answerStarter(sheetId, tr("Starter nicht importiert"), office);
+            answer = tr("Starter nicht importiert");
+        qDebug().noquote() << "importStarter failed: " + answer;
+        answerStarter(sheetId, answer, office);
         return;
     }
 
