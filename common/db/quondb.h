@@ -72,8 +72,8 @@ public:
     bool beginRead();
     void endRead();
 
-    // One operation of the program (one score sheet from the office, one
-    // release): once one of its statements found the file locked by another
+    // One operation of the program (a score sheet from the office and all it
+    // stores): once one of its statements found the file locked by another
     // connection after the wait for it, the following statements of the
     // operation wait no more and fail at once as locked, so that the whole
     // operation waits for another program at most once. Operations nest; the

@@ -478,14 +478,15 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         // could not store, a reader or edition refusal): the office hears
         // why instead of waiting for an answer that never comes, and nothing
         // more is stored.
+        if (!engine.storeError.isEmpty()) {
+            qDebug().noquote() << "importStarter failed: " + engine.storeError;
+            answerNotStored(sheetId, engine.storeError, office);
+            return;
+        }
         const QString reason = !engine.errorText.isEmpty() ? engine.errorText : importer.message;
-        QString answer;
-        if (!engine.storeError.isEmpty())
-            answer = tr("Starter konnte nicht gespeichert werden: %1").arg(engine.storeError);
-        else if (!reason.isEmpty())
-            answer = tr("Starter konnte nicht importiert werden: %1").arg(reason.simplified());
-        else
-            answer = tr("Starter nicht importiert");
+        const QString answer = reason.isEmpty()
+                                   ? tr("Starter nicht importiert")
+                                   : tr("Starter konnte nicht importiert werden: %1").arg(reason.simplified());
         qDebug().noquote() << "importStarter failed: " + answer;
         answerStarter(sheetId, answer, office);
         return;
