@@ -17,9 +17,14 @@ namespace {
 // How many compiled selects a file keeps.
 const int statementCacheSize = 64;
 
-// How long a statement waits for another connection's lock on the file (a
-// second program, a copy being made) before it fails as locked.
-const int busyTimeoutMs = 5000;
+// How long a statement waits for another connection's write lock on the file
+// (a second program, a copy being made) before it fails as locked. The
+// statements run on the thread that reads the station network and
+// acknowledges its datagrams, and a peer's transport gives a datagram up
+// after about two seconds without an acknowledgement: the wait stays well
+// below that. A short lock only delays a store; a long one fails it with
+// the database's reason. Readers of a write-ahead-logged file do not wait.
+const int busyTimeoutMs = 750;
 
 const char *const descriptorCreate =
     "CREATE TABLE Descriptor (  magic INTEGER, version VARCHAR(128),  rdPasswd VARCHAR(16), wrPasswd VARCHAR(16) ); ";
@@ -140,6 +145,7 @@ void QuonDB::close()
     }
     m_transactions.clear();
     m_reading = false;
+    m_lockFound = false;
     qDebug() << "QuonDB::close()";
 }
 
@@ -156,6 +162,7 @@ bool QuonDB::exec(const char *sql, int *rowIdOut)
     }
     char *error = nullptr;
     const int rc = sqlite3_exec(m_handle, sql, nullptr, nullptr, &error);
+    noteBusy(rc);
     if (rc != SQLITE_OK) {
         m_lastError = decodeText(error ? error : sqlite3_errmsg(m_handle));
         if (error)
@@ -218,6 +225,7 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
             row << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
         result.rows << row;
     }
+    noteBusy(rc);
     if (rc != SQLITE_DONE) {
         // A failure while stepping is a failed query, not a short result.
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
@@ -249,6 +257,31 @@ sqlite3_stmt *QuonDB::preparedSelect(const char *sql)
     m_statements.insert(key, stmt);
     m_statementOrder.append(key);
     return stmt;
+}
+
+void QuonDB::noteBusy(int rc)
+{
+    if ((rc & 0xFF) != SQLITE_BUSY || m_operations == 0 || m_lockFound || !m_handle)
+        return;
+    m_lockFound = true;
+    sqlite3_busy_timeout(m_handle, 0);
+}
+
+QuonDB::Operation::Operation(QuonDB &db)
+    : m_db(db)
+{
+    QMutexLocker lock(&m_db.m_mutex);
+    ++m_db.m_operations;
+}
+
+QuonDB::Operation::~Operation()
+{
+    QMutexLocker lock(&m_db.m_mutex);
+    if (--m_db.m_operations > 0)
+        return;
+    if (m_db.m_lockFound && m_db.m_handle)
+        sqlite3_busy_timeout(m_db.m_handle, busyTimeoutMs);
+    m_db.m_lockFound = false;
 }
 
 void QuonDB::finalizeStatements()

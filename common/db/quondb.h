@@ -72,6 +72,24 @@ public:
     bool beginRead();
     void endRead();
 
+    // One operation of the program (a score sheet from the office and all it
+    // stores): once one of its statements found the file locked by another
+    // connection after the wait for it, the following statements of the
+    // operation wait no more and fail at once as locked, so that the whole
+    // operation waits for another program at most once. Operations nest; the
+    // outermost one's end lets the next statements wait again.
+    class Operation
+    {
+    public:
+        explicit Operation(QuonDB &db);
+        ~Operation();
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+
+    private:
+        QuonDB &m_db;
+    };
+
     static QString sqliteVersion();
     static QString statusText(int code);
 
@@ -117,6 +135,10 @@ private:
     // null when it does not compile. Called with the lock held.
     sqlite3_stmt *preparedSelect(const char *sql);
     void finalizeStatements();
+    // Called with the lock held after each statement's result code: a failure
+    // for another connection's lock inside an operation ends the waits of the
+    // operation's later statements.
+    void noteBusy(int rc);
     bool unlock(const QString &password, bool read);
 
     QString m_lastError;
@@ -133,6 +155,10 @@ private:
     // One entry per open begin: true where it set a savepoint.
     QList<bool> m_transactions;
     bool m_reading = false;
+    // Open operations, and whether one of their statements found the file
+    // locked (their later statements then do not wait).
+    int m_operations = 0;
+    bool m_lockFound = false;
     // Compiled selects by text, the most recently used last.
     QHash<QByteArray, sqlite3_stmt *> m_statements;
     QList<QByteArray> m_statementOrder;

@@ -497,6 +497,10 @@ private slots:
     // A statement waits a few seconds for another connection's write lock:
     // one held for a second delays it, one held longer makes it fail with
     // SQLite's reason.
+    // A statement waits for another connection's short write lock, but gives
+    // up on a long one well before a peer's transport would give up on an
+    // unacknowledged datagram (about two seconds); readers of the file do not
+    // wait for the writer at all.
     void waitsForAnotherWriter()
     {
         const QString file = path("busy.ldb");
@@ -504,18 +508,54 @@ private slots:
         QVERIFY(db.open(file, false));
         QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
         {
-            HeldWriteLock lock(file, 1000);
+            HeldWriteLock lock(file, 300);
             QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
             QVERIFY2(db.exec("INSERT INTO t VALUES (1);"), qPrintable(db.lastError()));
             QVERIFY(lock.givenUp());
         }
         QCOMPARE(db.count(QStringLiteral("t")), 1);
 
-        HeldWriteLock lock(file, 60000);
+        HeldWriteLock lock(file, 2000);
         QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
         QVERIFY(!db.exec("INSERT INTO t VALUES (2);"));
         QCOMPARE(db.lastError(), QStringLiteral("database is locked"));
         QVERIFY(!lock.givenUp());
+        QuonDBResult rows;
+        QVERIFY2(db.select("SELECT v FROM t;", rows), qPrintable(db.lastError()));
+        QCOMPARE(rows.rows.size(), 1);
+        QVERIFY(!lock.givenUp());
+    }
+
+    // Within one operation the first statement that found the file locked
+    // ends the waits: the following ones fail at once, so the operation waits
+    // once. After the operation statements wait again.
+    void operationWaitsOnce()
+    {
+        const QString file = path("operation.ldb");
+        TestDB db;
+        QVERIFY(db.open(file, false));
+        QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
+        {
+            HeldWriteLock lock(file, 1200);
+            QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+            {
+                const QuonDB::Operation operation(db);
+                QuonTransaction group(db);
+                QVERIFY(!group.isActive());
+                QCOMPARE(db.lastError(), QStringLiteral("database is locked"));
+                for (int i = 0; i < 3; ++i)
+                    QVERIFY(!db.exec("INSERT INTO t VALUES (1);"));
+                QCOMPARE(db.lastError(), QStringLiteral("database is locked"));
+                // A second wait would have outlasted the lock.
+                QVERIFY(!lock.givenUp());
+            }
+            // After the operation a statement waits again, and the lock
+            // goes while it waits.
+            QVERIFY2(db.exec("INSERT INTO t VALUES (2);"), qPrintable(db.lastError()));
+            QVERIFY(lock.givenUp());
+        }
+        QCOMPARE(db.count(QStringLiteral("t"), QStringLiteral("WHERE v = 1")), 0);
+        QCOMPARE(db.count(QStringLiteral("t"), QStringLiteral("WHERE v = 2")), 1);
     }
 
     void unwritableFileIsWriteLocked()

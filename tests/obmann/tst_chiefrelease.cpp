@@ -38,6 +38,8 @@ private slots:
     void endsNotFinal();
     void absentAndCertificate_data();
     void absentAndCertificate();
+    void markedOnce_data();
+    void markedOnce();
     void failedStorage();
     void storedOnce_data();
     void storedOnce();
@@ -398,7 +400,7 @@ void TestChiefRelease::absentAndCertificate_data()
     QTest::addColumn<QByteArray>("slot"); // Fehlt or Attest
     QTest::addColumn<int>("newState");    // 0: nothing new stored
     QTest::newRow("absent after a final release") << "final" << QByteArray("Fehlt") << 0;
-    QTest::newRow("absent after an abort") << "abort" << QByteArray("Fehlt") << 6;
+    QTest::newRow("absent after an abort") << "abort" << QByteArray("Fehlt") << 0;
     QTest::newRow("certificate before any mark") << "" << QByteArray("Attest") << 5;
     QTest::newRow("absent while marks run") << "marks" << QByteArray("Fehlt") << 0;
 }
@@ -443,6 +445,50 @@ void TestChiefRelease::absentAndCertificate()
     QVERIFY(f.display->waitFor(2, 2));
     QCOMPARE(f.jury[0]->count(2, 2), 1);
     QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+}
+
+void TestChiefRelease::markedOnce_data()
+{
+    QTest::addColumn<QByteArray>("first");  // the key that stored the mark
+    QTest::addColumn<QByteArray>("second"); // the key pressed after it
+    QTest::addColumn<int>("storedState");
+    QTest::newRow("absent twice") << QByteArray("Fehlt") << QByteArray("Fehlt") << 6;
+    QTest::newRow("certificate after absent") << QByteArray("Fehlt") << QByteArray("Attest") << 6;
+    QTest::newRow("break after absent") << QByteArray("Fehlt") << QByteArray("WertungAbbruch") << 6;
+    QTest::newRow("absent after certificate") << QByteArray("Attest") << QByteArray("Fehlt") << 5;
+    QTest::newRow("absent after a release") << QByteArray("WertungFreigeben") << QByteArray("Fehlt") << 4;
+}
+
+// Once a mark or a judging of the starter is stored, the absent, certificate
+// and break keys store and send nothing more: one row per jury, one sheet to
+// the office, one closing record per jury.
+void TestChiefRelease::markedOnce()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, storedState);
+    load(2);
+    if (first == "WertungFreigeben") {
+        judge(1, 4);
+        judge(2, 4);
+    }
+    invoke(first.constData());
+    QVERIFY(f.office->waitFor(5, 1));
+    settle();
+    QCOMPARE(stored().size(), 2);
+
+    prompter->answerYes(); // would break off a judging, were one open
+    invoke(second.constData());
+    invoke(second.constData());
+    markSent();
+    const QList<QPair<int, qint64>> rows = stored();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).first, storedState);
+    QCOMPARE(rows.at(1).first, storedState);
+    QCOMPARE(f.office->count(5, 1), 1);
+    QCOMPARE(f.jury[0]->count(2, 2), 1);
+    QCOMPARE(f.jury[1]->count(2, 2), 1);
+    QVERIFY(f.view->isReleased());
 }
 
 void TestChiefRelease::failedStorage()

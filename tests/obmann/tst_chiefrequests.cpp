@@ -42,6 +42,9 @@ private slots:
     void importIntoFullDatabase();
     void importWaitsForLock();
     void importPastLockNamesReason();
+    void refusedSheetAnswersCheck();
+    void refusedEditionAnswered();
+    void lockedDatabaseAnswersInTime();
     void requests();
     void competitionFromOffice();
     void clockRelays();
@@ -73,6 +76,8 @@ private:
     // A 4/3 of the sheet from a station to the chief, of Anna Adler unless
     // another athlete is given.
     void sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced, const Person &athlete = annaAdler());
+    // A 4/3 of the office with the given riders of the given club.
+    void sendOfficeSheet(const Starter_t &row, const QList<const Person *> &athletes, const QString &club);
     // A view of one jury in the competition, settled, with empty logs.
     void readyForOffice()
     {
@@ -156,6 +161,16 @@ void TestChiefRequests::sendSheet(ProtocolPeer *from, const Starter_t &row, bool
     const QByteArray payload = sheetPayload(row, QString::fromUtf8(row.WbName), TavixProtocol::ruleBookYear(&f.ruleBook),
                                             forced ? 3 : 0, athlete);
     ChiefFixture::sendTo(from, 4, 3, payload.mid(TavixProtocol::FrameSize));
+}
+
+void TestChiefRequests::sendOfficeSheet(const Starter_t &row, const QList<const Person *> &athletes,
+                                        const QString &club)
+{
+    QByteArray body(int(sizeof(NetStarter_t)), '\0');
+    TavixProtocol::packStarter(reinterpret_cast<NetStarter_t *>(body.data()), row, athletes, true, club,
+                               QString::fromUtf8(row.WbName), QStringLiteral("BDR"),
+                               TavixProtocol::ruleBookYear(&f.ruleBook), 0);
+    ChiefFixture::sendTo(f.office.get(), 4, 3, body);
 }
 
 void TestChiefRequests::cleanupTestCase()
@@ -377,8 +392,8 @@ void TestChiefRequests::importIntoFullDatabase()
     QVERIFY2(!answers.first().contains(QStringLiteral("nicht")), qPrintable(answers.first()));
 }
 
-// Another program's write lock that is given up within the busy timeout
-// delays an import from the office but does not fail it.
+// Another program's write lock of half a second, given up within the wait
+// of a store, delays an import from the office but does not fail it.
 void TestChiefRequests::importWaitsForLock()
 {
     readyForOffice();
@@ -386,7 +401,7 @@ void TestChiefRequests::importWaitsForLock()
     QObject listening;
     collectAnswers(&listening, &answers);
     {
-        HeldWriteLock lock(f.db.fileName(), 1000);
+        HeldWriteLock lock(f.db.fileName(), 500);
         QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
         sendSheet(f.office.get(), validRow(161), false);
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
@@ -435,6 +450,100 @@ void TestChiefRequests::importPastLockNamesReason()
     QVERIFY2(!answers.first().contains(QStringLiteral("nicht")), qPrintable(answers.first()));
     QVERIFY(hasSheet(163));
     QVERIFY(f.db.removeStarter(163));
+}
+
+// A pair's sheet that the rule check refuses is answered with the check's
+// text, not as judged; nothing is stored and the chief sees the check's box.
+void TestChiefRequests::refusedSheetAnswersCheck()
+{
+    readyForOffice();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    Person berta = annaAdler(QDate(2001, 6, 7));
+    berta.setVorname(QStringLiteral("Berta"));
+    const Person anna = annaAdler();
+    Starter_t row = validRow(164);
+    row.Diszi = 2;
+    // Two exercises on one wheel where the class asks for eight.
+    const char *codes[] = {"2001a", "2104n", "2210a", "2261a", "2262a", "2250a"};
+    for (int i = 0; i < 6; ++i)
+        std::strcpy(row.code(i), codes[i]);
+    std::strcpy(row.WbName, "Adler, Anna / Adler, Berta");
+    sendOfficeSheet(row, {&anna, &berta}, QStringLiteral("RV Musterstadt"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+    QVERIFY2(answers.first().startsWith(QStringLiteral("164 Starter konnte nicht importiert werden: "))
+                 && answers.first().contains(QStringLiteral("weniger als die erforderlichen 8 Übungen auf einem Rad")),
+             qPrintable(answers.first() + QLatin1Char('|') + prompter->texts().join('|')));
+    QVERIFY(!hasSheet(164));
+    QCOMPARE(promptsWith(QStringLiteral("Import Error")), 1);
+    settle();
+    QCOMPARE(answers.size(), 1);
+}
+
+// A sheet of a rule-book edition the import refuses before any sheet is
+// handled still gets its one answer.
+void TestChiefRequests::refusedEditionAnswered()
+{
+    readyForOffice();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    const Starter_t row = validRow(167);
+    const QByteArray payload = sheetPayload(row, QString::fromUtf8(row.WbName), 2006);
+    ChiefFixture::sendTo(f.office.get(), 4, 3, payload.mid(TavixProtocol::FrameSize));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+    QCOMPARE(answers.first(), QStringLiteral("167 Starter nicht importiert"));
+    QVERIFY(!hasSheet(167));
+    settle();
+    QCOMPARE(answers.size(), 1);
+}
+
+// Another program holds the chief's write lock far longer than a peer's
+// transport resends: the competition and every sheet the office sends, one
+// of a new club among them, are handled with one short wait each, and every
+// sheet is answered with the database's reason while the lock is still held.
+// (The office's transport runs on the chief's thread here; that it gives
+// nothing up is shown with the chief in a process of its own, in
+// tst_obmannwindow.)
+void TestChiefRequests::lockedDatabaseAnswersInTime()
+{
+    readyForOffice();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    Competition competition;
+    competition.Name = QStringLiteral("Pokal");
+    competition.Ort = QStringLiteral("Halle");
+    competition.Veranstalter = QStringLiteral("RV");
+    competition.Datum = QDate(2026, 3, 14);
+    const Person anna = annaAdler();
+    Person clara = annaAdler(QDate(2002, 1, 2));
+    clara.setVorname(QStringLiteral("Clara"));
+    Starter_t newClub = validRow(166);
+    std::strcpy(newClub.WbName, "Adler, Clara");
+    {
+        HeldWriteLock lock(f.db.fileName(), 30000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        const TavixAddress chief = ChiefFixture::chief();
+        f.office->protocol()->sendWettkampf(competition, &chief);
+        // Sent one after the other, as the office sends a list: each waits
+        // for its acknowledgement while the chief handles the one before.
+        sendSheet(f.office.get(), validRow(165), false);
+        sendOfficeSheet(newClub, {&clara}, QStringLiteral("RV Neustadt"));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.office->io()->queuedPackets(), 0, 5000);
+        QVERIFY2(!lock.givenUp(), qPrintable(answers.join('|')));
+    }
+    QCOMPARE(answers.size(), 2);
+    const QStringList ids{QStringLiteral("165"), QStringLiteral("166")};
+    for (int i = 0; i < answers.size(); ++i) {
+        QVERIFY2(answers.at(i).startsWith(ids.at(i) + QStringLiteral(" Starter konnte nicht gespeichert werden: "))
+                     && answers.at(i).endsWith(QStringLiteral("database is locked")),
+                 qPrintable(answers.at(i)));
+    }
+    QVERIFY(!hasSheet(165));
+    QVERIFY(!hasSheet(166));
 }
 
 void TestChiefRequests::requests()

@@ -1,8 +1,11 @@
 #include "applicationwindow.h"
 #include "chiefprocess.h"
 #include "competition.h"
+#include "heldwritelock.h"
 #include "netmessages.h"
 #include "protocolpeer.h"
+#include "sheetpayload.h"
+#include "tavixnetio.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
 #include "wertung_t.h"
@@ -11,7 +14,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 namespace {
 const QString emptyDatabase = QStringLiteral("<b>Die Datenbank enthält noch keine Wertungen");
@@ -732,6 +738,80 @@ private slots:
             }
         }
         QVERIFY(shown);
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // Another program holds the chief's write lock for 30 s while the office
+    // sends sheets one after the other: the chief, a process of its own,
+    // acknowledges each in time (the office's transport gives none up), and
+    // answers each with the database's reason while the lock is still held.
+    void officeSheetsUnderHeldLock()
+    {
+        ProtocolPeer office(AppBuero, 0, 0);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        startUpEmpty(chief);
+        if (QTest::currentTestFailed())
+            return;
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        QVERIFY(office.waitForStation(chiefStation));
+        QStringList answers;
+        QObject listening;
+        connect(office.protocol(), &TavixProtocol::StarterResponseReceived, &listening,
+                [&answers](int id, int, const char *text, TavixAddress) {
+                    answers << QStringLiteral("%1 %2").arg(id).arg(QString::fromUtf8(text));
+                });
+        QSignalSpy gaveUp(office.io(), &TavixNetIo::TxFailure);
+
+        HeldWriteLock lock(chief.database, 30000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        for (int id : {150, 151}) {
+            Starter_t row;
+            std::memset(static_cast<void *>(&row), 0, sizeof(row));
+            row.ID = id;
+            row.startNumber = id;
+            row.m_w = 2;
+            row.Diszi = 1;
+            row.AK = 7;
+            std::strcpy(row.code(0), "1001a");
+            std::strcpy(row.WbName, "Adler, Anna");
+            const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), 2025);
+            office.io()->send(payload.constData(), payload.size(), &chiefStation);
+        }
+        // The office's transport runs here: it resends an unacknowledged
+        // datagram for about two seconds. Nothing here waits for the chief
+        // meanwhile, so that a chief that does not acknowledge in time makes
+        // it give up.
+        QTest::qWait(3000);
+        QCOMPARE(gaveUp.size(), 0);
+        // The chief shows each refusal in a box (the second sheet arrives
+        // while the first box is open); the office's answer follows its
+        // confirmation.
+        QStringList boxes;
+        QElapsedTimer clock;
+        clock.start();
+        while (answers.size() < 2 && !clock.hasExpired(20000)) {
+            QTest::qWait(50);
+            for (QJsonObject box = chief.nextDialog(0); !box.isEmpty(); box = chief.nextDialog(0))
+                boxes << box.value(QStringLiteral("text")).toString();
+            if (!chief.state().value(QStringLiteral("modal")).isNull())
+                QVERIFY(chief.command(QStringLiteral("accept")));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 5000);
+        QVERIFY2(!lock.givenUp(), qPrintable(answers.join('|')));
+        QCOMPARE(gaveUp.size(), 0);
+        QVERIFY2(answers.size() == 2, qPrintable(answers.join('|')));
+        // The second sheet's box opens above the first's: its answer may come first.
+        answers.sort();
+        for (int i = 0; i < 2; ++i) {
+            const QString refused = QStringLiteral("%1 Starter konnte nicht gespeichert werden: ").arg(150 + i);
+            QVERIFY2(answers.at(i).startsWith(refused) && answers.at(i).endsWith(QStringLiteral("database is locked")),
+                     qPrintable(answers.at(i)));
+        }
+        QVERIFY(!boxes.isEmpty());
+        for (const QString &text : qAsConst(boxes))
+            QVERIFY2(text.endsWith(QStringLiteral("database is locked")), qPrintable(text));
         QCOMPARE(chief.quit(), 0);
     }
 

@@ -221,7 +221,8 @@ void ChiefMainWindow::WertungFreigeben(bool abort)
 
 void ChiefMainWindow::WertungAbbruch()
 {
-    if (released)
+    // A stored judging or mark is changed by choosing the starter again.
+    if (released || slotsStored)
         return;
     WertungFreigeben(true);
     if (!released)
@@ -248,6 +249,14 @@ void ChiefMainWindow::markNotStarted(int state)
 {
     if (starter.ID == 0 || marksRunning() || wertung[0].State == 4)
         return;
+    // Stored once (a judging, a break, absent or a certificate): a second
+    // mark would add rows beside the stored ones and send everything again.
+    // Choosing the starter again is the way to change it. A store that
+    // failed left nothing stored, and the same key tries again.
+    if (slotsStored) {
+        qDebug("ChiefMainWindow::markNotStarted: the judging of sheet %d is stored already", starter.ID);
+        return;
+    }
     if (!sendStarterState(state))
         return;
     writeJudgedXml();

@@ -5,6 +5,7 @@
 // file-system mode the score sheets exchanged through the working folder.
 #include "chiefmainwindow.h"
 
+#include "accompetitorsheet.h"
 #include "acsheetselector.h"
 #include "conversions.h"
 #include "meldeimportengine.h"
@@ -53,6 +54,25 @@ int leadingNumber(const QString &name)
         ++end;
     return name.leftRef(end).toInt();
 }
+
+// The import of the office's score sheets: a sheet the rule check refuses is
+// shown to the chief as by every import, and the check's text is kept for the
+// office's answer.
+class OfficeSheetImport : public MeldeImportEngine
+{
+public:
+    bool sheetError(ACCompetitorSheet &sheet) override
+    {
+        QStringList lines = sheet.checkMessages.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.simplified();
+        refusal = lines.join(QStringLiteral("; "));
+        return MeldeImportEngine::sheetError(sheet);
+    }
+
+    // The rule check's text of the refused sheet; empty when none was refused.
+    QString refusal;
+};
 
 QString codeText(const Starter_t &registration, int place)
 {
@@ -447,18 +467,33 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         return;
     }
     const TavixAddress office(AppBuero, 0, 0);
-    MeldeImportEngine engine;
+    // One sheet is one operation: a statement that found the file locked by
+    // another program ends the waits of the rest, so that the network is not
+    // left unheard while every statement waits anew.
+    const QuonDB::Operation operation(*db);
+    OfficeSheetImport engine;
+    const int sheetId = importer.getStarterId();
     if (!engine.importMeldung(&importer, db, reglement, true, true, true)) {
-        qDebug().noquote() << "importStarter failed: " + importer.message;
-        // A club or person the database could not store: the office hears
-        // why instead of waiting for an answer that never comes.
-        if (!engine.storeError.isEmpty())
-            answerNotStored(importer.getStarterId(), engine.storeError, office);
+        // Nothing of the sheet was handled (a club or person the database
+        // could not store, a reader or edition refusal): the office hears
+        // why instead of waiting for an answer that never comes, and nothing
+        // more is stored.
+        if (!engine.storeError.isEmpty()) {
+            qDebug().noquote() << "importStarter failed: " + engine.storeError;
+            answerNotStored(sheetId, engine.storeError, office);
+            return;
+        }
+        const QString reason = !engine.errorText.isEmpty() ? engine.errorText : importer.message;
+        const QString answer = reason.isEmpty()
+                                   ? tr("Starter nicht importiert")
+                                   : tr("Starter konnte nicht importiert werden: %1").arg(reason.simplified());
+        qDebug().noquote() << "importStarter failed: " + answer;
+        answerStarter(sheetId, answer, office);
         return;
     }
 
     StarterRequestList kept;
-    int lastId = importer.getStarterId();
+    int lastId = sheetId;
     for (int id : qAsConst(engine.importedIds)) {
         lastId = id;
         if (id == starter.ID) {
@@ -475,14 +510,23 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         }
     }
     if (engine.importedIds.isEmpty()) {
-        const int id = importer.getStarterId();
-        // A sheet the database could not store says why; one refused because
-        // it is judged says that.
-        if (!engine.storeError.isEmpty() && !db->isJudged(id))
-            answerNotStored(id, engine.storeError, office);
+        // One answer with the reason the sheet was not imported: judged, the
+        // database's refusal, or the rule check's.
+        const bool judged = db->isJudged(sheetId);
+        const bool notStored = !judged && !engine.storeError.isEmpty();
+        if (judged)
+            answerStarter(sheetId, tr("Starter konnte nicht importiert werden, weil er schon gewertet ist."), office);
+        else if (notStored)
+            answerNotStored(sheetId, engine.storeError, office);
+        else if (!engine.refusal.isEmpty())
+            answerStarter(sheetId, tr("Starter konnte nicht importiert werden: %1").arg(engine.refusal), office);
         else
-            answerStarter(id, tr("Starter konnte nicht importiert werden, weil er schon gewertet ist."), office);
-        RequestWertung(short(id), office);
+            answerStarter(sheetId, tr("Starter nicht importiert"), office);
+        RequestWertung(short(sheetId), office);
+        // A store the database refused ends the operation: what follows
+        // would fail the same way.
+        if (notStored)
+            return;
     }
 
     AutoDeleteList<Wertung_t> marked;
