@@ -13,6 +13,12 @@
 # folder, TMPDIR or the project's trees lie under /tmp, /tmp cannot be replaced; the
 # command then sees the real one and nothing is checked.
 #
+# With --private-tmp the command always runs in a mount namespace of its own,
+# also where /tmp is the real one, and TAVIX_PRIVATE_MOUNTS names a folder in
+# its runtime folder that holds a tmpfs of that namespace ("netns-exec-mounts"):
+# what the command mounts below it is seen by the command alone and goes with
+# it (the tests' SmallDisk mounts there).
+#
 # Usage: netns-exec.sh [--private-tmp] CMD [ARG...]
 
 # iproute2, nftables and util-linux keep some of their tools in sbin, which
@@ -23,8 +29,10 @@ done
 export PATH
 
 private_tmp=0
+private_mounts=0
 if [ "${1:-}" = "--private-tmp" ]; then
   private_tmp=1
+  private_mounts=1
   shift
 fi
 [ $# -gt 0 ] || { echo "usage: netns-exec.sh [--private-tmp] CMD [ARG...]" >&2; exit 2; }
@@ -51,25 +59,41 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   flags="-rn"
 fi
-[ "$private_tmp" -eq 1 ] && flags="$flags -m"
+[ "$private_mounts" -eq 1 ] && flags="$flags -m"
 [ -z "${HOME:-}" ] || mkdir -p "$HOME" 2>/dev/null
 
 exec unshare $flags -- sh -c '
 private_tmp=$1
-shift
+private_mounts=$2
+shift 2
 ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo || exit 1
 if [ "$private_tmp" -eq 1 ]; then
   # unshare -m made the mounts private: this tmpfs is seen by the command only.
   mount -t tmpfs -o mode=1777,nosuid,nodev netns-exec-tmp /tmp || exit 1
 fi
 run=$(mktemp -d "${TMPDIR:-/tmp}/netns-exec-run.XXXXXX") || exit 1
-trap "rm -rf \"\$run\"" EXIT
+mounts=
+cleanup() {
+  # A lazy unmount also takes whatever the command left mounted below.
+  [ -z "$mounts" ] || umount -l "$mounts" 2>/dev/null
+  mounts=
+  rm -rf "$run"
+}
+trap cleanup EXIT
 trap "exit 129" HUP
 trap "exit 130" INT
 trap "exit 143" TERM
+if [ "$private_mounts" -eq 1 ]; then
+  # In the mount namespace of unshare -m, whose mounts are private: neither
+  # this tmpfs nor anything mounted below it reaches another namespace.
+  mkdir -m 700 "$run/mounts" &&
+    mount -t tmpfs -o mode=0700,size=1m,nosuid,nodev netns-exec-mounts "$run/mounts" || exit 1
+  mounts=$run/mounts
+  export TAVIX_PRIVATE_MOUNTS="$mounts"
+fi
 XDG_RUNTIME_DIR=$run "$@"
 rc=$?
-rm -rf "$run"
+cleanup
 if [ "$private_tmp" -eq 1 ]; then
   # xvfb-run stops its X server without waiting for it: give the server up
   # to five seconds to exit and remove its lock and socket.
@@ -91,4 +115,4 @@ if [ "$private_tmp" -eq 1 ]; then
   fi
 fi
 exit $rc
-' netns-exec "$private_tmp" "$@"
+' netns-exec "$private_tmp" "$private_mounts" "$@"

@@ -35,6 +35,7 @@ void compareHostile(const QString &caseName, const QString &label, const QString
                        [&] { return loadsSeven<Reader>(twin, 1); });
     if (!result.ok)
         Bench::fail(caseName, QStringLiteral("%1: not read as expected").arg(label));
+    Bench::limitRatio(caseName, label, result, 10);
 }
 
 // Loads a workbook that the reader refuses, and checks the reason.
@@ -111,13 +112,16 @@ TAVIX_BENCH(HostileWorkbooks)
 
 // A suite registration document of N registrations, each of a club of its
 // own, read by the suite's reader against the least of it: the same file
-// parsed into a DOM document alone.
+// parsed into a DOM document alone. Always 1,000 and 10,000 clubs, whatever
+// the run's sizes: a lookup that compares every club collected before shows
+// its cost only from some thousand clubs on, and 10,000 is about what a
+// registration file may hold.
 TAVIX_BENCH(ClubLookup)
 {
     const QString caseName = QStringLiteral("Club lookup");
     const QString dir = Bench::workDir();
     QList<QPair<int, Bench::Result>> results;
-    for (const int size : Bench::options().sizes) {
+    for (const int size : {1000, 10000}) {
         const int clubs = size;
         SuiteXmlFixture fixture;
         fixture.registrations = clubs;

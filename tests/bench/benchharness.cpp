@@ -96,6 +96,8 @@ Result compare(const QString &caseName, const QString &size, const QString &floo
     }
     result.suiteMs = median(a);
     result.floorMs = median(b);
+    result.suiteBestMs = a.empty() ? 0 : *std::min_element(a.begin(), a.end());
+    result.floorBestMs = b.empty() ? 0 : *std::min_element(b.begin(), b.end());
     printLine(QStringLiteral("%1 | %2 | suite %3 ms | floor (%4) %5 ms | ratio %6x")
                   .arg(caseName, -40)
                   .arg(size, 6)
@@ -106,15 +108,53 @@ Result compare(const QString &caseName, const QString &size, const QString &floo
     return result;
 }
 
-void growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large)
+bool growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large)
 {
     const double g = small.suiteMs > 0 ? large.suiteMs / small.suiteMs : 0;
-    printLine(QStringLiteral("%1 | %2 vs %3 | %4x | linear %5x")
+    const double best = small.suiteBestMs > 0 ? large.suiteBestMs / small.suiteBestMs : 0;
+    const double linear = smallSize > 0 ? double(largeSize) / smallSize : 0;
+    const double limit = 2 * linear;
+    printLine(QStringLiteral("%1 | %2 vs %3 | %4x | linear %5x | limit %6x")
                   .arg(caseName + QStringLiteral(" growth"), -40)
                   .arg(largeSize)
                   .arg(smallSize)
                   .arg(g, 0, 'f', 1)
-                  .arg(double(largeSize) / smallSize, 0, 'f', 1));
+                  .arg(linear, 0, 'f', 1)
+                  .arg(limit, 0, 'f', 1));
+    // Only a growth between two measured sizes, the second the larger, has a
+    // limit; a slowed round alone does not pass it, since the fastest rounds
+    // must grow past it as well.
+    if (!small.ok || !large.ok || linear <= 1 || g <= limit || best <= limit)
+        return true;
+    const QString why =
+        QStringLiteral("grows %1x (fastest rounds %2x) from %3 to %4, more than twice linear (%5x)")
+            .arg(g, 0, 'f', 1)
+            .arg(best, 0, 'f', 1)
+            .arg(smallSize)
+            .arg(largeSize)
+            .arg(limit, 0, 'f', 1);
+    if (options().limits)
+        fail(caseName, why);
+    else
+        note(caseName, why + QStringLiteral(" (limits off)"));
+    return false;
+}
+
+bool limitRatio(const QString &caseName, const QString &size, const Result &result, double limit)
+{
+    if (!result.ok || result.ratio() <= limit || result.bestRatio() <= limit)
+        return true;
+    const QString why =
+        QStringLiteral("%1: takes %2x (fastest rounds %3x) the time of its floor, more than %4x")
+            .arg(size)
+            .arg(result.ratio(), 0, 'f', 1)
+            .arg(result.bestRatio(), 0, 'f', 1)
+            .arg(limit, 0, 'f', 1);
+    if (options().limits)
+        fail(caseName, why);
+    else
+        note(caseName, why + QStringLiteral(" (limits off)"));
+    return false;
 }
 
 void note(const QString &caseName, const QString &text)

@@ -7,8 +7,12 @@
 // Frame of the benchmark program. A case runs one of the suite's operations and
 // its floor (the least that SQLite, Qt or the kernel need for the same work)
 // alternately in one run, A B A B ..., and prints the median of each side and
-// their ratio: one line per case and size. The figures are for reading, never
-// asserted; what a case asserts is only that both sides did their work.
+// their ratio: one line per case and size. A case fails when a side did not do
+// its work, and, unless limits are off, when its time grows more than twice as
+// fast as its size (growth) or a hostile input takes more than its allowed
+// multiple of a harmless twin's time (limitRatio). Both limits are judged on the
+// medians and on the fastest rounds alike, so that a round slowed by another
+// program on the machine does not fail a run.
 namespace Bench {
 
 struct Options
@@ -16,14 +20,18 @@ struct Options
     QList<int> sizes{100, 1000};    // fixture sizes (starters, registrations, pages ...)
     int rounds = 5;                 // at least this many A/B rounds per case and size
     QString only;                   // run only the cases whose name contains this
+    bool limits = true;             // a growth or ratio past its limit fails the run
 };
 
 struct Result
 {
     double suiteMs = 0;             // median of the suite's operation
     double floorMs = 0;             // median of the floor
+    double suiteBestMs = 0;         // fastest round of the suite's operation
+    double floorBestMs = 0;         // fastest round of the floor
     bool ok = false;                // both sides reported their work as done
     double ratio() const { return floorMs > 0 ? suiteMs / floorMs : 0; }
+    double bestRatio() const { return floorBestMs > 0 ? suiteBestMs / floorBestMs : 0; }
 };
 
 // One side of a comparison: does the work once and says whether it was done.
@@ -40,9 +48,18 @@ QString workDir();
 Result compare(const QString &caseName, const QString &size, const QString &floorName, const Step &suite,
                const Step &floor, const std::function<void()> &prepare = {});
 
-// Prints how a case grows between two sizes next to linear growth, e.g.
-//   Result list growth | 10000 vs 1000 | 10.8x | linear 10.0x
-void growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large);
+// Prints how a case grows between two sizes next to linear growth and its
+// limit, twice linear, e.g.
+//   Result list growth | 10000 vs 1000 | 10.8x | linear 10.0x | limit 20.0x
+// and fails the case when the suite's time grows past the limit, by the
+// medians and by the fastest rounds. False when it grew past the limit.
+bool growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large);
+
+// Fails the case when the suite's side took more than limit times the floor's,
+// by the medians and by the fastest rounds (a hostile input against its
+// harmless twin, say). Does nothing for a result whose work was not done,
+// which compare has failed already. False when the ratio was past the limit.
+bool limitRatio(const QString &caseName, const QString &size, const Result &result, double limit);
 
 // Prints one free line of figures under a case (figures a case measures itself).
 void note(const QString &caseName, const QString &text);
@@ -65,6 +82,7 @@ struct Registration
     static void tavixBench_##name()
 
 namespace Bench {
-// Runs every registered case (the program's main calls it); 0 when all did their work.
+// Runs every registered case (the program's main calls it); 0 when all did
+// their work within their limits.
 int runAll(const Options &options);
 }

@@ -6,8 +6,10 @@
 #include <QLoggingCategory>
 
 // The benchmark program: every case of the suite against its floor, medians and
-// ratios printed one line per case and size.
-//   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME]
+// ratios printed one line per case and size. It exits 1 when a case did not do
+// its work or, without --no-limits, grew more than twice linear or took more
+// than its limit against its floor.
+//   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--no-limits]
 int main(int argc, char *argv[])
 {
     TestEnv::prepare();
@@ -24,7 +26,10 @@ int main(int argc, char *argv[])
                               QStringLiteral("n"));
     QCommandLineOption only(QStringLiteral("only"), QStringLiteral("Run the cases whose name contains this."),
                             QStringLiteral("name"));
-    parser.addOptions({large, sizes, rounds, only});
+    QCommandLineOption noLimits(
+        QStringLiteral("no-limits"),
+        QStringLiteral("Print growths and ratios past their limits without failing."));
+    parser.addOptions({large, sizes, rounds, only, noLimits});
     parser.process(app);
 
     Bench::Options opts;
@@ -39,6 +44,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(rounds))
         opts.rounds = std::max(1, parser.value(rounds).toInt());
     opts.only = parser.value(only);
+    opts.limits = !parser.isSet(noLimits);
     // The suite's own debug lines would time the terminal; a case that measures
     // the debug log installs it itself.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));

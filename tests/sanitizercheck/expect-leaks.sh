@@ -18,15 +18,20 @@ if [ "$rc" -eq 0 ]; then
 fi
 
 # One leak per report block: "Direct leak of N byte(s) ..." and its stack.
+# The stack must hold a frame of the probe's handler, found by the function
+# name the report gives it: with line tables the symboliser names it by its
+# short name ("in paintEvent leakprobe.cpp:45"), from the symbol table alone
+# by its full name ("in (anonymous namespace)::LeakProbe::paintEvent(QPaintEvent*)
+# (leakprobe+0x8d47)"). A frame of Qt's own handler (QWidget::paintEvent) is
+# not the probe's.
 missing=0
-# The stack must hold the probe's handler, named with the probe's source file.
 for expected in "200 paintEvent" "300 timerTick"; do
   size=${expected%% *}
   site=${expected#* }
   if ! cat "$reports"/* 2>/dev/null | awk -v size="$size" -v site="$site" '
       /^(Direct|Indirect) leak of / { inblock = ($4 == size); next }
       /^$/ { inblock = 0 }
-      inblock && index($0, " in " site " ") && index($0, "leakprobe.cpp") { found = 1 }
+      inblock && $0 ~ ("^ *#[0-9]+ 0x[0-9a-f]+ in ((\\(anonymous namespace\\)::)?LeakProbe::)?" site "[( ]") { found = 1 }
       END { exit !found }'; then
     echo "expect-leaks: no report of the $size-byte leak in LeakProbe::$site" >&2
     missing=1

@@ -3,7 +3,8 @@
 # mount namespace of their own whose /tmp is a fresh tmpfs of mode 1777, as
 # /tmp is on any machine: the script leaves the caller's folders as they
 # were, gives the command a runtime folder of its own and, with
-# --private-tmp, a /tmp of its own whose leftovers fail the run.
+# --private-tmp, a /tmp of its own whose leftovers fail the run and a folder
+# for mounts in a mount namespace of its own.
 # Exit 77 (skipped) where no mount namespace can be made.
 set -u
 script=$(readlink -f -- "$1")
@@ -62,6 +63,29 @@ rm /tmp/callers-file
 rc=$?
 [ "$rc" -eq 3 ] || fail "the command's exit code 3 came back as $rc"
 [ -z "$(ls -A /tmp)" ] || fail "left in /tmp: $(ls -A /tmp | tr '\n' ' ')"
+
+# --private-tmp also where /tmp stays the real one (TMPDIR under /tmp): a
+# folder for mounts of the command's own (TAVIX_PRIVATE_MOUNTS), a tmpfs in a
+# mount namespace of its own; what the command mounts there never reaches the
+# caller and goes with the command, also when the command leaves it mounted.
+mkdir /tmp/tmpdir-under-tmp
+for tmpdir in "" /tmp/tmpdir-under-tmp; do
+  seen=$(TMPDIR=$tmpdir "$script" --private-tmp sh -c '
+    d=${TAVIX_PRIVATE_MOUNTS:-}
+    [ -n "$d" ] && [ -d "$d" ] || { echo "no folder for mounts: \"$d\""; exit 1; }
+    awk -v d="$d" "\$5 == d && / - tmpfs netns-exec-mounts /" /proc/self/mountinfo | grep -q . ||
+      { echo "$d is not the tmpfs netns-exec-mounts"; exit 1; }
+    mkdir "$d/inner" && mount -t tmpfs tst-netnsexec-inner "$d/inner" || { echo "cannot mount below $d"; exit 1; }
+    echo "$d"' 2>&1)
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "TMPDIR='$tmpdir': $seen (exit code $rc)"
+  # (the test command gives this script a folder for mounts of its own too)
+  ! awk -v d="$seen" '$5 == d || / - tmpfs tst-netnsexec-inner /' /proc/self/mountinfo | grep -q . ||
+    fail "TMPDIR='$tmpdir': the command's mounts reached the caller"
+  [ -z "$seen" ] || [ ! -e "$seen" ] || fail "TMPDIR='$tmpdir': the folder for mounts $seen was not removed"
+done
+[ -z "$(ls -A /tmp/tmpdir-under-tmp)" ] || fail "left in TMPDIR: $(ls -A /tmp/tmpdir-under-tmp | tr '\n' ' ')"
+rmdir /tmp/tmpdir-under-tmp
 
 [ "$failed" -eq 0 ] && echo "netns-exec.sh: all checks passed"
 exit $failed

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -14,35 +15,75 @@
 namespace {
 const char fillerName[] = ".filler";
 
-// True when /tmp is the private tmpfs that the test command mounts for each
-// test in a mount namespace of the test's own: a small disk mounted below it
-// is seen by this test alone and goes with the namespace, whatever happens.
-bool onPrivateTmp(QString *why)
+// A mount point as /proc/self/mountinfo writes it: space, tab, newline and
+// backslash as three octal digits after a backslash.
+QByteArray unescapedMountPoint(const QByteArray &field)
 {
+    QByteArray out;
+    for (int i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(code);
+                i += 3;
+                continue;
+            }
+        }
+        out += field.at(i);
+    }
+    return out;
+}
+
+// The folder under which a small disk may mount: the one the test command
+// gives each test in a mount namespace of the test's own
+// (TAVIX_PRIVATE_MOUNTS), when it is that tmpfs and its mounts do not
+// propagate to any other namespace. A small disk mounted below it is seen by
+// this test alone and goes with the namespace, whatever happens. Empty, with
+// why, anywhere else: a mount there could reach the machine's own namespace.
+QString privateMountFolder(QString *why)
+{
+    const QString folder = qEnvironmentVariable("TAVIX_PRIVATE_MOUNTS");
+    if (folder.isEmpty()) {
+        *why = QStringLiteral("no folder of the test's own for mounts (run it through the test command)");
+        return QString();
+    }
     QFile info(QStringLiteral("/proc/self/mountinfo"));
     if (!info.open(QIODevice::ReadOnly)) {
         *why = info.errorString();
-        return false;
+        return QString();
     }
+    // The kernel names the mount point by its path without symbolic links.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QByteArray wanted = QFile::encodeName(canonical.isEmpty() ? folder : canonical);
     bool found = false;
     for (const QByteArray &line : info.readAll().split('\n')) {
-        // "id parent major:minor root mountpoint options... - fstype source options"
+        // "id parent major:minor root mountpoint options [optional...] - fstype source options";
+        // the last line of a mount point is the mount on top.
         const QList<QByteArray> fields = line.split(' ');
         const int dash = fields.indexOf("-");
-        if (fields.size() > 4 && dash > 0 && dash + 2 < fields.size() && fields.at(4) == "/tmp")
-            found = fields.at(dash + 1) == "tmpfs" && fields.at(dash + 2) == "netns-exec-tmp";
+        if (fields.size() <= 4 || dash < 6 || dash + 2 >= fields.size()
+            || unescapedMountPoint(fields.at(4)) != wanted)
+            continue;
+        bool shared = false;
+        for (int i = 6; i < dash; ++i)
+            shared = shared || fields.at(i).startsWith("shared:");
+        found = fields.at(dash + 1) == "tmpfs" && fields.at(dash + 2) == "netns-exec-mounts" && !shared;
     }
-    if (!found)
-        *why = QStringLiteral("/tmp is not the test's private tmpfs (run it through the test command)");
-    return found;
+    if (!found) {
+        *why = QStringLiteral("%1 is not the private tmpfs the test command mounts for the test").arg(folder);
+        return QString();
+    }
+    return folder;
 }
 } // namespace
 
 SmallDisk::SmallDisk(qint64 bytes)
 {
-    if (!onPrivateTmp(&m_error))
+    const QString folder = privateMountFolder(&m_error);
+    if (folder.isEmpty())
         return;
-    QTemporaryDir dir(QStringLiteral("/tmp/smalldisk.XXXXXX"));
+    QTemporaryDir dir(folder + QStringLiteral("/smalldisk.XXXXXX"));
     if (!dir.isValid()) {
         m_error = dir.errorString();
         return;

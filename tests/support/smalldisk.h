@@ -6,10 +6,11 @@
 // A small file system of a test's own: a tmpfs of a few hundred kilobytes
 // mounted on a fresh folder, which fill() fills to the last byte and
 // makeRoom() empties again, so that a program's database or working folder
-// runs out of space for real. It mounts only below the private /tmp that the
-// test command gives every test in a mount namespace of its own; anywhere
-// else, or without the right to mount, isMounted() is false and error() says
-// why.
+// runs out of space for real. It mounts only below the folder that the test
+// command gives every test in a mount namespace of its own
+// (TAVIX_PRIVATE_MOUNTS, see tools/netns-exec.sh), wherever /tmp, TMPDIR or the
+// build tree lie; anywhere else, or without the right to mount, isMounted() is
+// false and error() says why.
 class SmallDisk
 {
 public:

@@ -1,0 +1,131 @@
+#include "benchharness.h"
+#include "testenv.h"
+
+#include <QtTest>
+#include <functional>
+
+// The limits of the benchmark frame: which growths and ratios fail a run of
+// the benchmark program. The results are made up here, so what is checked is
+// the frame's verdict alone, never the speed of this machine.
+namespace {
+
+// What the one case of these runs does.
+std::function<void()> probeBody;
+
+Bench::Result made(double suiteMs, double suiteBestMs, double floorMs = 1, double floorBestMs = 1)
+{
+    Bench::Result result;
+    result.suiteMs = suiteMs;
+    result.suiteBestMs = suiteBestMs;
+    result.floorMs = floorMs;
+    result.floorBestMs = floorBestMs;
+    result.ok = true;
+    return result;
+}
+
+// The exit code of a run of the probe case, with the limits on or off.
+int runProbe(bool limits)
+{
+    Bench::Options options;
+    options.only = QStringLiteral("LimitProbe");
+    options.rounds = 1;
+    options.limits = limits;
+    return Bench::runAll(options);
+}
+
+} // namespace
+
+TAVIX_BENCH(LimitProbe)
+{
+    if (probeBody)
+        probeBody();
+}
+
+class TstBenchHarness : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { probeBody = nullptr; }
+
+    // A growth fails the run when both the medians and the fastest rounds grow
+    // more than twice as fast as the size; with the limits off it is printed
+    // and the run passes.
+    void growthPastTwiceLinearFails_data()
+    {
+        QTest::addColumn<int>("smallSize");
+        QTest::addColumn<int>("largeSize");
+        QTest::addColumn<double>("smallMs");
+        QTest::addColumn<double>("smallBestMs");
+        QTest::addColumn<double>("largeMs");
+        QTest::addColumn<double>("largeBestMs");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("linear") << 1000 << 10000 << 100.0 << 90.0 << 1000.0 << 900.0 << false;
+        QTest::newRow("1.5 times linear") << 1000 << 10000 << 100.0 << 95.0 << 1500.0 << 1400.0 << false;
+        QTest::newRow("exactly twice linear") << 1000 << 10000 << 100.0 << 100.0 << 2000.0 << 2000.0 << false;
+        QTest::newRow("quadratic") << 1000 << 10000 << 100.0 << 95.0 << 10000.0 << 9500.0 << true;
+        QTest::newRow("quadratic, size times 4")
+            << 2500 << 10000 << 100.0 << 100.0 << 1600.0 << 1600.0 << true;
+        QTest::newRow("just past twice linear") << 100 << 1000 << 10.0 << 10.0 << 210.0 << 210.0 << true;
+        QTest::newRow("slowed rounds lift the median only")
+            << 1000 << 10000 << 100.0 << 95.0 << 2500.0 << 1400.0 << false;
+        QTest::newRow("one fast small round alone")
+            << 1000 << 10000 << 100.0 << 50.0 << 1500.0 << 1400.0 << false;
+        QTest::newRow("size shrinks") << 10000 << 1000 << 1000.0 << 1000.0 << 500.0 << 500.0 << false;
+    }
+    void growthPastTwiceLinearFails()
+    {
+        QFETCH(int, smallSize);
+        QFETCH(int, largeSize);
+        QFETCH(double, smallMs);
+        QFETCH(double, smallBestMs);
+        QFETCH(double, largeMs);
+        QFETCH(double, largeBestMs);
+        QFETCH(bool, fails);
+        bool within = true;
+        probeBody = [&] {
+            within = Bench::growth(QStringLiteral("Probe"), smallSize, made(smallMs, smallBestMs), largeSize,
+                                   made(largeMs, largeBestMs));
+        };
+        QCOMPARE(runProbe(true), fails ? 1 : 0);
+        QCOMPARE(within, !fails);
+        QCOMPARE(runProbe(false), 0);
+        QCOMPARE(within, !fails);
+    }
+
+    // A hostile input fails the run when it takes more than its limit against
+    // its twin by the medians and by the fastest rounds; a result whose work
+    // was not done was failed by the comparison already and is not judged.
+    void ratioPastLimitFails_data()
+    {
+        QTest::addColumn<double>("suiteMs");
+        QTest::addColumn<double>("suiteBestMs");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("as fast as the twin") << 1.5 << 1.2 << true << false;
+        QTest::newRow("ten times the twin") << 10.0 << 10.0 << true << false;
+        QTest::newRow("eleven times the twin") << 11.0 << 10.5 << true << true;
+        QTest::newRow("a thousand times the twin") << 1000.0 << 990.0 << true << true;
+        QTest::newRow("slowed rounds lift the median only") << 30.0 << 3.0 << true << false;
+        QTest::newRow("work not done") << 1000.0 << 990.0 << false << false;
+    }
+    void ratioPastLimitFails()
+    {
+        QFETCH(double, suiteMs);
+        QFETCH(double, suiteBestMs);
+        QFETCH(bool, done);
+        QFETCH(bool, fails);
+        bool within = true;
+        probeBody = [&] {
+            Bench::Result result = made(suiteMs, suiteBestMs);
+            result.ok = done;
+            within = Bench::limitRatio(QStringLiteral("Probe"), QStringLiteral("hostile"), result, 10);
+        };
+        QCOMPARE(runProbe(true), fails ? 1 : 0);
+        QCOMPARE(within, !fails);
+        QCOMPARE(runProbe(false), 0);
+    }
+};
+
+TAVIX_TEST_MAIN_CORE(TstBenchHarness)
+#include "tst_benchharness.moc"
