@@ -42,7 +42,7 @@ void AddressImportEngine::storeFailed(AddressDB *db)
     const QString reason = db->lastError();
     if (storeError.isEmpty())
         storeError = reason;
-    if (!deferStoreFailure)
+    if (!deferStoreFailure && !callerTellsStoreFailure)
         showMessage(reason, PromptRequest::Critical);
 }
 

@@ -41,6 +41,10 @@ public:
     // succeeded.
     QString storeError;
     QString report;
+    // Set by a caller that tells a refused store itself (storeError), after
+    // it has answered whoever waits for the import: no box is shown for it
+    // here.
+    bool callerTellsStoreFailure = false;
     bool silent = false;
     bool editMode = false;
     QuonDBList<Club> clubs;

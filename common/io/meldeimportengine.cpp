@@ -160,9 +160,13 @@ MeldeImportEngine::~MeldeImportEngine() = default;
 
 bool MeldeImportEngine::sheetError(ACCompetitorSheet &sheet)
 {
-    showMessage(tr("Import Error\nWbName='%1'\n\n%2").arg(sheet.competitor.WbName, sheet.checkMessages),
-                PromptRequest::Critical);
+    showMessage(sheetErrorText(sheet), PromptRequest::Critical);
     return false;
+}
+
+QString MeldeImportEngine::sheetErrorText(const ACCompetitorSheet &sheet)
+{
+    return tr("Import Error\nWbName='%1'\n\n%2").arg(sheet.competitor.WbName, sheet.checkMessages);
 }
 
 bool MeldeImportEngine::editSheet(ACCompetitorSheet &)
@@ -333,7 +337,8 @@ void MeldeImportEngine::reportStoreFailure(const QString &reason, bool networkIm
     // A sheet from the network is one sheet: its box names the database's
     // reason as it is.
     if (networkImport) {
-        showMessage(reason, PromptRequest::Critical);
+        if (!callerTellsStoreFailure)
+            showMessage(reason, PromptRequest::Critical);
         return;
     }
     errorText =

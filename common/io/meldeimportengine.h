@@ -40,6 +40,8 @@ public:
     // A sheet that failed its checks; true when the hook stored it. The
     // default shows the check messages and stores nothing.
     virtual bool sheetError(ACCompetitorSheet &sheet);
+    // What the default shows of such a sheet.
+    static QString sheetErrorText(const ACCompetitorSheet &sheet);
     // In edit mode, a sheet that passed its checks; true when the hook stored
     // it. The default stores nothing.
     virtual bool editSheet(ACCompetitorSheet &sheet);

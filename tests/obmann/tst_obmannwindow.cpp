@@ -785,13 +785,15 @@ private slots:
         // it give up.
         QTest::qWait(3000);
         QCOMPARE(gaveUp.size(), 0);
+        // Both sheets are answered while nobody confirms the chief's boxes:
+        // the office does not wait for the chief to read them.
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
         // The chief shows each refusal in a box (the second sheet arrives
-        // while the first box is open); the office's answer follows its
-        // confirmation.
+        // while the first box is open).
         QStringList boxes;
         QElapsedTimer clock;
         clock.start();
-        while (answers.size() < 2 && !clock.hasExpired(20000)) {
+        while (boxes.size() < 2 && !clock.hasExpired(20000)) {
             QTest::qWait(50);
             for (QJsonObject box = chief.nextDialog(0); !box.isEmpty(); box = chief.nextDialog(0))
                 boxes << box.value(QStringLiteral("text")).toString();

@@ -16,6 +16,7 @@ class ACSheetSelector;
 class NetImport;
 class ObmannReglementBrowser;
 class ObmannSyncDialog;
+class OfficeSheetImport;
 class QAction;
 class QLabel;
 class QPrinter;
@@ -120,6 +121,8 @@ private slots:
     void sendWettkampf();
     void WettkampfReceived(Competition comp, TavixAddress from);
     void importStarter(NetImport &importer);
+    // Imports one sheet of the office and answers it.
+    void importOfficeSheet(NetImport &importer, OfficeSheetImport &engine);
     // Answers the office on the sheet with the id, with text or with the
     // reason the database could not store it.
     void answerStarter(int id, const QString &text, const TavixAddress &to);

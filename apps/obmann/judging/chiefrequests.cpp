@@ -55,24 +55,45 @@ int leadingNumber(const QString &name)
     return name.leftRef(end).toInt();
 }
 
-// The import of the office's score sheets: a sheet the rule check refuses is
-// shown to the chief as by every import, and the check's text is kept for the
-// office's answer.
+} // namespace
+
+// The import of one score sheet from the office. The office waits for its
+// answer while the chief reads a box: so what the import has to show the
+// chief (the rule check's refusal, a store the database refused) is kept
+// until the office has its answer, and the check's text goes into that
+// answer.
 class OfficeSheetImport : public MeldeImportEngine
 {
 public:
+    OfficeSheetImport() { callerTellsStoreFailure = true; }
+
     bool sheetError(ACCompetitorSheet &sheet) override
     {
         QStringList lines = sheet.checkMessages.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (QString &line : lines)
             line = line.simplified();
         refusal = lines.join(QStringLiteral("; "));
-        return MeldeImportEngine::sheetError(sheet);
+        m_checkBox = sheetErrorText(sheet);
+        return false;
+    }
+
+    // Shows the chief what was kept for after the answer.
+    void tellChief() const
+    {
+        if (!m_checkBox.isEmpty())
+            showMessage(m_checkBox, PromptRequest::Critical);
+        if (!storeError.isEmpty())
+            showMessage(storeError, PromptRequest::Critical);
     }
 
     // The rule check's text of the refused sheet; empty when none was refused.
     QString refusal;
+
+private:
+    QString m_checkBox;
 };
+
+namespace {
 
 QString codeText(const Starter_t &registration, int place)
 {
@@ -466,12 +487,21 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         qDebug("illegal sender of 'fullWertung' ignored!");
         return;
     }
-    const TavixAddress office(AppBuero, 0, 0);
-    // One sheet is one operation: a statement that found the file locked by
-    // another program ends the waits of the rest, so that the network is not
-    // left unheard while every statement waits anew.
-    const QuonDB::Operation operation(*db);
     OfficeSheetImport engine;
+    {
+        // One sheet is one operation: a statement that found the file locked
+        // by another program ends the waits of the rest, so that the network
+        // is not left unheard while every statement waits anew.
+        const QuonDB::Operation operation(*db);
+        importOfficeSheet(importer, engine);
+    }
+    // The office has its answer: now the chief hears what went wrong.
+    engine.tellChief();
+}
+
+void ChiefMainWindow::importOfficeSheet(NetImport &importer, OfficeSheetImport &engine)
+{
+    const TavixAddress office(AppBuero, 0, 0);
     const int sheetId = importer.getStarterId();
     if (!engine.importMeldung(&importer, db, reglement, true, true, true)) {
         // Nothing of the sheet was handled (a club or person the database
