@@ -1,6 +1,7 @@
 #include "registrationxml.h"
 
 #include "userprompt.h"
+#include "xmlmarkupscan.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -169,170 +170,6 @@ QTextCodec *chosenCodec(const QByteArray &start, QString *unknown)
     return codec;
 }
 
-// Follows the markup of a text read in pieces, as the parser reads it: how
-// deep elements nest (a start tag opens a level and an end tag closes one;
-// empty elements, comments, CDATA sections, processing instructions and the
-// document type declaration, its internal subset included, leave the depth
-// as it is), how many attributes one start tag carries (one per '=' outside
-// quoted values), and whether the internal subset declares entities. Past
-// markup the parser does not accept the counts may be wrong, but the parser
-// stops there.
-class MarkupScan
-{
-public:
-    void read(const QString &piece)
-    {
-        for (const QChar c : piece)
-            step(c.unicode());
-    }
-    // The deepest nesting met so far.
-    int deepest() const { return m_deepest; }
-    // The most attributes of one start tag met so far.
-    int mostAttributes() const { return m_mostAttributes; }
-    // Whether an entity declaration was met.
-    bool entities() const { return m_entities; }
-
-private:
-    enum State { Text, Open, Bang, StartTag, EndTag, Comment, CData, Instruction, Doctype, SubsetComment,
-                 SubsetInstruction };
-
-    void step(ushort c)
-    {
-        switch (m_state) {
-        case Text:
-            if (c == '<')
-                m_state = Open;
-            break;
-        case Open:
-            m_recent.clear();
-            if (c == '/') {
-                m_state = EndTag;
-            } else if (c == '?') {
-                m_state = Instruction;
-            } else if (c == '!') {
-                m_state = Bang;
-            } else {
-                m_state = StartTag;
-                m_quote = 0;
-                m_attributes = 0;
-            }
-            break;
-        case Bang: {
-            // "<!--" opens a comment, "<![CDATA[" a CDATA section; anything
-            // else is the document type declaration.
-            static const QString comment = QStringLiteral("--");
-            static const QString cdata = QStringLiteral("[CDATA[");
-            m_recent += QChar(c);
-            if (m_recent == comment) {
-                m_state = Comment;
-                m_recent.clear();
-            } else if (m_recent == cdata) {
-                m_state = CData;
-                m_recent.clear();
-            } else if (!comment.startsWith(m_recent) && !cdata.startsWith(m_recent)) {
-                m_state = Doctype;
-                m_quote = 0;
-                m_subset = false;
-                m_recent.clear();
-                step(c);
-            }
-            break;
-        }
-        case StartTag:
-            if (quoted(c))
-                break;
-            if (c == '=') {
-                m_mostAttributes = qMax(m_mostAttributes, ++m_attributes);
-            } else if (c == '>') {
-                if (m_previous != '/')
-                    m_deepest = qMax(m_deepest, ++m_depth);
-                m_state = Text;
-            }
-            break;
-        case EndTag:
-            if (c == '>') {
-                m_depth = qMax(0, m_depth - 1);
-                m_state = Text;
-            }
-            break;
-        case Comment:
-        case SubsetComment:
-            if (endsMarkup(c, "-->"))
-                m_state = m_state == Comment ? Text : Doctype;
-            break;
-        case CData:
-            if (endsMarkup(c, "]]>"))
-                m_state = Text;
-            break;
-        case Instruction:
-        case SubsetInstruction:
-            if (endsMarkup(c, "?>"))
-                m_state = m_state == Instruction ? Text : Doctype;
-            break;
-        case Doctype:
-            if (quoted(c)) {
-                m_recent.clear();
-                break;
-            }
-            if (c == '[') {
-                m_subset = true;
-            } else if (c == ']') {
-                m_subset = false;
-            } else if (c == '>' && !m_subset) {
-                m_state = Text;
-            } else if (m_subset && c == '-' && m_previous == '-' && m_beforePrevious == '!') {
-                m_state = SubsetComment;
-                m_recent.clear();
-            } else if (m_subset && c == '?' && m_previous == '<') {
-                m_state = SubsetInstruction;
-                m_recent.clear();
-            } else if (m_subset && endsMarkup(c, "<!ENTITY")) {
-                m_entities = true;
-            }
-            break;
-        }
-        m_beforePrevious = m_previous;
-        m_previous = c;
-    }
-
-    // Whether c belongs to a quoted value, its quotes included.
-    bool quoted(ushort c)
-    {
-        if (m_quote != 0) {
-            if (c == m_quote)
-                m_quote = 0;
-            return true;
-        }
-        if (c != '"' && c != '\'')
-            return false;
-        m_quote = c;
-        return true;
-    }
-
-    // Whether c completes end, the closing of the markup being read.
-    bool endsMarkup(ushort c, const char *end)
-    {
-        m_recent += QChar(c);
-        const int size = int(qstrlen(end));
-        if (m_recent.size() > size)
-            m_recent.remove(0, m_recent.size() - size);
-        return m_recent == QLatin1String(end);
-    }
-
-    State m_state = Text;
-    int m_depth = 0;
-    int m_deepest = 0;
-    int m_attributes = 0;
-    int m_mostAttributes = 0;
-    bool m_entities = false;
-    ushort m_quote = 0;
-    ushort m_previous = 0;
-    ushort m_beforePrevious = 0;
-    bool m_subset = false;
-    // The last characters of the markup being read.
-    QString m_recent;
-};
-
 // What decoding the whole text finds: the text as the parser is to read it,
 // the encoding it was decoded with or the unknown encoding it names, the line
 // of the first bytes that are not valid in that encoding (0 when there are
@@ -361,7 +198,7 @@ struct TextScan
 TextScan scanText(QIODevice &device)
 {
     TextScan scan;
-    MarkupScan markup;
+    XmlMarkupScan markup;
     QByteArray block = device.read(64 * 1024);
     QTextCodec *codec = chosenCodec(block, &scan.unknownEncoding);
     if (codec)
@@ -402,7 +239,7 @@ TextScan scanText(QIODevice &device)
         scan.unknownEncoding = declared;
     scan.depth = markup.deepest();
     scan.attributes = markup.mostAttributes();
-    scan.entities = markup.entities();
+    scan.entities = markup.declaresEntities();
     return scan;
 }
 QT_WARNING_PUSH

@@ -1,6 +1,7 @@
 #include "xlsxreader.h"
 
 #include "workbookdate.h"
+#include "xmlmarkupscan.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -26,15 +27,14 @@ QString tooLargeWorkbook()
         .arg(ExcelReader::maxWorkbookSize >> 20);
 }
 
-// Checks the markup of an XML part as its text is read, before any parser
-// sees it: an element with more attributes, or nesting deeper, than any part
-// of a workbook has is refused when it is reached (the stream reader takes
-// time quadratic in the attributes of one element, and memory for every
-// open element), and so is a DTD. Where asked, it counts the elements of
-// one name into a total that several parts share, and refuses the part
-// once the total passes its limit. Comments, processing instructions and
-// CDATA sections are skipped; quoted attribute values may hold '>' and '='.
-class MarkupScan
+// The markup check of one workbook part as its text is read, before any
+// parser sees it: an element with more attributes, or nesting deeper, than
+// any part of a workbook has is refused when it is reached (the stream reader
+// takes time quadratic in the attributes of one element, and memory for
+// every open element), and so is a DTD. Where asked, it counts the elements
+// of one local name into a total that several parts share, and refuses the
+// part once the total passes its limit.
+class PartScan : public XmlMarkupScan
 {
 public:
     // Counting: the local name of the elements counted (empty: none), whether
@@ -49,150 +49,57 @@ public:
         QString tooMany;
     };
 
-    explicit MarkupScan(const QString &part)
+    explicit PartScan(const QString &part)
         : m_part(part)
     {
     }
-    MarkupScan(const QString &part, const Count &count)
+    PartScan(const QString &part, const Count &count)
         : m_part(part)
         , m_count(count)
     {
     }
 
-    // false with the reason once the text read so far is refused.
-    bool feed(const QChar *c, const QChar *const end)
-    {
-        for (; c != end && m_error.isEmpty(); ++c) {
-            const char16_t u = c->unicode();
-            switch (m_state) {
-            case Text:
-                if (u == '<')
-                    m_state = Open;
-                break;
-            case Open:
-                if (u == '/') {
-                    m_state = EndTag;
-                } else if (u == '?') {
-                    m_state = Instruction;
-                    m_last = 0;
-                } else if (u == '!') {
-                    m_state = Declaration;
-                    m_bang.clear();
-                } else {
-                    m_state = Name;
-                    m_name = QString(*c);
-                    m_attributes = 0;
-                    m_slash = false;
-                }
-                break;
-            case Name:
-                if (u == ' ' || u == '\t' || u == '\r' || u == '\n') {
-                    m_state = Tag;
-                } else if (u == '>') {
-                    startTag(false);
-                    m_state = Text;
-                } else if (u == '/') {
-                    m_state = Tag;
-                    m_slash = true;
-                } else if (u == ':') {
-                    m_name.clear(); // the local name follows the prefix
-                } else if (m_name.size() < 16) {
-                    m_name += *c;
-                }
-                break;
-            case Tag:
-                if (u == '"' || u == '\'') {
-                    m_quote = u;
-                    m_state = Quoted;
-                } else if (u == '=') {
-                    if (++m_attributes > XlsxReader::maxAttributes)
-                        m_error = QStringLiteral("part %1: an element has more than %2 attributes")
-                                      .arg(m_part)
-                                      .arg(XlsxReader::maxAttributes);
-                } else if (u == '>') {
-                    startTag(m_slash);
-                    m_state = Text;
-                }
-                if (u != ' ' && u != '\t' && u != '\r' && u != '\n')
-                    m_slash = u == '/';
-                break;
-            case Quoted:
-                if (u == m_quote)
-                    m_state = Tag;
-                break;
-            case EndTag:
-                if (u == '>') {
-                    m_depth = qMax(0, m_depth - 1);
-                    m_state = Text;
-                }
-                break;
-            case Instruction:
-                if (u == '>' && m_last == '?')
-                    m_state = Text;
-                m_last = u;
-                break;
-            case Declaration:
-                m_bang += *c;
-                if (m_bang == QLatin1String("--")) {
-                    m_state = Comment;
-                    m_last = m_before = 0;
-                } else if (m_bang == QLatin1String("[CDATA[")) {
-                    m_state = CData;
-                    m_last = m_before = 0;
-                } else if (!QStringLiteral("--").startsWith(m_bang) &&
-                           !QStringLiteral("[CDATA[").startsWith(m_bang)) {
-                    // A document type declaration, which no workbook part has.
-                    m_error = QStringLiteral("DTD or entity refused");
-                }
-                break;
-            case Comment:
-            case CData:
-                if (u == '>' && m_last == m_before && m_last == (m_state == Comment ? '-' : ']'))
-                    m_state = Text;
-                m_before = m_last;
-                m_last = u;
-                break;
-            }
-        }
-        return m_error.isEmpty();
-    }
+    // Why the text read so far is refused; empty while it is not.
     QString error() const { return m_error; }
     // Where the elements of every part of the workbook are counted.
     void countElementsInto(qint64 *total) { m_elements = total; }
 
-private:
-    enum State { Text, Open, Name, Tag, Quoted, EndTag, Instruction, Declaration, Comment, CData };
-
-    void startTag(bool empty)
+protected:
+    bool startTag(QStringView localName, bool empty) override
     {
-        if (m_elements && ++*m_elements > XlsxReader::maxElements) {
-            m_error = QStringLiteral("the workbook's parts hold more than %1 elements")
-                          .arg(XlsxReader::maxElements);
-            return;
-        }
-        if (!empty && ++m_depth > XlsxReader::maxDepth) {
-            m_error = QStringLiteral("part %1: elements nested more than %2 deep")
-                          .arg(m_part)
-                          .arg(XlsxReader::maxDepth);
-            return;
-        }
-        if (m_count.total && (!empty || m_count.empty) && m_name == m_count.name &&
+        if (m_elements && ++*m_elements > XlsxReader::maxElements)
+            return refuse(QStringLiteral("the workbook's parts hold more than %1 elements")
+                              .arg(XlsxReader::maxElements));
+        if (!empty && depth() > XlsxReader::maxDepth)
+            return refuse(QStringLiteral("part %1: elements nested more than %2 deep")
+                              .arg(m_part)
+                              .arg(XlsxReader::maxDepth));
+        if (m_count.total && (!empty || m_count.empty) && localName == m_count.name &&
             ++*m_count.total > m_count.limit)
-            m_error = m_count.tooMany;
+            return refuse(m_count.tooMany);
+        return true;
+    }
+    bool attribute(int count) override
+    {
+        return count <= XlsxReader::maxAttributes ||
+               refuse(QStringLiteral("part %1: an element has more than %2 attributes")
+                          .arg(m_part)
+                          .arg(XlsxReader::maxAttributes));
+    }
+    // No workbook part has a document type declaration.
+    bool doctype() override { return refuse(QStringLiteral("DTD or entity refused")); }
+
+private:
+    bool refuse(const QString &reason)
+    {
+        m_error = reason;
+        return false;
     }
 
     QString m_part;
     Count m_count;
     qint64 *m_elements = nullptr;
     QString m_error;
-    State m_state = Text;
-    QString m_name; // the local name of the start tag being read, cut short
-    QString m_bang; // what follows "<!" so far
-    int m_attributes = 0;
-    int m_depth = 0;
-    bool m_slash = false; // the last character of the tag so far was '/'
-    char16_t m_quote = 0;
-    char16_t m_last = 0, m_before = 0;
 };
 
 // The parts of one open package, each read whole and size-checked, alone
@@ -251,7 +158,7 @@ public:
     // very characters that the scan checked. false when the part is missing,
     // unreadable, too large, wrongly encoded or refused by the scan, or when
     // the parts read so far together would grow too large with it.
-    bool read(const QString &name, QString &text, MarkupScan &scan, QString &error) const
+    bool read(const QString &name, QString &text, PartScan &scan, QString &error) const
     {
         const QByteArray path = pathOf(name);
         if (zip_name_locate(m_zip, path.constData(), 0) < 0) {
@@ -296,7 +203,7 @@ public:
                 error = QStringLiteral("part %1 holds incorrectly encoded text").arg(name);
                 return false;
             }
-            if (!scan.feed(text.constData() + from, text.constData() + text.size())) {
+            if (!scan.read(QStringView(text).mid(from))) {
                 zip_fclose(file);
                 error = scan.error();
                 return false;
@@ -415,7 +322,7 @@ bool readRelationships(const Package &package, const QString &part,
                        QHash<QString, Relationship> &rels, QString &error)
 {
     QString text;
-    MarkupScan scan(relsOf(part));
+    PartScan scan(relsOf(part));
     if (!package.read(relsOf(part), text, scan, error))
         return false;
     SafeXml xml(text);
@@ -627,9 +534,8 @@ bool XlsxReader::loadPackage(const QString &fileName)
     bool base1904 = false;
     {
         qint64 sheets = 0;
-        MarkupScan scan(workbookPart,
-                        {QStringLiteral("sheet"), true, &sheets, maxSheets,
-                         QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets)});
+        PartScan scan(workbookPart, {QStringLiteral("sheet"), true, &sheets, maxSheets,
+                                     QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets)});
         if (!package.read(workbookPart, text, scan, m_error))
             return false;
         SafeXml xml(text);
@@ -681,8 +587,8 @@ bool XlsxReader::loadPackage(const QString &fileName)
     context.base1904 = base1904;
     if (!sharedPart.isEmpty()) {
         qint64 strings = 0;
-        MarkupScan scan(sharedPart,
-                        {QStringLiteral("si"), true, &strings, maxCells, QStringLiteral("too many strings")});
+        PartScan scan(sharedPart,
+                      {QStringLiteral("si"), true, &strings, maxCells, QStringLiteral("too many strings")});
         if (!package.read(sharedPart, text, scan, m_error))
             return false;
         SafeXml xml(text);
@@ -696,7 +602,7 @@ bool XlsxReader::loadPackage(const QString &fileName)
         }
     }
     if (!stylesPart.isEmpty()) {
-        MarkupScan scan(stylesPart);
+        PartScan scan(stylesPart);
         if (!package.read(stylesPart, text, scan, m_error))
             return false;
         SafeXml xml(text);
@@ -769,8 +675,8 @@ bool XlsxReader::loadPackage(const QString &fileName)
             sheet.columns = m_sheetList.at(done.value()).columns;
         } else if (sheet.worksheet) {
             readParts.insert(r.target, m_sheets.size());
-            MarkupScan scan(r.target, {QStringLiteral("c"), false, &cellCount, maxCells,
-                                       QStringLiteral("too many cells")});
+            PartScan scan(r.target, {QStringLiteral("c"), false, &cellCount, maxCells,
+                                     QStringLiteral("too many cells")});
             if (!package.read(r.target, text, scan, m_error) ||
                 !readWorksheet(text, context, cells, sheet.rows, sheet.columns, m_error))
                 return false;
