@@ -139,7 +139,8 @@ void TestProtocolPeer::scriptedProcess()
              QString("bogus line"));
     office.write("wait 50\nquit\n");
     QVERIFY(nextLine(office, [](const QJsonObject &o) { return o.value("cmd") == "wait"; }).value("ok").toBool());
-    QVERIFY(office.waitForFinished(10000));
+    // It may have ended already while its last line was read.
+    QVERIFY(office.state() == QProcess::NotRunning || office.waitForFinished(10000));
     QCOMPARE(office.exitCode(), 0);
 }
 
