@@ -108,6 +108,17 @@ Result compare(const QString &caseName, const QString &size, const QString &floo
     return result;
 }
 
+namespace {
+// A limit a case went past: fails the run, or only says so with the limits off.
+void exceeded(const QString &caseName, const QString &why)
+{
+    if (options().limits)
+        fail(caseName, why);
+    else
+        note(caseName, why + QStringLiteral(" (limits off)"));
+}
+} // namespace
+
 bool growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large)
 {
     const double g = small.suiteMs > 0 ? large.suiteMs / small.suiteMs : 0;
@@ -133,10 +144,7 @@ bool growth(const QString &caseName, int smallSize, const Result &small, int lar
             .arg(smallSize)
             .arg(largeSize)
             .arg(limit, 0, 'f', 1);
-    if (options().limits)
-        fail(caseName, why);
-    else
-        note(caseName, why + QStringLiteral(" (limits off)"));
+    exceeded(caseName, why);
     return false;
 }
 
@@ -150,10 +158,7 @@ bool limitRatio(const QString &caseName, const QString &size, const Result &resu
             .arg(result.ratio(), 0, 'f', 1)
             .arg(result.bestRatio(), 0, 'f', 1)
             .arg(limit, 0, 'f', 1);
-    if (options().limits)
-        fail(caseName, why);
-    else
-        note(caseName, why + QStringLiteral(" (limits off)"));
+    exceeded(caseName, why);
     return false;
 }
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <memory>
+
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -101,6 +103,14 @@ QByteArray encoded(const QByteArray &utf8, const char *codec, const QByteArray &
 // "<!--": to a scan that reads them as UTF-8 they open a comment.
 const QByteArray iso2022Alias = "ISO_2022,locale=ja,version=0";
 const QByteArray hidingBytes = "\x1b$B<!--\x1b(B";
+// The reader of a file of the kind "suite" or "federation".
+std::unique_ptr<MeldeImporter> newReader(const QString &kind, const QString &path)
+{
+    if (kind == QLatin1String("suite"))
+        return std::make_unique<XmlImport>(path);
+    return std::make_unique<KurasXmlImport>(path);
+}
+
 QByteArray declaring(const QByteArray &encoding)
 {
     return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
@@ -156,17 +166,12 @@ int readInChild(const QString &kind, const QString &path)
     setrlimit(RLIMIT_AS, &limit);
 #endif
     ScriptedPrompter prompter;
-    MeldeImporter *reader = nullptr;
-    if (kind == QLatin1String("suite"))
-        reader = new XmlImport(path);
-    else
-        reader = new KurasXmlImport(path);
+    const std::unique_ptr<MeldeImporter> reader = newReader(kind, path);
     const bool imported = reader->import();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld\t%d\t%s\n", long(usage.ru_maxrss), imported ? 1 : 0, reader->message.toUtf8().constData());
     std::fflush(stdout);
-    delete reader;
     return 0;
 }
 
@@ -449,9 +454,7 @@ private slots:
         QFETCH(QString, message);
         ScriptedPrompter prompter;
         const QString path = write(name, bytes);
-        QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
-                                                 ? static_cast<MeldeImporter *>(new XmlImport(path))
-                                                 : new KurasXmlImport(path));
+        const std::unique_ptr<MeldeImporter> reader = newReader(kind, path);
         QCOMPARE(reader->message, message);
         QVERIFY(!reader->import());
         QVERIFY(reader->clubs.isEmpty());
@@ -528,9 +531,7 @@ private slots:
         const bool compressed = QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("xqz"));
         const QString path =
             write(compressed ? QStringLiteral("declared.xqz") : QStringLiteral("declared.xml"), bytes);
-        QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
-                                                 ? static_cast<MeldeImporter *>(new XmlImport(path))
-                                                 : new KurasXmlImport(path));
+        const std::unique_ptr<MeldeImporter> reader = newReader(kind, path);
         QVERIFY2(reader->import(), qPrintable(reader->message));
         QCOMPARE(reader->athletes.size(), 1);
         QCOMPARE(reader->athletes.at(0).vorname, first);
@@ -584,9 +585,7 @@ private slots:
         QFETCH(QString, message);
         ScriptedPrompter prompter;
         const QString path = write(name, bytes);
-        QScopedPointer<MeldeImporter> reader(kind == QLatin1String("suite")
-                                                 ? static_cast<MeldeImporter *>(new XmlImport(path))
-                                                 : new KurasXmlImport(path));
+        const std::unique_ptr<MeldeImporter> reader = newReader(kind, path);
         if (message.isEmpty()) {
             QVERIFY2(reader->import(), qPrintable(reader->message));
             QCOMPARE(reader->athletes.size(), 1);
