@@ -187,17 +187,12 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     deferStoreFailure = reader && !reader->networkImport;
     const bool merged = mergeAddresses(reader, db, quiet);
     deferStoreFailure = false;
-    if (!merged) {
-        if (storeError.isEmpty() || reader->networkImport)
-            return false;
-        report += sheetsReport(0, 0);
-        reportStoreFailure(storeError, false, 0);
-        return true;
-    }
+    if (!merged && (storeError.isEmpty() || reader->networkImport))
+        return false;
     // Why the import ended early: a store that failed. Nothing after it is
     // stored or asked.
     QString stopReason;
-    if (!mergeTeams(reader, db))
+    if (!merged || !mergeTeams(reader, db))
         stopReason = storeError;
     else if (batch && batch->failed())
         stopReason = batch->failure();

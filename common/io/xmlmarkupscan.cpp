@@ -105,7 +105,6 @@ Q_ALWAYS_INLINE void XmlMarkupScan::step(char16_t c)
                 enterMarkup(Markup, m_opener == commentOpener ? '-' : ']', 2);
         } else {
             m_state = Doctype;
-            m_doctype = true;
             m_quote = 0;
             m_subset = false;
             m_entityMatched = 0;

@@ -9,8 +9,8 @@
 // comments, CDATA sections, processing instructions and the document type
 // declaration, its internal subset included, leave the depth as it is), how
 // many attributes one start tag carries (one per '=' outside quoted values)
-// and whether a document type declaration was met and its internal subset
-// declares entities. A reader with limits of its own overrides the hooks,
+// and whether the internal subset of a document type declaration declares
+// entities. A reader with limits of its own overrides the hooks,
 // which see each start tag with its local name, each attribute and the
 // document type declaration, and may stop the scan there. Past markup the
 // parser does not accept the counts may be wrong, but the parser stops there.
@@ -32,8 +32,6 @@ public:
     int deepest() const { return m_deepest; }
     // The most attributes of one start tag met so far.
     int mostAttributes() const { return m_mostAttributes; }
-    // Whether a document type declaration was met.
-    bool hasDoctype() const { return m_doctype; }
     // Whether the internal subset of the document type declaration declares
     // an entity.
     bool declaresEntities() const { return m_entities; }
@@ -79,7 +77,6 @@ private:
     int m_deepest = 0;
     int m_attributes = 0; // of the start tag being read
     int m_mostAttributes = 0;
-    bool m_doctype = false;
     bool m_entities = false;
     bool m_slash = false;  // the last character of the start tag so far was '/'
     bool m_subset = false; // inside the internal subset

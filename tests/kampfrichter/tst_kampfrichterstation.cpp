@@ -40,6 +40,17 @@ private slots:
 
 private:
     QStringList chiefKinds() const { return chief->kinds(); }
+    // The competition the chief sends, and the status line it gives.
+    static Competition pokal()
+    {
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        c.Datum = QDate(2026, 5, 9);
+        c.Ort = QStringLiteral("Halle");
+        c.Veranstalter = QStringLiteral("RV Nord");
+        return c;
+    }
+    static QString pokalLine() { return QStringLiteral("Pokal am: 09.05.2026 in Halle  Veranstalter:  RV Nord"); }
     // The chief's final display record of a start number in a state.
     void sendFinalRecord(int startNumber, int state)
     {
@@ -325,13 +336,8 @@ void TestKampfrichterStation::ownCopyNotStored()
     QVERIFY(startWithSheet());
     QVERIFY(QFileInfo(station->databasePath()).canonicalFilePath().startsWith(disk.path()));
     // The status line shows the competition before anything fails.
-    Competition c;
-    c.Name = QStringLiteral("Pokal");
-    c.Datum = QDate(2026, 5, 9);
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV Nord");
-    const QString competitionLine = QStringLiteral("Pokal am: 09.05.2026 in Halle  Veranstalter:  RV Nord");
-    chief->protocol()->sendWettkampf(c, &juryAddress);
+    const QString competitionLine = pokalLine();
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
     QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
 
     const QString warning = QStringLiteral(
@@ -369,12 +375,8 @@ void TestKampfrichterStation::ownCopyNotStored()
 void TestKampfrichterStation::competitionAndRequests()
 {
     QVERIFY(startStation());
-    Competition c;
-    c.Name = QStringLiteral("Pokal");
-    c.Datum = QDate(2026, 5, 9);
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV Nord");
-    const QString status = QStringLiteral("Pokal am: 09.05.2026 in Halle  Veranstalter:  RV Nord");
+    const Competition c = pokal();
+    const QString status = pokalLine();
     chief->protocol()->sendWettkampf(c, &juryAddress);
     QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), status);
