@@ -1,5 +1,6 @@
 #include "registrationxml.h"
 
+#include "decodingcheck.h"
 #include "userprompt.h"
 #include "xmlmarkupscan.h"
 
@@ -13,6 +14,7 @@
 #include <QXmlInputSource>
 
 #include <deque>
+#include <optional>
 
 #include <zlib.h>
 
@@ -204,14 +206,20 @@ TextScan scanText(QIODevice &device)
     if (codec)
         scan.encoding = codec->name();
     QTextCodec::ConverterState state;
+    std::optional<DecodingCheck> check;
+    if (codec)
+        check.emplace(codec);
     qint64 lineBreaks = 0;
     for (; !block.isEmpty(); block = device.read(64 * 1024)) {
         for (int at = 0; codec && at < block.size() && scan.invalidLine == 0;) {
             const int lineEnd = block.indexOf('\n', at);
             const int end = lineEnd < 0 ? block.size() : lineEnd + 1;
             const QString piece = codec->toUnicode(block.constData() + at, end - at, &state);
-            if (state.invalidChars > 0) {
-                scan.invalidLine = lineBreaks + 1;
+            // Most converters count no invalid bytes: the check finds them.
+            const int invalid =
+                state.invalidChars > 0 ? 0 : check->invalidAt(piece, block.constData() + at, end - at);
+            if (invalid >= 0) {
+                scan.invalidLine = lineBreaks + 1 + piece.leftRef(invalid).count(QLatin1Char('\n'));
                 break;
             }
             lineBreaks += piece.count(QLatin1Char('\n'));
@@ -229,8 +237,8 @@ TextScan scanText(QIODevice &device)
             at = end;
         }
     }
-    // A sequence cut off by the end of the file.
-    if (codec && scan.invalidLine == 0 && state.remainingChars > 0)
+    // A character cut off by the end of the file.
+    if (codec && scan.invalidLine == 0 && check->cutAtEnd(state))
         scan.invalidLine = lineBreaks + 1;
     // A byte-order mark or UTF-16 chose the encoding: the declaration must
     // still name one known here.

@@ -132,6 +132,7 @@ def registrations():
     clubs = ''.join('<Starter><Verein>%d</Verein></Starter>' % i for i in range(20000))
     put('fuzz_xqz', 'clubs-20000.xqz', xqz(suite_document([]).replace('</Startpositionen>', clubs + '</Startpositionen>')))
     hidden_encoding_and_attributes()
+    invalid_text()
 
 
 # An encoding name that Qt's converters know and the pre-scan of the readers
@@ -180,6 +181,37 @@ def hidden_encoding_and_attributes():
     # the bytes of "<!--" read as ASCII, then elements nested 1,000 deep.
     put('fuzz_suitexml', 'utf16le-unmarked-deep1000.xml',
         '<Meldung>\u213c\u2d2d'.encode('utf-16-le') + '<a>'.encode('utf-16-le') * 1000)
+
+
+def invalid_text():
+    # Text not valid in the encoding the file names or marks, which the
+    # converters of these encodings replace unseen (a replacement character, a
+    # control character, a lone surrogate, a dropped character): the readers
+    # refuse each with its line. "QQ" in the first name is replaced by the bytes.
+    cases = (('shift_jis', 'Shift_JIS', b'', b'\x80'), ('gb18030', 'GB18030', b'', b'\x81\x30'),
+             ('big5', 'Big5', b'', b'\x80'), ('iso2022_jp', 'ISO-2022-JP', b'', b'\x1b$Z'),
+             ('utf_7', 'UTF-7', b'', b'+2D0-'), ('utf_16_le', 'UTF-16LE', b'\xff\xfe', b'\x3d\xd8'),
+             ('utf_32_le', 'UTF-32LE', b'\xff\xfe\0\0', b'\0\0\x11\0'))
+    for python_name, name, bom, bad in cases:
+        for target, text in (('fuzz_suitexml', suite_document([suite_starter(0, 'RV Musterstadt')])),
+                             ('fuzz_federationxml', federation_document([federation_starter(0)]))):
+            text = re.sub(r'^<\?xml version="1.0"( encoding="[^"]*")?', '<?xml version="1.0" encoding="%s"' % name,
+                          text, count=1)
+            text = text.replace('<Vorname>', '<Vorname>\u5c71QQ', 1)
+            data = bom + text.encode(python_name)
+            marker = 'QQ'.encode(python_name)
+            assert data.count(marker) == 1, (name, target)
+            put(target, 'invalid-text-%s.xml' % name.lower(), data.replace(marker, bad))
+    # Shift_JIS cut inside a character at the end (the converter dropped it).
+    put('fuzz_suitexml', 'cut-shift_jis.xml',
+        suite_document([suite_starter(0, 'RV Musterstadt')]).replace('UTF-8', 'Shift_JIS').encode('shift_jis')
+        + b'<!-- \x93')
+    # Hostile: a processing instruction that names ISO-2022-JP before the
+    # registration, then elements nested 30,000 deep behind bytes that are a
+    # comment read as UTF-8: a parser that decoded the file itself took the
+    # first encoding of any "<?xml" and ran out of stack.
+    put('fuzz_suitexml', 'stylesheet-encoding-deep30000.xml',
+        b'<?xml-stylesheet encoding="ISO-2022-JP"?>\n<Meldung>' + HIDING_BYTES + b'<a>' * 30000)
 
 
 # ------------------------------------------------------------ workbooks

@@ -95,6 +95,17 @@ QByteArray encoded(const QByteArray &utf8, const char *codec, const QByteArray &
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QString text = QString::fromUtf8(utf8);
+    // Qt's UTF-32 converter writes four bytes too many for each character
+    // past U+FFFF.
+    if (qstrncmp(codec, "UTF-32", 6) == 0) {
+        const bool bigEndian = qstrcmp(codec, "UTF-32BE") == 0;
+        QByteArray bytes = bom;
+        for (const uint value : text.toUcs4()) {
+            for (int i = 0; i < 4; ++i)
+                bytes += char(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+        }
+        return bytes;
+    }
     return bom + QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
 }
 
@@ -336,6 +347,15 @@ private slots:
         // reads them, they hide nothing.
         QTest::newRow("suite xml, 30000 levels in ISO-2022-JP")
             << "suite" << "iso2022.xml" << declaring("ISO-2022-JP") + "\n<Meldung>" + hidden << tooDeep;
+        // A processing instruction that names ISO-2022-JP before the
+        // registration: a parser that decoded the bytes itself would take
+        // that name and read the levels that the file, read as UTF-8, holds
+        // in a comment.
+        QTest::newRow("suite xml, 30000 levels behind a stylesheet naming ISO-2022-JP")
+            << "suite"
+            << "stylesheet.xml"
+            << "<?xml-stylesheet encoding=\"ISO-2022-JP\"?>\n<Meldung>" + hidden
+            << QStringLiteral("XML-Syntax-Error unexpected end of file (line 2, column 90020)");
         // UTF-16 without a byte-order mark, known by its first character '<':
         // the characters U+213C U+2D2D are the bytes of "<!--".
         QTest::newRow("suite xml, UTF-16LE without byte-order mark, 30000 levels")
@@ -445,6 +465,85 @@ private slots:
             << "federation" << "latin1-kuras.xml" << federationRegistration(utf8, "J\xfcrgen", "M\xfcller")
             << QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 4 ist nicht gültig in der Kodierung "
                               "UTF-8.");
+
+        // Encodings whose converters put a character of their own in place of
+        // bytes they do not take: the name on line 5 ends in bytes that are no
+        // character there ("QQ" in the encoded text is replaced by them), or
+        // the text ends inside a character on line 8.
+        struct Invalid
+        {
+            const char *what;
+            const char *codec;
+            QByteArray bom;
+            QByteArray bytes;
+        };
+        const QByteArray le16 = "\xff\xfe", be16 = "\xfe\xff";
+        const QByteArray le32("\xff\xfe\0\0", 4), be32("\0\0\xfe\xff", 4);
+        const QList<Invalid> invalid = {
+            {"a byte that starts no character", "Shift_JIS", {}, "\x80"},
+            {"a first byte without its second", "Shift_JIS", {}, "\x93"},
+            {"a byte that starts no character", "GB18030", {}, "\x80"},
+            {"four-byte character cut after two bytes", "GB18030", {}, "\x81\x30"},
+            {"the byte 0x80 (read as a control character)", "Big5", {}, "\x80"},
+            {"the byte 0xFF", "Big5", {}, "\xff"},
+            {"a first byte without its second", "Big5", {}, "\xa4"},
+            {"an eight-bit byte", "ISO-2022-JP", {}, "\x80"},
+            {"an unknown escape sequence", "ISO-2022-JP", {}, "\x1b$Z"},
+            {"an eight-bit byte", "UTF-7", {}, "\x80"},
+            {"a base64 run ending in bits that make no character", "UTF-7", {}, "+AGR-"},
+            {"a high surrogate alone", "UTF-7", {}, "+2D0-"},
+            {"a high surrogate alone", "UTF-16LE", le16, QByteArray("\x3d\xd8", 2)},
+            {"a low surrogate alone", "UTF-16LE", le16, QByteArray("\x0a\xdc", 2)},
+            {"a high surrogate alone", "UTF-16BE", be16, QByteArray("\xd8\x3d", 2)},
+            {"a value past U+10FFFF", "UTF-32LE", le32, QByteArray("\0\0\x11\0", 4)},
+            {"a value past U+10FFFF read as a surrogate pair", "UTF-32LE", le32,
+             QByteArray("\0\0\x01\x04", 4)},
+            {"a surrogate", "UTF-32LE", le32, QByteArray("\0\xd8\0\0", 4)},
+            {"a value past U+10FFFF", "UTF-32BE", be32, QByteArray("\xff\xff\xff\xff", 4)},
+        };
+        for (const Invalid &row : invalid) {
+            const QByteArray text = suiteRegistration(declaring(row.codec), "\xe5\xb1\xb1\xe7\x94\xb0QQ",
+                                                      "\xe5\xa4\xaa\xe9\x83\x8e");
+            QByteArray bytes = encoded(text, row.codec, row.bom);
+            const QByteArray marker = encoded("QQ", row.codec);
+            QVERIFY(bytes.count(marker) == 1);
+            bytes.replace(marker, row.bytes);
+            QTest::newRow(qPrintable(QStringLiteral("suite, %1: %2").arg(row.codec, row.what)))
+                << "suite"
+                << "invalid.xml" << bytes
+                << QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 5 ist nicht gültig in der "
+                                  "Kodierung %1.")
+                       .arg(QString::fromLatin1(row.codec));
+        }
+        const QList<Invalid> cut = {
+            {"a first byte", "Shift_JIS", {}, "\x93"},
+            {"two bytes of four", "GB18030", {}, "\x81\x30"},
+            {"a first byte", "Big5", {}, "\xa4"},
+            {"half a two-byte character", "ISO-2022-JP", {}, "\x1b$B;"},
+            {"a base64 run ending in bits that make no character", "UTF-7", {}, "+AGQx"},
+            {"one byte of two", "UTF-16LE", le16, "\x3d"},
+            {"a high surrogate", "UTF-16LE", le16, QByteArray("\x3d\xd8", 2)},
+            {"three bytes of four", "UTF-32BE", be32, QByteArray("\0\0\0", 3)},
+        };
+        for (const Invalid &row : cut) {
+            const QByteArray text = suiteRegistration(declaring(row.codec), "Anna", "Adler") + "<!-- ";
+            QTest::newRow(
+                qPrintable(QStringLiteral("suite, %1: cut at the end after %2").arg(row.codec, row.what)))
+                << "suite"
+                << "cut.xml" << encoded(text, row.codec, row.bom) + row.bytes
+                << QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 8 ist nicht gültig in der "
+                                  "Kodierung %1.")
+                       .arg(QString::fromLatin1(row.codec));
+        }
+        QTest::newRow("federation, Shift_JIS: a byte that starts no character")
+            << "federation"
+            << "invalid-kuras.xml"
+            << encoded(federationRegistration(declaring("Shift_JIS"), "\xe5\xb1\xb1", "\xe7\x94\xb0"),
+                       "Shift_JIS")
+                   .replace("\x8eR", "\x8eR\xa0")
+            << QStringLiteral(
+                   "Die Datei wird nicht gelesen: der Text in Zeile 4 ist nicht gültig in der Kodierung "
+                   "Shift_JIS.");
     }
     void wrongEncodingRefused()
     {
@@ -515,6 +614,79 @@ private slots:
             << QStringLiteral("\u592a\u90ce") << QStringLiteral("\u5c71\u7530");
         QTest::newRow("federation, Latin-1")
             << "federation" << federationRegistration(latin1, "J\xfcrgen", "M\xfcller") << juergen << mueller;
+        // Encodings whose converters do not count invalid bytes, with
+        // characters that only look suspect: a character of two surrogates
+        // whose bytes hold a line feed (U+1F40A), U+FFFD where the encoding
+        // has bytes for it, a second code of the same character (Shift_JIS
+        // 0x8790 and 0x81E0 are both U+2252) and one-byte characters.
+        const QByteArray crocodile = "\xf0\x9f\x90\x8a", replacement = "\xef\xbf\xbd";
+        const QString crocodileText = QString::fromUcs4(U"\U0001F40A"),
+                      replacementText(QChar::ReplacementCharacter);
+        struct Valid
+        {
+            const char *codec;
+            QByteArray bom;
+            QByteArray first; // UTF-8
+            QByteArray last;
+            QString firstText;
+            QString lastText;
+        };
+        const QList<Valid> valid = {
+            {"Shift_JIS",
+             {},
+             "\xe5\xa4\xaa\xe9\x83\x8e\xef\xbe\x80",
+             "\xe5\xb1\xb1\xe7\x94\xb0\xe2\x89\x92",
+             QStringLiteral("\u592a\u90ce\uff80"),
+             QStringLiteral("\u5c71\u7530\u2252")},
+            {"GB18030",
+             {},
+             "\xe5\xa4\xaa\xe9\x83\x8e" + replacement,
+             "\xe5\xb1\xb1\xe7\x94\xb0" + crocodile,
+             QStringLiteral("\u592a\u90ce") + replacementText,
+             QStringLiteral("\u5c71\u7530") + crocodileText},
+            {"Big5",
+             {},
+             "\xe5\xa4\xaa\xe9\x83\x8e",
+             "\xe5\xb1\xb1\xe7\x94\xb0\xe2\x82\xac",
+             QStringLiteral("\u592a\u90ce"),
+             QStringLiteral("\u5c71\u7530\u20ac")},
+            {"UTF-7",
+             {},
+             "J\xc3\xbcrgen" + replacement,
+             "M\xc3\xbcller" + crocodile,
+             QStringLiteral("J\u00fcrgen") + replacementText,
+             QStringLiteral("M\u00fcller") + crocodileText},
+            {"UTF-16LE", "\xff\xfe", "J\xc3\xbcrgen" + replacement, "M\xc3\xbcller" + crocodile,
+             QStringLiteral("J\u00fcrgen") + replacementText, QStringLiteral("M\u00fcller") + crocodileText},
+            {"UTF-16BE", "\xfe\xff", "J\xc3\xbcrgen", "M\xc3\xbcller" + crocodile, juergen,
+             QStringLiteral("M\u00fcller") + crocodileText},
+            {"UTF-32LE", QByteArray("\xff\xfe\0\0", 4), "J\xc3\xbcrgen" + replacement,
+             "M\xc3\xbcller" + crocodile, QStringLiteral("J\u00fcrgen") + replacementText,
+             QStringLiteral("M\u00fcller") + crocodileText},
+            {"UTF-32BE", QByteArray("\0\0\xfe\xff", 4), "J\xc3\xbcrgen", "M\xc3\xbcller" + crocodile, juergen,
+             QStringLiteral("M\u00fcller") + crocodileText},
+        };
+        for (const Valid &row : valid) {
+            QByteArray bytes =
+                encoded(suiteRegistration(declaring(row.codec), row.first, row.last), row.codec, row.bom);
+            // The second code of U+2252.
+            if (qstrcmp(row.codec, "Shift_JIS") == 0)
+                bytes.replace("\x81\xe0", "\x87\x90");
+            QTest::newRow(qPrintable(QStringLiteral("suite, %1").arg(QString::fromLatin1(row.codec))))
+                << "suite" << bytes << row.firstText << row.lastText;
+        }
+        QTest::newRow("suite xqz, GB18030")
+            << "suite"
+            << qCompress(encoded(suiteRegistration(declaring("GB18030"), "\xe5\xa4\xaa\xe9\x83\x8e",
+                                                   "\xe5\xb1\xb1\xe7\x94\xb0"),
+                                 "GB18030"),
+                         9)
+            << QStringLiteral("\u592a\u90ce") << QStringLiteral("\u5c71\u7530");
+        QTest::newRow("federation, Shift_JIS")
+            << "federation"
+            << encoded(federationRegistration(declaring("Shift_JIS"), "\xe5\xb1\xb1", "\xe7\x94\xb0"),
+                       "Shift_JIS")
+            << QStringLiteral("\u5c71") << QStringLiteral("\u7530");
         QTest::newRow("federation, UTF-16LE with byte-order mark")
             << "federation"
             << encoded(federationRegistration(declaring("UTF-16"), "J\xc3\xbcrgen", "M\xc3\xbcller"),
@@ -536,7 +708,7 @@ private slots:
         QCOMPARE(reader->athletes.size(), 1);
         QCOMPARE(reader->athletes.at(0).vorname, first);
         QCOMPARE(reader->athletes.at(0).nachname, last);
-        QVERIFY(prompter.requests().isEmpty());
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join(" / ")));
     }
 
     // An element with more attributes than any element of a registration has
