@@ -22,12 +22,17 @@ DecodingCheck::DecodingCheck(QTextCodec *codec)
     const QChar lineFeed(QLatin1Char('\n'));
     m_lineFeed = codec->fromUnicode(&lineFeed, 1, &noHeader);
     m_replaces = !ownConverter(mib);
+    // The UTF-8 converter counts what it replaces, surrogates included, and
+    // Latin-1 has a character for every byte: the text tells nothing more.
+    m_text = mib != 106 && mib != 4;
     // GB18030 and UTF-7 have bytes for U+FFFD: there the piece's bytes tell.
     // (A line feed after it ends a UTF-7 run of base64.)
     const QString replacement = QStringLiteral("\ufffd\n");
     QTextCodec::ConverterState encoding(QTextCodec::IgnoreHeader);
     const QByteArray form = codec->fromUnicode(replacement.constData(), replacement.size(), &encoding);
     m_encodesReplacement = encoding.invalidChars == 0 && codec->toUnicode(form) == replacement;
+    if (m_encodesReplacement && m_replaces)
+        m_encoder.reset(codec->makeEncoder(QTextCodec::IgnoreHeader));
     // The Big5 converter passes the bytes 0x80 and 0xFF, which no Big5
     // character holds, on as U+0080 and U+F8F8.
     if (codec->name() == "Big5")
@@ -39,6 +44,8 @@ DecodingCheck::DecodingCheck(QTextCodec *codec)
 
 int DecodingCheck::invalidAt(const QString &piece, const char *bytes, int size)
 {
+    if (!m_text)
+        return -1;
     const QChar *chars = piece.constData();
     const int count = piece.size();
     int replacement = -1;
@@ -88,7 +95,13 @@ bool DecodingCheck::cutAtEnd(QTextCodec::ConverterState &state)
 // held back at either end.
 bool DecodingCheck::replacementEncoded(const QString &piece, const char *bytes, int size) const
 {
-    const QByteArray encoded = m_codec->fromUnicode(piece);
+    // An encoder kept from piece to piece spares opening a converter for
+    // each; a line feed leaves it as it began (UTF-7 ends a run of base64
+    // there), any other end of a piece may not.
+    const QByteArray encoded =
+        piece.endsWith(QLatin1Char('\n')) ? m_encoder->fromUnicode(piece) : m_codec->fromUnicode(piece);
+    if (encoded.size() == size && std::memcmp(encoded.constData(), bytes, size_t(size)) == 0)
+        return true;
     QByteArray window(m_tail, m_tailSize);
     window.append(bytes, size);
     for (int at = window.indexOf(encoded); at >= 0 && at <= m_tailSize;

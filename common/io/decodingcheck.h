@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <memory>
+
 // Finds bytes that are not valid in their encoding in text a converter
 // decodes a piece at a time, where the converter does not count them: most
 // converters put a replacement character (U+FFFD) or a character of their
@@ -44,6 +46,11 @@ private:
     // take, and whether the encoding has bytes of its own for it.
     bool m_replaces = true;
     bool m_encodesReplacement = false;
+    // Whether the text is looked at: not for converters that count all
+    // they replace.
+    bool m_text = true;
+    // Encodes pieces that end in a line feed again.
+    std::unique_ptr<QTextEncoder> m_encoder;
     // Characters the converter makes of bytes that start no character of the
     // encoding.
     QString m_standIns;

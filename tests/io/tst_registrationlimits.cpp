@@ -675,6 +675,16 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("suite, %1").arg(QString::fromLatin1(row.codec))))
                 << "suite" << bytes << row.firstText << row.lastText;
         }
+        // U+FFFD on a line that the reader decodes in two pieces, the second
+        // starting inside a character for one of the two offsets.
+        for (const QByteArray &offset : {QByteArray(), QByteArray("x")}) {
+            const QByteArray padding =
+                "<Fuellung>" + offset + QByteArray("\xe5\xb1\xb1").repeated(40000) + replacement + "</Fuellung>";
+            QTest::newRow(qPrintable(QStringLiteral("suite, GB18030, U+FFFD after 80 KB of a line, offset %1")
+                                         .arg(offset.size())))
+                << "suite" << encoded(suiteRegistration(declaring("GB18030"), "Anna", "Adler", padding), "GB18030")
+                << QStringLiteral("Anna") << QStringLiteral("Adler");
+        }
         QTest::newRow("suite xqz, GB18030")
             << "suite"
             << qCompress(encoded(suiteRegistration(declaring("GB18030"), "\xe5\xa4\xaa\xe9\x83\x8e",
