@@ -477,6 +477,13 @@ private slots:
             QByteArray bom;
             QByteArray bytes;
         };
+        // The message of a file refused for text on line not valid in codec.
+        const auto invalidIn = [](int line, const char *codec) {
+            return QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile %1 ist nicht gültig in der "
+                                  "Kodierung %2.")
+                .arg(line)
+                .arg(QString::fromLatin1(codec));
+        };
         const QByteArray le16 = "\xff\xfe", be16 = "\xfe\xff";
         const QByteArray le32("\xff\xfe\0\0", 4), be32("\0\0\xfe\xff", 4);
         const QList<Invalid> invalid = {
@@ -511,9 +518,7 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("suite, %1: %2").arg(row.codec, row.what)))
                 << "suite"
                 << "invalid.xml" << bytes
-                << QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 5 ist nicht gültig in der "
-                                  "Kodierung %1.")
-                       .arg(QString::fromLatin1(row.codec));
+                << invalidIn(5, row.codec);
         }
         const QList<Invalid> cut = {
             {"a first byte", "Shift_JIS", {}, "\x93"},
@@ -531,9 +536,7 @@ private slots:
                 qPrintable(QStringLiteral("suite, %1: cut at the end after %2").arg(row.codec, row.what)))
                 << "suite"
                 << "cut.xml" << encoded(text, row.codec, row.bom) + row.bytes
-                << QStringLiteral("Die Datei wird nicht gelesen: der Text in Zeile 8 ist nicht gültig in der "
-                                  "Kodierung %1.")
-                       .arg(QString::fromLatin1(row.codec));
+                << invalidIn(8, row.codec);
         }
         QTest::newRow("federation, Shift_JIS: a byte that starts no character")
             << "federation"
@@ -541,9 +544,7 @@ private slots:
             << encoded(federationRegistration(declaring("Shift_JIS"), "\xe5\xb1\xb1", "\xe7\x94\xb0"),
                        "Shift_JIS")
                    .replace("\x8eR", "\x8eR\xa0")
-            << QStringLiteral(
-                   "Die Datei wird nicht gelesen: der Text in Zeile 4 ist nicht gültig in der Kodierung "
-                   "Shift_JIS.");
+            << invalidIn(4, "Shift_JIS");
     }
     void wrongEncodingRefused()
     {
