@@ -33,10 +33,18 @@ DecodingCheck::DecodingCheck(QTextCodec *codec)
     m_encodesReplacement = encoding.invalidChars == 0 && codec->toUnicode(form) == replacement;
     if (m_encodesReplacement && m_replaces)
         m_encoder.reset(codec->makeEncoder(QTextCodec::IgnoreHeader));
-    // The Big5 converter passes the bytes 0x80 and 0xFF, which no Big5
-    // character holds, on as U+0080 and U+F8F8.
-    if (codec->name() == "Big5")
-        m_standIns = QStringLiteral("\u0080\uf8f8");
+    // The converters of Big5, EUC-KR and GBK pass the bytes 0x80 and 0xFF,
+    // which start no character there, on as characters of their own (GBK has
+    // the euro sign at 0x80).
+    static const struct
+    {
+        const char *name;
+        const char16_t *standIns;
+    } standIns[] = {{"Big5", u"\u0080\uf8f8"}, {"windows-949", u"\u0080\uf8f7"}, {"GBK", u"\uf8f5"}};
+    for (const auto &table : standIns) {
+        if (codec->name() == table.name)
+            m_standIns = QString::fromUtf16(table.standIns);
+    }
     m_utf32 = mib >= 1017 && mib <= 1019;
     // Without a byte-order mark "UTF-32" is read in the machine's order.
     m_bigEndian = mib == 1018 || (mib == 1017 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
