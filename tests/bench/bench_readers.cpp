@@ -108,6 +108,25 @@ TAVIX_BENCH(HostileWorkbooks)
     compareRefused(caseName, QStringLiteral("XLSX 2000001 cells"),
                    manyCellsXlsx(dir + "/cells.xlsx", 2000001), QStringLiteral("too many cells"),
                    manyCellsXlsx(dir + "/cellstwin.xlsx", 2000001, true));
+
+    // Number formats of '[' that no ']' closes, looked at in one pass each;
+    // the twins' formats are as many '0'.
+    compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX format of 300000 unclosed ["),
+                               bracketFormatXlsx(dir + "/brackets.xlsx", 300000), 1,
+                               bracketFormatXlsx(dir + "/bracketstwin.xlsx", 300000, true));
+    compareHostile<XlsReader>(caseName, QStringLiteral("XLS 15 formats of 65500 unclosed ["),
+                              bracketFormatsXls(dir + "/brackets.xls", 15, 65500), 1,
+                              bracketFormatsXls(dir + "/bracketstwin.xls", 15, 65500, true));
+    // Elements 62 deep declaring 255 namespace prefixes each, around empty
+    // elements: no tag costs more for the declarations in scope.
+    for (const int elements : {1000000, 1990000})
+        compareHostile<XlsxReader>(
+            caseName, QStringLiteral("XLSX 15810 namespace declarations, %1 elements").arg(elements),
+            namespaceDeclarationsXlsx(dir + "/namespaces.xlsx", 62, 255, elements), 1,
+            namespaceDeclarationsXlsx(dir + "/namespacestwin.xlsx", 62, 255, elements, true));
+    compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX row -9223372036854775808"),
+                               rowNumberXlsx(dir + "/rownumber.xlsx", "-9223372036854775808"), 1,
+                               rowNumberXlsx(dir + "/rownumbertwin.xlsx", QByteArray(), true));
 }
 
 // A suite registration document of N registrations, each of a club of its
