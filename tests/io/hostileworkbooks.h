@@ -401,4 +401,14 @@ inline QString rowNumberXlsx(const QString &file, const QByteArray &number, bool
     return parts.write(file);
 }
 
+// A worksheet of a block of number cells without references, 7 each, of
+// the given number of rows, each twice as long.
+inline QString cellBlockXlsx(const QString &file, int rows)
+{
+    const QByteArray row = "<row>" + QByteArray("<c><v>7</v></c>").repeated(2 * rows) + "</row>";
+    WorkbookParts parts;
+    parts.worksheets = {worksheetXml(row.repeated(rows))};
+    return parts.write(file);
+}
+
 } // namespace HostileWorkbooks
