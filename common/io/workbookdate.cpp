@@ -38,9 +38,11 @@ bool WorkbookDate::isDateFormat(int id, const QString &code)
     if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
         (id >= 50 && id <= 58))
         return true;
-    // One pass over the first section, however long the code.
+    // One pass over the first section, however long the code: a '[' that
+    // no ']' follows is an ordinary character, and so is every '[' after it.
     const QChar *c = code.constData();
     const QChar *const end = c + code.size();
+    bool unclosed = false;
     while (c != end && *c != QLatin1Char(';')) {
         switch (c->unicode()) {
         case '"': { // quoted text, to its closing quote
@@ -54,6 +56,8 @@ bool WorkbookDate::isDateFormat(int id, const QString &code)
             c = c + 1 == end ? end : c + 2;
             continue;
         case '[': { // a colour, a locale or a condition; [h], [mm], [ss] are times
+            if (unclosed)
+                break;
             const QChar *close = std::find(c + 1, end, QLatin1Char(']'));
             if (close != end) {
                 if (isElapsedTime(c + 1, close))
@@ -61,6 +65,7 @@ bool WorkbookDate::isDateFormat(int id, const QString &code)
                 c = close + 1;
                 continue;
             }
+            unclosed = true;
             break;
         }
         default:

@@ -240,13 +240,19 @@ private:
 };
 
 // A stream reader that refuses DTDs (and with them entity declarations). It
-// reads decoded text, so no encoding declaration changes what it reads.
+// reads decoded text, so no encoding declaration changes what it reads. The
+// readers match elements and attributes by their local names, so namespaces
+// are not resolved: resolving looks each tag's prefix up among all the
+// declarations in scope, a cost per tag that a part declaring thousands of
+// prefixes makes large. Declarations are then attributes named xmlns or
+// xmlns:prefix, which no reader asks for.
 class SafeXml : public QXmlStreamReader
 {
 public:
     explicit SafeXml(const QString &text)
         : QXmlStreamReader(text)
     {
+        setNamespaceProcessing(false);
     }
     // Next start element (true) or end of the document / error (false).
     bool nextStart()
@@ -290,6 +296,12 @@ public:
         return text;
     }
 };
+
+// Whether an attribute declares a namespace (xmlns:id="..." is no r:id).
+bool isDeclaration(const QXmlStreamAttribute &attribute)
+{
+    return attribute.qualifiedName().startsWith(QLatin1String("xmlns:"));
+}
 
 QString resolve(const QString &base, const QString &target)
 {
@@ -378,9 +390,12 @@ bool readWorksheet(QString &text, const CellContext &context, QHash<quint64, QVa
     while (xml.nextStart()) {
         if (xml.name() == QLatin1String("row")) {
             const auto attributes = xml.attributes();
-            rowIndex = attributes.hasAttribute(QLatin1String("r"))
-                           ? qBound<qint64>(-1, attributes.value(QLatin1String("r")).toLongLong() - 1, rowLimit)
-                           : qMin(rowIndex + 1, rowLimit);
+            // The number is bounded before the step to an index, so that no
+            // number the text holds overflows.
+            rowIndex =
+                attributes.hasAttribute(QLatin1String("r"))
+                    ? qBound<qint64>(0, attributes.value(QLatin1String("r")).toLongLong(), rowLimit + 1) - 1
+                    : qMin(rowIndex + 1, rowLimit);
             columnIndex = -1;
             continue;
         }
@@ -545,7 +560,7 @@ bool XlsxReader::loadPackage(const QString &fileName)
             if (xml.name() == QLatin1String("sheet")) {
                 QString id;
                 for (const auto &a : attributes)
-                    if (a.name() == QLatin1String("id"))
+                    if (a.name() == QLatin1String("id") && !isDeclaration(a))
                         id = a.value().toString();
                 entries.append({attributes.value(QLatin1String("name")).toString(), id});
             } else if (xml.name() == QLatin1String("workbookView")) {

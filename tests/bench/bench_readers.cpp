@@ -8,6 +8,10 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <functional>
+#include <zip.h>
 
 namespace {
 
@@ -108,6 +112,103 @@ TAVIX_BENCH(HostileWorkbooks)
     compareRefused(caseName, QStringLiteral("XLSX 2000001 cells"),
                    manyCellsXlsx(dir + "/cells.xlsx", 2000001), QStringLiteral("too many cells"),
                    manyCellsXlsx(dir + "/cellstwin.xlsx", 2000001, true));
+
+    // Number formats of '[' that no ']' closes, looked at in one pass each;
+    // the twins' formats are as many '0'.
+    compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX format of 300000 unclosed ["),
+                               bracketFormatXlsx(dir + "/brackets.xlsx", 300000), 1,
+                               bracketFormatXlsx(dir + "/bracketstwin.xlsx", 300000, true));
+    compareHostile<XlsReader>(caseName, QStringLiteral("XLS 15 formats of 65500 unclosed ["),
+                              bracketFormatsXls(dir + "/brackets.xls", 15, 65500), 1,
+                              bracketFormatsXls(dir + "/bracketstwin.xls", 15, 65500, true));
+    // Elements 62 deep declaring 255 namespace prefixes each, around empty
+    // elements: no tag costs more for the declarations in scope.
+    for (const int elements : {1000000, 1990000})
+        compareHostile<XlsxReader>(
+            caseName, QStringLiteral("XLSX 15810 namespace declarations, %1 elements").arg(elements),
+            namespaceDeclarationsXlsx(dir + "/namespaces.xlsx", 62, 255, elements), 1,
+            namespaceDeclarationsXlsx(dir + "/namespacestwin.xlsx", 62, 255, elements, true));
+    compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX row -9223372036854775808"),
+                               rowNumberXlsx(dir + "/rownumber.xlsx", "-9223372036854775808"), 1,
+                               rowNumberXlsx(dir + "/rownumbertwin.xlsx", QByteArray(), true));
+}
+
+// The worksheet part of an XLSX package unzipped and parsed alone: the least
+// that libzip and Qt need to read a sheet's cells. Counts the cells.
+int parsedCells(const QString &file)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return -1;
+    QByteArray xml;
+    if (zip_file_t *part = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0)) {
+        char buffer[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(part, buffer, sizeof buffer)) > 0)
+            xml.append(buffer, int(n));
+        zip_fclose(part);
+    }
+    zip_discard(zip);
+    QXmlStreamReader reader(xml);
+    int cells = 0;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("c"))
+            ++cells;
+    return reader.hasError() ? -1 : cells;
+}
+
+// Runs a case at each size against its floor, both made for the size by
+// steps (which fails the case and returns false when it cannot make them),
+// and checks the growth from each size to the next.
+using SizedSteps = std::function<bool(int size, Bench::Step &suite, Bench::Step &floor)>;
+void compareSizes(const QString &caseName, const QString &floorName, const QString &what,
+                  const QList<int> &sizes, const SizedSteps &steps)
+{
+    QList<QPair<int, Bench::Result>> results;
+    for (const int size : sizes) {
+        Bench::Step suite, floor;
+        if (!steps(size, suite, floor))
+            return;
+        const Bench::Result result = Bench::compare(caseName, QString::number(size), floorName, suite, floor);
+        if (!result.ok) {
+            Bench::fail(caseName, QStringLiteral("%1 %2 not read").arg(size).arg(what));
+            return;
+        }
+        results << qMakePair(size, result);
+    }
+    for (int i = 1; i < results.size(); ++i)
+        Bench::growth(caseName, results.at(i - 1).first, results.at(i - 1).second, results.at(i).first,
+                      results.at(i).second);
+}
+
+// A block of cells twice as wide as high read by the XLSX reader at two
+// sizes, the larger near the cell limit, against the worksheet parsed alone:
+// the time grows with the cells, however the reader keys them (a key whose
+// hash gives neighbouring cells one slot grows with the cells times the
+// block's height).
+TAVIX_BENCH(WorksheetCells)
+{
+    const QString caseName = QStringLiteral("Worksheet cells");
+    const QString dir = Bench::workDir();
+    // 98 rows of 196 cells, 490 rows of 980.
+    compareSizes(caseName, QStringLiteral("part parsed alone"), QStringLiteral("cells"), {19208, 480200},
+                 [&](int cells, Bench::Step &suite, Bench::Step &floor) {
+                     const int rows = qRound(std::sqrt(cells / 2.0));
+                     const QString file = HostileWorkbooks::cellBlockXlsx(
+                         dir + QStringLiteral("/block%1.xlsx").arg(rows), rows);
+                     if (file.isEmpty()) {
+                         Bench::fail(caseName, QStringLiteral("%1 cells: workbook not made").arg(cells));
+                         return false;
+                     }
+                     suite = [file, rows] {
+                         XlsxReader reader;
+                         return reader.load(file) && reader.cell(0, 0) == QVariant(7.0) &&
+                                reader.cell(rows - 1, 2 * rows - 1) == QVariant(7.0);
+                     };
+                     floor = [file, cells] { return parsedCells(file) == cells; };
+                     return true;
+                 });
 }
 
 // A suite registration document of N registrations, each of a club of its
@@ -120,39 +221,27 @@ TAVIX_BENCH(ClubLookup)
 {
     const QString caseName = QStringLiteral("Club lookup");
     const QString dir = Bench::workDir();
-    QList<QPair<int, Bench::Result>> results;
-    for (const int size : {1000, 10000}) {
-        const int clubs = size;
-        SuiteXmlFixture fixture;
-        fixture.registrations = clubs;
-        fixture.clubs = clubs;
-        fixture.clubsByLetters = true; // the reader takes names apart only by their letters
-        const QString xml = dir + QStringLiteral("/clubs%1.xml").arg(clubs);
-        {
-            QFile file(xml);
-            if (!file.open(QIODevice::WriteOnly) || file.write(fixture.xml()) < 0) {
-                Bench::fail(caseName, QStringLiteral("cannot write %1").arg(xml));
-                return;
-            }
-        }
-        const Bench::Step suite = [&] {
-            XmlImport reader(xml);
-            return reader.import() && reader.clubs.size() == clubs;
-        };
-        const Bench::Step floor = [&] {
-            QFile file(xml);
-            QDomDocument document;
-            return file.open(QIODevice::ReadOnly) && document.setContent(&file);
-        };
-        const Bench::Result result = Bench::compare(caseName, QString::number(clubs),
-                                                    QStringLiteral("DOM parse alone"), suite, floor);
-        if (!result.ok) {
-            Bench::fail(caseName, QStringLiteral("%1 clubs not read").arg(clubs));
-            return;
-        }
-        results << qMakePair(clubs, result);
-    }
-    for (int i = 1; i < results.size(); ++i)
-        Bench::growth(caseName, results.at(i - 1).first, results.at(i - 1).second, results.at(i).first,
-                      results.at(i).second);
+    compareSizes(caseName, QStringLiteral("DOM parse alone"), QStringLiteral("clubs"), {1000, 10000},
+                 [&](int clubs, Bench::Step &suite, Bench::Step &floor) {
+                     SuiteXmlFixture fixture;
+                     fixture.registrations = clubs;
+                     fixture.clubs = clubs;
+                     fixture.clubsByLetters = true; // the reader takes names apart only by their letters
+                     const QString xml = dir + QStringLiteral("/clubs%1.xml").arg(clubs);
+                     QFile file(xml);
+                     if (!file.open(QIODevice::WriteOnly) || file.write(fixture.xml()) < 0) {
+                         Bench::fail(caseName, QStringLiteral("cannot write %1").arg(xml));
+                         return false;
+                     }
+                     suite = [xml, clubs] {
+                         XmlImport reader(xml);
+                         return reader.import() && reader.clubs.size() == clubs;
+                     };
+                     floor = [xml] {
+                         QFile file(xml);
+                         QDomDocument document;
+                         return file.open(QIODevice::ReadOnly) && document.setContent(&file);
+                     };
+                     return true;
+                 });
 }

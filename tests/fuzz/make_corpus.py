@@ -461,6 +461,21 @@ def hostile_parts(package):
     # A cell with 2,000 attributes.
     out['xlsx-cell-attributes2000'] = with_part(
         worksheet, sheet('<row r="1"><c r="A1" %s><v>1</v></c></row>' % ' '.join('a%d=""' % i for i in range(2000))))
+    # A number format of 20,000 '[' that no ']' closes, used by the first
+    # cell format.
+    out['xlsx-format-brackets20000'] = with_part(
+        'xl/styles.xml', b'<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+        b'2006/main"><numFmts count="1"><numFmt numFmtId="164" formatCode="' + b'[' * 20000 +
+        b'"/></numFmts><cellXfs count="1"><xf numFmtId="164"/></cellXfs></styleSheet>')
+    # Elements 62 deep declaring 30 namespace prefixes each, around 8,000
+    # empty elements.
+    declarations = ''.join(' xmlns:p%d="u"' % i for i in range(30))
+    out['xlsx-namespace-declarations'] = with_part(worksheet, sheet(
+        '<row r="1"><c r="A1"><v>1</v></c></row>' + ('<a%s>' % declarations) * 62 + '<b/>' * 8000 + '</a>' * 62))
+    # Rows numbered with the lowest 64-bit number, their cells with and
+    # without a reference.
+    out['xlsx-row-min64'] = with_part(worksheet, sheet(
+        '<row r="-9223372036854775808"><c r="B2"><v>7</v></c></row><row r="-9223372036854775808"><c><v>7</v></c></row>'))
     return out
 
 
@@ -471,6 +486,9 @@ def workbooks():
                           (3, 0): True}),
              ('Zweite', {(0, 0): 'x', (4, 3): 3.25})]
     put('fuzz_xls', 'seed-two-sheets.xls', workbook(plain, xls=True))
+    # Number formats of '[' that no ']' closes, as long as one record holds.
+    brackets = [('Formate', {(0, i): (7, '[' * (8000 - i)) for i in range(3)})]
+    put('fuzz_xls', 'xls-format-brackets8000.xls', workbook(brackets, xls=True))
     # A zip package as it is: the target reads it without zipping.
     put('fuzz_xlsx', 'seed-two-sheets.xlsx', workbook(plain))
     put('fuzz_xlsx', 'seed-two-sheets.parts', parts(program_form(workbook(plain), rich=False)))
@@ -486,8 +504,10 @@ def workbooks():
     put('fuzz_cahkworkbook', 'seed-registration.xlsx', workbook(registration))
     put('fuzz_cahkworkbook', 'seed-registration.parts', parts(program_form(workbook(registration))))
     hostile = hostile_parts(workbook(registration))
-    for name in ('xlsx-worksheet-deep3000', 'xlsx-cell-attributes2000'):
+    for name in ('xlsx-worksheet-deep3000', 'xlsx-cell-attributes2000', 'xlsx-format-brackets20000',
+                 'xlsx-namespace-declarations', 'xlsx-row-min64'):
         put('fuzz_cahkworkbook', name + '.parts', parts(hostile[name]))
+    put('fuzz_cahkworkbook', 'xls-format-brackets8000.xls', workbook(brackets, xls=True))
 
 
 # ------------------------------------------------------------ station network

@@ -179,6 +179,7 @@ struct WorkbookParts
     QVector<QByteArray> worksheets{worksheetXml("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")};
     int sheets = 1;
     QStringList sheetNames;             // the entries' names; S1, S2 ... where not given
+    QByteArray sheetAttributes;         // more attributes of every entry, after its r:id
     QVector<QByteArray> sharedStrings;  // the shared strings parts (none when empty)
     int sharedStringsRelationships = 1; // relationships naming each of them
     QByteArray styles;                  // a styles part (none when empty)
@@ -195,7 +196,8 @@ struct WorkbookParts
         for (int i = 0; i < sheets; ++i) {
             const QString name = i < sheetNames.size() ? sheetNames.at(i) : QStringLiteral("S%1").arg(i + 1);
             entries += "<sheet name=\"" + name.toUtf8() + "\" sheetId=\"" + QByteArray::number(i + 1) +
-                       "\" r:id=\"rIdW" + QByteArray::number(i % worksheets.size() + 1) + "\"/>";
+                       "\" r:id=\"rIdW" + QByteArray::number(i % worksheets.size() + 1) + "\"" +
+                       sheetAttributes + "/>";
         }
         QVector<QPair<QString, QByteArray>> parts;
         for (int p = 0; p < worksheets.size(); ++p) {
@@ -340,6 +342,72 @@ inline QString manyCellsXlsx(const QString &file, int cells, bool twin = false)
         rows = twinBlanks(rows.size()) + "<row>" + cell + "</row>";
     WorkbookParts parts;
     parts.worksheets = {worksheetXml(rows)};
+    return parts.write(file);
+}
+
+// A styles part whose one number format, that of A1, is the given number
+// of '[' that no ']' closes; the twin's is as many '0'.
+inline QString bracketFormatXlsx(const QString &file, int brackets, bool twin = false)
+{
+    WorkbookParts parts;
+    parts.worksheets = {worksheetXml("<row r=\"1\"><c r=\"A1\" s=\"0\"><v>7</v></c></row>")};
+    parts.styles = QByteArray("<?xml version=\"1.0\"?><styleSheet xmlns=\"") + spreadsheetNs +
+                   "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"" +
+                   QByteArray(brackets, twin ? '0' : '[') +
+                   "\"/></numFmts><cellXfs count=\"1\"><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+    return parts.write(file);
+}
+
+// An XLS file of the given number of number formats, each the given number
+// of '[' that no ']' closes (the twin's: '0'), and a cell format for each;
+// 7 in A1 has the first.
+inline QString bracketFormatsXls(const QString &file, int formats, int brackets, bool twin = false)
+{
+    QByteArray globals;
+    for (int i = 0; i < formats; ++i)
+        globals += record(0x041E, le16(164 + i) + le16(brackets) + QByteArray(1, 0) +
+                                      QByteArray(brackets, twin ? '0' : '['));
+    for (int i = 0; i < formats; ++i)
+        globals += record(0x00E0, le16(0) + le16(164 + i) + QByteArray(16, 0));
+    return rawXls(file, xlsStream(globals, record(0x0203, le16(0) + le16(0) + le16(0) + le64(7))));
+}
+
+// A worksheet whose 7 in A1 is followed by elements nested the given number
+// of levels deep, each declaring the given number of namespace prefixes,
+// around the given number of empty elements. The twin has blanks where the
+// declarations are.
+inline QString namespaceDeclarationsXlsx(const QString &file, int levels, int prefixes, int elements,
+                                         bool twin = false)
+{
+    QByteArray declarations;
+    for (int p = 0; p < prefixes; ++p)
+        declarations += " xmlns:p" + QByteArray::number(p) + "=\"u\"";
+    if (twin)
+        declarations.fill(' ');
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" +
+                            ("<a" + declarations + ">").repeated(levels) +
+                            QByteArray("<b/>").repeated(elements) + QByteArray("</a>").repeated(levels);
+    WorkbookParts parts;
+    parts.worksheets = {worksheetXml(rows)};
+    return parts.write(file);
+}
+
+// A1's row numbered with the given text (the twin's: 1).
+inline QString rowNumberXlsx(const QString &file, const QByteArray &number, bool twin = false)
+{
+    WorkbookParts parts;
+    parts.worksheets = {
+        worksheetXml("<row r=\"" + (twin ? QByteArray("1") : number) + "\"><c r=\"A1\"><v>7</v></c></row>")};
+    return parts.write(file);
+}
+
+// A worksheet of a block of number cells without references, 7 each, of
+// the given number of rows, each twice as long.
+inline QString cellBlockXlsx(const QString &file, int rows)
+{
+    const QByteArray row = "<row>" + QByteArray("<c><v>7</v></c>").repeated(2 * rows) + "</row>";
+    WorkbookParts parts;
+    parts.worksheets = {worksheetXml(row.repeated(rows))};
     return parts.write(file);
 }
 

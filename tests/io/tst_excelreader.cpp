@@ -471,6 +471,7 @@ private slots:
         QTest::newRow("lower case") << 164 << QString("dd.mm.yyyy") << true;
         QTest::newRow("year alone") << 164 << QString("yyyy") << true;
         QTest::newRow("locale in brackets") << 164 << QString("[$-407]d.m.yy") << true;
+        QTest::newRow("unclosed bracket, then date letters") << 164 << QString("0[[dd.mm") << true;
         QTest::newRow("elapsed hours") << 164 << QString("[h]:00") << true;
         QTest::newRow("letters quoted") << 164 << QString("0 \"days\"") << false;
         QTest::newRow("letters escaped") << 164 << QString("0\\d\\m") << false;
@@ -689,6 +690,10 @@ private slots:
             << "<row r=\"2147483647\"/><row/><row><c><v>7</v></c></row>" << false;
         QTest::newRow("past a 64-bit number, then rows without a number")
             << "<row r=\"9223372036854775807\"/><row/><row/><row r=\"2\"><c r=\"B2\"><v>7</v></c></row>" << true;
+        QTest::newRow("lowest 64-bit number, cell with reference")
+            << "<row r=\"-9223372036854775808\"><c r=\"B2\"><v>7</v></c></row>" << true;
+        QTest::newRow("lowest 64-bit number, cell without reference")
+            << "<row r=\"-9223372036854775808\"><c><v>7</v></c></row>" << false;
     }
     void xlsxRowNumbers()
     {
@@ -780,6 +785,10 @@ private slots:
             << "two shared strings parts" << 0 << 1 << "the workbook names more than one shared strings part";
         QTest::newRow("one cell past the limit")
             << "cells" << ExcelReader::maxCells + 1 << 1 << "too many cells";
+        QTest::newRow("number format of 300,000 unclosed brackets") << "brackets" << 300000 << 1 << QString();
+        QTest::newRow("15,810 namespace declarations around 100,000 elements")
+            << "namespaces" << 100000 << 1 << QString();
+        QTest::newRow("row -9223372036854775808") << "row number" << 0 << 1 << QString();
     }
     void xlsxHostileShapes()
     {
@@ -801,6 +810,12 @@ private slots:
             made = manyRelationshipsXlsx(file, size);
         } else if (shape == "cells") {
             made = manyCellsXlsx(file, size);
+        } else if (shape == "brackets") {
+            made = bracketFormatXlsx(file, size);
+        } else if (shape == "namespaces") {
+            made = namespaceDeclarationsXlsx(file, 62, 255, size);
+        } else if (shape == "row number") {
+            made = rowNumberXlsx(file, "-9223372036854775808");
         } else {
             WorkbookParts parts;
             const QByteArray sst = QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"") + spreadsheetNs +
@@ -823,6 +838,23 @@ private slots:
         XlsxReader reader;
         QVERIFY2(reader.load(parts.write(path("declared.xlsx"))), qPrintable(reader.errorText()));
         QCOMPARE(reader.cell(0, 0), QVariant(QString("Zürich")));
+    }
+
+    // Parts whose elements and attributes carry prefixes are read by their
+    // local names; a sheet entry's namespace declaration named like its
+    // relationship attribute is no relationship.
+    void xlsxPrefixedParts()
+    {
+        WorkbookParts parts;
+        parts.worksheets = {
+            QByteArray("<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"") + spreadsheetNs +
+            "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>Text</x:t>"
+            "</x:is></x:c><x:c r=\"B1\"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>"};
+        parts.sheetAttributes = " xmlns:id=\"rIdW2\"";
+        XlsxReader reader;
+        QVERIFY2(reader.load(parts.write(path("prefixed.xlsx"))), qPrintable(reader.errorText()));
+        QCOMPARE(reader.cell(0, 0), QVariant(QString("Text")));
+        QCOMPARE(reader.cell(0, 1), QVariant(7.0));
     }
 
     // Entries of one name that name different parts: a sheet chosen by its
