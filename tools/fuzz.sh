@@ -25,8 +25,9 @@
 # -timeout.
 #
 # The workers' logs (fuzz-<n>.log) and every temporary file of the run stay
-# in a folder of the run, which is removed at the end; the report of a worker
-# that found a fault is shown first. A target fails when it wrote a crash,
+# in a folder of the run in the working folder (fuzz-run.XXXXXX), which is
+# removed at the end; the report of a worker that found a fault is shown
+# first. A target fails when it wrote a crash,
 # leak, timeout or out-of-memory file, also where libFuzzer went on past it
 # (-ignore_crashes), and when it did not run; the script then exits non-zero.
 set -uo pipefail
@@ -81,11 +82,12 @@ if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
   cmake --build "$build" -j "$jobs" --target $targets || exit 2
 fi
 
-# The folder of the run: the wrappers that start a target in a namespace of
-# its own, the workers' logs, and TMPDIR for the targets and libFuzzer (a
-# target that crashes cannot remove its temporary folder; -fork keeps its
-# inputs there).
-run=$(mktemp -d "${TMPDIR:-/tmp}/tavix-fuzz.XXXXXX") || exit 2
+# The folder of the run, in the working folder (outside /tmp, so that each
+# fuzzer keeps a /tmp of its own): the wrappers that start a target in a
+# namespace of its own, the workers' logs, and TMPDIR for the targets and
+# libFuzzer (a target that crashes cannot remove its temporary folder; -fork
+# keeps its inputs there).
+run=$(mktemp -d "$PWD/fuzz-run.XXXXXX" 2>/dev/null || mktemp -d "${TMPDIR:-/tmp}/fuzz-run.XXXXXX") || exit 2
 trap 'rm -rf "$run"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
