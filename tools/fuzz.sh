@@ -27,9 +27,9 @@
 # The workers' logs (fuzz-<n>.log) and every temporary file of the run stay
 # in a folder of the run in the working folder (fuzz-run.XXXXXX), which is
 # removed at the end; the report of a worker that found a fault is shown
-# first. A target fails when it wrote a crash,
-# leak, timeout or out-of-memory file, also where libFuzzer went on past it
-# (-ignore_crashes), and when it did not run; the script then exits non-zero.
+# first. A target fails when it wrote a crash, leak, timeout or out-of-memory
+# file, also where libFuzzer went on past it (-ignore_crashes), and when it
+# did not run; the script then exits non-zero.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
