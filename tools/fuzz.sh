@@ -94,13 +94,14 @@ trap 'exit 143' TERM
 mkdir "$run/bin" "$run/tmp"
 export TMPDIR=$run/tmp
 
-# The slowest input of the corpus under the sanitizers takes a few seconds
-# (README.md, "Fuzzing", has the figures): the limit leaves room for a loaded
-# machine and for several fuzzers at once. Full stack unwinding at every
-# allocation (fast_unwind_on_malloc=0) makes the slowest inputs take several
+# The slowest input of the corpus under the sanitizers takes about 5 s of
+# processor time (README.md, "Fuzzing", has the figures): the limit leaves
+# room for a loaded machine and for several fuzzers at once (at a load of
+# five per core that input took 31 s). Full stack unwinding at every
+# allocation (fast_unwind_on_malloc=0) makes the slowest inputs take many
 # times as long and is left off; the leak reports name their frames all the
 # same.
-timeout=30
+timeout=60
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0}
 
