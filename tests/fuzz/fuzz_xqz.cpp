@@ -6,8 +6,9 @@
 //
 // The inputs that inflate back whole are counted, and the count is printed
 // at exit. With TAVIX_FUZZ_XQZ_CHECK=1 (the corpus replay sets it) an input
-// aborts unless it and a few one-byte changes of it inflate back whole: the
-// corpus, and what the fuzzer makes of it, reach the XML reader.
+// other than the empty one aborts unless it and a few one-byte changes of it
+// inflate back whole: the corpus, and what the fuzzer makes of it, reach the
+// XML reader.
 #include "fuzzsupport.h"
 #include "readimporter.h"
 #include "registrationxml.h"
@@ -57,10 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     const QByteArray file = compressed(text);
     const bool inflated = inflatesBack(file, text);
-    ++count.inputs;
-    if (inflated)
-        ++count.inflated;
-    if (check) {
+    // libFuzzer runs the empty input first: no text, nothing to inflate.
+    if (size > 0) {
+        ++count.inputs;
+        if (inflated)
+            ++count.inflated;
+    }
+    if (check && size > 0) {
         if (!inflated)
             refuse("the input does not inflate back whole");
         for (const int at : {0, text.size() / 2, text.size() - 1}) {
