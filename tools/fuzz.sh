@@ -113,6 +113,7 @@ wrapper() {
   local path=$run/bin/$1
   {
     echo '#!/bin/bash'
+    # shellcheck disable=SC2016 # the wrapper's own "$0" and "$@"
     printf 'exec %q --private-tmp bash -c '"'"'exec -a "$0" "$@"'"'"' "$0" %q "$@"\n' \
       "$root/tools/netns-exec.sh" "$build/tests/fuzz/$1"
   } >"$path"

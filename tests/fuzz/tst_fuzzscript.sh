@@ -47,7 +47,7 @@ for options in "-jobs=2 -workers=2" "-fork=2 -ignore_crashes=1"; do
   # shellcheck disable=SC2086
   fuzz fuzz_relayframing 1 $options
   [ "$rc" -eq 0 ] || fail "$options: exit code $rc, not 0: $log"
-  faults=$(ls "$t/out" | grep -- '-crash-' | tr '\n' ' ')
+  faults=$(find "$t/out" -maxdepth 1 -name '*-crash-*' | tr '\n' ' ')
   [ -z "$faults" ] || fail "$options: false faults: $faults"
   left_nothing "$options"
   rm -rf "$t/out"
