@@ -1,92 +1,185 @@
 #!/usr/bin/env bash
 # Fuzzes one target of tests/fuzz, or every target in turn, with libFuzzer,
-# starting from the target's corpus in the tree.
+# starting from the target's corpus in the tree; or runs a target on given
+# inputs in the same way (to see a fault again, or to make its input smaller).
 #
 # Usage: tools/fuzz.sh TARGET|all [SECONDS] [LIBFUZZER-OPTION...]
+#        tools/fuzz.sh replay TARGET INPUT|LIBFUZZER-OPTION...
 #   TARGET   fuzz_datagram, fuzz_xlsx, ... (the names of tests/fuzz/corpus/)
 #   SECONDS  how long each target runs (default 600)
-# Options after SECONDS go to libFuzzer as they are (-jobs=4 -workers=4, say).
+# Options after SECONDS go to libFuzzer as they are (-jobs=4 -workers=4,
+# -fork=2 -ignore_crashes=1, say).
 #
-# Configures the fuzzing tree (FUZZ_BUILD_DIR, default build-fuzz: clang,
-# TAVIX_FUZZ, Release with -O1 -g1) when it has no cache yet, builds the
-# target and runs it in a private network namespace (tools/netns-exec.sh) with
-# a /tmp of its own. The new inputs that libFuzzer finds go to
-# FUZZ_DIR/<target>/ (default ~/fuzz; the corpus in the tree stays as it is),
-# an input that crashes, leaks, runs past the time limit or the memory limit
-# to FUZZ_DIR/<target>-crash-… (-leak-, -timeout-, -oom-). The limits fit the
+# Configures the fuzzing tree (FUZZ_BUILD_DIR, default build-fuzz in the
+# sources: clang, TAVIX_FUZZ, Release with -O1 -g1) when it has no cache yet
+# and builds the targets (FUZZ_NO_BUILD=1 runs the tree's targets as they
+# are). Every process of a target, also each one that libFuzzer starts for
+# -jobs, -fork or -minimize_crash, runs in a private network namespace of its
+# own (tools/netns-exec.sh), so that the network targets' fixed ports never
+# meet. The new inputs that libFuzzer finds go to FUZZ_DIR/<target>/ (default
+# ~/fuzz; the corpus in the tree stays as it is), an input that crashes,
+# leaks, runs past the time limit or the memory limit to
+# FUZZ_DIR/<target>-crash-… (-leak-, -timeout-, -oom-). The limits fit the
 # target's corpus: no input of it is cut (-max_len is at least its largest
 # input) and its slowest input under the sanitizers stays well inside
-# -timeout. Exits non-zero when a target found a fault or did not run.
+# -timeout.
+#
+# The workers' logs (fuzz-<n>.log) and every temporary file of the run stay
+# in a folder of the run in the working folder (fuzz-run.XXXXXX), which is
+# removed at the end; the report of a worker that found a fault is shown
+# first. A target fails when it wrote a crash, leak, timeout or out-of-memory
+# file, also where libFuzzer went on past it (-ignore_crashes), and when it
+# did not run; the script then exits non-zero.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   echo "usage: tools/fuzz.sh TARGET|all [SECONDS] [LIBFUZZER-OPTION...]" >&2
-  echo "targets: $(cd tests/fuzz/corpus && echo *)" >&2
+  echo "       tools/fuzz.sh replay TARGET INPUT|LIBFUZZER-OPTION..." >&2
+  echo "targets: $(cd "$root/tests/fuzz/corpus" && echo *)" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
+replay=0
+if [ "$1" = replay ]; then
+  replay=1
+  shift
+  [ $# -ge 2 ] || usage
+fi
 which=$1
 shift
 seconds=600
-if [ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]]; then
+if [ "$replay" -eq 0 ] && [ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
 
-if [ "$which" = all ]; then
-  targets=$(cd tests/fuzz/corpus && echo *)
-elif [ -d "tests/fuzz/corpus/$which" ]; then
+if [ "$which" = all ] && [ "$replay" -eq 0 ]; then
+  targets=$(cd "$root/tests/fuzz/corpus" && echo *)
+elif [[ $which =~ ^fuzz_[a-z0-9_]+$ ]] && [ -d "$root/tests/fuzz/corpus/$which" ]; then
   targets=$which
 else
   usage
 fi
 
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+case $build in /*) ;; *) build=$root/$build ;; esac
 out=${FUZZ_DIR:-$HOME/fuzz}
+mkdir -p "$out" || exit 2
+out=$(cd "$out" && pwd)
 jobs=${BUILD_JOBS:-4}
 
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz.sh: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2
-  exit 2
+if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
+  if ! command -v clang++ >/dev/null; then
+    echo "fuzz.sh: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2
+    exit 2
+  fi
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIX_FUZZ=ON \
+      -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" >/dev/null || exit 2
+  fi
+  # shellcheck disable=SC2086
+  cmake --build "$build" -j "$jobs" --target $targets || exit 2
 fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIX_FUZZ=ON \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1 -DNDEBUG" >/dev/null || exit 2
-fi
-# shellcheck disable=SC2086
-cmake --build "$build" -j "$jobs" --target $targets || exit 2
 
-# The slowest input of the corpus under the sanitizers takes a few seconds
-# (the registration file with 20,000 clubs, about 3 s): the limit leaves room
-# for a loaded machine and for several fuzzers at once. Full stack unwinding at
-# every allocation (fast_unwind_on_malloc=0) makes that input take 14-18 s and
-# is left off; the leak reports name their frames all the same.
-timeout=30
+# The folder of the run, in the working folder (outside /tmp, so that each
+# fuzzer keeps a /tmp of its own): the wrappers that start a target in a
+# namespace of its own, the workers' logs, and TMPDIR for the targets and
+# libFuzzer (a target that crashes cannot remove its temporary folder; -fork
+# keeps its inputs there).
+run=$(mktemp -d "$PWD/fuzz-run.XXXXXX" 2>/dev/null || mktemp -d "${TMPDIR:-/tmp}/fuzz-run.XXXXXX") || exit 2
+trap 'rm -rf "$run"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+mkdir "$run/bin" "$run/tmp"
+export TMPDIR=$run/tmp
+
+# The slowest input of the corpus under the sanitizers takes about 5 s of
+# processor time (README.md, "Fuzzing", has the figures): the limit leaves
+# room for a loaded machine and for several fuzzers at once (at a load of
+# five per core that input took 31 s). Full stack unwinding at every
+# allocation (fast_unwind_on_malloc=0) makes the slowest inputs take many
+# times as long and is left off; the leak reports name their frames all the
+# same.
+timeout=60
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0}
 
+# Writes the wrapper that runs the target in a network namespace of its own
+# and prints its path. The target runs under the wrapper's name: libFuzzer
+# starts its workers, forks and minimising runs by its own first argument,
+# so each of them comes through the wrapper again.
+wrapper() {
+  local path=$run/bin/$1
+  {
+    echo '#!/bin/bash'
+    # shellcheck disable=SC2016 # the wrapper's own "$0" and "$@"
+    printf 'exec %q --private-tmp bash -c '"'"'exec -a "$0" "$@"'"'"' "$0" %q "$@"\n' \
+      "$root/tools/netns-exec.sh" "$build/tests/fuzz/$1"
+  } >"$path"
+  chmod +x "$path"
+  echo "$path"
+}
+
+# The fault files of the target written since the marker file was made.
+faults_since() {
+  find "$out" -maxdepth 1 -type f -newer "$2" \( -name "$1-crash-*" -o -name "$1-leak-*" \
+    -o -name "$1-timeout-*" -o -name "$1-oom-*" \) | sort
+}
+
+# Shows the fault reports in the workers' logs of the folder.
+show_reports() {
+  local log first
+  for log in "$1"/fuzz-*.log; do
+    [ -f "$log" ] || continue
+    first=$(grep -n -m 1 -E '^==[0-9]+==|runtime error:|ERROR: libFuzzer|deadly signal' "$log" | cut -d: -f1)
+    [ -n "$first" ] || continue
+    echo "fuzz.sh: ---- ${log##*/} ----" >&2
+    tail -n "+$first" "$log" | head -n 200 >&2
+  done
+}
+
 failed=""
 for target in $targets; do
-  corpus=$root/tests/fuzz/corpus/$target
-  # Inputs up to the corpus's largest (at least 64 KiB): libFuzzer would cut
-  # longer seeds to the limit and fuzz only their start.
-  largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
-  max_len=$((largest > 65536 ? largest : 65536))
-  mkdir -p "$out/$target"
-  echo "fuzz.sh: $target for ${seconds} s (-max_len=$max_len -timeout=$timeout), new inputs in $out/$target"
-  tools/netns-exec.sh --private-tmp "$root/$build/tests/fuzz/$target" "$out/$target" "$corpus" \
-    -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -max_len="$max_len" \
-    -artifact_prefix="$out/$target-" -print_final_stats=1 "$@"
-  status=$?
-  if [ $status -ne 0 ]; then
+  bin=$(wrapper "$target")
+  work=$run/$target
+  mkdir "$work"
+  touch "$work/.start"
+  if [ "$replay" -eq 1 ]; then
+    # The inputs are named as the caller named them.
+    "$bin" -timeout="$timeout" -rss_limit_mb=4096 -artifact_prefix="$out/$target-" "$@"
+    status=$?
+  else
+    corpus=$root/tests/fuzz/corpus/$target
+    # Inputs up to the corpus's largest (at least 64 KiB): libFuzzer would cut
+    # longer seeds to the limit and fuzz only their start.
+    largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
+    max_len=$((largest > 65536 ? largest : 65536))
+    mkdir -p "$out/$target"
+    echo "fuzz.sh: $target for ${seconds} s (-max_len=$max_len -timeout=$timeout), new inputs in $out/$target"
+    (cd "$work" && "$bin" "$out/$target" "$corpus" -max_total_time="$seconds" -timeout="$timeout" \
+      -rss_limit_mb=4096 -max_len="$max_len" -artifact_prefix="$out/$target-" -print_final_stats=1 "$@")
+    status=$?
+  fi
+  faults=$(faults_since "$target" "$work/.start")
+  if [ -n "$faults" ]; then
+    show_reports "$work"
+    echo "fuzz.sh: $target found faults:" >&2
+    echo "$faults" | sed 's/^/  /' >&2
+    failed="$failed $target"
+  elif [ $status -ne 0 ]; then
+    show_reports "$work"
     echo "fuzz.sh: $target stopped with status $status" >&2
     failed="$failed $target"
   fi
+  rm -rf "$work" "$bin"
 done
 if [ -n "$failed" ]; then
   echo "fuzz.sh: faults or failures in:$failed" >&2
   exit 1
 fi
-echo "fuzz.sh: no fault found in: $targets"
+if [ "$replay" -eq 1 ]; then
+  echo "fuzz.sh: $targets ran its inputs and wrote no fault file"
+else
+  echo "fuzz.sh: no fault found in: $targets"
+fi

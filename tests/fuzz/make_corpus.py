@@ -1,27 +1,36 @@
 #!/usr/bin/python3
-# Writes the fuzz targets' corpora into corpus/<target>/: a few small valid
-# inputs ("seed-*") and some of the hostile inputs that once crashed, hung or
-# ran into undefined behaviour (every other name; the corpora keep more of
-# them, made by hand or by the fuzzer, as files). Run it from anywhere; it
-# replaces the files it writes and leaves others alone. Needs python3 with
-# openpyxl and xlwt.
-#
-# The workbook targets take an XLSX package as the list of its parts
-# ("*.parts", see packageinput.h), which they zip themselves; parts() turns a
-# package into that form (python3 make_corpus.py parts FILE.xlsx... writes
-# FILE.parts beside each).
+"""Writes the fuzz targets' corpora into corpus/<target>/, or turns files
+into the input form of a target.
+
+usage: make_corpus.py [GROUP...]
+       make_corpus.py parts FILE.xlsx...
+       make_corpus.py inflate FILE.xqz...
+
+With no argument every group is written (registrations, workbooks,
+datagrams, relay): a few small valid inputs ("seed-*") and some of the
+hostile inputs that once crashed, hung or ran into undefined behaviour (every
+other name; the corpora keep more of them, made by hand or by the fuzzer, as
+files). It replaces the files it writes and leaves others alone. Runs from
+anywhere; the workbooks need python3 with openpyxl and xlwt.
+
+The workbook targets take an XLSX package as the list of its parts
+("*.parts", see packageinput.h), which they zip themselves: "parts" writes
+FILE.parts beside each FILE.xlsx. The .xqz target takes the XML text, which
+it compresses itself: "inflate" writes the text of each FILE.xqz beside it as
+FILE.xml.
+"""
 import io, os, re, struct, sys, zipfile, zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, 'corpus')
 
 
-def put(target, name, data):
+def put(target, name, data, limit=100 * 1024):
     folder = os.path.join(CORPUS, target)
     os.makedirs(folder, exist_ok=True)
     if isinstance(data, str):
         data = data.encode('utf-8')
-    assert len(data) < 100 * 1024, (target, name, len(data))
+    assert len(data) < limit, (target, name, len(data))
     with open(os.path.join(folder, name), 'wb') as f:
         f.write(data)
 
@@ -103,9 +112,12 @@ def federation_starter(i, athletes=1):
             % ('1er Kunstfahren Frauen' if athletes == 1 else '2er Kunstfahren Offen', i, people))
 
 
-def xqz(text):
-    data = text.encode('utf-8') if isinstance(text, str) else text
-    return struct.pack('>I', len(data)) + zlib.compress(data, 9)
+def inflated(xqz):
+    # The text of the compressed form: a 4-byte big-endian length, then a zlib
+    # stream of the text.
+    text = zlib.decompress(xqz[4:])
+    assert struct.unpack('>I', xqz[:4])[0] == len(text), 'the length does not match the text'
+    return text
 
 
 def deep(root, depth):
@@ -120,17 +132,19 @@ def registrations():
                           logos='<Logo Verein="RV Verein 0">%s</Logo>' % __import__('base64').b64encode(png()).decode())
     put('fuzz_suitexml', 'seed-one-starter.xml', one)
     put('fuzz_suitexml', 'seed-clubs-team-judged-logo.xml', many)
-    put('fuzz_xqz', 'seed-one-starter.xqz', xqz(one))
-    put('fuzz_xqz', 'seed-clubs-team-judged-logo.xqz', xqz(many))
+    put('fuzz_xqz', 'seed-one-starter.xml', one)
+    put('fuzz_xqz', 'seed-clubs-team-judged-logo.xml', many)
     put('fuzz_federationxml', 'seed-one-starter.xml', federation_document([federation_starter(0)]))
     put('fuzz_federationxml', 'seed-pair-and-single.xml',
         federation_document([federation_starter(1, 2), federation_starter(2)]))
     # Hostile: nested 30,000 deep (the parser's stack), 90 KB as text.
     put('fuzz_suitexml', 'deep30000-suite.xml', deep('Meldung', 30000))
     # Hostile: 20,000 distinct clubs (a linear search per club).
-    # Each starter carries only its club: the smallest file that has them.
+    # Each starter carries only its club: the smallest file that has them,
+    # some 800 KB.
     clubs = ''.join('<Starter><Verein>%d</Verein></Starter>' % i for i in range(20000))
-    put('fuzz_xqz', 'clubs-20000.xqz', xqz(suite_document([]).replace('</Startpositionen>', clubs + '</Startpositionen>')))
+    put('fuzz_xqz', 'clubs-20000.xml', suite_document([]).replace('</Startpositionen>', clubs + '</Startpositionen>'),
+        limit=1024 * 1024)
     hidden_encoding_and_attributes()
     invalid_text()
 
@@ -147,30 +161,28 @@ HIDING_BYTES = b'\x1b$B<!--\x1b(B'
 def hidden_encoding_and_attributes():
     for target, root in (('fuzz_suitexml', b'Meldung'), ('fuzz_federationxml', b'Kunstradmeldung'),
                          ('fuzz_xqz', b'Meldung')):
-        pack = xqz if target == 'fuzz_xqz' else (lambda b: b)
-        ext = '.xqz' if target == 'fuzz_xqz' else '.xml'
         # Hostile: elements nested 1,000 deep behind the hiding bytes (past the
         # readers' depth limit; 30,000 overflowed the parser's stack).
-        put(target, 'encoding-hidden-deep1000' + ext,
-            pack(HIDING_DECLARATION + b'<' + root + b'>' + HIDING_BYTES + b'<a>' * 1000))
+        put(target, 'encoding-hidden-deep1000.xml',
+            HIDING_DECLARATION + b'<' + root + b'>' + HIDING_BYTES + b'<a>' * 1000)
         # Hostile: an entity of 4,000 characters, used 200 times behind the
         # hiding bytes.
-        put(target, 'encoding-hidden-entity' + ext,
-            pack(HIDING_DECLARATION + b'<!DOCTYPE ' + root + b' [<!ENTITY e "' + b'x' * 4000 + b'">]><' + root
-                 + b'>' + HIDING_BYTES + b'&e;' * 200 + b'</' + root + b'>'))
+        put(target, 'encoding-hidden-entity.xml',
+            HIDING_DECLARATION + b'<!DOCTYPE ' + root + b' [<!ENTITY e "' + b'x' * 4000 + b'">]><' + root
+            + b'>' + HIDING_BYTES + b'&e;' * 200 + b'</' + root + b'>')
         # An encoding name that no converter knows.
-        put(target, 'encoding-unknown-name' + ext,
-            pack(b'<?xml version="1.0" encoding="X-TAVIX-NONE"?><' + root + b'><Version>1</Version></' + root + b'>'))
+        put(target, 'encoding-unknown-name.xml',
+            b'<?xml version="1.0" encoding="X-TAVIX-NONE"?><' + root + b'><Version>1</Version></' + root + b'>')
         # Hostile: one element with 2,000 attributes (reading them took time
         # quadratic in their number).
-        put(target, 'attributes-2000' + ext,
-            pack(b'<?xml version="1.0"?><' + root + b'><Starter '
-                 + b' '.join(b'a%d=""' % i for i in range(2000)) + b'/></' + root + b'>'))
+        put(target, 'attributes-2000.xml',
+            b'<?xml version="1.0"?><' + root + b'><Starter '
+            + b' '.join(b'a%d=""' % i for i in range(2000)) + b'/></' + root + b'>')
         # Hostile: an entity declared under XML 1.1, which a check that read
         # only 1.0 declarations let through.
-        put(target, 'entity-xml11' + ext,
-            pack(b'<?xml version="1.1"?><!DOCTYPE ' + root + b' [<!ENTITY e "' + b'x' * 400 + b'">]><' + root
-                 + b'>' + b'&e;' * 50 + b'</' + root + b'>'))
+        put(target, 'entity-xml11.xml',
+            b'<?xml version="1.1"?><!DOCTYPE ' + root + b' [<!ENTITY e "' + b'x' * 400 + b'">]><' + root
+            + b'>' + b'&e;' * 50 + b'</' + root + b'>')
     # Hostile: an entity of nested elements whose value holds a control
     # character, used 200 times (a check that stopped at the character never
     # saw the declaration, and the parser ran out of stack).
@@ -710,14 +722,38 @@ def relay():
     put('fuzz_relayframing', 'seed-size-too-large.bin', struct.pack('<HH', 2051, 20593) + b'x' * 100)
 
 
-if __name__ == '__main__':
-    if sys.argv[1:2] == ['parts']:
-        for path in sys.argv[2:]:
-            with open(path, 'rb') as f:
-                framed = parts(f.read())
-            with open(os.path.splitext(path)[0] + '.parts', 'wb') as f:
-                f.write(framed)
-        sys.exit(0)
-    which = sys.argv[1:] or ['registrations', 'workbooks', 'datagrams', 'relay']
-    for name in which:
+GROUPS = ['registrations', 'workbooks', 'datagrams', 'relay']
+CONVERSIONS = {'parts': ('.parts', parts), 'inflate': ('.xml', inflated)}
+
+
+def main(args):
+    if args[:1] in (['-h'], ['--help']):
+        print(__doc__.strip())
+        return 0
+    if args[:1] and args[0] in CONVERSIONS:
+        suffix, convert = CONVERSIONS[args[0]]
+        if len(args) < 2:
+            print('make_corpus.py %s: name the files to convert' % args[0], file=sys.stderr)
+            return 2
+        for path in args[1:]:
+            try:
+                with open(path, 'rb') as f:
+                    converted = convert(f.read())
+            except (OSError, ValueError, zlib.error, zipfile.BadZipFile, AssertionError) as e:
+                print('make_corpus.py %s: %s: %s' % (args[0], path, e), file=sys.stderr)
+                return 1
+            with open(os.path.splitext(path)[0] + suffix, 'wb') as f:
+                f.write(converted)
+        return 0
+    unknown = [name for name in args if name not in GROUPS]
+    if unknown:
+        print('make_corpus.py: no group %s (groups: %s; --help tells more)' % (', '.join(unknown), ', '.join(GROUPS)),
+              file=sys.stderr)
+        return 2
+    for name in args or GROUPS:
         globals()[name]()
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
