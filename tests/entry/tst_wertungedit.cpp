@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "monotonicclock.h"
 #include "printerdialog.h"
+#include "printserver.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "tavixclock.h"
@@ -72,6 +73,8 @@ private slots:
     void failedStore();
     void print_data();
     void print();
+    void printOnQueue_data();
+    void printOnQueue();
 
 private:
     int registration(const QString &name, const QStringList &codes, int startNumber);
@@ -86,6 +89,32 @@ private:
     QWidget *host = nullptr;
     WertungEdit *panel = nullptr;
 };
+
+namespace {
+
+// What a PDF tool says about a file.
+QString pdfTool(const QString &tool, const QString &pdf)
+{
+    QProcess run;
+    QStringList arguments{pdf};
+    if (tool == QLatin1String("pdftotext"))
+        arguments.append(QStringLiteral("-"));
+    run.start(tool, arguments);
+    run.waitForFinished(30000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// The lines of pdfinfo that say how many pages and which page size.
+QStringList pageLines(const QString &pdf)
+{
+    QStringList lines;
+    for (const QString &line : pdfTool(QStringLiteral("pdfinfo"), pdf).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")) || line.startsWith(QLatin1String("Page size:")))
+            lines.append(line);
+    return lines;
+}
+
+} // namespace
 
 int TestWertungEdit::registration(const QString &name, const QStringList &codes, int startNumber)
 {
@@ -509,6 +538,76 @@ void TestWertungEdit::print()
         QCOMPARE(done.count(), 2);
         QVERIFY(QFile::exists(pdf));
     }
+}
+
+// Printing on a queue of the print service counts only when the service took
+// the job: a queue that refuses jobs or is stopped, or a service that went
+// away after the printer was chosen, leaves the sheet unprinted and says so.
+void TestWertungEdit::printOnQueue_data()
+{
+    QTest::addColumn<QString>("queue"); // accepting, refusing, stopped, gone
+    QTest::addColumn<QString>("reason"); // part of the box's text, when not printed
+    QTest::newRow("accepting") << "accepting" << QString();
+    QTest::newRow("refusing") << "refusing" << QString::fromUtf8("nimmt keine Aufträge an (Papier fehlt)");
+    QTest::newRow("stopped") << "stopped" << QStringLiteral("ist angehalten");
+    QTest::newRow("service gone") << "gone" << QStringLiteral("der Druckdienst ist nicht erreichbar");
+}
+
+void TestWertungEdit::printOnQueue()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(QString, queue);
+    QFETCH(QString, reason);
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    if (queue == QLatin1String("refusing"))
+        QVERIFY2(server.setAccepting(false, QStringLiteral("Papier fehlt")), qPrintable(server.error()));
+    if (queue == QLatin1String("stopped"))
+        QVERIFY2(server.setStopped(true), qPrintable(server.error()));
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        now += 1000;
+        d->printer()->setPrinterName(PrintServer::queue());
+        if (queue == QLatin1String("gone"))
+            server.stop(); // after the printer was chosen
+        return int(QDialog::Accepted);
+    });
+    ScriptedPrompter prompter;
+    QSignalSpy done(panel, &WertungEdit::WertungPrinted);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(4);
+    panel->print();
+
+    const bool printed = queue == QLatin1String("accepting");
+    QCOMPARE(done.count(), printed ? 1 : 0);
+    if (printed) {
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+        // One job, with the pages of the PDF export.
+        const QStringList jobs = server.jobDocuments();
+        QCOMPARE(jobs.size(), 1);
+        QVERIFY2(pdfTool(QStringLiteral("pdftotext"), jobs.first()).contains(QStringLiteral("Eva Muster")),
+                 qPrintable(jobs.first()));
+        const QString pdf = dir.filePath(QStringLiteral("export.pdf"));
+        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+            d->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        });
+        PrinterDialog::setFileAsker([&](QWidget *, const QString &, const QString &, const QString &) { return pdf; });
+        panel->print();
+        QCOMPARE(done.count(), 2);
+        QCOMPARE(pageLines(jobs.first()), pageLines(pdf));
+        QCOMPARE(pageLines(pdf).size(), 2);
+        return;
+    }
+    QCOMPARE(prompter.requests().size(), 1);
+    const QString text = prompter.requests().at(0).text;
+    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(prompter.requests().at(0).icon, int(PromptRequest::Critical));
+    if (server.isRunning())
+        QCOMPARE(server.jobDocuments().size(), 0);
 }
 
 TAVIX_TEST_MAIN(TestWertungEdit)
