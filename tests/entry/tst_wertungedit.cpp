@@ -92,26 +92,13 @@ private:
 
 namespace {
 
-// What a PDF tool says about a file.
-QString pdfTool(const QString &tool, const QString &pdf)
+// The text of a PDF file.
+QString pdfText(const QString &pdf)
 {
     QProcess run;
-    QStringList arguments{pdf};
-    if (tool == QLatin1String("pdftotext"))
-        arguments.append(QStringLiteral("-"));
-    run.start(tool, arguments);
+    run.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     run.waitForFinished(30000);
     return QString::fromUtf8(run.readAllStandardOutput());
-}
-
-// The lines of pdfinfo that say how many pages and which page size.
-QStringList pageLines(const QString &pdf)
-{
-    QStringList lines;
-    for (const QString &line : pdfTool(QStringLiteral("pdfinfo"), pdf).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")) || line.startsWith(QLatin1String("Page size:")))
-            lines.append(line);
-    return lines;
 }
 
 } // namespace
@@ -587,7 +574,7 @@ void TestWertungEdit::printOnQueue()
         // One job, with the pages of the PDF export.
         const QStringList jobs = server.jobDocuments();
         QCOMPARE(jobs.size(), 1);
-        QVERIFY2(pdfTool(QStringLiteral("pdftotext"), jobs.first()).contains(QStringLiteral("Eva Muster")),
+        QVERIFY2(pdfText(jobs.first()).contains(QStringLiteral("Eva Muster")),
                  qPrintable(jobs.first()));
         const QString pdf = dir.filePath(QStringLiteral("export.pdf"));
         PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
@@ -597,8 +584,8 @@ void TestWertungEdit::printOnQueue()
         PrinterDialog::setFileAsker([&](QWidget *, const QString &, const QString &, const QString &) { return pdf; });
         panel->print();
         QCOMPARE(done.count(), 2);
-        QCOMPARE(pageLines(jobs.first()), pageLines(pdf));
-        QCOMPARE(pageLines(pdf).size(), 2);
+        QCOMPARE(PrintServer::pagesOf(jobs.first()), PrintServer::pagesOf(pdf));
+        QCOMPARE(PrintServer::pagesOf(pdf).size(), 2);
         return;
     }
     QCOMPARE(prompter.requests().size(), 1);

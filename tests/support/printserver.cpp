@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <cups/cups.h>
@@ -114,12 +115,7 @@ bool PrintServer::start()
         stop();
         return false;
     }
-    if (!m_queueMade) {
-        if (!request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString()))
-            return false;
-        m_queueMade = true;
-    }
-    return true;
+    return request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString());
 }
 
 void PrintServer::stop()
@@ -190,4 +186,16 @@ QStringList PrintServer::jobDocuments() const
     for (const QString &name : spool.entryList({QStringLiteral("d*-001")}, QDir::Files, QDir::Name))
         documents.append(spool.filePath(name));
     return documents;
+}
+
+QStringList PrintServer::pagesOf(const QString &document)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {document});
+    info.waitForFinished(30000);
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")) || line.startsWith(QLatin1String("Page size:")))
+            lines.append(line.simplified());
+    return lines;
 }

@@ -18,7 +18,7 @@ public:
     PrintServer(const PrintServer &) = delete;
     PrintServer &operator=(const PrintServer &) = delete;
 
-    // Starts the daemon and sets the queue up (accepting, not stopped);
+    // Starts the daemon (again) and sets the queue up, accepting and not stopped;
     // false with error() when it could not.
     bool start();
     // Ends the daemon; the queue and its jobs stay for a start() again.
@@ -36,6 +36,8 @@ public:
 
     // The documents of every job the queue took so far, oldest first.
     QStringList jobDocuments() const;
+    // What pdfinfo says of a PDF's pages: its "Pages:" and "Page size:" lines.
+    static QStringList pagesOf(const QString &document);
 
 private:
     bool request(int operation, bool accepting, const QString &message);
@@ -44,5 +46,4 @@ private:
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_error;
-    bool m_queueMade = false;
 };
