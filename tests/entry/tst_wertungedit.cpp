@@ -532,31 +532,22 @@ void TestWertungEdit::print()
 // away after the printer was chosen, leaves the sheet unprinted and says so.
 void TestWertungEdit::printOnQueue_data()
 {
-    QTest::addColumn<QString>("queue"); // accepting, refusing, stopped, gone
-    QTest::addColumn<QString>("reason"); // part of the box's text, when not printed
-    QTest::newRow("accepting") << "accepting" << QString();
-    QTest::newRow("refusing") << "refusing" << QString::fromUtf8("nimmt keine Aufträge an (Papier fehlt)");
-    QTest::newRow("stopped") << "stopped" << QStringLiteral("ist angehalten");
-    QTest::newRow("service gone") << "gone" << QStringLiteral("der Druckdienst ist nicht erreichbar");
+    PrintServer::addQueueRows(true);
 }
 
 void TestWertungEdit::printOnQueue()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
-    QFETCH(QString, queue);
+    QFETCH(int, queue);
     QFETCH(QString, reason);
     PrintServer server;
-    QVERIFY2(server.start(), qPrintable(server.error()));
-    if (queue == QLatin1String("refusing"))
-        QVERIFY2(server.setAccepting(false, QStringLiteral("Papier fehlt")), qPrintable(server.error()));
-    if (queue == QLatin1String("stopped"))
-        QVERIFY2(server.setStopped(true), qPrintable(server.error()));
+    QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
     PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
         now += 1000;
         d->printer()->setPrinterName(PrintServer::queue());
-        if (queue == QLatin1String("gone"))
+        if (queue == PrintServer::Gone)
             server.stop(); // after the printer was chosen
         return int(QDialog::Accepted);
     });
@@ -567,7 +558,7 @@ void TestWertungEdit::printOnQueue()
     panel->setState(4);
     panel->print();
 
-    const bool printed = queue == QLatin1String("accepting");
+    const bool printed = queue == PrintServer::Accepting;
     QCOMPARE(done.count(), printed ? 1 : 0);
     if (printed) {
         QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));

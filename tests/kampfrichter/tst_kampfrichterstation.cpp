@@ -326,11 +326,7 @@ void TestKampfrichterStation::printingFreesTheStation()
 
 void TestKampfrichterStation::printOnQueue_data()
 {
-    QTest::addColumn<QString>("queue"); // accepting, refusing, stopped
-    QTest::addColumn<QString>("reason"); // part of the box's text, when not printed
-    QTest::newRow("accepting") << "accepting" << QString();
-    QTest::newRow("refusing") << "refusing" << QString::fromUtf8("nimmt keine Aufträge an");
-    QTest::newRow("stopped") << "stopped" << QStringLiteral("ist angehalten");
+    PrintServer::addQueueRows(false);
 }
 
 // Printed on a queue of the print service, the sheet frees the station only
@@ -339,18 +335,14 @@ void TestKampfrichterStation::printOnQueue_data()
 void TestKampfrichterStation::printOnQueue()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
-    QFETCH(QString, queue);
+    QFETCH(int, queue);
     QFETCH(QString, reason);
     PrintServer server;
-    QVERIFY2(server.start(), qPrintable(server.error()));
-    if (queue == QLatin1String("refusing"))
-        QVERIFY2(server.setAccepting(false), qPrintable(server.error()));
-    if (queue == QLatin1String("stopped"))
-        QVERIFY2(server.setStopped(true), qPrintable(server.error()));
+    QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
     QVERIFY(startWithSheet());
     QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
     QVERIFY(station->run({QStringLiteral("printon ") + PrintServer::queue(), QStringLiteral("call print")}));
-    const bool printed = queue == QLatin1String("accepting");
+    const bool printed = queue == PrintServer::Accepting;
     QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), printed ? 1 : 0);
     QCOMPARE(server.jobDocuments().size(), printed ? 1 : 0);
     const QList<QJsonObject> boxes = station->boxes();

@@ -707,12 +707,7 @@ void TestChiefRelease::unwritablePdf()
 
 void TestChiefRelease::printOnQueue_data()
 {
-    QTest::addColumn<QString>("queue"); // accepting, refusing, stopped, gone
-    QTest::addColumn<QString>("reason"); // part of the box's text, when not printed
-    QTest::newRow("accepting") << "accepting" << QString();
-    QTest::newRow("refusing") << "refusing" << QString::fromUtf8("nimmt keine Aufträge an (Papier fehlt)");
-    QTest::newRow("stopped") << "stopped" << QStringLiteral("ist angehalten");
-    QTest::newRow("service gone") << "gone" << QStringLiteral("der Druckdienst ist nicht erreichbar");
+    PrintServer::addQueueRows(true);
 }
 
 // Releases print on the queue the chief chose: one job each while the queue
@@ -723,10 +718,10 @@ void TestChiefRelease::printOnQueue_data()
 void TestChiefRelease::printOnQueue()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
-    QFETCH(QString, queue);
+    QFETCH(int, queue);
     QFETCH(QString, reason);
     PrintServer server;
-    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
     load(2);
     PrinterDialog::setDialogRunner([](QPrintDialog *d) {
         d->printer()->setPrinterName(PrintServer::queue());
@@ -737,11 +732,7 @@ void TestChiefRelease::printOnQueue()
     judge(1, 4);
     judge(2, 4);
     settle();
-    if (queue == QLatin1String("refusing"))
-        QVERIFY2(server.setAccepting(false, QStringLiteral("Papier fehlt")), qPrintable(server.error()));
-    if (queue == QLatin1String("stopped"))
-        QVERIFY2(server.setStopped(true), qPrintable(server.error()));
-    if (queue == QLatin1String("gone"))
+    if (queue == PrintServer::Gone)
         server.stop();
     QStringList xmlAtBox;
     prompter->setFallback([&xmlAtBox](const PromptRequest &) {
@@ -757,7 +748,7 @@ void TestChiefRelease::printOnQueue()
     QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
     QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101.pdf")));
 
-    if (queue == QLatin1String("accepting")) {
+    if (queue == PrintServer::Accepting) {
         QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
     } else {
         QCOMPARE(prompter->requests().size(), 1);
@@ -773,7 +764,7 @@ void TestChiefRelease::printOnQueue()
         // sends and stores nothing more.
         markSent();
         f.clearLogs();
-        if (queue == QLatin1String("gone"))
+        if (queue == PrintServer::Gone)
             QVERIFY2(server.start(), qPrintable(server.error()));
         else
             QVERIFY2(server.setAccepting(true) && server.setStopped(false), qPrintable(server.error()));

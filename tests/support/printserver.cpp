@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QtTest>
 
 #include <cups/cups.h>
 
@@ -116,6 +117,28 @@ bool PrintServer::start()
         return false;
     }
     return request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString());
+}
+
+void PrintServer::addQueueRows(bool withGone)
+{
+    QTest::addColumn<int>("queue");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("accepting") << int(Accepting) << QString();
+    QTest::newRow("refusing") << int(Refusing) << QString::fromUtf8("nimmt keine Aufträge an (Papier fehlt)");
+    QTest::newRow("stopped") << int(Stopped) << QStringLiteral("ist angehalten");
+    if (withGone)
+        QTest::newRow("service gone") << int(Gone) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+}
+
+bool PrintServer::start(QueueState state)
+{
+    if (!start())
+        return false;
+    if (state == Refusing)
+        return setAccepting(false, QStringLiteral("Papier fehlt"));
+    if (state == Stopped)
+        return setStopped(true);
+    return true;
 }
 
 void PrintServer::stop()

@@ -18,9 +18,20 @@ public:
     PrintServer(const PrintServer &) = delete;
     PrintServer &operator=(const PrintServer &) = delete;
 
+    // The queue's states the print tests try. Gone is a service that goes
+    // away after the printer was chosen (the test stops it then).
+    enum QueueState { Accepting, Refusing, Stopped, Gone };
+    // The data columns "queue" (a QueueState) and "reason" (what a box about
+    // a sheet not printed says of that state), one row per state; Gone only
+    // with withGone.
+    static void addQueueRows(bool withGone);
+
     // Starts the daemon (again) and sets the queue up, accepting and not stopped;
     // false with error() when it could not.
     bool start();
+    // The same, then the queue is put in the given state (a refusing queue
+    // gives the reason "Papier fehlt").
+    bool start(QueueState state);
     // Ends the daemon; the queue and its jobs stay for a start() again.
     void stop();
     bool isRunning() const;
