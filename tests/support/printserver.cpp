@@ -21,8 +21,8 @@ QString socketPath(const QTemporaryDir &dir)
 bool writeText(const QString &path, const QString &text)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size()
-           && file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(text.toUtf8()) == text.toUtf8().size() && file.flush();
 }
 
 } // namespace
@@ -74,18 +74,19 @@ bool PrintServer::start()
     // Everyone may do everything, on a socket only this test knows; job
     // documents and the job history stay, so the test can count and read
     // them.
-    const QString config = QStringLiteral("Listen %1\n"
-                                          "LogLevel warn\n"
-                                          "Browsing No\n"
-                                          "WebInterface No\n"
-                                          "DefaultAuthType None\n"
-                                          "PreserveJobHistory Yes\n"
-                                          "PreserveJobFiles Yes\n"
-                                          "MaxJobs 0\n"
-                                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                          "</Policy>\n")
-                               .arg(socket);
+    const QString config =
+        QStringLiteral("Listen %1\n"
+                       "LogLevel warn\n"
+                       "Browsing No\n"
+                       "WebInterface No\n"
+                       "DefaultAuthType None\n"
+                       "PreserveJobHistory Yes\n"
+                       "PreserveJobFiles Yes\n"
+                       "MaxJobs 0\n"
+                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                       "</Policy>\n")
+            .arg(socket);
     const QString files = QStringLiteral("ServerRoot %1/root\n"
                                          "RequestRoot %1/spool\n"
                                          "TempDir %1/tmp\n"
@@ -103,7 +104,8 @@ bool PrintServer::start()
         return false;
     }
     QFile::remove(socket);
-    m_daemon.start(daemon, {QStringLiteral("-f"), QStringLiteral("-c"), configPath, QStringLiteral("-s"), filesPath});
+    m_daemon.start(daemon,
+                   {QStringLiteral("-f"), QStringLiteral("-c"), configPath, QStringLiteral("-s"), filesPath});
     if (!m_daemon.waitForStarted(5000)) {
         m_error = QStringLiteral("cupsd did not start: ") + m_daemon.errorString();
         return false;
@@ -111,8 +113,8 @@ bool PrintServer::start()
     qputenv("CUPS_SERVER", socket.toLocal8Bit());
     cupsSetServer(socket.toLocal8Bit().constData());
     if (!waitReady(15000)) {
-        m_error = QStringLiteral("cupsd does not answer: ") + QString::fromUtf8(m_daemon.readAll())
-                  + QStringLiteral(" ") + QString::fromUtf8(cupsLastErrorString());
+        m_error = QStringLiteral("cupsd does not answer: ") + QString::fromUtf8(m_daemon.readAll()) +
+                  QStringLiteral(" ") + QString::fromUtf8(cupsLastErrorString());
         stop();
         return false;
     }
@@ -169,8 +171,8 @@ bool PrintServer::waitReady(int ms)
 bool PrintServer::request(int operation, bool accepting, const QString &message)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     queue().toUtf8().constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue().toUtf8().constData());
     ipp_t *ask = ippNewRequest(ipp_op_t(operation));
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());

@@ -43,8 +43,8 @@ PrintJob::PrintJob(QPrinter *printer)
 
 bool PrintJob::isQueue(const QPrinter *printer)
 {
-    return printer && printer->outputFormat() == QPrinter::NativeFormat && printer->outputFileName().isEmpty()
-           && !printer->printerName().isEmpty();
+    return printer && printer->outputFormat() == QPrinter::NativeFormat &&
+           printer->outputFileName().isEmpty() && !printer->printerName().isEmpty();
 }
 
 bool PrintJob::begin(QPainter *painter)
@@ -53,7 +53,8 @@ bool PrintJob::begin(QPainter *painter)
     m_reason.clear();
     if (isQueue(m_printer) && !queueReady()) {
         m_result = Refused;
-        qDebug().noquote() << "PrintJob::begin: the queue" << m_printer->printerName() << "takes no job:" << m_reason;
+        qDebug().noquote() << "PrintJob::begin: the queue" << m_printer->printerName()
+                           << "takes no job:" << m_reason;
         return false;
     }
     if (!painter->begin(m_printer)) {
@@ -72,8 +73,8 @@ bool PrintJob::end(QPainter *painter)
     if (queue && lastRequestFailed()) {
         m_result = Refused;
         m_reason = lastRequestError(true);
-        qDebug().noquote() << "PrintJob::end: the print service refused the job on" << m_printer->printerName()
-                           << ":" << m_reason;
+        qDebug().noquote() << "PrintJob::end: the print service refused the job on"
+                           << m_printer->printerName() << ":" << m_reason;
         return false;
     }
     if (!ended) {
@@ -91,11 +92,12 @@ bool PrintJob::queueReady()
     // A printer name may carry an instance after a slash; the queue is the part before it.
     const QString name = m_printer->printerName().section(QLatin1Char('/'), 0, 0);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     name.toUtf8().constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", name.toUtf8().constData());
     ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char *const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-message"};
+    static const char *const wanted[] = {"printer-is-accepting-jobs", "printer-state",
+                                         "printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     // The answer (and this thread's status, which a failure leaves) comes
     // from the service itself, not from what the print dialog saw.
@@ -116,6 +118,7 @@ bool PrintJob::queueReady()
     ippDelete(response);
     if (why.isEmpty())
         return true;
-    m_reason = message.isEmpty() ? why + QLatin1Char('.') : why + QStringLiteral(" (") + message + QStringLiteral(").");
+    m_reason = message.isEmpty() ? why + QLatin1Char('.')
+                                 : why + QStringLiteral(" (") + message + QStringLiteral(").");
     return false;
 }
