@@ -1,5 +1,6 @@
 #include "failurereport.h"
 
+#include "printjob.h"
 #include "userprompt.h"
 
 #include <QDebug>
@@ -18,4 +19,23 @@ QString FailureReport::printerNotStarted()
 QString FailureReport::sheetIncomplete()
 {
     return tr("Der Wertungsbogen konnte nicht vollständig gedruckt werden.");
+}
+
+QString FailureReport::notPrinted(const QString &reason)
+{
+    return tr("Der Wertungsbogen konnte nicht gedruckt werden: %1").arg(reason.toHtmlEscaped());
+}
+
+QString FailureReport::printFailure(const PrintJob &job)
+{
+    switch (job.result()) {
+    case PrintJob::NotStarted:
+        return printerNotStarted();
+    case PrintJob::Refused:
+        return notPrinted(job.reason());
+    case PrintJob::NotFinished:
+    case PrintJob::Printed:
+        break;
+    }
+    return sheetIncomplete();
 }

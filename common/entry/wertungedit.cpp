@@ -7,6 +7,7 @@
 #include "defaultcompetition.h"
 #include "failurereport.h"
 #include "printerdialog.h"
+#include "printjob.h"
 #include "reglementdb.h"
 #include "tavixclock.h"
 #include "wertungkeymap.h"
@@ -367,10 +368,12 @@ void WertungEdit::print()
         return;
     QPrinter *printer = dialog.printer();
     printer->setPageOrientation(QPageLayout::Portrait);
+    // Printed is what the print service took: a queue that refuses or holds
+    // jobs, or a service that does not answer, leaves the sheet unprinted.
+    PrintJob job(printer);
     QPainter painter;
-    if (!painter.begin(printer)) {
-        qDebug() << "WertungEdit::print: the printer could not be started" << printer->outputFileName();
-        FailureReport::show(windowTitle(), FailureReport::printerNotStarted());
+    if (!job.begin(&painter)) {
+        FailureReport::show(windowTitle(), FailureReport::printFailure(job));
         return;
     }
     m_sheet->judgements.clear();
@@ -385,10 +388,10 @@ void WertungEdit::print()
         FailureReport::show(windowTitle(), FailureReport::sheetIncomplete());
         return;
     }
-    if (painter.end())
+    if (job.end(&painter))
         emit WertungPrinted();
     else
-        FailureReport::show(windowTitle(), FailureReport::sheetIncomplete());
+        FailureReport::show(windowTitle(), FailureReport::printFailure(job));
 }
 
 void WertungEdit::setAmpel(bool red)

@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "monotonicclock.h"
 #include "printerdialog.h"
+#include "printserver.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "tavixclock.h"
@@ -72,6 +73,8 @@ private slots:
     void failedStore();
     void print_data();
     void print();
+    void printOnQueue_data();
+    void printOnQueue();
 
 private:
     int registration(const QString &name, const QStringList &codes, int startNumber);
@@ -86,6 +89,19 @@ private:
     QWidget *host = nullptr;
     WertungEdit *panel = nullptr;
 };
+
+namespace {
+
+// The text of a PDF file.
+QString pdfText(const QString &pdf)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    run.waitForFinished(30000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+} // namespace
 
 int TestWertungEdit::registration(const QString &name, const QStringList &codes, int startNumber)
 {
@@ -509,6 +525,67 @@ void TestWertungEdit::print()
         QCOMPARE(done.count(), 2);
         QVERIFY(QFile::exists(pdf));
     }
+}
+
+// Printing on a queue of the print service counts only when the service took
+// the job: a queue that refuses jobs or is stopped, or a service that went
+// away after the printer was chosen, leaves the sheet unprinted and says so.
+void TestWertungEdit::printOnQueue_data()
+{
+    PrintServer::addQueueRows(true);
+}
+
+void TestWertungEdit::printOnQueue()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(int, queue);
+    QFETCH(QString, reason);
+    PrintServer server;
+    QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        now += 1000;
+        d->printer()->setPrinterName(PrintServer::queue());
+        if (queue == PrintServer::Gone)
+            server.stop(); // after the printer was chosen
+        return int(QDialog::Accepted);
+    });
+    ScriptedPrompter prompter;
+    QSignalSpy done(panel, &WertungEdit::WertungPrinted);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(4);
+    panel->print();
+
+    const bool printed = queue == PrintServer::Accepting;
+    QCOMPARE(done.count(), printed ? 1 : 0);
+    if (printed) {
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+        // One job, with the pages of the PDF export.
+        const QStringList jobs = server.jobDocuments();
+        QCOMPARE(jobs.size(), 1);
+        QVERIFY2(pdfText(jobs.first()).contains(QStringLiteral("Eva Muster")),
+                 qPrintable(jobs.first()));
+        const QString pdf = dir.filePath(QStringLiteral("export.pdf"));
+        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+            d->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        });
+        PrinterDialog::setFileAsker([&](QWidget *, const QString &, const QString &, const QString &) { return pdf; });
+        panel->print();
+        QCOMPARE(done.count(), 2);
+        QCOMPARE(PrintServer::pagesOf(jobs.first()), PrintServer::pagesOf(pdf));
+        QCOMPARE(PrintServer::pagesOf(pdf).size(), 2);
+        return;
+    }
+    QCOMPARE(prompter.requests().size(), 1);
+    const QString text = prompter.requests().at(0).text;
+    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(prompter.requests().at(0).icon, int(PromptRequest::Critical));
+    if (server.isRunning())
+        QCOMPARE(server.jobDocuments().size(), 0);
 }
 
 TAVIX_TEST_MAIN(TestWertungEdit)

@@ -52,6 +52,9 @@
 //   pupil on|off           switch the transport's pupil mode.
 //   printto <file>         from now on the printer choice is accepted and
 //                          prints into this PDF file.
+//   printon <queue>        from now on the printer choice is accepted and
+//                          prints on this queue of the print service that
+//                          CUPS_SERVER names.
 //   row <n>                select row n of the judgement table.
 //   quit                   close the window (refusals apply).
 //   exit                   end the program at once.
@@ -375,6 +378,11 @@ private:
             });
             PrinterDialog::setFileAsker([file](QWidget *, const QString &, const QString &, const QString &) {
                 return file;
+            });
+        } else if (word == QLatin1String("printon")) {
+            PrinterDialog::setDialogRunner([arg](QPrintDialog *dialog) {
+                dialog->printer()->setPrinterName(arg);
+                return int(QDialog::Accepted);
             });
         } else if (word == QLatin1String("row")) {
             m_window->judgingControl()->panel()->table()->selectRow(arg.toInt());

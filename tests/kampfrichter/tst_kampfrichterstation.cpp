@@ -1,4 +1,5 @@
 #include "netmessages.h"
+#include "printserver.h"
 #include "smalldisk.h"
 #include "stationfixture.h"
 #include "tavixprotocol.h"
@@ -33,6 +34,8 @@ private slots:
     void movingOn();
     void releaseAndPause();
     void printingFreesTheStation();
+    void printOnQueue_data();
+    void printOnQueue();
     void ownCopyNotStored();
     void competitionAndRequests();
     void judgingKeysBeforeShortcuts_data();
@@ -319,6 +322,37 @@ void TestKampfrichterStation::printingFreesTheStation()
     station->send(QStringLiteral("quit"));
     QVERIFY(station->process().waitForFinished(15000));
     QCOMPARE(station->boxes().size(), 1); // only the start-up's message
+}
+
+void TestKampfrichterStation::printOnQueue_data()
+{
+    PrintServer::addQueueRows(false);
+}
+
+// Printed on a queue of the print service, the sheet frees the station only
+// when the service took the job; otherwise the station stays and says that
+// the sheet was not printed.
+void TestKampfrichterStation::printOnQueue()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(int, queue);
+    QFETCH(QString, reason);
+    PrintServer server;
+    QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
+    QVERIFY(startWithSheet());
+    QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
+    QVERIFY(station->run({QStringLiteral("printon ") + PrintServer::queue(), QStringLiteral("call print")}));
+    const bool printed = queue == PrintServer::Accepting;
+    QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), printed ? 1 : 0);
+    QCOMPARE(server.jobDocuments().size(), printed ? 1 : 0);
+    const QList<QJsonObject> boxes = station->boxes();
+    QCOMPARE(boxes.size(), printed ? 1 : 2); // the start-up's message, and what went wrong
+    if (!printed) {
+        const QString text = boxes.last().value(QStringLiteral("text")).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")), qPrintable(text));
+        QVERIFY2(text.contains(reason), qPrintable(text));
+    }
+    QCOMPARE(station->finish(), 0);
 }
 
 // A station whose database is full tells its jury in the status line that

@@ -1,6 +1,7 @@
 #include "chieffixture.h"
 #include "logcapture.h"
 #include "printerdialog.h"
+#include "printserver.h"
 #include "smalldisk.h"
 #include "tavixclock.h"
 #include "testenv.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
@@ -48,6 +50,8 @@ private slots:
     void storedWhole_data();
     void storedWhole();
     void unwritablePdf();
+    void printOnQueue_data();
+    void printOnQueue();
     void failedStoreSendsNothing_data();
     void failedStoreSendsNothing();
     void filesAfterFullFolder_data();
@@ -682,7 +686,14 @@ void TestChiefRelease::unwritablePdf()
     // A folder where the PDF should go: the file cannot be written.
     QVERIFY(QDir().mkpath(QStringLiteral("Wertungen/101.pdf")));
     LogCapture log;
+    // Programs that read the folder find the judged sheet before the box is answered.
+    bool xmlAtBox = false;
+    prompter->setFallback([&xmlAtBox](const PromptRequest &) {
+        xmlAtBox = QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml"));
+        return PromptAnswer();
+    });
     invoke("WertungFreigeben");
+    QVERIFY(xmlAtBox);
     QVERIFY(QDir(QStringLiteral("Wertungen/101.pdf")).exists());
     int boxes = 0;
     for (const PromptRequest &r : prompter->requests())
@@ -692,6 +703,96 @@ void TestChiefRelease::unwritablePdf()
     // The judged sheet itself was stored and written.
     QCOMPARE(stored().size(), 1);
     QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+}
+
+void TestChiefRelease::printOnQueue_data()
+{
+    PrintServer::addQueueRows(true);
+}
+
+// Releases print on the queue the chief chose: one job each while the queue
+// takes jobs. A queue that refuses them or is stopped, or a print service
+// that went away after the printer was chosen, prints nothing: the chief
+// says so once for the judging, with the service's reason, after the judged
+// sheet was written; the release key prints it once the queue takes jobs.
+void TestChiefRelease::printOnQueue()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(int, queue);
+    QFETCH(QString, reason);
+    PrintServer server;
+    QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
+    load(2);
+    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
+        d->printer()->setPrinterName(PrintServer::queue());
+        return int(QDialog::Accepted);
+    });
+    auto pdfAgain = qScopeGuard([] { PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); }); });
+    f.view->setupPrinter(false);
+    judge(1, 4);
+    judge(2, 4);
+    settle();
+    if (queue == PrintServer::Gone)
+        server.stop();
+    QStringList xmlAtBox;
+    prompter->setFallback([&xmlAtBox](const PromptRequest &) {
+        xmlAtBox << (QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")) ? "xml" : "none");
+        return PromptAnswer();
+    });
+    QFile::remove(QStringLiteral("Wertungen/101_gewertet.xml"));
+    QFile::remove(QStringLiteral("Wertungen/101.pdf"));
+    invoke("WertungFreigeben");
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(stored().size(), 2);
+    QVERIFY(f.office->waitFor(5, 1));
+    QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+    QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+
+    if (queue == PrintServer::Accepting) {
+        QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+    } else {
+        QCOMPARE(prompter->requests().size(), 1);
+        const PromptRequest box = prompter->requests().first();
+        QCOMPARE(box.icon, int(PromptRequest::Critical));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QCOMPARE(xmlAtBox, QStringList{QStringLiteral("xml")});
+        if (server.isRunning())
+            QCOMPARE(server.jobDocuments().size(), 0);
+        // The queue takes jobs again: the release key prints the sheet, and
+        // sends and stores nothing more.
+        markSent();
+        f.clearLogs();
+        if (queue == PrintServer::Gone)
+            QVERIFY2(server.start(), qPrintable(server.error()));
+        else
+            QVERIFY2(server.setAccepting(true) && server.setStopped(false), qPrintable(server.error()));
+        prompter->clear();
+        invoke("WertungFreigeben");
+        QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+        QCOMPARE(stored().size(), 2);
+        markSent();
+        const QStringList results = resultsSent({f.jury[0].get(), f.jury[1].get(), f.display.get(), f.office.get()});
+        QVERIFY2(results.isEmpty(), qPrintable(results.join(", ")));
+    }
+    // One job, landscape with the pages of the PDF the chief writes when no
+    // printer was chosen.
+    const QStringList jobs = server.jobDocuments();
+    QCOMPARE(jobs.size(), 1);
+    QVERIFY2(pdfText(jobs.first()).contains(QStringLiteral("Muster")), qPrintable(jobs.first()));
+    f.view->setupPrinter(true);
+    choose(102);
+    judge(1, 4, 102);
+    judge(2, 4, 102);
+    settle();
+    prompter->clear();
+    invoke("WertungFreigeben");
+    const QString pdf = QStringLiteral("Wertungen/%1.pdf").arg(f.sheetRow(102).startNumber);
+    QCOMPARE(PrintServer::pagesOf(jobs.first()), PrintServer::pagesOf(pdf));
+    QVERIFY2(PrintServer::pagesOf(pdf).join(' ').contains(QStringLiteral("842 x 595")),
+             qPrintable(PrintServer::pagesOf(pdf).join(' ')));
+    QCOMPARE(server.jobDocuments().size(), 1);
 }
 
 void TestChiefRelease::failedStoreSendsNothing_data()

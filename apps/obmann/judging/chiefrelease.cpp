@@ -11,6 +11,7 @@
 #include "failurereport.h"
 #include "monotonicclock.h"
 #include "printerdialog.h"
+#include "printjob.h"
 #include "quontransaction.h"
 #include "tavixclock.h"
 #include "tavixnetio.h"
@@ -301,11 +302,13 @@ void ChiefMainWindow::writeJudgedFiles(bool send)
             std::make_unique<XmlExporter>(judgedPath(starter.startNumber, "_gewertet.xml"), 1, 0, false);
         exporter->exportWertungsbogen(sheet);
     }
+    // The judged sheet's file is on disk before any box about the print is
+    // shown: the programs that read the folder do not wait for an answer.
+    if (exporter)
+        xmlMissing = !exporter->finish();
     if (printMissing)
         printMissing = !printSheet();
     sheet->setWertungen(AutoDeleteList<Wertung_t>());
-    if (exporter)
-        xmlMissing = !exporter->finish();
 }
 
 bool ChiefMainWindow::printSheet()
@@ -327,16 +330,23 @@ bool ChiefMainWindow::printSheet()
     printed.judgements = judgements;
 
     const QString title = window()->windowTitle();
+    // Printed is what the print service took: a queue that refuses or holds
+    // jobs, or a service that does not answer, says so once for the sheet.
+    PrintJob job(printer);
     QPainter painter;
-    if (!painter.begin(printer)) {
-        FailureReport::show(title, FailureReport::printerNotStarted());
+    if (!job.begin(&painter)) {
+        FailureReport::show(title, FailureReport::printFailure(job));
         return false;
     }
     int page = 0;
     const bool painted = printed.printPages(&painter, &page, 3);
-    painter.end();
+    const bool ended = job.end(&painter);
     if (!painted) {
         FailureReport::show(title, FailureReport::sheetIncomplete());
+        return false;
+    }
+    if (!ended && job.result() == PrintJob::Refused) {
+        FailureReport::show(title, FailureReport::printFailure(job));
         return false;
     }
     if (pdf && !writtenWhole(path)) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+// One print job on a chosen printer, judged by what the print service said
+// about it. Qt hands a queue's pages to the print service only when the
+// painter ends, and the painter ends well whatever the service answered; so
+// before the painter starts, the queue is asked whether it takes and prints
+// jobs now, and after the painter ended, the service's answer to the job it
+// was given decides. A printer that writes a file (PDF) does not go through
+// the service and is judged by the painter alone.
+class PrintJob
+{
+    Q_DECLARE_TR_FUNCTIONS(PrintJob)
+
+public:
+    enum Result {
+        Printed,     // the painter ended and, for a queue, the service accepted the job
+        NotStarted,  // the painter did not start on the printer
+        NotFinished, // the painter did not end well
+        Refused      // the print service refused the job, or its queue takes or prints none now
+    };
+
+    explicit PrintJob(QPrinter *printer);
+
+    // Asks a queue whether it takes and prints jobs, then starts the painter
+    // on the printer; false (NotStarted or Refused) leaves the painter off.
+    bool begin(QPainter *painter);
+    // Ends the painter, which hands a queue's pages to the service; false
+    // (NotFinished or Refused) when the job is not printed.
+    bool end(QPainter *painter);
+
+    Result result() const { return m_result; }
+    // The print service's words when it refused (Refused), else empty.
+    QString reason() const { return m_reason; }
+
+    // True when the printer hands its pages to the print service's queue.
+    static bool isQueue(const QPrinter *printer);
+
+private:
+    bool queueReady();
+
+    QPrinter *m_printer;
+    Result m_result = Printed;
+    QString m_reason;
+};

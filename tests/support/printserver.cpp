@@ -1,0 +1,226 @@
+#include "printserver.h"
+
+#include "testenv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+#include <cups/cups.h>
+
+namespace {
+
+QString socketPath(const QTemporaryDir &dir)
+{
+    return dir.filePath(QStringLiteral("print.sock"));
+}
+
+bool writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(text.toUtf8()) == text.toUtf8().size() && file.flush();
+}
+
+} // namespace
+
+PrintServer::PrintServer()
+{
+    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+PrintServer::~PrintServer()
+{
+    stop();
+    // Nothing later in this process goes to a service that is gone.
+    qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+}
+
+bool PrintServer::isRunning() const
+{
+    return m_daemon.state() != QProcess::NotRunning;
+}
+
+bool PrintServer::start()
+{
+    m_error.clear();
+    if (isRunning())
+        return true;
+    const QString daemon = TestEnv::systemTool(QStringLiteral("cupsd"));
+    if (daemon.isEmpty()) {
+        m_error = QStringLiteral("cupsd is not installed");
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder: ") + m_dir.errorString();
+        return false;
+    }
+    const QString socket = socketPath(m_dir);
+    if (socket.toLocal8Bit().size() >= 100) {
+        m_error = QStringLiteral("the socket path is too long: ") + socket;
+        return false;
+    }
+    const QDir dir(m_dir.path());
+    for (const char *sub : {"root", "spool", "tmp", "cache", "state", "log"}) {
+        if (!dir.mkpath(QLatin1String(sub))) {
+            m_error = QStringLiteral("cannot make the folder ") + QLatin1String(sub);
+            return false;
+        }
+    }
+    // Everyone may do everything, on a socket only this test knows; job
+    // documents and the job history stay, so the test can count and read
+    // them.
+    const QString config =
+        QStringLiteral("Listen %1\n"
+                       "LogLevel warn\n"
+                       "Browsing No\n"
+                       "WebInterface No\n"
+                       "DefaultAuthType None\n"
+                       "PreserveJobHistory Yes\n"
+                       "PreserveJobFiles Yes\n"
+                       "MaxJobs 0\n"
+                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                       "</Policy>\n")
+            .arg(socket);
+    const QString files = QStringLiteral("ServerRoot %1/root\n"
+                                         "RequestRoot %1/spool\n"
+                                         "TempDir %1/tmp\n"
+                                         "CacheDir %1/cache\n"
+                                         "StateDir %1/state\n"
+                                         "ErrorLog %1/log/error_log\n"
+                                         "AccessLog %1/log/access_log\n"
+                                         "PageLog %1/log/page_log\n"
+                                         "FileDevice Yes\n")
+                              .arg(m_dir.path());
+    const QString configPath = dir.filePath(QStringLiteral("cupsd.conf"));
+    const QString filesPath = dir.filePath(QStringLiteral("cups-files.conf"));
+    if (!writeText(configPath, config) || !writeText(filesPath, files)) {
+        m_error = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+    QFile::remove(socket);
+    m_daemon.start(daemon,
+                   {QStringLiteral("-f"), QStringLiteral("-c"), configPath, QStringLiteral("-s"), filesPath});
+    if (!m_daemon.waitForStarted(5000)) {
+        m_error = QStringLiteral("cupsd did not start: ") + m_daemon.errorString();
+        return false;
+    }
+    qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    cupsSetServer(socket.toLocal8Bit().constData());
+    if (!waitReady(15000)) {
+        m_error = QStringLiteral("cupsd does not answer: ") + QString::fromUtf8(m_daemon.readAll()) +
+                  QStringLiteral(" ") + QString::fromUtf8(cupsLastErrorString());
+        stop();
+        return false;
+    }
+    return request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString());
+}
+
+void PrintServer::addQueueRows(bool withGone)
+{
+    QTest::addColumn<int>("queue");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("accepting") << int(Accepting) << QString();
+    QTest::newRow("refusing") << int(Refusing) << QString::fromUtf8("nimmt keine Aufträge an (Papier fehlt)");
+    QTest::newRow("stopped") << int(Stopped) << QStringLiteral("ist angehalten");
+    if (withGone)
+        QTest::newRow("service gone") << int(Gone) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+}
+
+bool PrintServer::start(QueueState state)
+{
+    if (!start())
+        return false;
+    if (state == Refusing)
+        return setAccepting(false, QStringLiteral("Papier fehlt"));
+    if (state == Stopped)
+        return setStopped(true);
+    return true;
+}
+
+void PrintServer::stop()
+{
+    if (!isRunning())
+        return;
+    m_daemon.terminate();
+    if (!m_daemon.waitForFinished(10000)) {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+}
+
+bool PrintServer::waitReady(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && isRunning()) {
+        // Without a queue yet the service answers that it has none: an answer.
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ippNewRequest(IPP_OP_CUPS_GET_PRINTERS), "/"));
+        if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+bool PrintServer::request(int operation, bool accepting, const QString &message)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue().toUtf8().constData());
+    ipp_t *ask = ippNewRequest(ipp_op_t(operation));
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    if (operation == IPP_OP_CUPS_ADD_MODIFY_PRINTER) {
+        ippAddString(ask, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "file:///dev/null");
+        ippAddBoolean(ask, IPP_TAG_PRINTER, "printer-is-accepting-jobs", accepting);
+        ippAddInteger(ask, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    }
+    if (!message.isEmpty())
+        ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_TEXT, "printer-state-message", nullptr,
+                     message.toUtf8().constData());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ask, "/admin/"));
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        m_error = QStringLiteral("the print service refused %1: %2")
+                      .arg(QString::fromUtf8(ippOpString(ipp_op_t(operation))),
+                           QString::fromUtf8(cupsLastErrorString()));
+        return false;
+    }
+    return true;
+}
+
+bool PrintServer::setAccepting(bool accepting, const QString &reason)
+{
+    return request(accepting ? IPP_OP_CUPS_ACCEPT_JOBS : IPP_OP_CUPS_REJECT_JOBS, accepting, reason);
+}
+
+bool PrintServer::setStopped(bool stopped)
+{
+    return request(stopped ? IPP_OP_PAUSE_PRINTER : IPP_OP_RESUME_PRINTER, true, QString());
+}
+
+QStringList PrintServer::jobDocuments() const
+{
+    const QDir spool(m_dir.filePath(QStringLiteral("spool")));
+    QStringList documents;
+    for (const QString &name : spool.entryList({QStringLiteral("d*-001")}, QDir::Files, QDir::Name))
+        documents.append(spool.filePath(name));
+    return documents;
+}
+
+QStringList PrintServer::pagesOf(const QString &document)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {document});
+    info.waitForFinished(30000);
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")) || line.startsWith(QLatin1String("Page size:")))
+            lines.append(line.simplified());
+    return lines;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A print service of the test's own: the system's print daemon started on a
+// socket in a temporary folder, with one queue that takes jobs and throws
+// their output away while it keeps every job's document in its spool folder.
+// The test process (and every program it starts) is pointed at it through
+// CUPS_SERVER. The queue can refuse jobs, be stopped, and the service can be
+// stopped and started again, as an operator would do it.
+class PrintServer
+{
+public:
+    PrintServer();
+    ~PrintServer();
+    PrintServer(const PrintServer &) = delete;
+    PrintServer &operator=(const PrintServer &) = delete;
+
+    // The queue's states the print tests try. Gone is a service that goes
+    // away after the printer was chosen (the test stops it then).
+    enum QueueState { Accepting, Refusing, Stopped, Gone };
+    // The data columns "queue" (a QueueState) and "reason" (what a box about
+    // a sheet not printed says of that state), one row per state; Gone only
+    // with withGone.
+    static void addQueueRows(bool withGone);
+
+    // Starts the daemon (again) and sets the queue up, accepting and not stopped;
+    // false with error() when it could not.
+    bool start();
+    // The same, then the queue is put in the given state (a refusing queue
+    // gives the reason "Papier fehlt").
+    bool start(QueueState state);
+    // Ends the daemon; the queue and its jobs stay for a start() again.
+    void stop();
+    bool isRunning() const;
+    QString error() const { return m_error; }
+
+    // The queue's name, as the print dialog lists it.
+    static QString queue() { return QStringLiteral("tavixsheets"); }
+
+    // Whether the queue takes jobs (accept or reject), and whether it prints
+    // them (resumed or stopped); false with error() when the service refused.
+    bool setAccepting(bool accepting, const QString &reason = QString());
+    bool setStopped(bool stopped);
+
+    // The documents of every job the queue took so far, oldest first.
+    QStringList jobDocuments() const;
+    // What pdfinfo says of a PDF's pages: its "Pages:" and "Page size:" lines.
+    static QStringList pagesOf(const QString &document);
+
+private:
+    bool request(int operation, bool accepting, const QString &message);
+    bool waitReady(int ms);
+
+    QTemporaryDir m_dir;
+    QProcess m_daemon;
+    QString m_error;
+};
