@@ -99,11 +99,7 @@ void TestChiefRelease::initTestCase()
 {
     QString why;
     QVERIFY2(f.setUp(&why), qPrintable(why));
-    Competition c;
-    c.Name = QStringLiteral("Pokal");
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV");
-    c.Datum = QDate(2026, 3, 14);
+    Competition c = ChiefFixture::competition(QStringLiteral("Pokal"), QDate(2026, 3, 14));
     competition = f.db.insertCompetition(c);
     QVERIFY(competition > 0);
     // The print dialog is cancelled, which prints to PDF files.

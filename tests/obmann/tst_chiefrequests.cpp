@@ -226,11 +226,7 @@ int TestChiefRequests::competitionId()
     f.db.getCompetitions(list);
     if (!list.isEmpty())
         return list.first().ID;
-    Competition c;
-    c.Name = QStringLiteral("Pokal");
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV");
-    c.Datum = QDate(2026, 3, 14);
+    Competition c = ChiefFixture::competition(QStringLiteral("Pokal"), QDate(2026, 3, 14));
     return f.db.insertCompetition(c);
 }
 
@@ -521,11 +517,7 @@ void TestChiefRequests::lockedDatabaseAnswersInTime()
     QStringList answers;
     QObject listening;
     collectAnswers(&listening, &answers);
-    Competition competition;
-    competition.Name = QStringLiteral("Pokal");
-    competition.Ort = QStringLiteral("Halle");
-    competition.Veranstalter = QStringLiteral("RV");
-    competition.Datum = QDate(2026, 3, 14);
+    const Competition competition = ChiefFixture::competition(QStringLiteral("Pokal"), QDate(2026, 3, 14));
     const Person anna = annaAdler();
     Person clara = annaAdler(QDate(2002, 1, 2));
     clara.setVorname(QStringLiteral("Clara"));
@@ -618,11 +610,7 @@ void TestChiefRequests::competitionFromOffice()
     make(1);
     QSignalSpy chosen(f.view, &ChiefMainWindow::setWettIDfromBuero);
     const int before = f.db.count(QStringLiteral("wettkampf"));
-    Competition c;
-    c.Name = QStringLiteral("Landesmeisterschaft");
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV");
-    c.Datum = QDate(2026, 5, 1);
+    Competition c = ChiefFixture::competition(QStringLiteral("Landesmeisterschaft"), QDate(2026, 5, 1));
     c.ID = 77;
     const TavixAddress chief = ChiefFixture::chief();
 
@@ -680,11 +668,8 @@ void TestChiefRequests::competitionUnderLock()
     QStringList answers;
     QObject listening;
     collectAnswers(&listening, &answers);
-    Competition received;
-    received.Name = QStringLiteral("Bezirksmeisterschaft");
-    received.Ort = QStringLiteral("Neustadt");
-    received.Veranstalter = QStringLiteral("RV Neustadt");
-    received.Datum = QDate(2026, 6, 6);
+    const Competition received =
+        ChiefFixture::competition(QStringLiteral("Bezirksmeisterschaft"), QDate(2026, 6, 6));
     const TavixAddress chief = ChiefFixture::chief();
     const QString reason = QStringLiteral("database is locked");
     LogCapture log;

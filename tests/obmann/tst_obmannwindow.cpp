@@ -84,14 +84,47 @@ int store(WettkampfDB &db, Wertung_t w)
     return w.ID > 0 && db.updateWertung(w) ? w.ID : -1;
 }
 
-int addCompetition(WettkampfDB &db, const QString &name, const QDate &date)
+Competition competitionNamed(const QString &name, const QDate &date)
 {
     Competition c;
     c.Name = name;
     c.Datum = date;
     c.Ort = QStringLiteral("Halle");
     c.Veranstalter = QStringLiteral("Verein");
+    return c;
+}
+
+int addCompetition(WettkampfDB &db, const QString &name, const QDate &date)
+{
+    Competition c = competitionNamed(name, date);
     return db.insertCompetition(c);
+}
+
+// A score sheet of the office (4/3) of Anna Adler, sent to the chief of
+// area 1; flag 1 marks the starter as absent.
+void sendOfficeSheet(ProtocolPeer &office, int id, int flag = 0)
+{
+    Starter_t row;
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.ID = id;
+    row.startNumber = id;
+    row.m_w = 2;
+    row.Diszi = 1;
+    row.AK = 7;
+    std::strcpy(row.code(0), "1001a");
+    std::strcpy(row.WbName, "Adler, Anna");
+    const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), 2025, flag);
+    const TavixAddress chief(AppChief, 1, 0);
+    office.io()->send(payload.constData(), payload.size(), &chief);
+}
+
+// Collects the office's answers to its sheets, as "id text", while context lives.
+void collectAnswers(ProtocolPeer &office, QObject *context, QStringList *answers)
+{
+    QObject::connect(office.protocol(), &TavixProtocol::StarterResponseReceived, context,
+                     [answers](int id, int, const char *text, TavixAddress) {
+                         *answers << QStringLiteral("%1 %2").arg(id).arg(QString::fromUtf8(text));
+                     });
 }
 
 // Two sheets, 1 "Anna Adler" and 2 "Berta Bauer", each with one exercise.
@@ -758,27 +791,13 @@ private slots:
         QVERIFY(office.waitForStation(chiefStation));
         QStringList answers;
         QObject listening;
-        connect(office.protocol(), &TavixProtocol::StarterResponseReceived, &listening,
-                [&answers](int id, int, const char *text, TavixAddress) {
-                    answers << QStringLiteral("%1 %2").arg(id).arg(QString::fromUtf8(text));
-                });
+        collectAnswers(office, &listening, &answers);
         QSignalSpy gaveUp(office.io(), &TavixNetIo::TxFailure);
 
         HeldWriteLock lock(chief.database, 30000);
         QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
-        for (int id : {150, 151}) {
-            Starter_t row;
-            std::memset(static_cast<void *>(&row), 0, sizeof(row));
-            row.ID = id;
-            row.startNumber = id;
-            row.m_w = 2;
-            row.Diszi = 1;
-            row.AK = 7;
-            std::strcpy(row.code(0), "1001a");
-            std::strcpy(row.WbName, "Adler, Anna");
-            const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), 2025);
-            office.io()->send(payload.constData(), payload.size(), &chiefStation);
-        }
+        for (int id : {150, 151})
+            sendOfficeSheet(office, id);
         // The office's transport runs here: it resends an unacknowledged
         // datagram for about two seconds. Nothing here waits for the chief
         // meanwhile, so that a chief that does not acknowledge in time makes
@@ -827,11 +846,8 @@ private slots:
         ProtocolPeer office(AppBuero, 0, 0);
         const QString root = newRoot();
         const TavixAddress chiefStation(AppChief, 1, 0);
-        Competition received;
-        received.Name = QStringLiteral("Landesmeisterschaft");
-        received.Ort = QStringLiteral("Halle");
-        received.Veranstalter = QStringLiteral("RV Halle");
-        received.Datum = QDate(2026, 5, 1);
+        const Competition received =
+            competitionNamed(QStringLiteral("Landesmeisterschaft"), QDate(2026, 5, 1));
         int id = 0;
         {
             ChiefProcess chief(root);
@@ -843,10 +859,7 @@ private slots:
             QVERIFY(office.waitForStation(chiefStation));
             QStringList answers;
             QObject listening;
-            connect(office.protocol(), &TavixProtocol::StarterResponseReceived, &listening,
-                    [&answers](int number, int, const char *text, TavixAddress) {
-                        answers << QStringLiteral("%1 %2").arg(number).arg(QString::fromUtf8(text));
-                    });
+            collectAnswers(office, &listening, &answers);
             {
                 HeldWriteLock lock(chief.database, 5000);
                 QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
@@ -865,20 +878,8 @@ private slots:
 
             // After the lock: two sheets of the office, the first of an
             // absent starter.
-            for (int sheet : {150, 151}) {
-                Starter_t row;
-                std::memset(static_cast<void *>(&row), 0, sizeof(row));
-                row.ID = sheet;
-                row.startNumber = sheet;
-                row.m_w = 2;
-                row.Diszi = 1;
-                row.AK = 7;
-                std::strcpy(row.code(0), "1001a");
-                std::strcpy(row.WbName, "Adler, Anna");
-                const QByteArray payload =
-                    sheetPayload(row, QStringLiteral("Adler, Anna"), 2025, sheet == 150 ? 1 : 0);
-                office.io()->send(payload.constData(), payload.size(), &chiefStation);
-            }
+            sendOfficeSheet(office, 150, 1);
+            sendOfficeSheet(office, 151);
             QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
             answers.sort();
             for (int i = 0; i < 2; ++i)
