@@ -49,8 +49,11 @@ QString &Competition::sqlInsertUpdate()
 int Competition::insert(QuonDB &db)
 {
     ID = 0;
-    ID = db.execInsert(sqlInsertUpdate());
-    return ID;
+    const int id = db.execInsert(sqlInsertUpdate());
+    // A competition the database refused has no row: it keeps no id.
+    if (id > 0)
+        ID = id;
+    return id;
 }
 
 bool Competition::update(QuonDB &db)

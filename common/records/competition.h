@@ -28,6 +28,8 @@ public:
     bool isSimilar(const Competition &other) const;
 
     QString &sqlInsertUpdate();
+    // Stores the competition as a new row: its id, or -1 when the database
+    // refused it (ID then stays 0).
     int insert(QuonDB &db);
     bool update(QuonDB &db);
 

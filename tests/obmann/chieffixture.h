@@ -159,6 +159,17 @@ public:
         return db.insertWertung(w);
     }
 
+    // A competition in Halle, organised by "RV".
+    static Competition competition(const QString &name, const QDate &date)
+    {
+        Competition c;
+        c.Name = name;
+        c.Ort = QStringLiteral("Halle");
+        c.Veranstalter = QStringLiteral("RV");
+        c.Datum = date;
+        return c;
+    }
+
     // Sends a raw application message from a peer to the chief.
     static void sendTo(ProtocolPeer *peer, int group, int sub, const QByteArray &body,
                        const TavixAddress &to = chief())

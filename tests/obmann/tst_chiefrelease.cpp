@@ -103,11 +103,7 @@ void TestChiefRelease::initTestCase()
 {
     QString why;
     QVERIFY2(f.setUp(&why), qPrintable(why));
-    Competition c;
-    c.Name = QStringLiteral("Pokal");
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV");
-    c.Datum = QDate(2026, 3, 14);
+    Competition c = ChiefFixture::competition(QStringLiteral("Pokal"), QDate(2026, 3, 14));
     competition = f.db.insertCompetition(c);
     QVERIFY(competition > 0);
     // The print dialog is cancelled, which prints to PDF files.
@@ -507,14 +503,15 @@ void TestChiefRelease::failedStorage()
     QVERIFY(f.db.exec("DROP TRIGGER refuse;"));
 
     QCOMPARE(stored().size(), 0);
-    // One critical box per jury with the database's own words, in the log too.
-    int boxes = 0;
-    for (const PromptRequest &r : prompter->requests()) {
-        if (r.icon == PromptRequest::Critical && r.text.contains(QStringLiteral("no judgements today")))
-            ++boxes;
-    }
-    QCOMPARE(boxes, 2);
-    QCOMPARE(log.matching(QStringLiteral("konnte nicht gespeichert werden:<br>no judgements today")).size(), 2);
+    // One critical box for the refused release, with the database's own
+    // words, in the log too.
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().first().icon, int(PromptRequest::Critical));
+    QCOMPARE(
+        prompter->requests().first().text,
+        QStringLiteral("Die Wertung der Jury 1 konnte nicht gespeichert werden:<br>no judgements today"));
+    QCOMPARE(log.matching(QStringLiteral("konnte nicht gespeichert werden:<br>no judgements today")).size(),
+             1);
     // Nothing stored is nothing released: the stations are told nothing.
     QVERIFY(!f.view->isReleased());
     markSent();
@@ -857,11 +854,11 @@ void TestChiefRelease::failedStoreSendsNothing()
 
     const QString reason =
         locked ? QStringLiteral("database is locked") : QStringLiteral("database or disk is full");
-    QVERIFY2(!prompter->requests().isEmpty(), "no box");
-    for (const PromptRequest &r : prompter->requests()) {
-        QCOMPARE(r.icon, int(PromptRequest::Critical));
-        QVERIFY2(r.text.contains(reason), qPrintable(r.text));
-    }
+    // One box for the refused release, not one per jury.
+    QCOMPARE(prompter->requests().size(), 1);
+    const PromptRequest box = prompter->requests().first();
+    QCOMPARE(box.icon, int(PromptRequest::Critical));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
     QVERIFY(!f.view->isReleased());
     QCOMPARE(stored().size(), 0);
     QCOMPARE(f.view->judgement(1).State, marks ? 4 : 0);

@@ -2,6 +2,7 @@
 #include "chieffixture.h"
 #include "heldwritelock.h"
 #include "logcapture.h"
+#include "netimport.h"
 #include "quoncombobox.h"
 #include "sheetpayload.h"
 #include "smalldisk.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -47,6 +49,9 @@ private slots:
     void lockedDatabaseAnswersInTime();
     void requests();
     void competitionFromOffice();
+    void competitionUnderLock_data();
+    void competitionUnderLock();
+    void judgedSheetWaitsOnce();
     void clockRelays();
     void pause();
     void rowSteeringAndRuleBook_data();
@@ -221,11 +226,7 @@ int TestChiefRequests::competitionId()
     f.db.getCompetitions(list);
     if (!list.isEmpty())
         return list.first().ID;
-    Competition c;
-    c.Name = QStringLiteral("Pokal");
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV");
-    c.Datum = QDate(2026, 3, 14);
+    Competition c = ChiefFixture::competition(QStringLiteral("Pokal"), QDate(2026, 3, 14));
     return f.db.insertCompetition(c);
 }
 
@@ -374,7 +375,8 @@ void TestChiefRequests::importIntoFullDatabase()
     QCOMPARE(answers.first(),
              QStringLiteral("160 Starter konnte nicht gespeichert werden: database or disk is full"));
     QVERIFY(!hasSheet(160));
-    QCOMPARE(prompter->texts(), QStringList("database or disk is full"));
+    QCOMPARE(prompter->texts(),
+             QStringList("Der Starter 160 konnte nicht gespeichert werden:<br>database or disk is full"));
 
     // Refused because it is judged, before anything is written.
     answers.clear();
@@ -438,9 +440,8 @@ void TestChiefRequests::importPastLockNamesReason()
     QVERIFY2(answers.first().startsWith(QStringLiteral("163 Starter konnte nicht gespeichert werden: "))
                  && answers.first().endsWith(QStringLiteral("database is locked")),
              qPrintable(answers.first()));
-    QCOMPARE(prompter->texts().size(), 1);
-    QVERIFY2(prompter->texts().first().endsWith(QStringLiteral("database is locked")),
-             qPrintable(prompter->texts().first()));
+    QCOMPARE(prompter->texts(),
+             QStringList("Der Starter 163 konnte nicht gespeichert werden:<br>database is locked"));
     QVERIFY(!hasSheet(163));
 
     // With the lock gone the same sheet is stored.
@@ -477,6 +478,8 @@ void TestChiefRequests::refusedSheetAnswersCheck()
              qPrintable(answers.first() + QLatin1Char('|') + prompter->texts().join('|')));
     QVERIFY(!hasSheet(164));
     QCOMPARE(promptsWith(QStringLiteral("Import Error")), 1);
+    QVERIFY2(prompter->texts().first().startsWith(QStringLiteral("Starter 164:\nImport Error")),
+             qPrintable(prompter->texts().first()));
     settle();
     QCOMPARE(answers.size(), 1);
 }
@@ -503,6 +506,8 @@ void TestChiefRequests::refusedEditionAnswered()
 // transport resends: the competition and every sheet the office sends, one
 // of a new club among them, are handled with one short wait each, and every
 // sheet is answered with the database's reason while the lock is still held.
+// The chief sees one box per sheet, naming it; the competition, stored
+// before, stays as it is without a box.
 // (The office's transport runs on the chief's thread here; that it gives
 // nothing up is shown with the chief in a process of its own, in
 // tst_obmannwindow.)
@@ -512,11 +517,7 @@ void TestChiefRequests::lockedDatabaseAnswersInTime()
     QStringList answers;
     QObject listening;
     collectAnswers(&listening, &answers);
-    Competition competition;
-    competition.Name = QStringLiteral("Pokal");
-    competition.Ort = QStringLiteral("Halle");
-    competition.Veranstalter = QStringLiteral("RV");
-    competition.Datum = QDate(2026, 3, 14);
+    const Competition competition = ChiefFixture::competition(QStringLiteral("Pokal"), QDate(2026, 3, 14));
     const Person anna = annaAdler();
     Person clara = annaAdler(QDate(2002, 1, 2));
     clara.setVorname(QStringLiteral("Clara"));
@@ -544,6 +545,15 @@ void TestChiefRequests::lockedDatabaseAnswersInTime()
     }
     QVERIFY(!hasSheet(165));
     QVERIFY(!hasSheet(166));
+    QCOMPARE(prompter->texts().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString box = prompter->texts().at(i);
+        QVERIFY2(box.startsWith(
+                     QStringLiteral("Der Starter %1 konnte nicht gespeichert werden:<br>").arg(ids.at(i))) &&
+                     box.endsWith(QStringLiteral("database is locked")),
+                 qPrintable(box));
+    }
+    QCOMPARE(f.view->currentCompetition().ID, competitionId());
 }
 
 void TestChiefRequests::requests()
@@ -600,11 +610,7 @@ void TestChiefRequests::competitionFromOffice()
     make(1);
     QSignalSpy chosen(f.view, &ChiefMainWindow::setWettIDfromBuero);
     const int before = f.db.count(QStringLiteral("wettkampf"));
-    Competition c;
-    c.Name = QStringLiteral("Landesmeisterschaft");
-    c.Ort = QStringLiteral("Halle");
-    c.Veranstalter = QStringLiteral("RV");
-    c.Datum = QDate(2026, 5, 1);
+    Competition c = ChiefFixture::competition(QStringLiteral("Landesmeisterschaft"), QDate(2026, 5, 1));
     c.ID = 77;
     const TavixAddress chief = ChiefFixture::chief();
 
@@ -625,6 +631,143 @@ void TestChiefRequests::competitionFromOffice()
     QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 2, 5000);
     QCOMPARE(chosen.last().at(0).toInt(), id);
     QCOMPARE(f.db.count(QStringLiteral("wettkampf")), before + 1);
+}
+
+void TestChiefRequests::competitionUnderLock_data()
+{
+    QTest::addColumn<bool>("hadOne");  // a competition was current before
+    QTest::addColumn<QString>("next"); // what comes first after the lock
+    QTest::newRow("none before, a sheet after the lock") << false << "sheet";
+    QTest::newRow("one before, a judging after the lock") << true << "judging";
+    QTest::newRow("one before, nothing after the lock") << true << "nothing";
+}
+
+// Another program holds the write lock for 5 s when the office sends a new
+// competition: the chief keeps the competition it had and shows the
+// database's reason once, also when the office sends it again; the received
+// competition is stored before the next sheet or judging, or a little after
+// the lock by itself, and every judgement belongs to a competition the
+// database holds.
+void TestChiefRequests::competitionUnderLock()
+{
+    QFETCH(bool, hadOne);
+    QFETCH(QString, next);
+    const bool sheetFirst = next == QLatin1String("sheet");
+    make(1);
+    f.view->setupPrinter(true);
+    const int before = hadOne ? competitionId() : 0;
+    if (hadOne)
+        f.view->setWettID(before);
+    if (next == QLatin1String("judging"))
+        load();
+    settle();
+    f.clearLogs();
+    prompter->clear();
+    const int storedBefore = f.db.count(QStringLiteral("wettkampf"));
+    QSignalSpy chosen(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    const Competition received =
+        ChiefFixture::competition(QStringLiteral("Bezirksmeisterschaft"), QDate(2026, 6, 6));
+    const TavixAddress chief = ChiefFixture::chief();
+    const QString reason = QStringLiteral("database is locked");
+    LogCapture log;
+    {
+        HeldWriteLock lock(f.db.fileName(), 5000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        f.office->protocol()->sendWettkampf(received, &chief);
+        QTRY_COMPARE_WITH_TIMEOUT(promptsWith(reason), 1, 5000);
+        QVERIFY2(prompter->texts().first().contains(QStringLiteral("Bezirksmeisterschaft")),
+                 qPrintable(prompter->texts().first()));
+        f.office->protocol()->sendWettkampf(received, &chief);
+        QTRY_COMPARE_WITH_TIMEOUT(log.matching(QStringLiteral("WettkampfReceived not stored")).size(), 2,
+                                  5000);
+        QCOMPARE(prompter->texts().size(), 1);
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(f.view->currentCompetition().ID, before);
+        QTRY_VERIFY_WITH_TIMEOUT(lock.givenUp(), 10000);
+    }
+
+    const int sheetId = 170;
+    if (sheetFirst) {
+        // The office's sheet of an absent starter: the sheet and the
+        // office's marking are stored.
+        const Starter_t row = validRow(sheetId);
+        const QByteArray payload =
+            sheetPayload(row, QString::fromUtf8(row.WbName), TavixProtocol::ruleBookYear(&f.ruleBook), 1);
+        ChiefFixture::sendTo(f.office.get(), 4, 3, payload.mid(TavixProtocol::FrameSize));
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        QVERIFY2(!answers.first().contains(QStringLiteral("nicht")), qPrintable(answers.first()));
+        QVERIFY(hasSheet(sheetId));
+    } else if (next == QLatin1String("judging")) {
+        QVERIFY(QMetaObject::invokeMethod(f.view, "Fehlt"));
+        QVERIFY(f.view->isReleased());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 10000);
+    }
+    QCOMPARE(chosen.count(), 1);
+    const int id = chosen.first().at(0).toInt();
+    QVERIFY2(id > 0 && id != before, qPrintable(QString::number(id)));
+    QCOMPARE(f.view->currentCompetition().ID, id);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore + 1);
+    Competition stored;
+    QVERIFY(f.db.getCompetition(stored, id));
+    QCOMPARE(stored.Name, received.Name);
+    QCOMPARE(f.db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)),
+             next == QLatin1String("nothing") ? 0 : 1);
+    QCOMPARE(f.db.count(QStringLiteral("wertung"),
+                        QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
+             0);
+    QCOMPARE(prompter->texts().size(), 1);
+
+    f.destroy();
+    QVERIFY(f.db.exec(QStringLiteral("DELETE FROM wertung; DELETE FROM wettkampf WHERE ID = %1;").arg(id)));
+    if (sheetFirst)
+        QVERIFY(f.db.removeStarter(sheetId));
+}
+
+// A judged sheet the office sends again while another program holds the
+// lock runs several statements (the sheet's update, the office's absent
+// marking, the out-of-competition list): the first that finds the lock
+// waits, the others fail at once, so the sheet costs the chief one wait.
+void TestChiefRequests::judgedSheetWaitsOnce()
+{
+    readyForOffice();
+    QVERIFY(f.storeJudgement(101, 1, 4) > 0);
+    const Starter_t row = f.sheetRow(101);
+    QByteArray body =
+        sheetPayload(row, QString::fromUtf8(row.WbName), TavixProtocol::ruleBookYear(&f.ruleBook), 1)
+            .mid(TavixProtocol::FrameSize);
+    const TavixAddress office(AppBuero, 0, 0);
+    NetImport importer(reinterpret_cast<NetStarter_t *>(body.data()), &office);
+
+    HeldWriteLock lock(f.db.fileName(), 30000);
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+    // The wait of one statement that finds the lock, as the floor.
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!f.db.exec("DELETE FROM wertung WHERE ID = -1;"));
+    const qint64 oneWait = timer.restart();
+    QStringList refused;
+    {
+        LogCapture log;
+        QVERIFY(QMetaObject::invokeMethod(f.view, "importStarter", Qt::DirectConnection,
+                                          Q_ARG(NetImport &, importer)));
+        refused = log.matching(QStringLiteral("database is locked"));
+    }
+    const qint64 sheetTook = timer.elapsed();
+    QVERIFY(!lock.givenUp());
+    int locked = 0;
+    for (const QString &line : qAsConst(refused))
+        locked += line.startsWith(QStringLiteral("SQL FAILED")) ? 1 : 0;
+    const QString figures = QStringLiteral("%1 statements refused in %2 ms, one wait %3 ms")
+                                .arg(locked)
+                                .arg(sheetTook)
+                                .arg(oneWait);
+    qDebug().noquote() << figures;
+    QVERIFY2(locked >= 2, qPrintable(figures));
+    QVERIFY2(sheetTook < 2 * oneWait, qPrintable(figures));
 }
 
 void TestChiefRequests::clockRelays()

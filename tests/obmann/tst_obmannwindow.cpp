@@ -84,14 +84,47 @@ int store(WettkampfDB &db, Wertung_t w)
     return w.ID > 0 && db.updateWertung(w) ? w.ID : -1;
 }
 
-int addCompetition(WettkampfDB &db, const QString &name, const QDate &date)
+Competition competitionNamed(const QString &name, const QDate &date)
 {
     Competition c;
     c.Name = name;
     c.Datum = date;
     c.Ort = QStringLiteral("Halle");
     c.Veranstalter = QStringLiteral("Verein");
+    return c;
+}
+
+int addCompetition(WettkampfDB &db, const QString &name, const QDate &date)
+{
+    Competition c = competitionNamed(name, date);
     return db.insertCompetition(c);
+}
+
+// A score sheet of the office (4/3) of Anna Adler, sent to the chief of
+// area 1; flag 1 marks the starter as absent.
+void sendOfficeSheet(ProtocolPeer &office, int id, int flag = 0)
+{
+    Starter_t row;
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.ID = id;
+    row.startNumber = id;
+    row.m_w = 2;
+    row.Diszi = 1;
+    row.AK = 7;
+    std::strcpy(row.code(0), "1001a");
+    std::strcpy(row.WbName, "Adler, Anna");
+    const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), 2025, flag);
+    const TavixAddress chief(AppChief, 1, 0);
+    office.io()->send(payload.constData(), payload.size(), &chief);
+}
+
+// Collects the office's answers to its sheets, as "id text", while context lives.
+void collectAnswers(ProtocolPeer &office, QObject *context, QStringList *answers)
+{
+    QObject::connect(office.protocol(), &TavixProtocol::StarterResponseReceived, context,
+                     [answers](int id, int, const char *text, TavixAddress) {
+                         *answers << QStringLiteral("%1 %2").arg(id).arg(QString::fromUtf8(text));
+                     });
 }
 
 // Two sheets, 1 "Anna Adler" and 2 "Berta Bauer", each with one exercise.
@@ -758,27 +791,13 @@ private slots:
         QVERIFY(office.waitForStation(chiefStation));
         QStringList answers;
         QObject listening;
-        connect(office.protocol(), &TavixProtocol::StarterResponseReceived, &listening,
-                [&answers](int id, int, const char *text, TavixAddress) {
-                    answers << QStringLiteral("%1 %2").arg(id).arg(QString::fromUtf8(text));
-                });
+        collectAnswers(office, &listening, &answers);
         QSignalSpy gaveUp(office.io(), &TavixNetIo::TxFailure);
 
         HeldWriteLock lock(chief.database, 30000);
         QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
-        for (int id : {150, 151}) {
-            Starter_t row;
-            std::memset(static_cast<void *>(&row), 0, sizeof(row));
-            row.ID = id;
-            row.startNumber = id;
-            row.m_w = 2;
-            row.Diszi = 1;
-            row.AK = 7;
-            std::strcpy(row.code(0), "1001a");
-            std::strcpy(row.WbName, "Adler, Anna");
-            const QByteArray payload = sheetPayload(row, QStringLiteral("Adler, Anna"), 2025);
-            office.io()->send(payload.constData(), payload.size(), &chiefStation);
-        }
+        for (int id : {150, 151})
+            sendOfficeSheet(office, id);
         // The office's transport runs here: it resends an unacknowledged
         // datagram for about two seconds. Nothing here waits for the chief
         // meanwhile, so that a chief that does not acknowledge in time makes
@@ -815,6 +834,92 @@ private slots:
         for (const QString &text : qAsConst(boxes))
             QVERIFY2(text.endsWith(QStringLiteral("database is locked")), qPrintable(text));
         QCOMPARE(chief.quit(), 0);
+    }
+
+    // Another program holds the chief's write lock for 5 s when the office
+    // sends its competition: the chief stays without one and shows the
+    // database's reason once; after the lock the competition is stored
+    // before the office's next sheets, whose judgement (an absent starter)
+    // belongs to it, and a restart finds that judgement.
+    void competitionUnderHeldLock()
+    {
+        ProtocolPeer office(AppBuero, 0, 0);
+        const QString root = newRoot();
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        const Competition received =
+            competitionNamed(QStringLiteral("Landesmeisterschaft"), QDate(2026, 5, 1));
+        int id = 0;
+        {
+            ChiefProcess chief(root);
+            QVERIFY(chief.start());
+            QVERIFY(chief.command(QStringLiteral("start")));
+            startUpEmpty(chief);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(office.waitForStation(chiefStation));
+            QStringList answers;
+            QObject listening;
+            collectAnswers(office, &listening, &answers);
+            {
+                HeldWriteLock lock(chief.database, 5000);
+                QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+                office.protocol()->sendWettkampf(received, &chiefStation);
+                const QString box =
+                    chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
+                QVERIFY2(box.contains(QStringLiteral("Landesmeisterschaft")) &&
+                             box.contains(QStringLiteral("database is locked")),
+                         qPrintable(box));
+                const QJsonObject state = chief.state();
+                QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), 0);
+                QVERIFY(
+                    !state.value(QStringLiteral("statusText")).toString().contains(QStringLiteral(" am: ")));
+                QTRY_VERIFY_WITH_TIMEOUT(lock.givenUp(), 10000);
+            }
+
+            // After the lock: two sheets of the office, the first of an
+            // absent starter.
+            sendOfficeSheet(office, 150, 1);
+            sendOfficeSheet(office, 151);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+            answers.sort();
+            for (int i = 0; i < 2; ++i)
+                QVERIFY2(answers.at(i).startsWith(QString::number(150 + i) + QLatin1Char(' ')) &&
+                             !answers.at(i).contains(QStringLiteral("nicht")),
+                         qPrintable(answers.at(i)));
+            {
+                WettkampfDB db;
+                QVERIFY(db.open(chief.database, false));
+                QuonDBList<Competition> stored;
+                QVERIFY(db.getCompetitions(stored));
+                QCOMPARE(stored.size(), 1);
+                QCOMPARE(stored.first().Name, received.Name);
+                id = stored.first().ID;
+                QVERIFY(id > 0);
+                QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)), 1);
+                QCOMPARE(db.count(QStringLiteral("wertung"),
+                                  QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
+                         0);
+            }
+            const QJsonObject state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), id);
+            const QString status = state.value(QStringLiteral("statusText")).toString();
+            QVERIFY2(status.startsWith(QStringLiteral("Landesmeisterschaft am: ")), qPrintable(status));
+            // The reason was shown once.
+            QCOMPARE(chief.nextDialog(0), QJsonObject());
+            QCOMPARE(chief.quit(), 0);
+        }
+
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        QVERIFY(again.command(QStringLiteral("start")));
+        const QString question = again.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b>")) &&
+                     question.contains(QStringLiteral("Landesmeisterschaft")),
+                 qPrintable(question));
+        QVERIFY(again.command(QStringLiteral("press Ja")));
+        finishStartUp(again);
+        QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        QCOMPARE(again.quit(), 0);
     }
 
     // While a jury's judgement runs the window refuses to close.

@@ -190,7 +190,8 @@ void TestCompetition::storeAndRead()
 
     m_db->close();
     QCOMPARE(fresh.insert(*m_db), -1);
-    QCOMPARE(fresh.ID, -1);
+    // Refused, it has no row and so no id.
+    QCOMPARE(fresh.ID, 0);
     QVERIFY(!Competition::getCompetitions(*m_db, list, nullptr));
     QVERIFY(list.isEmpty());
 }

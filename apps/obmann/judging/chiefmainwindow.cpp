@@ -143,6 +143,8 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     connect(&answerTimer, &QTimer::timeout, this, &ChiefMainWindow::checkWbOK);
     pollTimer.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer, &QTimer::timeout, this, &ChiefMainWindow::checkNewWb);
+    competitionRetry.setSingleShot(true);
+    connect(&competitionRetry, &QTimer::timeout, this, &ChiefMainWindow::storeOfficeCompetition);
 
     std::memset(static_cast<void *>(&starter), 0, sizeof(starter));
     sheet = new Wertungsbogen(db, &starter, reglement, &competition);

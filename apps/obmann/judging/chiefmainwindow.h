@@ -182,6 +182,13 @@ private:
     // The same for a file of the working folder by its path.
     bool importSheetPath(const QString &path, bool *reportedAbsent, bool withNames);
     void sendWettkampfToAll();
+    // Stores the competition the office sent last and makes it current;
+    // true when none waits or it is stored now. A refusal keeps the current
+    // competition and the received one waiting (competitionError says why),
+    // and tries again a little later.
+    bool storeOfficeCompetition();
+    // The one box about a received competition the database refused.
+    void tellCompetitionRefused();
 
     // Shared helpers.
     // The total labels of a table column group (0 tactical, 1 difficulty, 2 X, 3 W, 4 S, 5 O).
@@ -273,4 +280,10 @@ private:
     qint64 releaseTime = 0;
     ObmannSyncDialog *syncDialog = nullptr;
     int compareMode = 0;
+    // The competition the office sent that the database has not stored yet.
+    Competition officeCompetition;
+    bool officeCompetitionWaiting = false;
+    QString competitionError;
+    bool competitionRefusalShown = false;
+    QTimer competitionRetry;
 };

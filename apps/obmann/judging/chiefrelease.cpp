@@ -76,41 +76,46 @@ bool ChiefMainWindow::sendStarterState(int state)
     // One time for every jury of this end of the judging, and its rows are
     // stored together or not at all: a restart never finds a part of them.
     const qint64 now = WallClock::now();
-    const QString title = window()->windowTitle();
     Wertung_t kept[Juries];
-    bool stored = true;
-    {
+    for (int k = 0; k < juryCount; ++k)
+        kept[k] = wertung[k];
+    // The first failure ends the store; the chief hears of it once.
+    QString refusal;
+    if (!storeOfficeCompetition()) {
+        // No judgement under a competition the database does not hold.
+        refusal =
+            tr("Die Wertungen konnten nicht gespeichert werden, weil der Wettkampf vom Wettkampfbüro nicht "
+               "gespeichert werden konnte:") +
+            QStringLiteral("<br>") + competitionError.toHtmlEscaped();
+    } else {
         QuonTransaction group(*db);
-        const QString beginError = group.isActive() ? QString() : db->lastError();
-        for (int k = 1; k <= juryCount; ++k) {
+        if (!group.isActive())
+            refusal = tr("Die Wertungen konnten nicht gespeichert werden:") + QStringLiteral("<br>") +
+                      db->lastError().toHtmlEscaped();
+        for (int k = 1; k <= juryCount && refusal.isEmpty(); ++k) {
             Wertung_t &slot = wertung[k - 1];
-            kept[k - 1] = slot;
             slot.timeStamp = int32_t(now);
             slot.State = state;
             slot.WettID = competition.ID;
             slot.timesTotal = uint16_t(clock->seconds());
-            // Outside the group (it did not begin, or a failure ended it) a
-            // row would be a commit of its own: none is written then.
+            // Outside the group (a failure ended it) a row would be a commit
+            // of its own: none is written then.
             slot.ID = db->inTransaction() ? db->insertWertung(slot) : -1;
-            if (slot.ID <= 0) {
-                stored = false;
-                const QString error = beginError.isEmpty() ? db->lastError() : beginError;
-                FailureReport::show(title, tr("Die Wertung der Jury %1 konnte nicht gespeichert werden:").arg(k)
-                                         + QStringLiteral("<br>") + error.toHtmlEscaped());
-            }
+            if (slot.ID <= 0)
+                refusal = tr("Die Wertung der Jury %1 konnte nicht gespeichert werden:").arg(k) +
+                          QStringLiteral("<br>") + db->lastError().toHtmlEscaped();
         }
-        if (stored && !group.commit()) {
-            stored = false;
-            FailureReport::show(title, tr("Die Wertungen konnten nicht gespeichert werden:") + QStringLiteral("<br>")
-                                     + db->lastError().toHtmlEscaped());
-        }
+        if (refusal.isEmpty() && !group.commit())
+            refusal = tr("Die Wertungen konnten nicht gespeichert werden:") + QStringLiteral("<br>") +
+                      db->lastError().toHtmlEscaped();
     }
-    storeFailed = !stored;
-    if (!stored) {
+    storeFailed = !refusal.isEmpty();
+    if (storeFailed) {
         // The group was rolled back: the slots are as they were (a judging
         // stored before stays stored), and the juries are told nothing.
-        for (int k = 1; k <= juryCount; ++k)
-            wertung[k - 1] = kept[k - 1];
+        for (int k = 0; k < juryCount; ++k)
+            wertung[k] = kept[k];
+        FailureReport::show(window()->windowTitle(), refusal);
         return false;
     }
     slotsStored = true;

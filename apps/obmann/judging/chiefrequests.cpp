@@ -8,6 +8,7 @@
 #include "accompetitorsheet.h"
 #include "acsheetselector.h"
 #include "conversions.h"
+#include "failurereport.h"
 #include "meldeimportengine.h"
 #include "monotonicclock.h"
 #include "netimport.h"
@@ -24,6 +25,7 @@
 #include "wettkampfdb.h"
 #include "xmlimport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -64,8 +66,15 @@ int leadingNumber(const QString &name)
 // answer.
 class OfficeSheetImport : public MeldeImportEngine
 {
+    Q_DECLARE_TR_FUNCTIONS(OfficeSheetImport)
+
 public:
-    OfficeSheetImport() { callerTellsStoreFailure = true; }
+    // The start number of the sheet the office sent.
+    explicit OfficeSheetImport(int startNumber)
+        : m_startNumber(startNumber)
+    {
+        callerTellsStoreFailure = true;
+    }
 
     bool sheetError(ACCompetitorSheet &sheet) override
     {
@@ -73,23 +82,27 @@ public:
         for (QString &line : lines)
             line = line.simplified();
         refusal = lines.join(QStringLiteral("; "));
-        m_checkBox = sheetErrorText(sheet);
+        m_checkBox = tr("Starter %1:").arg(m_startNumber) + QLatin1Char('\n') + sheetErrorText(sheet);
         return false;
     }
 
-    // Shows the chief what was kept for after the answer.
+    // Shows the chief what was kept for after the answer; each box names
+    // the sheet, as the office may send many one after the other.
     void tellChief() const
     {
         if (!m_checkBox.isEmpty())
             showMessage(m_checkBox, PromptRequest::Critical);
         if (!storeError.isEmpty())
-            showMessage(storeError, PromptRequest::Critical);
+            showMessage(tr("Der Starter %1 konnte nicht gespeichert werden:").arg(m_startNumber) +
+                            QStringLiteral("<br>") + storeError.toHtmlEscaped(),
+                        PromptRequest::Critical);
     }
 
     // The rule check's text of the refused sheet; empty when none was refused.
     QString refusal;
 
 private:
+    int m_startNumber;
     QString m_checkBox;
 };
 
@@ -442,29 +455,63 @@ void ChiefMainWindow::WettkampfReceived(Competition comp, TavixAddress from)
 {
     if (from.type != AppBuero)
         return;
+    // The office's id means nothing here: the competition is looked for
+    // among the stored ones when it is stored.
+    officeCompetition = comp;
+    officeCompetition.ID = 0;
+    officeCompetitionWaiting = true;
+    if (!storeOfficeCompetition())
+        tellCompetitionRefused();
+}
+
+bool ChiefMainWindow::storeOfficeCompetition()
+{
+    if (!officeCompetitionWaiting)
+        return true;
+    competitionRetry.stop();
+    Competition received = officeCompetition;
     QuonDBList<Competition> stored;
-    db->getCompetitions(stored);
-    // The office's id means nothing here: look for the same competition
-    // among all stored ones.
-    Competition probe = comp;
-    probe.ID = 0;
-    if (const Competition *same = stored.findSame(probe, false)) {
-        competition = *same;
-        competition.Datum = comp.Datum;
-        competition.Ort = comp.Ort;
-        competition.Veranstalter = comp.Veranstalter;
-        competition.Name = comp.Name;
-        db->updateCompetition(competition);
-        qDebug("ChiefMainWindow::WettkampfReceived %d updated", competition.ID);
-    } else {
-        competition = comp;
-        competition.ID = 0;
-        const int id = db->insertCompetition(competition);
-        if (id > 0)
-            competition.ID = id;
-        qDebug("ChiefMainWindow::WettkampfReceived %d inserted", competition.ID);
+    bool ok = db->getCompetitions(stored);
+    if (ok) {
+        if (const Competition *same = stored.findSame(received, false)) {
+            // Stored before: it takes the received date and texts. An update
+            // the database refuses leaves the stored row, which is as good.
+            received.ID = same->ID;
+            db->updateCompetition(received);
+            qDebug("ChiefMainWindow::WettkampfReceived %d updated", received.ID);
+        } else {
+            ok = db->insertCompetition(received) > 0;
+            if (ok)
+                qDebug("ChiefMainWindow::WettkampfReceived %d inserted", received.ID);
+        }
     }
+    if (!ok) {
+        // Never current under an id no row has: the competition stays as it
+        // was until the received one is stored.
+        competitionError = db->lastError();
+        qDebug().noquote() << "ChiefMainWindow::WettkampfReceived not stored: " + competitionError;
+        competitionRetry.start(5000);
+        return false;
+    }
+    officeCompetitionWaiting = false;
+    competitionRefusalShown = false;
+    competition = received;
     emit setWettIDfromBuero(competition.ID);
+    return true;
+}
+
+void ChiefMainWindow::tellCompetitionRefused()
+{
+    if (competitionRefusalShown)
+        return;
+    competitionRefusalShown = true;
+    FailureReport::show(window()->windowTitle(),
+                        tr("Der Wettkampf <b>%1</b> vom Wettkampfbüro konnte nicht gespeichert werden:")
+                                .arg(officeCompetition.Name.toHtmlEscaped()) +
+                            QStringLiteral("<br>") + competitionError.toHtmlEscaped() +
+                            QStringLiteral("<br><br>") +
+                            tr("Er wird gespeichert, sobald die Datenbank es zulässt; bis dahin bleibt der "
+                               "bisherige Wettkampf eingestellt."));
 }
 
 void ChiefMainWindow::answerStarter(int id, const QString &text, const TavixAddress &to)
@@ -487,13 +534,19 @@ void ChiefMainWindow::importStarter(NetImport &importer)
         qDebug("illegal sender of 'fullWertung' ignored!");
         return;
     }
-    OfficeSheetImport engine;
+    OfficeSheetImport engine(importer.getStarterId());
     {
         // One sheet is one operation: a statement that found the file locked
         // by another program ends the waits of the rest, so that the network
         // is not left unheard while every statement waits anew.
         const QuonDB::Operation operation(*db);
-        importOfficeSheet(importer, engine);
+        // A competition the office sent before is stored ahead of the sheet.
+        if (storeOfficeCompetition()) {
+            importOfficeSheet(importer, engine);
+        } else {
+            engine.storeError = competitionError;
+            answerNotStored(importer.getStarterId(), competitionError, officeAddress());
+        }
     }
     // The office has its answer: now the chief hears what went wrong.
     engine.tellChief();
