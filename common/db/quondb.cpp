@@ -1,5 +1,6 @@
 #include "quondb.h"
 
+#include "quontransaction.h"
 #include "textroutines.h"
 #include "userprompt.h"
 
@@ -189,6 +190,14 @@ int QuonDB::execInsert(const char *sql)
 int QuonDB::execInsert(const QString &sql)
 {
     return execInsert(sql.toUtf8().constData());
+}
+
+bool QuonDB::execGroup(const QString &sql, int *rowIdOut)
+{
+    QuonTransaction group(*this);
+    if (!group.isActive())
+        return false;
+    return exec(sql, rowIdOut) && group.commit();
 }
 
 bool QuonDB::select(const char *sql, QuonDBResult &result)

@@ -44,6 +44,10 @@ public:
     bool exec(const QString &sql, int *rowIdOut = nullptr);
     int execInsert(const char *sql);
     int execInsert(const QString &sql);
+    // Runs the statements of one text as one group (see beginTransaction):
+    // all of them are stored or none, and a failure leaves its own reason as
+    // the last error. rowIdOut as with exec().
+    bool execGroup(const QString &sql, int *rowIdOut = nullptr);
     bool select(const char *sql, QuonDBResult &result);
     bool select(const QString &sql, QuonDBResult &result);
 

@@ -30,5 +30,9 @@ void QuonTransaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    // The failure that ends the group keeps its own words, not those of the
+    // rollback.
+    const QString error = m_db.lastError();
     m_db.rollbackTransaction();
+    m_db.setLastError(error);
 }

@@ -17,7 +17,9 @@ public:
 
     // False when the transaction could not begin (the database's last error says why).
     bool isActive() const { return m_active; }
+    // A commit that fails rolls back.
     bool commit();
+    // Keeps the database's last error: the reason the group was given up.
     void rollback();
 
 private:

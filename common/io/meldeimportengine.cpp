@@ -257,9 +257,9 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
                     continue;
                 }
                 if (!editMode) {
-                    // A sheet with an id is an update, which in a judgement
-                    // database may remove the sheet's judgements in a
-                    // transaction of its own: it runs outside the group.
+                    // A sheet with an id is an update: it runs outside the
+                    // group and is stored at once, whole with the unscored
+                    // judgements it may remove in a judgement database.
                     if (sheet.competitor.ID <= 0)
                         beforeWrite();
                     else if (batch)

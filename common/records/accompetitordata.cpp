@@ -343,10 +343,12 @@ const QString &ACCompetitorData::sqlInsertUpdate()
     return sqlText;
 }
 
+// The starter row and its team's best result are stored together or not at all.
 int ACCompetitorData::insert(QuonDB *db)
 {
     ID = 0;
-    ID = db ? db->execInsert(sqlInsertUpdate()) : -1;
+    int id = -1;
+    ID = db && db->execGroup(sqlInsertUpdate(), &id) ? id : -1;
     return ID;
 }
 
@@ -356,7 +358,7 @@ bool ACCompetitorData::update(QuonDB *db)
         status = QuonDB::StatusInvalidIndex;
         return false;
     }
-    return db && db->exec(sqlInsertUpdate());
+    return db && db->execGroup(sqlInsertUpdate());
 }
 
 QList<int> ACCompetitorData::getStarterIds(QuonDB *db)

@@ -331,14 +331,7 @@ int ACJudgementData::storeRow(QuonDB &db, const QString &statement)
     int id = ID;
     const bool stored = db.exec(statement, ID > 0 ? nullptr : &id) && id > 0
                         && ((State != 2 && State != 4) || storeTimes(db, id, times));
-    if (!stored) {
-        // The failure's own words, not those of the rollback.
-        const QString error = db.lastError();
-        group.rollback();
-        db.setLastError(error);
-        return -1;
-    }
-    return group.commit() ? id : -1;
+    return stored && group.commit() ? id : -1;
 }
 
 bool ACJudgementData::storeTimes(QuonDB &db, int id, const JudgementTimes &t)
@@ -366,7 +359,10 @@ bool ACJudgementData::removeTimes(QuonDB &db, int id)
 
 bool ACJudgementData::removeAll(QuonDB &db, int wbId)
 {
-    QString statement = QStringLiteral("BEGIN TRANSACTION delete_wertung;");
+    // Inside a caller's group the rows go with it; alone, the file shrinks
+    // after them.
+    const bool alone = !db.inTransaction();
+    QString statement;
     if (wbId > 0 && db.hasTable(QLatin1String(timesTableName()))) {
         // The times of the sheet's judgements go with them: a row id that
         // SQLite hands out again must not find old times.
@@ -377,15 +373,14 @@ bool ACJudgementData::removeAll(QuonDB &db, int wbId)
     statement += QStringLiteral("DELETE FROM %1").arg(QLatin1String(tableName()));
     if (wbId > 0)
         statement += QStringLiteral(" WHERE WbID = %1").arg(wbId);
-    const bool ok = db.exec(statement);
-    if (ok) {
-        db.exec("COMMIT TRANSACTION delete_wertung; VACUUM;");
-        if (wbId <= 0)
-            db.exec(QStringLiteral("DELETE FROM %1 ;").arg(QLatin1String(timesTableName())));
-    } else {
-        db.exec("ROLLBACK TRANSACTION delete_wertung;");
-    }
-    return ok;
+    statement += QLatin1Char(';');
+    if (!db.execGroup(statement))
+        return false;
+    if (alone)
+        db.exec("VACUUM;");
+    if (wbId <= 0)
+        db.exec(QStringLiteral("DELETE FROM %1 ;").arg(QLatin1String(timesTableName())));
+    return true;
 }
 
 // One row of "wertung" read by column position; the times stay empty. A

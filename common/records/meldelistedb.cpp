@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "quonprops.h"
+#include "quontransaction.h"
 #include "textroutines.h"
 
 #include <QDebug>
@@ -124,7 +125,8 @@ int MeldeListeDB::insertStarter(Starter_t &row)
         qDebug().noquote() << sql;
         qDebug().noquote() << recordSql;
     }
-    row.ID = execInsert(sql);
+    int id = -1;
+    row.ID = execGroup(sql, &id) ? id : -1;
     if (row.ID == -1)
         return -1;
     AutoDeleteList<Starter_t> stored;
@@ -136,6 +138,11 @@ int MeldeListeDB::insertStarter(Starter_t &row)
 }
 
 int MeldeListeDB::updateStarter(Starter_t &row)
+{
+    return updateStarterAlong(row, nullptr);
+}
+
+int MeldeListeDB::updateStarterAlong(Starter_t &row, const std::function<bool()> &along)
 {
     if (row.ID < 1) {
         setLastError(QStringLiteral("updateStarter (): ") + statusText(StatusInvalidIndex));
@@ -155,7 +162,7 @@ int MeldeListeDB::updateStarter(Starter_t &row)
         qDebug().noquote() << sql;
         qDebug().noquote() << recordSql;
     }
-    if (!exec(sql))
+    if (!storeAlong(along, [this, &sql] { return execGroup(sql); }))
         return 0;
     emit signalStarterChanged(row.ID);
     return 1;
@@ -321,12 +328,25 @@ bool MeldeListeDB::updateStarter(ACCompetitorData &record)
 
 bool MeldeListeDB::updateACCompetitor(ACCompetitorData &record)
 {
-    if (!record.update(this)) {
+    return updateACCompetitorAlong(record, nullptr);
+}
+
+bool MeldeListeDB::updateACCompetitorAlong(ACCompetitorData &record, const std::function<bool()> &along)
+{
+    if (!storeAlong(along, [this, &record] { return record.update(this); })) {
         setLastError(QStringLiteral("updateACCompetitor(): ") + storeFailure(record.ID, record.status));
         return false;
     }
     emit signalStarterChanged(record.ID);
     return true;
+}
+
+bool MeldeListeDB::storeAlong(const std::function<bool()> &along, const std::function<bool()> &store)
+{
+    if (!along)
+        return store();
+    QuonTransaction group(*this);
+    return group.isActive() && along() && store() && group.commit();
 }
 
 bool MeldeListeDB::getACCompetitors(QuonDBList<ACCompetitorData> &list, const ACCompetitorData *filter,

@@ -6,6 +6,8 @@
 #include "autodeletelist.h"
 #include "starter_t.h"
 
+#include <functional>
+
 // The registration database (type 640111): the address database plus the
 // registrations ("starter") and teams ("Teams"). It stores and reads each
 // registration as a fixed row or as a record, lets a directly connected
@@ -81,6 +83,13 @@ public:
     // number linked, -1 for a team without id.
     int assignCompetitorsToTeam(ACTeamData &team);
 
+protected:
+    // updateStarter and updateACCompetitor with what `along` writes before
+    // the registration in the same group: the two are stored together or
+    // not at all.
+    int updateStarterAlong(Starter_t &row, const std::function<bool()> &along);
+    bool updateACCompetitorAlong(ACCompetitorData &record, const std::function<bool()> &along);
+
 signals:
     void starterHook(Starter_t &row, bool &accept);
     void competitorHook(ACCompetitorData &record, bool &accept);
@@ -92,4 +101,6 @@ signals:
 private:
     // Whether a registration of the club (0: any) names the person in s0..s5.
     bool starterNames(int verein, int person);
+    // Runs `along` (where given) and `store` as one group.
+    bool storeAlong(const std::function<bool()> &along, const std::function<bool()> &store);
 };

@@ -414,19 +414,23 @@ bool WertungListeDB::updateACCompetitor(ACCompetitorData &record)
     ACJudgementList list;
     const JudgementFilter filter(0, record.ID, -1);
     getWertungList(list, &filter);
-    if (!list.isEmpty()) {
-        if (!list.hasScoredJudgement()) {
-            removeWertungenOfSheet(record.ID);
-        } else {
-            ACCompetitorData stored;
-            getCompetitorById(stored, record.ID);
-            if (stored != record) {
-                setLastError(tr("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!"));
-                return false;
-            }
+    if (list.isEmpty())
+        return MeldeListeDB::updateACCompetitor(record);
+    if (list.hasScoredJudgement()) {
+        ACCompetitorData stored;
+        getCompetitorById(stored, record.ID);
+        if (stored != record) {
+            setLastError(tr("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!"));
+            return false;
         }
+        return MeldeListeDB::updateACCompetitor(record);
     }
-    return MeldeListeDB::updateACCompetitor(record);
+    // The unscored marks go with the update, or stay with the sheet as it was.
+    if (!updateACCompetitorAlong(record,
+                                 [this, &record] { return ACJudgementData::removeAll(*this, record.ID); }))
+        return false;
+    emit signalWertungRemoved(0);
+    return true;
 }
 
 int WertungListeDB::updateStarter(Starter_t &row)
@@ -435,8 +439,12 @@ int WertungListeDB::updateStarter(Starter_t &row)
     const Wertung_t filter = judgementFilter(0, row.ID, -1);
     getWertung(list, &filter);
     if (list.size() == 1 && (list.at(0)->State == 5 || list.at(0)->State == 6)) {
-        removeWertungenOfSheet(row.ID);
-        list.clear();
+        // The unscored mark goes with the update, or stays with the sheet as it was.
+        const int stored =
+            updateStarterAlong(row, [this, &row] { return ACJudgementData::removeAll(*this, row.ID); });
+        if (stored == 1)
+            emit signalWertungRemoved(0);
+        return stored;
     }
     Starter_t stored;
     if (getStarterById(stored, row.ID) &&

@@ -133,6 +133,27 @@ QString integrity(const QString &path)
     return text;
 }
 
+// The rows of a query on a database file by their first column, the other
+// columns joined by "|".
+QHash<int, QString> rowsRaw(const QString &path, const char *sql)
+{
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    QHash<int, QString> rows;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList columns;
+            for (int i = 1; i < sqlite3_column_count(stmt); ++i)
+                columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+            rows.insert(sqlite3_column_int(stmt, 0), columns.join(QLatin1Char('|')));
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return rows;
+}
+
 // An engine whose edit hook answers as told and counts its calls; a test
 // may run code in it, as an editor's event loop would.
 class EditingEngine : public MeldeImportEngine
@@ -921,6 +942,158 @@ private slots:
             QCOMPARE(club.Name, QStringLiteral("RV Musterstadt"));
         }
         db->close();
+    }
+
+    // Registrations stored before, whose teams now carry a better score of
+    // the same date (which the team merge leaves to the registrations), are
+    // imported again into a judgement database that fills up among them. Each
+    // registration is stored whole (its starter row, its team's best result,
+    // the removal of its unscored marks) or stays as it was, and the import
+    // counts and lists exactly those it stored. The room left steps through
+    // a few registrations' writes, so that the disk fills at each of them.
+    void reimportIntoFillingDatabase_data()
+    {
+        QTest::addColumn<bool>("marks"); // every stored sheet holds an absence
+        QTest::newRow("teams") << false;
+        QTest::newRow("teams and absences") << true;
+    }
+    void reimportIntoFillingDatabase()
+    {
+        QFETCH(bool, marks);
+        SmallDisk disk(8 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+
+        // 40 riders with a substitute each, as teams of their own, under
+        // start numbers 101 to 140.
+        const int sheets = 40;
+        const auto fill = [&](ImportTestReader &reader, bool again) {
+            reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt"), 7);
+            for (int i = 1; i <= 2 * sheets; ++i) {
+                Athlete a = makeAthlete(QStringLiteral("Anna%1").arg(i), QStringLiteral("Adler"), 7,
+                                        QDate(1990, 1, 1).addDays(i), i);
+                a.gender = 2;
+                a.lizense = QStringLiteral("1001%1").arg(i, 7, 10, QLatin1Char('0'));
+                reader.sourceAthletes << a;
+            }
+            for (int i = 1; i <= sheets; ++i) {
+                ACCompetitorData r = registration(QStringLiteral("Adler, Anna%1").arg(i), 100 + i, i);
+                r.team.addSubstitute(sheets + i);
+                r.team.BestDatum = QDate(2025, 5, 1);
+                r.team.Best = again ? 9500 : 9000;
+                r.setPbOrt(again ? QStringLiteral("Kassel") : QStringLiteral("Halle"));
+                reader.sourceStarters << r;
+            }
+            reader.year = 2026;
+        };
+        const char *starterSql = "SELECT ID, PbDatum, PbOrt, Bestleistung FROM starter;";
+        const char *teamSql =
+            "SELECT starter.ID, Teams.BestDatum, Teams.BestOrt, Teams.Best FROM starter JOIN Teams ON "
+            "Teams.ID = starter.teamID;";
+        const char *marksSql = "SELECT WbID, COUNT(*) FROM wertung GROUP BY WbID;";
+        const QString base = disk.filePath(QStringLiteral("base.ldb"));
+        const auto removeFile = [&disk](const QString &name) {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(disk.filePath(name + QLatin1String(suffix)));
+        };
+        // Imports the registrations again into a copy of the stored ones,
+        // leaving the given room (-1: all there is); gives the room the
+        // import took while it ran.
+        const auto import = [&](const QString &name, QList<int> &ids, ScriptedPrompter &prompter,
+                                qint64 left) -> qint64 {
+            const QString path = disk.filePath(name);
+            const qint64 before = disk.freeBytes();
+            WettkampfDB db;
+            if (!QFile::copy(base, path) || !db.open(path, false) || (left >= 0 && !leaveFree(disk, left)))
+                return -1;
+            ImportTestReader reader;
+            fill(reader, true);
+            prompter.clear();
+            MeldeImportEngine engine;
+            engine.importMeldung(&reader, &db, &rules, true, true, false);
+            ids = engine.importedIds;
+            const qint64 took = before - disk.freeBytes();
+            db.close();
+            QFile::remove(disk.filePath(QStringLiteral("reserve")));
+            return took;
+        };
+
+        // The stored registrations, each with an absence where told.
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(base, false));
+            ImportTestReader reader;
+            fill(reader, false);
+            ScriptedPrompter prompter;
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, true, true));
+            QCOMPARE(engine.importedIds.size(), sheets);
+            for (int id = 101; marks && id <= 100 + sheets; ++id) {
+                ACJudgementData absent;
+                absent.WbID = id;
+                absent.WettID = 1;
+                absent.Gericht = 1;
+                absent.State = 6;
+                QVERIFY(db.insertJudgement(absent) > 0);
+            }
+            db.close();
+        }
+        const QHash<int, QString> oldStarters = rowsRaw(base, starterSql);
+        const QHash<int, QString> oldTeams = rowsRaw(base, teamSql);
+        QCOMPARE(oldStarters.size(), sheets);
+        QCOMPARE(oldTeams.size(), sheets);
+        QCOMPARE(rowsRaw(base, marksSql).size(), marks ? sheets : 0);
+
+        // A twin import with room for all: what a stored registration holds,
+        // and the room the import took.
+        const QString twin = disk.filePath(QStringLiteral("twin.ldb"));
+        QList<int> ids;
+        ScriptedPrompter prompter;
+        const qint64 room = import(QStringLiteral("twin.ldb"), ids, prompter, -1);
+        QVERIFY(room > 0);
+        qDebug("the import took %lld bytes", room);
+        QCOMPARE(ids.size(), sheets);
+        const QHash<int, QString> newStarters = rowsRaw(twin, starterSql);
+        const QHash<int, QString> newTeams = rowsRaw(twin, teamSql);
+        QCOMPARE(rowsRaw(twin, marksSql).size(), 0);
+        removeFile(QStringLiteral("twin.ldb"));
+        for (int id = 101; id <= 100 + sheets; ++id) {
+            QVERIFY(newStarters.value(id) != oldStarters.value(id));
+            QVERIFY(newTeams.value(id) != oldTeams.value(id));
+        }
+
+        int partly = 0;
+        for (qint64 left = room / 2; left < room / 2 + 16 * 1024; left += 1024) {
+            const QString name = QStringLiteral("run%1.ldb").arg(left);
+            const QString path = disk.filePath(name);
+            QVERIFY(import(name, ids, prompter, left) >= 0);
+            const QString context = QStringLiteral("with %1 bytes left").arg(left);
+            QCOMPARE(integrity(path), QStringLiteral("ok"));
+            // One box, saying how many registrations were stored.
+            QCOMPARE(prompter.requests().size(), 1);
+            const QString &box = prompter.requests().first().text;
+            if (ids.size() < sheets)
+                QVERIFY2(box.contains(
+                             QStringLiteral("<b>%1</b> Wertungsbögen wurden gespeichert").arg(ids.size())),
+                         qPrintable(box));
+            if (ids.size() > 0 && ids.size() < sheets)
+                ++partly;
+            const QHash<int, QString> starters = rowsRaw(path, starterSql);
+            const QHash<int, QString> teams = rowsRaw(path, teamSql);
+            const QHash<int, QString> marked = rowsRaw(path, marksSql);
+            for (int id = 101; id <= 100 + sheets; ++id) {
+                const QString sheet = context + QStringLiteral(", sheet %1").arg(id);
+                const bool stored = starters.value(id) == newStarters.value(id);
+                QVERIFY2(stored || starters.value(id) == oldStarters.value(id), qPrintable(sheet));
+                QVERIFY2(stored == ids.contains(id), qPrintable(sheet));
+                QVERIFY2(teams.value(id) == (stored ? newTeams : oldTeams).value(id), qPrintable(sheet));
+                QVERIFY2(marked.contains(id) == (marks && !stored), qPrintable(sheet));
+            }
+            removeFile(name);
+        }
+        // The disk filled among the registrations.
+        QVERIFY(partly > 0);
     }
 
     // A club or person that the database refuses (another program holds its

@@ -268,6 +268,101 @@ private slots:
         QVERIFY(!db.removeWettkampf(0));
     }
 
+    // A registration is stored whole or not at all: its starter row, its
+    // team's best result and the removal of its unscored marks. A store the
+    // database refuses part of leaves all three as they were, says the
+    // database's reason and signals nothing; one it takes removes the marks.
+    void registrationStoredWhole_data()
+    {
+        QTest::addColumn<QString>("store");   // "record" or "row" form, insert or update
+        QTest::addColumn<bool>("marks");      // the stored sheet has an absence
+        QTest::addColumn<QString>("refused"); // the table whose writes fail; none: stored
+        QTest::addColumn<int>("id");          // the id the update names
+        QTest::newRow("record insert, team refused") << "record insert" << false << "Teams" << 0;
+        QTest::newRow("record update, team refused") << "record update" << false << "Teams" << 1;
+        QTest::newRow("row insert, team refused") << "row insert" << false << "Teams" << 0;
+        QTest::newRow("row update, team refused") << "row update" << false << "Teams" << 1;
+        QTest::newRow("record update with absence, starter refused")
+            << "record update" << true << "starter" << 1;
+        QTest::newRow("record update with absence, team refused") << "record update" << true << "Teams" << 1;
+        QTest::newRow("row update with absence, starter refused") << "row update" << true << "starter" << 1;
+        QTest::newRow("record update with absence, stored") << "record update" << true << "" << 1;
+        QTest::newRow("row update with absence, stored") << "row update" << true << "" << 1;
+        // Without an id the update is refused, and no sheet's marks go.
+        QTest::newRow("unsaved record with absence") << "record update" << true << "" << 0;
+    }
+    void registrationStoredWhole()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, marks);
+        QFETCH(QString, refused);
+        QFETCH(int, id);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        ACTeamData team;
+        team.Diszi = 1;
+        team.addAthlete(5);
+        team.setName(QStringLiteral("Eins"));
+        team.Best = 9000;
+        team.BestOrt = QStringLiteral("Halle");
+        QCOMPARE(db.insertTeam(team), 1);
+        Starter_t row = sheet("Eins", 5);
+        row.teamID = 1;
+        row.Bestleistung = 9000;
+        std::strcpy(row.PbOrt, "Halle");
+        QCOMPARE(db.insertStarter(row), 1);
+        if (marks)
+            QVERIFY(judge(db, 1, 1, 1, 6) > 0);
+        ACCompetitorData before;
+        QVERIFY(db.getCompetitorById(before, 1));
+        QCOMPARE(int(before.team.Best), 9000);
+
+        ACCompetitorData changed = before;
+        changed.ID = id;
+        changed.setGiven(9.5);
+        changed.team.Best = 9500;
+        changed.setPbOrt(QStringLiteral("Kassel"));
+        if (!refused.isEmpty()) {
+            const char *event = refused == QLatin1String("Teams") ? "UPDATE" : "INSERT";
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 "
+                                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                                .arg(QLatin1String(event), refused)));
+        }
+        QSignalSpy starterChanged(&db, &MeldeListeDB::signalStarterChanged);
+        QSignalSpy marksRemoved(&db, &WertungListeDB::signalWertungRemoved);
+        Starter_t changedRow = changed.toStarter();
+        bool stored = false;
+        if (store == QLatin1String("record insert"))
+            stored = db.insertStarter(changed) > 0;
+        else if (store == QLatin1String("record update"))
+            stored = db.updateStarter(changed);
+        else if (store == QLatin1String("row insert"))
+            stored = db.insertStarter(changedRow) > 0;
+        else
+            stored = db.updateStarter(changedRow) == 1;
+
+        const bool expected = refused.isEmpty() && id > 0;
+        QCOMPARE(stored, expected);
+        QCOMPARE(starterChanged.size(), expected ? 1 : 0);
+        QCOMPARE(marksRemoved.size(), expected && marks ? 1 : 0);
+        if (!refused.isEmpty())
+            QVERIFY2(db.lastError().endsWith(QStringLiteral("database or disk is full")),
+                     qPrintable(db.lastError()));
+        QCOMPARE(db.starterCount(), 1);
+        ACCompetitorData after;
+        QVERIFY(db.getCompetitorById(after, 1));
+        ACTeamData teamAfter;
+        QVERIFY(db.getTeam(teamAfter, 1));
+        QCOMPARE(after.given, expected ? 950 : before.given);
+        QCOMPARE(int(after.team.Best), expected ? 9500 : 9000);
+        QCOMPARE(int(teamAfter.Best), expected ? 9500 : 9000);
+        QCOMPARE(teamAfter.BestOrt, expected ? QStringLiteral("Kassel") : QStringLiteral("Halle"));
+        ACJudgementList left;
+        const JudgementFilter all;
+        db.getWertungList(left, &all);
+        QCOMPARE(left.size(), marks && !expected ? 1 : 0);
+    }
+
     void outOfCompetition()
     {
         WettkampfDB db;
