@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the whole suite with AddressSanitizer (leak
-# check on) and UndefinedBehaviorSanitizer into a folder of its own and runs
-# every test but the benchmarks under them, inside the same private network
+# Installs what is missing, builds the whole suite but the benchmark programs
+# with AddressSanitizer (leak check on) and UndefinedBehaviorSanitizer into a
+# folder of its own and runs every other test under them (the fuzz targets
+# replay their corpora there as well), inside the same private network
 # namespace as run-tests.sh. Any sanitizer report fails its case
 # (tools/sanitizer-check.sh). SANITIZE_BUILD_DIR sets the build folder
 # (build-asan), BUILD_JOBS and TEST_JOBS as for run-tests.sh; further

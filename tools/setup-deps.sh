@@ -20,8 +20,26 @@ for p in "${PACKAGES[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Says what is missing and how to install it, for a user who cannot or whose
+# installation failed.
+how_to_install() {
+  echo "setup-deps.sh: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup-deps.sh: install them as root (or with sudo) with:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+}
+
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    how_to_install
+    exit 1
+  fi
+  SUDO="sudo"
+fi
+echo "setup-deps.sh: installing the missing Debian packages: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q </dev/null
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+if ! { $SUDO apt-get update -q </dev/null &&
+       $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null; }; then
+  how_to_install
+  exit 1
+fi

@@ -1,5 +1,6 @@
 #include "benchharness.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ struct Registry
     std::unique_ptr<QTemporaryDir> root;
     QString current;
     int failures = 0;
+    int comparisons = 0;            // compare() calls of the current case
 };
 
 Registry &registry()
@@ -69,6 +71,7 @@ QString workDir()
 Result compare(const QString &caseName, const QString &size, const QString &floorName, const Step &suite,
                const Step &floor, const std::function<void()> &prepare)
 {
+    ++registry().comparisons;
     Result result;
     result.ok = true;
     std::vector<double> a, b;
@@ -180,13 +183,18 @@ int runAll(const Options &opts)
     std::sort(r.cases.begin(), r.cases.end(),
               [](const auto &x, const auto &y) { return x.first < y.first; });
     int passed = 0, failed = 0;
+    QStringList names;
     for (const auto &c : r.cases) {
+        names << c.first;
         if (!opts.only.isEmpty() && !c.first.contains(opts.only, Qt::CaseInsensitive))
             continue;
         r.current = c.first;
+        r.comparisons = 0;
         const int before = r.failures;
         printLine(QStringLiteral("== %1").arg(c.first));
         c.second();
+        if (r.failures == before && r.comparisons == 0)
+            fail(c.first, QStringLiteral("measured nothing: the case made no comparison"));
         if (r.failures == before) {
             ++passed;
             printLine(QStringLiteral("ok %1").arg(c.first));
@@ -195,9 +203,88 @@ int runAll(const Options &opts)
         }
     }
     r.current.clear();
+    if (passed + failed == 0)
+        printLine(QStringLiteral("FAILED: no case name contains \"%1\"; the cases are %2")
+                      .arg(opts.only, names.join(QStringLiteral(", "))));
     printLine(QStringLiteral("benchmark: %1 passed, %2 failed").arg(passed).arg(failed));
     r.root.reset();
     return failed > 0 || passed == 0 ? 1 : 0;
+}
+
+namespace {
+// A whole number above 0, or 0 when the text is none.
+int positive(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value > 0 ? value : 0;
+}
+} // namespace
+
+CommandLine readCommandLine(const QStringList &arguments, Options *options, QString *text)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Speed of the suite against its floors"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption large(QStringLiteral("large"), QStringLiteral("Run the size 10000 as well."));
+    const QCommandLineOption sizes(QStringLiteral("sizes"),
+                                   QStringLiteral("Fixture sizes, whole numbers above 0, comma separated."),
+                                   QStringLiteral("list"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"),
+                                    QStringLiteral("A/B rounds per case and size, at least 1."),
+                                    QStringLiteral("n"));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Run only the cases whose name contains this (case ignored)."),
+                                  QStringLiteral("name"));
+    const QCommandLineOption noLimits(
+        QStringLiteral("no-limits"), QStringLiteral("Print growths and ratios past their limits without failing."));
+    parser.addOptions({large, sizes, rounds, only, noLimits});
+    if (!parser.parse(arguments)) {
+        *text = parser.errorText();
+        return CommandLine::Refused;
+    }
+    if (parser.isSet(help)) {
+        *text = parser.helpText();
+        return CommandLine::Help;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *text = QStringLiteral("unexpected argument \"%1\" (a case is chosen with --only NAME)")
+                    .arg(parser.positionalArguments().constFirst());
+        return CommandLine::Refused;
+    }
+    Options read;
+    if (parser.isSet(sizes)) {
+        read.sizes.clear();
+        for (const QString &s : parser.value(sizes).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int size = positive(s);
+            if (size == 0) {
+                *text = QStringLiteral("--sizes: \"%1\" is not a size; give whole numbers above 0, "
+                                       "comma separated, e.g. --sizes 100,1000")
+                            .arg(s);
+                return CommandLine::Refused;
+            }
+            read.sizes.append(size);
+        }
+        if (read.sizes.isEmpty()) {
+            *text = QStringLiteral("--sizes: no size given; give whole numbers above 0, comma separated, "
+                                   "e.g. --sizes 100,1000");
+            return CommandLine::Refused;
+        }
+    }
+    if (parser.isSet(large) && !read.sizes.contains(10000))
+        read.sizes.append(10000);
+    if (parser.isSet(rounds)) {
+        read.rounds = positive(parser.value(rounds));
+        if (read.rounds == 0) {
+            *text = QStringLiteral("--rounds: \"%1\" is not a number of rounds; give a whole number above 0")
+                        .arg(parser.value(rounds));
+            return CommandLine::Refused;
+        }
+    }
+    read.only = parser.value(only);
+    read.limits = !parser.isSet(noLimits);
+    *options = read;
+    return CommandLine::Run;
 }
 
 } // namespace Bench

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Frame of the benchmark program. A case runs one of the suite's operations and
@@ -83,6 +84,17 @@ struct Registration
 
 namespace Bench {
 // Runs every registered case (the program's main calls it); 0 when all did
-// their work within their limits.
+// their work within their limits. A run that measured nothing fails with the
+// reason: no case name contains options.only, or a case made no comparison.
 int runAll(const Options &options);
+
+// What the program's command line asks for.
+enum class CommandLine { Run, Help, Refused };
+
+// Reads the program's command line (its name first) into *options:
+//   [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--no-limits]
+// Help puts the help text into *text; Refused puts the reason there: an
+// unknown option or argument, a size or number of rounds that is not a whole
+// number above 0, or an empty list of sizes.
+CommandLine readCommandLine(const QStringList &arguments, Options *options, QString *text);
 }

@@ -9,8 +9,10 @@
 // the frame's verdict alone, never the speed of this machine.
 namespace {
 
-// What the one case of these runs does.
+// What the one case of these runs does, after a comparison of two steps that
+// do nothing (unless probeMeasures is off).
 std::function<void()> probeBody;
+bool probeMeasures = true;
 
 Bench::Result made(double suiteMs, double suiteBestMs, double floorMs = 1, double floorBestMs = 1)
 {
@@ -37,6 +39,10 @@ int runProbe(bool limits)
 
 TAVIX_BENCH(LimitProbe)
 {
+    if (probeMeasures) {
+        const auto nothing = [] { return true; };
+        Bench::compare(QStringLiteral("Probe"), QStringLiteral("1"), QStringLiteral("nothing"), nothing, nothing);
+    }
     if (probeBody)
         probeBody();
 }
@@ -46,7 +52,89 @@ class TstBenchHarness : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { probeBody = nullptr; }
+    void cleanup()
+    {
+        probeBody = nullptr;
+        probeMeasures = true;
+    }
+
+    // A run that measured nothing fails: a case that made no comparison, and
+    // a name no case contains.
+    void runThatMeasuredNothingFails()
+    {
+        probeMeasures = false;
+        QCOMPARE(runProbe(true), 1);
+        QCOMPARE(runProbe(false), 1);
+        probeMeasures = true;
+        QCOMPARE(runProbe(true), 0);
+
+        Bench::Options options;
+        options.only = QStringLiteral("NoSuchCase");
+        QCOMPARE(Bench::runAll(options), 1);
+    }
+
+    // The command line: sizes and rounds that are not whole numbers above 0,
+    // an empty list of sizes, unknown options and arguments are refused with
+    // the reason; what is accepted is what the run uses.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<QString>("only");
+        const int run = int(Bench::CommandLine::Run);
+        const int refused = int(Bench::CommandLine::Refused);
+        const QList<int> usual{100, 1000};
+        QTest::newRow("defaults") << QStringList() << run << QString() << usual << 5 << QString();
+        QTest::newRow("chosen") << QStringList{"--sizes", "10,20", "--rounds", "2", "--only", "Result"} << run
+                                << QString() << QList<int>{10, 20} << 2 << QStringLiteral("Result");
+        QTest::newRow("large") << QStringList{"--large"} << run << QString() << QList<int>{100, 1000, 10000} << 5
+                               << QString();
+        QTest::newRow("help") << QStringList{"--help"} << int(Bench::CommandLine::Help) << QStringLiteral("--only")
+                              << usual << 5 << QString();
+        QTest::newRow("letters as sizes") << QStringList{"--sizes", "abc", "--only", "ResultList"} << refused
+                                          << QStringLiteral("--sizes: \"abc\" is not a size") << usual << 5
+                                          << QString();
+        QTest::newRow("one size bad") << QStringList{"--sizes", "100,1e3"} << refused
+                                      << QStringLiteral("\"1e3\" is not a size") << usual << 5 << QString();
+        QTest::newRow("size 0") << QStringList{"--sizes", "0"} << refused << QStringLiteral("\"0\" is not a size")
+                                << usual << 5 << QString();
+        QTest::newRow("negative size") << QStringList{"--sizes", "-100"} << refused
+                                       << QStringLiteral("\"-100\" is not a size") << usual << 5 << QString();
+        QTest::newRow("no size") << QStringList{"--sizes", ","} << refused << QStringLiteral("--sizes: no size given")
+                                 << usual << 5 << QString();
+        QTest::newRow("letters as rounds") << QStringList{"--rounds", "x"} << refused
+                                           << QStringLiteral("--rounds: \"x\" is not a number of rounds") << usual
+                                           << 5 << QString();
+        QTest::newRow("no rounds") << QStringList{"--rounds", "0"} << refused
+                                   << QStringLiteral("--rounds: \"0\" is not a number of rounds") << usual << 5
+                                   << QString();
+        QTest::newRow("unknown option") << QStringList{"--size", "100"} << refused << QStringLiteral("size") << usual
+                                        << 5 << QString();
+        QTest::newRow("argument") << QStringList{"ResultList"} << refused
+                                  << QStringLiteral("unexpected argument \"ResultList\"") << usual << 5 << QString();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+        QFETCH(QList<int>, sizes);
+        QFETCH(int, rounds);
+        QFETCH(QString, only);
+        Bench::Options options;
+        QString text;
+        QCOMPARE(int(Bench::readCommandLine(QStringList{QStringLiteral("tavix_bench")} + arguments, &options, &text)),
+                 outcome);
+        if (!reason.isEmpty())
+            QVERIFY2(text.contains(reason), qPrintable(text));
+        // A refused command line leaves the options as they were.
+        QCOMPARE(options.sizes, sizes);
+        QCOMPARE(options.rounds, rounds);
+        QCOMPARE(options.only, only);
+    }
 
     // A growth fails the run when both the medians and the fastest rounds grow
     // more than twice as fast as the size; with the limits off it is printed
