@@ -474,9 +474,15 @@ bool ChiefMainWindow::storeOfficeCompetition()
     bool ok = db->getCompetitions(stored);
     if (ok) {
         if (const Competition *same = stored.findSame(received, false)) {
-            // Stored before: it takes the received date and texts. An update
-            // the database refuses leaves the stored row, which is as good.
-            received.ID = same->ID;
+            // Stored before: it takes the received date and texts and keeps
+            // the rest. An update the database refuses leaves the stored row,
+            // which is as good.
+            Competition updated = *same;
+            updated.Datum = received.Datum;
+            updated.Ort = received.Ort;
+            updated.Veranstalter = received.Veranstalter;
+            updated.Name = received.Name;
+            received = updated;
             db->updateCompetition(received);
             qDebug("ChiefMainWindow::WettkampfReceived %d updated", received.ID);
         } else {
