@@ -22,7 +22,7 @@ else
 fi
 # The build runs programs of its own (the flag and sound generators): they
 # are checked as the tests are, with the same suppressions.
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
 cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
 JOBS=${TEST_JOBS:-$(nproc)}

@@ -13,10 +13,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$reports"
 mkdir -p "$reports" || exit 2
 
-# Qt and the other libraries are built without frame pointers: unwinding fully
-# at every allocation keeps their frames in a leak's stack, so that a
-# suppression can tell which library left it.
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Stacks are unwound the fast way, by frame pointers: a leak's stack holds the
+# suite's frames and the first frame of the library that allocated, which is
+# what the suppressions name. (Unwinding fully at every allocation would
+# multiply the time of the GUI tests; the screens of Qt's platform, the one
+# leak whose allocating frame lies deep inside Qt, are kept out of the check
+# by tools/sanitizers/platformscreens.cpp.)
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
