@@ -1,6 +1,6 @@
-// Linked into every program of a sanitizer build (TAVIX_SANITIZE) that can
-// open a window. Qt's platform plugins make the application's screens and
-// never delete them; LeakSanitizer would report them at every exit. They are
+// Linked into every program of a sanitizer build (TAVIX_SANITIZE); it acts
+// only in a program with a GUI application. Qt's platform plugins make the
+// application's screens and never delete them; LeakSanitizer would report them at every exit. They are
 // marked as intended here, when they are made, so that the leak check needs
 // no suppression that looks deep into each allocation's stack: such a
 // suppression makes the sanitizers unwind the whole stack at every
