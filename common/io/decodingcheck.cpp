@@ -12,6 +12,39 @@ bool ownConverter(int mib)
 {
     return mib == 106 || (mib >= 1013 && mib <= 1015) || (mib >= 1017 && mib <= 1019);
 }
+
+// UTF-7, for each byte: its value as a base64 character, -1 for none; and
+// whether it stands for itself outside base64 ('+' starts base64; '\\' and
+// '~' are left out on purpose, and control characters other than tab and line
+// breaks are no text).
+struct Utf7Bytes
+{
+    signed char base64[256] = {};
+    bool direct[256] = {};
+};
+
+constexpr Utf7Bytes utf7BytesMade()
+{
+    Utf7Bytes bytes;
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int byte = 0; byte < 256; ++byte) {
+        bytes.base64[byte] = -1;
+        bytes.direct[byte] = byte == '\t' || byte == '\n' || byte == '\r' ||
+                             (byte >= 0x20 && byte <= 0x7d && byte != '\\' && byte != '+');
+    }
+    for (int value = 0; value < 64; ++value)
+        bytes.base64[uchar(alphabet[value])] = static_cast<signed char>(value);
+    return bytes;
+}
+
+constexpr Utf7Bytes utf7Bytes = utf7BytesMade();
+
+// The escape sequences of ISO-2022-JP: ASCII, JIS X 0201 Roman, JIS X 0208 of
+// 1978 and of 1983. At a line break the converter switches back to ASCII from
+// the two-byte sets.
+const char jisEscapes[][4] = {"\x1b(B", "\x1b(J", "\x1b$@", "\x1b$B"};
+constexpr int jisEscapeCount = 4;
+constexpr int jisTwoBytes = 2;
 } // namespace
 
 DecodingCheck::DecodingCheck(QTextCodec *codec)
@@ -25,13 +58,17 @@ DecodingCheck::DecodingCheck(QTextCodec *codec)
     // The UTF-8 converter counts what it replaces, surrogates included, and
     // Latin-1 has a character for every byte: the text tells nothing more.
     m_text = mib != 106 && mib != 4;
-    // GB18030 and UTF-7 have bytes for U+FFFD: there the piece's bytes tell.
-    // (A line feed after it ends a UTF-7 run of base64.)
+    m_utf7 = mib == 1012;
+    m_jis = mib == 39;
+    // GB18030 and UTF-7 have bytes for U+FFFD (a line feed after it ends a
+    // UTF-7 run of base64): there the bytes tell. GB18030 has one form of a
+    // text, so its piece is encoded again; UTF-7 has several, so its bytes
+    // are read here.
     const QString replacement = QStringLiteral("\ufffd\n");
     QTextCodec::ConverterState encoding(QTextCodec::IgnoreHeader);
     const QByteArray form = codec->fromUnicode(replacement.constData(), replacement.size(), &encoding);
     m_encodesReplacement = encoding.invalidChars == 0 && codec->toUnicode(form) == replacement;
-    if (m_encodesReplacement && m_replaces)
+    if (m_encodesReplacement && m_replaces && !m_utf7)
         m_encoder.reset(codec->makeEncoder(QTextCodec::IgnoreHeader));
     // The converters of Big5, EUC-KR and GBK pass the bytes 0x80 and 0xFF,
     // which start no character there, on as characters of their own (GBK has
@@ -50,10 +87,25 @@ DecodingCheck::DecodingCheck(QTextCodec *codec)
     m_bigEndian = mib == 1018 || (mib == 1017 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
 }
 
+QString DecodingCheck::decode(const char *bytes, int size, QTextCodec::ConverterState &state)
+{
+    // Most ISO-2022-JP pieces hold no escape sequence and stay in ASCII.
+    if (m_jis && (m_jisConverter != m_jisChosen || m_jisConverter >= jisTwoBytes || m_jisEscapeSize > 0 ||
+                  std::memchr(bytes, '\x1b', size_t(size)))) {
+        const int placed = jisEscapesPlaced(bytes, size);
+        return m_codec->toUnicode(m_jisPlaced.constData(), placed, &state);
+    }
+    return m_codec->toUnicode(bytes, size, &state);
+}
+
 int DecodingCheck::invalidAt(const QString &piece, const char *bytes, int size)
 {
     if (!m_text)
         return -1;
+    // The piece holds no line feed before its end, so its start is on the
+    // line of the bytes.
+    if ((m_utf7 && !utf7Valid(bytes, size)) || m_jisInvalid)
+        return 0;
     const QChar *chars = piece.constData();
     const int count = piece.size();
     int replacement = -1;
@@ -72,10 +124,16 @@ int DecodingCheck::invalidAt(const QString &piece, const char *bytes, int size)
         } else if (QChar::isLowSurrogate(c)) {
             return i;
         } else if (c == QChar::ReplacementCharacter && m_replaces) {
-            if (!m_encodesReplacement)
+            // The converter gives a U+FFFD of the bytes no sooner than they
+            // are read here.
+            if (m_utf7) {
+                if (++m_replacementsSeen > m_utf7Replacements)
+                    return i;
+            } else if (!m_encodesReplacement) {
                 return i;
-            if (replacement < 0)
+            } else if (replacement < 0) {
                 replacement = i;
+            }
         } else if (!m_standIns.isEmpty() && m_standIns.contains(QChar(c))) {
             return i;
         }
@@ -83,14 +141,16 @@ int DecodingCheck::invalidAt(const QString &piece, const char *bytes, int size)
     m_openSurrogate = high;
     if (replacement >= 0 && !replacementEncoded(piece, bytes, size))
         return replacement;
-    if (m_encodesReplacement && m_replaces)
+    if (m_encoder)
         keepTail(bytes, size);
     return m_utf32 ? invalidValueAt(bytes, size) : -1;
 }
 
 bool DecodingCheck::cutAtEnd(QTextCodec::ConverterState &state)
 {
-    if (state.remainingChars > 0 || m_unitBytes > 0)
+    if (state.remainingChars > 0 || m_unitBytes > 0 || m_jisEscapeSize > 0 || m_jisHalf)
+        return true;
+    if (m_utf7Run && !utf7RunEnds(false))
         return true;
     const int invalid = state.invalidChars;
     const QString rest = m_codec->toUnicode(m_lineFeed.constData(), m_lineFeed.size(), &state);
@@ -158,4 +218,116 @@ int DecodingCheck::invalidValueAt(const char *bytes, int size)
         index += QChar::requiresSurrogates(value) ? 2 : 1;
     }
     return -1;
+}
+
+// UTF-7: whether the bytes, read on from the pieces before, are valid, as
+// the encoding defines it and as strict decoders read it; counts the U+FFFD
+// they hold.
+bool DecodingCheck::utf7Valid(const char *bytes, int size)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes);
+    for (int i = 0; i < size; ++i) {
+        if (!m_utf7Run) {
+            while (i < size && utf7Bytes.direct[data[i]])
+                ++i;
+            if (i == size)
+                break;
+            if (data[i] != '+')
+                return false;
+            m_utf7Run = true;
+            m_utf7RunOpened = true;
+            m_utf7Bits = 0;
+            m_utf7BitCount = 0;
+            continue;
+        }
+        const int value = utf7Bytes.base64[data[i]];
+        if (value >= 0) {
+            m_utf7RunOpened = false;
+            m_utf7Bits = ((m_utf7Bits << 6) | quint32(value)) & 0x3fffff;
+            m_utf7BitCount += 6;
+            if (m_utf7BitCount >= 16) {
+                m_utf7BitCount -= 16;
+                const char16_t unit = char16_t(m_utf7Bits >> m_utf7BitCount);
+                // A surrogate pair is written in one run.
+                if (m_utf7High != QChar::isLowSurrogate(unit))
+                    return false;
+                m_utf7High = QChar::isHighSurrogate(unit);
+                if (unit == QChar::ReplacementCharacter)
+                    ++m_utf7Replacements;
+            }
+            continue;
+        }
+        // The '-' that ends a run is no character; any other byte is one.
+        if (!utf7RunEnds(data[i] == '-') || (data[i] != '-' && !utf7Bytes.direct[data[i]]))
+            return false;
+    }
+    return true;
+}
+
+// UTF-7: ends the run of base64, at a '-' (dash) or another byte or the end
+// of the text. It must hold base64 ("+-" writes '+'), leave fewer than six
+// bits over, all zero, and no surrogate without its pair.
+bool DecodingCheck::utf7RunEnds(bool dash)
+{
+    m_utf7Run = false;
+    if (m_utf7RunOpened)
+        return dash;
+    return m_utf7BitCount < 6 && (m_utf7Bits & ((1u << m_utf7BitCount) - 1)) == 0 && !m_utf7High;
+}
+
+// ISO-2022-JP: the bytes without their escape sequences, the converter
+// switched to the character set the text chose before each byte that is no
+// part of one. An escape sequence followed by another so switches nothing,
+// and after a line break the converter is switched back where it left the
+// text's set. An escape sequence not of the encoding, or one inside a
+// two-byte character, makes the text invalid.
+int DecodingCheck::jisEscapesPlaced(const char *bytes, int size)
+{
+    // Each byte copied may come after an escape sequence.
+    if (m_jisPlaced.size() < (jisEscapeSize + 1) * size)
+        m_jisPlaced.resize((jisEscapeSize + 1) * size);
+    char *const placed = m_jisPlaced.data();
+    int out = 0;
+    for (int i = 0; i < size && !m_jisInvalid;) {
+        if (bytes[i] == '\x1b' || m_jisEscapeSize > 0) {
+            m_jisEscape[m_jisEscapeSize++] = bytes[i++];
+            int set = 0;
+            while (set < jisEscapeCount &&
+                   std::memcmp(jisEscapes[set], m_jisEscape, size_t(m_jisEscapeSize)) != 0)
+                ++set;
+            m_jisInvalid = set == jisEscapeCount || m_jisHalf;
+            if (!m_jisInvalid && m_jisEscapeSize == jisEscapeSize) {
+                m_jisChosen = set;
+                m_jisEscapeSize = 0;
+            }
+            continue;
+        }
+        if (m_jisConverter != m_jisChosen) {
+            std::memcpy(placed + out, jisEscapes[m_jisChosen], jisEscapeSize);
+            out += jisEscapeSize;
+            m_jisConverter = m_jisChosen;
+        }
+        // The bytes up to the next escape sequence, in a two-byte set up to
+        // a line break.
+        int end = i;
+        if (m_jisConverter < jisTwoBytes) {
+            const void *escape = std::memchr(bytes + i, '\x1b', size_t(size - i));
+            end = escape ? int(static_cast<const char *>(escape) - bytes) : size;
+        } else {
+            for (; end < size && bytes[end] != '\x1b'; ++end) {
+                const char byte = bytes[end];
+                if (byte > 0x20 && byte < 0x7f) {
+                    m_jisHalf = !m_jisHalf;
+                } else if (byte == '\n' || byte == '\r') {
+                    m_jisConverter = 0;
+                    ++end;
+                    break;
+                }
+            }
+        }
+        std::memcpy(placed + out, bytes + i, size_t(end - i));
+        out += end - i;
+        i = end;
+    }
+    return out;
 }

@@ -13,10 +13,19 @@
 // pair, drop a character cut off by the end of the text, and the UTF-32
 // converter makes characters of values past U+10FFFF. Each piece is looked
 // at once, so the check costs little beside the decoding.
+//
+// Two encodings are read past their converter: UTF-7 is checked on its bytes
+// (one text has several byte forms there, and U+FFFD is a character of it),
+// and ISO-2022-JP is handed to the converter with its escape sequences put
+// where the converter reads them as the encoding means them.
 class DecodingCheck
 {
 public:
     explicit DecodingCheck(QTextCodec *codec);
+
+    // The size bytes at bytes decoded with the converter state, the piece
+    // that invalidAt looks at.
+    QString decode(const char *bytes, int size, QTextCodec::ConverterState &state);
 
     // The index in piece, which the converter decoded from the size bytes at
     // bytes (and what it held back from the pieces before), of the first
@@ -37,6 +46,9 @@ private:
     bool replacementEncoded(const QString &piece, const char *bytes, int size) const;
     void keepTail(const char *bytes, int size);
     int invalidValueAt(const char *bytes, int size);
+    bool utf7Valid(const char *bytes, int size);
+    bool utf7RunEnds(bool dash);
+    int jisEscapesPlaced(const char *bytes, int size);
 
     QTextCodec *m_codec;
     // The line feed in the encoding, fed to the converter after the last
@@ -67,4 +79,36 @@ private:
     bool m_first = true;
     quint32 m_value = 0;
     int m_unitBytes = 0;
+    // UTF-7: the bytes are read as the encoding defines them, and each U+FFFD
+    // in the text must be one they hold. Inside a run of base64 (after '+'):
+    // whether no base64 came yet, the bits not yet making a UTF-16 unit, and
+    // whether the unit before was a high surrogate.
+    bool m_utf7 = false;
+    bool m_utf7Run = false;
+    bool m_utf7RunOpened = false;
+    quint32 m_utf7Bits = 0;
+    int m_utf7BitCount = 0;
+    bool m_utf7High = false;
+    // The U+FFFD the bytes held so far, and those the converter gave.
+    qint64 m_utf7Replacements = 0;
+    qint64 m_replacementsSeen = 0;
+    // ISO-2022-JP: the converter reads an escape sequence right after another
+    // as an error and a line break as a switch back to ASCII, where the
+    // encoding reads neither so, and it knows an escape sequence the encoding
+    // has not. The escape sequences of the text are taken out and the
+    // converter switched only before the byte that needs it. The character
+    // sets, as indexes into the escape sequences: the one the text chose, the
+    // one the converter is in; the start of an escape sequence at the end of
+    // the piece before, whether a two-byte character has its first byte
+    // only, and whether an escape sequence made the text invalid.
+    bool m_jis = false;
+    int m_jisChosen = 0;
+    int m_jisConverter = 0;
+    static constexpr int jisEscapeSize = 3;
+    char m_jisEscape[jisEscapeSize] = {};
+    int m_jisEscapeSize = 0;
+    bool m_jisHalf = false;
+    bool m_jisInvalid = false;
+    // The bytes handed to the converter.
+    QByteArray m_jisPlaced;
 };

@@ -214,7 +214,7 @@ TextScan scanText(QIODevice &device)
         for (int at = 0; codec && at < block.size() && scan.invalidLine == 0;) {
             const int lineEnd = block.indexOf('\n', at);
             const int end = lineEnd < 0 ? block.size() : lineEnd + 1;
-            const QString piece = codec->toUnicode(block.constData() + at, end - at, &state);
+            const QString piece = check->decode(block.constData() + at, end - at, state);
             // Most converters count no invalid bytes: the check finds them.
             const int invalid =
                 state.invalidChars > 0 ? 0 : check->invalidAt(piece, block.constData() + at, end - at);

@@ -499,9 +499,18 @@ private slots:
             {"the byte 0xFF", "GBK", {}, "\xff"},
             {"an eight-bit byte", "ISO-2022-JP", {}, "\x80"},
             {"an unknown escape sequence", "ISO-2022-JP", {}, "\x1b$Z"},
+            {"an unknown escape sequence, the one of half-width katakana",
+             "ISO-2022-JP",
+             {},
+             "x\x1b(I1\x1b(B"},
+            {"an escape sequence inside a two-byte character", "ISO-2022-JP", {}, "\x1b$B$\x1b$Bl"},
+            {"a line break inside a two-byte character", "ISO-2022-JP", {}, "\x1b$B$\nl"},
             {"an eight-bit byte", "UTF-7", {}, "\x80"},
             {"a base64 run ending in bits that make no character", "UTF-7", {}, "+AGR-"},
+            {"a base64 run ending in eight bits of a character", "UTF-7", {}, "+AGQA-"},
+            {"a '+' before no base64", "UTF-7", {}, "+ "},
             {"a high surrogate alone", "UTF-7", {}, "+2D0-"},
+            {"a surrogate pair written in two runs", "UTF-7", {}, "+2D0-+3Ao-"},
             {"a high surrogate alone", "UTF-16LE", le16, QByteArray("\x3d\xd8", 2)},
             {"a low surrogate alone", "UTF-16LE", le16, QByteArray("\x0a\xdc", 2)},
             {"a high surrogate alone", "UTF-16BE", be16, QByteArray("\xd8\x3d", 2)},
@@ -528,6 +537,7 @@ private slots:
             {"two bytes of four", "GB18030", {}, "\x81\x30"},
             {"a first byte", "Big5", {}, "\xa4"},
             {"half a two-byte character", "ISO-2022-JP", {}, "\x1b$B;"},
+            {"two bytes of an escape sequence", "ISO-2022-JP", {}, "\x1b$"},
             {"a base64 run ending in bits that make no character", "UTF-7", {}, "+AGQx"},
             {"one byte of two", "UTF-16LE", le16, "\x3d"},
             {"a high surrogate", "UTF-16LE", le16, QByteArray("\x3d\xd8", 2)},
@@ -695,6 +705,65 @@ private slots:
                                          .arg(offset.size())))
                 << "suite" << encoded(suiteRegistration(declaring("GB18030"), "Anna", "Adler", padding), "GB18030")
                 << QStringLiteral("Anna") << QStringLiteral("Adler");
+        }
+        // Names written in forms the encoders here do not write: U+FFFD and
+        // ASCII in UTF-7 base64 (the '-' that ends a run is no character,
+        // and the run may end without it), and ISO-2022-JP switching twice
+        // in a row or staying in two-byte characters over a line break (a
+        // name's line break reads as a blank).
+        const QByteArray esc = "\x1b";
+        struct Written
+        {
+            const char *what;
+            const char *codec;
+            QByteArray first;
+            QByteArray last;
+            QString firstText;
+            QString lastText;
+        };
+        const QList<Written> written = {
+            {"U+FFFD in base64 ended by '-'", "UTF-7", "Anna+//0-", "Adler", QStringLiteral("Anna\ufffd"),
+             QStringLiteral("Adler")},
+            {"U+FFFD in base64 ended by '<'", "UTF-7", "Anna+//0", "Adler", QStringLiteral("Anna\ufffd"),
+             QStringLiteral("Adler")},
+            {"U+FFFD and ASCII in base64", "UTF-7", "Anna+//0-", "+AEEAZA-ler", QStringLiteral("Anna\ufffd"),
+             QStringLiteral("Adler")},
+            {"an escape sequence after an escape sequence", "ISO-2022-JP",
+             esc + "$B$l" + esc + "(B" + esc + "$B&#" + esc + "(B", esc + "$B$l" + esc + "(B",
+             QStringLiteral("\u308c\u0393"), QStringLiteral("\u308c")},
+            {"three escape sequences in a row", "ISO-2022-JP",
+             esc + "(B" + esc + "(J" + esc + "$@$l" + esc + "(B", "Adler", QStringLiteral("\u308c"),
+             QStringLiteral("Adler")},
+            {"two-byte characters over a line break", "ISO-2022-JP", "Anna", esc + "$B$l\n$l" + esc + "(B",
+             QStringLiteral("Anna"), QStringLiteral("\u308c \u308c")},
+        };
+        for (const Written &row : written) {
+            QTest::newRow(qPrintable(QStringLiteral("suite, %1: %2").arg(row.codec, row.what)))
+                << "suite" << suiteRegistration(declaring(row.codec), row.first, row.last) << row.firstText
+                << row.lastText;
+        }
+        // The same where one of the reader's 64 KB pieces ends cut bytes
+        // into the name: in and after a run of base64, between and in escape
+        // sequences.
+        const QList<QPair<Written, QList<int>>> cutNames = {
+            {written.at(0), {5, 7, 8, 9}},
+            {written.at(3), {6, 8, 9}},
+        };
+        for (const auto &[row, cuts] : cutNames) {
+            const QByteArray padding = "<Fuellung></Fuellung>";
+            const int at =
+                suiteRegistration(declaring(row.codec), row.first, row.last, padding).indexOf(row.first);
+            for (const int cut : cuts) {
+                QByteArray longer = padding;
+                longer.insert(10, QByteArray(64 * 1024 - cut - at, 'x'));
+                const QByteArray bytes = suiteRegistration(declaring(row.codec), row.first, row.last, longer);
+                QCOMPARE(bytes.indexOf(row.first) + cut, 64 * 1024);
+                QTest::newRow(
+                    qPrintable(QStringLiteral("suite, %1: %2, a piece ending %3 bytes into the name")
+                                   .arg(row.codec, row.what)
+                                   .arg(cut)))
+                    << "suite" << bytes << row.firstText << row.lastText;
+            }
         }
         QTest::newRow("suite xqz, GB18030")
             << "suite"
