@@ -922,6 +922,139 @@ private slots:
         QCOMPARE(again.quit(), 0);
     }
 
+    void competitionWaitingAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("withCompetition"); // a competition was current before
+        QTest::addColumn<bool>("killed");          // killed, else closed
+        QTest::newRow("none before, killed") << false << true;
+        QTest::newRow("none before, closed") << false << false;
+        QTest::newRow("one before, killed") << true << true;
+        QTest::newRow("one before, closed") << true << false;
+    }
+
+    // The office's competition is refused under a lock and the program ends
+    // while it waits. Restarted after the lock, the chief stores it and makes
+    // it current; the office's sheets, judged and released, go under it, and
+    // the next start counts them under it and goes on after them.
+    void competitionWaitingAtTheEnd()
+    {
+        QFETCH(bool, withCompetition);
+        QFETCH(bool, killed);
+        ProtocolPeer office(AppBuero, 0, 0);
+        const QString root = newRoot();
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        const Competition received =
+            competitionNamed(QStringLiteral("Landesmeisterschaft"), QDate(2026, 5, 1));
+        const QString refused = QStringLiteral("Landesmeisterschaft");
+        int before = 0;
+        {
+            ChiefProcess chief(root);
+            QVERIFY(chief.start());
+            QVERIFY(chief.command(QStringLiteral("start")));
+            startUpEmpty(chief);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(office.waitForStation(chiefStation));
+            if (withCompetition) {
+                // The office's first competition is stored and current.
+                office.protocol()->sendWettkampf(
+                    competitionNamed(QStringLiteral("Kreispokal"), QDate(2026, 4, 1)), &chiefStation);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (before = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0, 10000);
+            }
+            HeldWriteLock lock(chief.database, 30000);
+            QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+            office.protocol()->sendWettkampf(received, &chiefStation);
+            // The office's transport runs here only.
+            QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 10000);
+            const QString box =
+                chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
+            QVERIFY2(box.contains(refused) && box.contains(QStringLiteral("database is locked")),
+                     qPrintable(box));
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), before);
+            if (killed) {
+                chief.kill();
+            } else {
+                QVERIFY(chief.command(QStringLiteral("close")));
+                QCOMPARE(chief.waitEvent(QStringLiteral("closed")).value(QStringLiteral("visible")).toBool(),
+                         false);
+                QCOMPARE(chief.quit(), 0);
+            }
+            QVERIFY(!lock.givenUp());
+        }
+
+        // Restarted after the lock: stored first and current.
+        int id = 0;
+        {
+            ChiefProcess chief(root);
+            QVERIFY(chief.start());
+            QVERIFY(chief.command(QStringLiteral("start")));
+            startUpEmpty(chief);
+            if (QTest::currentTestFailed())
+                return;
+            {
+                WettkampfDB db;
+                QVERIFY(db.open(chief.database, false));
+                QuonDBList<Competition> stored;
+                QVERIFY(db.getCompetitions(stored));
+                QCOMPARE(stored.size(), withCompetition ? 2 : 1);
+                id = stored.last().ID;
+                QCOMPARE(stored.last().Name, received.Name);
+            }
+            QJsonObject state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), id);
+            const QString status = state.value(QStringLiteral("statusText")).toString();
+            QVERIFY2(status.startsWith(refused + QStringLiteral(" am: ")), qPrintable(status));
+            QCOMPARE(chief.nextDialog(0), QJsonObject());
+
+            // The office's sheets: 150 of an absent starter, 151 judged
+            // absent by the chief, 152 still to come.
+            QVERIFY(office.waitForStation(chiefStation));
+            QStringList answers;
+            QObject listening;
+            collectAnswers(office, &listening, &answers);
+            sendOfficeSheet(office, 150, 1);
+            sendOfficeSheet(office, 151);
+            sendOfficeSheet(office, 152);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 10000);
+            for (const QString &answer : qAsConst(answers))
+                QVERIFY2(!answer.contains(QStringLiteral("nicht")), qPrintable(answer));
+            QVERIFY(chief.command(QStringLiteral("select 151")));
+            QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                     namesDialog);
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            QVERIFY(chief.command(QStringLiteral("click Starter fehlt")));
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151 AND State = 6")), 1,
+                10000);
+            QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)), 2);
+            QCOMPARE(db.count(QStringLiteral("wertung"),
+                              QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
+                     0);
+            QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+            QCOMPARE(chief.quit(), 0);
+        }
+
+        // The next start counts the judgings under it (the newest of the
+        // jury) and goes on after them.
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        QVERIFY(again.command(QStringLiteral("start")));
+        const QString question = again.nextDialog().value(QStringLiteral("text")).toString();
+        QCOMPARE(question, QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b><br><br>für folgende "
+                                          "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Landesmeisterschaft  "
+                                          "01.05.2026<br><br><b> Möchten Sie den aktuellen Wettkampf "
+                                          "fortsetzen?</b>"));
+        QVERIFY(again.command(QStringLiteral("press Ja")));
+        finishStartUp(again);
+        QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        QTRY_COMPARE(again.state().value(QStringLiteral("sheetId")).toInt(), 152);
+        QCOMPARE(again.quit(), 0);
+    }
+
     // While a jury's judgement runs the window refuses to close.
     void closingDuringAJudging()
     {
