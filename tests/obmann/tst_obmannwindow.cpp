@@ -182,6 +182,26 @@ class TstObmannWindow : public QObject
         finishStartUp(chief);
     }
 
+    // A started window on a database without judgements or sheets, with one
+    // jury, connected to area 1 and seen by the office.
+    static void startForOffice(ChiefProcess &chief, ProtocolPeer &office)
+    {
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        startUpEmpty(chief);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(office.waitForStation(TavixAddress(AppChief, 1, 0)));
+    }
+
+    // Confirms the chief's box on the office's competition that a lock refused.
+    static void confirmLockedCompetition(ChiefProcess &chief, const QString &name)
+    {
+        const QString box =
+            chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
+        QVERIFY2(box.contains(name) && box.contains(QStringLiteral("database is locked")), qPrintable(box));
+    }
+
     // A started window on an empty database, connected, with the demo sheet.
     // The demo sheet is the first of its category: a second after the change
     // to it the judges' names dialog opens, and is confirmed.
@@ -782,13 +802,9 @@ private slots:
     {
         ProtocolPeer office(AppBuero, 0, 0);
         ChiefProcess chief(newRoot());
-        QVERIFY(chief.start());
-        QVERIFY(chief.command(QStringLiteral("start")));
-        startUpEmpty(chief);
+        startForOffice(chief, office);
         if (QTest::currentTestFailed())
             return;
-        const TavixAddress chiefStation(AppChief, 1, 0);
-        QVERIFY(office.waitForStation(chiefStation));
         QStringList answers;
         QObject listening;
         collectAnswers(office, &listening, &answers);
@@ -851,12 +867,9 @@ private slots:
         int id = 0;
         {
             ChiefProcess chief(root);
-            QVERIFY(chief.start());
-            QVERIFY(chief.command(QStringLiteral("start")));
-            startUpEmpty(chief);
+            startForOffice(chief, office);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY(office.waitForStation(chiefStation));
             QStringList answers;
             QObject listening;
             collectAnswers(office, &listening, &answers);
@@ -864,11 +877,7 @@ private slots:
                 HeldWriteLock lock(chief.database, 5000);
                 QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
                 office.protocol()->sendWettkampf(received, &chiefStation);
-                const QString box =
-                    chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
-                QVERIFY2(box.contains(QStringLiteral("Landesmeisterschaft")) &&
-                             box.contains(QStringLiteral("database is locked")),
-                         qPrintable(box));
+                confirmLockedCompetition(chief, received.Name);
                 const QJsonObject state = chief.state();
                 QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), 0);
                 QVERIFY(
@@ -949,12 +958,9 @@ private slots:
         int before = 0;
         {
             ChiefProcess chief(root);
-            QVERIFY(chief.start());
-            QVERIFY(chief.command(QStringLiteral("start")));
-            startUpEmpty(chief);
+            startForOffice(chief, office);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY(office.waitForStation(chiefStation));
             if (withCompetition) {
                 // The office's first competition is stored and current.
                 office.protocol()->sendWettkampf(
@@ -967,10 +973,7 @@ private slots:
             office.protocol()->sendWettkampf(received, &chiefStation);
             // The office's transport runs here only.
             QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 10000);
-            const QString box =
-                chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
-            QVERIFY2(box.contains(refused) && box.contains(QStringLiteral("database is locked")),
-                     qPrintable(box));
+            confirmLockedCompetition(chief, refused);
             QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
             QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), before);
             if (killed) {
@@ -988,9 +991,7 @@ private slots:
         int id = 0;
         {
             ChiefProcess chief(root);
-            QVERIFY(chief.start());
-            QVERIFY(chief.command(QStringLiteral("start")));
-            startUpEmpty(chief);
+            startForOffice(chief, office);
             if (QTest::currentTestFailed())
                 return;
             {
@@ -1010,7 +1011,6 @@ private slots:
 
             // The office's sheets: 150 of an absent starter, 151 judged
             // absent by the chief, 152 still to come.
-            QVERIFY(office.waitForStation(chiefStation));
             QStringList answers;
             QObject listening;
             collectAnswers(office, &listening, &answers);
