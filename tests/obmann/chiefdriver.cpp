@@ -43,6 +43,8 @@
 //                         QKeySequence text ("A", "F", "W"), queued
 //   click TEXT            clicks a button of the window by its text or tool
 //                         tip ('&' ignored), queued
+//   select ID             chooses the score sheet with the id in the judging
+//                         view, queued
 //   table                 reports the judging view's judgement table:
 //                         {"event":"table","cells" (texts row by row),
 //                         "backgrounds" (#rrggbb or ""),"markColumns" (per
@@ -447,6 +449,12 @@ private:
                 }
             }
             fail(line, QStringLiteral("no such button"));
+        } else if (cmd == QLatin1String("select")) {
+            if (!m_window)
+                return fail(line, QStringLiteral("no window"));
+            const int id = rest.toInt();
+            QTimer::singleShot(0, m_window, [this, id] { m_window->view->selectWb(id); });
+            ok(line);
         } else if (cmd == QLatin1String("table")) {
             // The judgement table of the judging view as the chief sees it.
             WertungTable *table = m_window ? m_window->view->findChild<WertungTable *>() : nullptr;

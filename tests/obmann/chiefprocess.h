@@ -144,6 +144,14 @@ public:
         return m_process.exitCode();
     }
 
+    // Ends the driver at once, as the system ends a program that crashed
+    // or was killed.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
     QString database;
     QString logFile;
 

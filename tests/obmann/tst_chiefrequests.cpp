@@ -51,6 +51,10 @@ private slots:
     void competitionFromOffice();
     void competitionUnderLock_data();
     void competitionUnderLock();
+    void chosenCompetitionStands_data();
+    void chosenCompetitionStands();
+    void waitingCompetitionAtTheNextStart_data();
+    void waitingCompetitionAtTheNextStart();
     void judgedSheetWaitsOnce();
     void clockRelays();
     void pause();
@@ -725,6 +729,169 @@ void TestChiefRequests::competitionUnderLock()
     QVERIFY(f.db.exec(QStringLiteral("DELETE FROM wertung; DELETE FROM wettkampf WHERE ID = %1;").arg(id)));
     if (sheetFirst)
         QVERIFY(f.db.removeStarter(sheetId));
+}
+
+void TestChiefRequests::chosenCompetitionStands_data()
+{
+    QTest::addColumn<bool>("duringLock"); // chosen while the lock is still held
+    QTest::newRow("chosen after the lock") << false;
+    QTest::newRow("chosen during the lock") << true;
+}
+
+// The office's competition was refused under a lock; the chief then chooses
+// another stored competition. The choice stands past the retry and at the
+// next judging, and the refused competition is not kept for the next start.
+void TestChiefRequests::chosenCompetitionStands()
+{
+    QFETCH(bool, duringLock);
+    make(1);
+    f.view->setupPrinter(true);
+    const int before = competitionId();
+    f.view->setWettID(before);
+    Competition other = ChiefFixture::competition(QStringLiteral("Kreismeisterschaft"), QDate(2026, 7, 7));
+    const int chosenId = f.db.insertCompetition(other);
+    QVERIFY(chosenId > 0);
+    const auto removeAdded = qScopeGuard([&] {
+        f.destroy();
+        f.db.exec(QStringLiteral("DELETE FROM wertung; DELETE FROM wettkampf WHERE ID <> %1;").arg(before));
+    });
+    const int storedBefore = f.db.count(QStringLiteral("wettkampf"));
+    settle();
+    f.clearLogs();
+    prompter->clear();
+    QSignalSpy fromOffice(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    const TavixAddress chief = ChiefFixture::chief();
+    {
+        HeldWriteLock lock(f.db.fileName(), 5000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        f.office->protocol()->sendWettkampf(
+            ChiefFixture::competition(QStringLiteral("Bezirksmeisterschaft"), QDate(2026, 6, 6)), &chief);
+        QTRY_COMPARE_WITH_TIMEOUT(promptsWith(QStringLiteral("database is locked")), 1, 5000);
+        if (duringLock)
+            f.view->setWettID(chosenId);
+    }
+    if (!duringLock)
+        f.view->setWettID(chosenId);
+    QCOMPARE(f.view->currentCompetition().ID, chosenId);
+
+    // Past the retry a little after the refusal.
+    QTest::qWait(6500);
+    QCOMPARE(fromOffice.count(), 0);
+    QCOMPARE(f.view->currentCompetition().ID, chosenId);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore);
+
+    // The next judging (an absent starter) goes under the chosen competition.
+    load();
+    QVERIFY(QMetaObject::invokeMethod(f.view, "Fehlt"));
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(fromOffice.count(), 0);
+    QCOMPARE(f.view->currentCompetition().ID, chosenId);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore);
+    QCOMPARE(f.db.count(QStringLiteral("wertung")), 1);
+    QCOMPARE(f.db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(chosenId)), 1);
+    QCOMPARE(promptsWith(QStringLiteral("Bezirksmeisterschaft")), 1);
+    QCOMPARE(promptsWith(QStringLiteral("nicht gespeichert")), 1);
+
+    // The next start finds nothing waiting.
+    make(1);
+    QSignalSpy restored(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    f.view->restoreOfficeCompetition();
+    QCOMPARE(restored.count(), 0);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore);
+    QCOMPARE(prompter->texts(), QStringList());
+}
+
+void TestChiefRequests::waitingCompetitionAtTheNextStart_data()
+{
+    QTest::addColumn<bool>("keepable"); // the waiting competition can be kept beside the database
+    QTest::newRow("still refused at the next start") << true;
+    QTest::newRow("cannot be kept") << false;
+}
+
+// The office's competition is refused under a lock and the program ends
+// while it waits. Kept, it is taken up at the next start: still refused
+// there, it brings the same box and refuses a judging until it is stored.
+// When it cannot be kept, the box says so and the next start finds nothing.
+void TestChiefRequests::waitingCompetitionAtTheNextStart()
+{
+    QFETCH(bool, keepable);
+    make(1);
+    f.view->setupPrinter(true);
+    const int before = competitionId();
+    f.view->setWettID(before);
+    const QString keptFile = f.db.fileName() + QStringLiteral(".wettkampf");
+    if (!keepable)
+        QVERIFY(QDir().mkpath(keptFile));
+    const auto removeAdded = qScopeGuard([&] {
+        f.destroy();
+        QDir(keptFile).removeRecursively();
+        QFile::remove(keptFile);
+        f.db.exec(QStringLiteral("DELETE FROM wertung; DELETE FROM wettkampf WHERE ID <> %1;").arg(before));
+    });
+    const int storedBefore = f.db.count(QStringLiteral("wettkampf"));
+    settle();
+    prompter->clear();
+    const TavixAddress chief = ChiefFixture::chief();
+    const QString reason = QStringLiteral("database is locked");
+    const QString notKept = QStringLiteral("Für den nächsten Programmstart kann er nicht aufbewahrt werden");
+    auto lock = std::make_unique<HeldWriteLock>(f.db.fileName(), 30000);
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    f.office->protocol()->sendWettkampf(
+        ChiefFixture::competition(QStringLiteral("Bezirksmeisterschaft"), QDate(2026, 6, 6)), &chief);
+    QTRY_COMPARE_WITH_TIMEOUT(promptsWith(reason), 1, 5000);
+    QCOMPARE(promptsWith(notKept), keepable ? 0 : 1);
+
+    // The program ends while the competition waits, and starts again.
+    make(1);
+    f.view->setupPrinter(true);
+    f.view->setWettID(before);
+    prompter->clear();
+    QSignalSpy fromOffice(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    f.view->restoreOfficeCompetition();
+    if (!keepable) {
+        lock.reset();
+        QCOMPARE(prompter->texts(), QStringList());
+        QCOMPARE(fromOffice.count(), 0);
+        QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore);
+        return;
+    }
+    QCOMPARE(prompter->texts().size(), 1);
+    QVERIFY2(prompter->texts().first().contains(QStringLiteral("Bezirksmeisterschaft")) &&
+                 prompter->texts().first().contains(reason),
+             qPrintable(prompter->texts().first()));
+    QCOMPARE(f.view->currentCompetition().ID, before);
+
+    // A judging is refused while the competition is refused.
+    load();
+    prompter->clear();
+    QVERIFY(QMetaObject::invokeMethod(f.view, "Fehlt"));
+    QVERIFY(!f.view->isReleased());
+    QCOMPARE(
+        promptsWith(QStringLiteral("weil der Wettkampf vom Wettkampfbüro nicht gespeichert werden konnte")),
+        1);
+    QCOMPARE(f.db.count(QStringLiteral("wertung")), 0);
+
+    // Once the lock is gone, it is stored and current, and the judging goes
+    // under it.
+    lock.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(fromOffice.count(), 1, 10000);
+    const int id = fromOffice.first().at(0).toInt();
+    QVERIFY(id > 0 && id != before);
+    QCOMPARE(f.view->currentCompetition().ID, id);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore + 1);
+    QVERIFY(QMetaObject::invokeMethod(f.view, "Fehlt"));
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(f.db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)), 1);
+    QCOMPARE(f.db.count(QStringLiteral("wertung"),
+                        QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
+             0);
+
+    // Stored, it is not taken up again.
+    make(1);
+    QSignalSpy again(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    f.view->restoreOfficeCompetition();
+    QCOMPARE(again.count(), 0);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore + 1);
 }
 
 // A judged sheet the office sends again while another program holds the

@@ -182,6 +182,26 @@ class TstObmannWindow : public QObject
         finishStartUp(chief);
     }
 
+    // A started window on a database without judgements or sheets, with one
+    // jury, connected to area 1 and seen by the office.
+    static void startForOffice(ChiefProcess &chief, ProtocolPeer &office)
+    {
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        startUpEmpty(chief);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(office.waitForStation(TavixAddress(AppChief, 1, 0)));
+    }
+
+    // Confirms the chief's box on the office's competition that a lock refused.
+    static void confirmLockedCompetition(ChiefProcess &chief, const QString &name)
+    {
+        const QString box =
+            chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
+        QVERIFY2(box.contains(name) && box.contains(QStringLiteral("database is locked")), qPrintable(box));
+    }
+
     // A started window on an empty database, connected, with the demo sheet.
     // The demo sheet is the first of its category: a second after the change
     // to it the judges' names dialog opens, and is confirmed.
@@ -782,13 +802,9 @@ private slots:
     {
         ProtocolPeer office(AppBuero, 0, 0);
         ChiefProcess chief(newRoot());
-        QVERIFY(chief.start());
-        QVERIFY(chief.command(QStringLiteral("start")));
-        startUpEmpty(chief);
+        startForOffice(chief, office);
         if (QTest::currentTestFailed())
             return;
-        const TavixAddress chiefStation(AppChief, 1, 0);
-        QVERIFY(office.waitForStation(chiefStation));
         QStringList answers;
         QObject listening;
         collectAnswers(office, &listening, &answers);
@@ -851,12 +867,9 @@ private slots:
         int id = 0;
         {
             ChiefProcess chief(root);
-            QVERIFY(chief.start());
-            QVERIFY(chief.command(QStringLiteral("start")));
-            startUpEmpty(chief);
+            startForOffice(chief, office);
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY(office.waitForStation(chiefStation));
             QStringList answers;
             QObject listening;
             collectAnswers(office, &listening, &answers);
@@ -864,11 +877,7 @@ private slots:
                 HeldWriteLock lock(chief.database, 5000);
                 QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
                 office.protocol()->sendWettkampf(received, &chiefStation);
-                const QString box =
-                    chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
-                QVERIFY2(box.contains(QStringLiteral("Landesmeisterschaft")) &&
-                             box.contains(QStringLiteral("database is locked")),
-                         qPrintable(box));
+                confirmLockedCompetition(chief, received.Name);
                 const QJsonObject state = chief.state();
                 QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), 0);
                 QVERIFY(
@@ -919,6 +928,130 @@ private slots:
         QVERIFY(again.command(QStringLiteral("press Ja")));
         finishStartUp(again);
         QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        QCOMPARE(again.quit(), 0);
+    }
+
+    void competitionWaitingAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("withCompetition"); // a competition was current before
+        QTest::addColumn<bool>("killed");          // killed, else closed
+        QTest::newRow("none before, killed") << false << true;
+        QTest::newRow("none before, closed") << false << false;
+        QTest::newRow("one before, killed") << true << true;
+        QTest::newRow("one before, closed") << true << false;
+    }
+
+    // The office's competition is refused under a lock and the program ends
+    // while it waits. Restarted after the lock, the chief stores it and makes
+    // it current; the office's sheets, judged and released, go under it, and
+    // the next start counts them under it and goes on after them.
+    void competitionWaitingAtTheEnd()
+    {
+        QFETCH(bool, withCompetition);
+        QFETCH(bool, killed);
+        ProtocolPeer office(AppBuero, 0, 0);
+        const QString root = newRoot();
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        const Competition received =
+            competitionNamed(QStringLiteral("Landesmeisterschaft"), QDate(2026, 5, 1));
+        const QString refused = QStringLiteral("Landesmeisterschaft");
+        int before = 0;
+        {
+            ChiefProcess chief(root);
+            startForOffice(chief, office);
+            if (QTest::currentTestFailed())
+                return;
+            if (withCompetition) {
+                // The office's first competition is stored and current.
+                office.protocol()->sendWettkampf(
+                    competitionNamed(QStringLiteral("Kreispokal"), QDate(2026, 4, 1)), &chiefStation);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (before = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0, 10000);
+            }
+            HeldWriteLock lock(chief.database, 30000);
+            QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+            office.protocol()->sendWettkampf(received, &chiefStation);
+            // The office's transport runs here only.
+            QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 10000);
+            confirmLockedCompetition(chief, refused);
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), before);
+            if (killed) {
+                chief.kill();
+            } else {
+                QVERIFY(chief.command(QStringLiteral("close")));
+                QCOMPARE(chief.waitEvent(QStringLiteral("closed")).value(QStringLiteral("visible")).toBool(),
+                         false);
+                QCOMPARE(chief.quit(), 0);
+            }
+            QVERIFY(!lock.givenUp());
+        }
+
+        // Restarted after the lock: stored first and current.
+        int id = 0;
+        {
+            ChiefProcess chief(root);
+            startForOffice(chief, office);
+            if (QTest::currentTestFailed())
+                return;
+            {
+                WettkampfDB db;
+                QVERIFY(db.open(chief.database, false));
+                QuonDBList<Competition> stored;
+                QVERIFY(db.getCompetitions(stored));
+                QCOMPARE(stored.size(), withCompetition ? 2 : 1);
+                id = stored.last().ID;
+                QCOMPARE(stored.last().Name, received.Name);
+            }
+            QJsonObject state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), id);
+            const QString status = state.value(QStringLiteral("statusText")).toString();
+            QVERIFY2(status.startsWith(refused + QStringLiteral(" am: ")), qPrintable(status));
+            QCOMPARE(chief.nextDialog(0), QJsonObject());
+
+            // The office's sheets: 150 of an absent starter, 151 judged
+            // absent by the chief, 152 still to come.
+            QStringList answers;
+            QObject listening;
+            collectAnswers(office, &listening, &answers);
+            sendOfficeSheet(office, 150, 1);
+            sendOfficeSheet(office, 151);
+            sendOfficeSheet(office, 152);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 10000);
+            for (const QString &answer : qAsConst(answers))
+                QVERIFY2(!answer.contains(QStringLiteral("nicht")), qPrintable(answer));
+            QVERIFY(chief.command(QStringLiteral("select 151")));
+            QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                     namesDialog);
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            QVERIFY(chief.command(QStringLiteral("click Starter fehlt")));
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151 AND State = 6")), 1,
+                10000);
+            QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)), 2);
+            QCOMPARE(db.count(QStringLiteral("wertung"),
+                              QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
+                     0);
+            QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+            QCOMPARE(chief.quit(), 0);
+        }
+
+        // The next start counts the judgings under it (the newest of the
+        // jury) and goes on after them.
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        QVERIFY(again.command(QStringLiteral("start")));
+        const QString question = again.nextDialog().value(QStringLiteral("text")).toString();
+        QCOMPARE(question, QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b><br><br>für folgende "
+                                          "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Landesmeisterschaft  "
+                                          "01.05.2026<br><br><b> Möchten Sie den aktuellen Wettkampf "
+                                          "fortsetzen?</b>"));
+        QVERIFY(again.command(QStringLiteral("press Ja")));
+        finishStartUp(again);
+        QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        QTRY_COMPARE(again.state().value(QStringLiteral("sheetId")).toInt(), 152);
         QCOMPARE(again.quit(), 0);
     }
 

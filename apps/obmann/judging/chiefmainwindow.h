@@ -60,7 +60,14 @@ public:
     void getKampfrichter(int jury, QString &announcer, QString &writer);
     void getChiefName(QString &name);
     void setJuryCount(int count);
+    // Makes the stored competition with the id current. The chief's choice
+    // ends the wait of a received competition the database refused: it is
+    // not stored later.
     void setWettID(int id);
+    // At the start: stores the office's competition that waited when the
+    // program ended (kept beside the database) and makes it current; while
+    // the database refuses it, it waits as one received now.
+    void restoreOfficeCompetition();
     void setFileSystemMode(bool on);
     void removeJudgedFiles();
     void selectWb(int id);
@@ -189,6 +196,13 @@ private:
     bool storeOfficeCompetition();
     // The one box about a received competition the database refused.
     void tellCompetitionRefused();
+    // The waiting competition kept beside the database for the next start,
+    // written whole or not at all; false (keepError says why) when it could
+    // not be written.
+    bool keepOfficeCompetition();
+    // The waiting competition given up: no retry, nothing kept.
+    void dropOfficeCompetition();
+    QString waitingCompetitionFile() const;
 
     // Shared helpers.
     // The total labels of a table column group (0 tactical, 1 difficulty, 2 X, 3 W, 4 S, 5 O).
@@ -284,6 +298,8 @@ private:
     Competition officeCompetition;
     bool officeCompetitionWaiting = false;
     QString competitionError;
+    // Why the waiting competition could not be kept for the next start.
+    QString keepError;
     bool competitionRefusalShown = false;
     QTimer competitionRetry;
 };

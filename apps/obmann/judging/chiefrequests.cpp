@@ -30,8 +30,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cstring>
@@ -55,6 +58,36 @@ int leadingNumber(const QString &name)
     while (end < name.size() && name.at(end).isDigit())
         ++end;
     return name.leftRef(end).toInt();
+}
+
+// The office's competition as it waits for the next start: date (empty when
+// invalid), place, organiser, name and state.
+QByteArray waitingCompetitionText(const Competition &c)
+{
+    const QJsonObject fields{
+        {QStringLiteral("Datum"), c.Datum.isValid() ? c.Datum.toString(Qt::ISODate) : QString()},
+        {QStringLiteral("Ort"), c.Ort},
+        {QStringLiteral("Veranstalter"), c.Veranstalter},
+        {QStringLiteral("Name"), c.Name},
+        {QStringLiteral("status"), int(c.status)}};
+    return QJsonDocument(fields).toJson(QJsonDocument::Compact);
+}
+
+// False for a text that is no such competition.
+bool readWaitingCompetition(const QByteArray &text, Competition &c)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    const QJsonObject fields = document.object();
+    if (!document.isObject() || !fields.value(QStringLiteral("Name")).isString())
+        return false;
+    c.clear();
+    c.Datum = QDate::fromString(fields.value(QStringLiteral("Datum")).toString(), Qt::ISODate);
+    c.Ort = fields.value(QStringLiteral("Ort")).toString();
+    c.Veranstalter = fields.value(QStringLiteral("Veranstalter")).toString();
+    c.Name = fields.value(QStringLiteral("Name")).toString();
+    c.status = fields.value(QStringLiteral("status")).toInt();
+    c.ID = 0;
+    return true;
 }
 
 } // namespace
@@ -439,6 +472,11 @@ void ChiefMainWindow::setWettID(int id)
     Competition found;
     if (!db->getCompetition(found, id))
         return;
+    if (officeCompetitionWaiting) {
+        qDebug().noquote() << "ChiefMainWindow::setWettID: the office's competition " +
+                                  officeCompetition.Name + " is not stored, another was chosen";
+        dropOfficeCompetition();
+    }
     competition = found;
     Wertungsbogen::setDefaultWettkampf(&competition);
     if (competition.ID != 0)
@@ -460,6 +498,28 @@ void ChiefMainWindow::WettkampfReceived(Competition comp, TavixAddress from)
     officeCompetition = comp;
     officeCompetition.ID = 0;
     officeCompetitionWaiting = true;
+    if (!storeOfficeCompetition()) {
+        // It waits, also past the end of the program.
+        keepOfficeCompetition();
+        tellCompetitionRefused();
+    }
+}
+
+void ChiefMainWindow::restoreOfficeCompetition()
+{
+    const QString path = waitingCompetitionFile();
+    if (officeCompetitionWaiting || path.isEmpty() || !QFile::exists(path))
+        return;
+    QFile file(path);
+    Competition kept;
+    if (!file.open(QIODevice::ReadOnly) || !readWaitingCompetition(file.readAll(), kept)) {
+        qDebug().noquote() << "ChiefMainWindow::restoreOfficeCompetition: not readable: " + path;
+        return;
+    }
+    qDebug().noquote() << "ChiefMainWindow::restoreOfficeCompetition " + kept.Name;
+    officeCompetition = kept;
+    officeCompetitionWaiting = true;
+    keepError.clear();
     if (!storeOfficeCompetition())
         tellCompetitionRefused();
 }
@@ -499,11 +559,42 @@ bool ChiefMainWindow::storeOfficeCompetition()
         competitionRetry.start(5000);
         return false;
     }
-    officeCompetitionWaiting = false;
-    competitionRefusalShown = false;
+    dropOfficeCompetition();
     competition = received;
     emit setWettIDfromBuero(competition.ID);
     return true;
+}
+
+QString ChiefMainWindow::waitingCompetitionFile() const
+{
+    const QString database = db->fileName();
+    return database.isEmpty() ? QString() : database + QStringLiteral(".wettkampf");
+}
+
+bool ChiefMainWindow::keepOfficeCompetition()
+{
+    keepError.clear();
+    const QString path = waitingCompetitionFile();
+    if (path.isEmpty())
+        return true; // no database, nothing to store it in later either
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(waitingCompetitionText(officeCompetition)) >= 0 &&
+        file.commit())
+        return true;
+    keepError = file.errorString();
+    qDebug().noquote() << "ChiefMainWindow::keepOfficeCompetition failed: " + keepError;
+    return false;
+}
+
+void ChiefMainWindow::dropOfficeCompetition()
+{
+    competitionRetry.stop();
+    officeCompetitionWaiting = false;
+    competitionRefusalShown = false;
+    keepError.clear();
+    const QString path = waitingCompetitionFile();
+    if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
+        qDebug().noquote() << "ChiefMainWindow::dropOfficeCompetition: not removed: " + path;
 }
 
 void ChiefMainWindow::tellCompetitionRefused()
@@ -511,13 +602,17 @@ void ChiefMainWindow::tellCompetitionRefused()
     if (competitionRefusalShown)
         return;
     competitionRefusalShown = true;
-    FailureReport::show(window()->windowTitle(),
-                        tr("Der Wettkampf <b>%1</b> vom Wettkampfbüro konnte nicht gespeichert werden:")
-                                .arg(officeCompetition.Name.toHtmlEscaped()) +
-                            QStringLiteral("<br>") + competitionError.toHtmlEscaped() +
-                            QStringLiteral("<br><br>") +
-                            tr("Er wird gespeichert, sobald die Datenbank es zulässt; bis dahin bleibt der "
-                               "bisherige Wettkampf eingestellt."));
+    QString text = tr("Der Wettkampf <b>%1</b> vom Wettkampfbüro konnte nicht gespeichert werden:")
+                       .arg(officeCompetition.Name.toHtmlEscaped()) +
+                   QStringLiteral("<br>") + competitionError.toHtmlEscaped() + QStringLiteral("<br><br>") +
+                   tr("Er wird gespeichert, sobald die Datenbank es zulässt; bis dahin bleibt der "
+                      "bisherige Wettkampf eingestellt.");
+    if (!keepError.isEmpty())
+        text += QStringLiteral("<br><br>") +
+                tr("Für den nächsten Programmstart kann er nicht aufbewahrt werden:") +
+                QStringLiteral("<br>") + keepError.toHtmlEscaped() + QStringLiteral("<br>") +
+                tr("Beenden Sie das Programm nicht, bevor er gespeichert ist.");
+    FailureReport::show(window()->windowTitle(), text);
 }
 
 void ChiefMainWindow::answerStarter(int id, const QString &text, const TavixAddress &to)

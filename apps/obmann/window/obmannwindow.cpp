@@ -350,6 +350,9 @@ void ObmannWindow::Init()
     } else {
         KampfrichterAnzahl(0);
     }
+    // The office's competition that waited when the program ended last is
+    // stored first and becomes current.
+    view->restoreOfficeCompetition();
 
     workflowAction->trigger();
 
