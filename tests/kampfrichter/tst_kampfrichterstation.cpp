@@ -46,26 +46,28 @@ private slots:
 
 private:
     QStringList chiefKinds() const { return chief->kinds(); }
+    static Competition competition(const QString &name, const QDate &date, const QString &place,
+                                   const QString &organiser)
+    {
+        Competition c;
+        c.Name = name;
+        c.Datum = date;
+        c.Ort = place;
+        c.Veranstalter = organiser;
+        return c;
+    }
     // The competition the chief sends, and the status line it gives.
     static Competition pokal()
     {
-        Competition c;
-        c.Name = QStringLiteral("Pokal");
-        c.Datum = QDate(2026, 5, 9);
-        c.Ort = QStringLiteral("Halle");
-        c.Veranstalter = QStringLiteral("RV Nord");
-        return c;
+        return competition(QStringLiteral("Pokal"), QDate(2026, 5, 9), QStringLiteral("Halle"),
+                           QStringLiteral("RV Nord"));
     }
     static QString pokalLine() { return QStringLiteral("Pokal am: 09.05.2026 in Halle  Veranstalter:  RV Nord"); }
     // A second competition the chief sends later.
     static Competition meisterschaft()
     {
-        Competition c;
-        c.Name = QStringLiteral("Meisterschaft");
-        c.Datum = QDate(2026, 6, 13);
-        c.Ort = QStringLiteral("Arena");
-        c.Veranstalter = QStringLiteral("RV Süd");
-        return c;
+        return competition(QStringLiteral("Meisterschaft"), QDate(2026, 6, 13), QStringLiteral("Arena"),
+                           QStringLiteral("RV Süd"));
     }
     // Selects a sheet the chief sends, judges it to the end and lets the
     // chief release it.
