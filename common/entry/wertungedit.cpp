@@ -247,6 +247,7 @@ bool WertungEdit::setCompetitorData(int sheetId, int startNumber, int judgementI
     m_table->resetColours();
 
     const bool found = judgementId > 0 && db && db->getJudgementById(judgement, judgementId);
+    judgementAwaitsCompetition = false;
     if (found) {
         setState(4);
     } else {
@@ -254,7 +255,7 @@ bool WertungEdit::setCompetitorData(int sheetId, int startNumber, int judgementI
         judgement.WbID = sheetId;
         judgement.Startnummer = startNumber;
         judgement.Gericht = jury;
-        judgement.WettID = competitionId;
+        takeCompetition();
         if (m_announcer->text() != QString::fromUtf8(announcerPlaceholder))
             judgement.Ansager = m_announcer->text();
         if (m_writer->text() != QString::fromUtf8(writerPlaceholder))
@@ -278,12 +279,48 @@ void WertungEdit::setKampfgericht(int n)
 
 void WertungEdit::setWettID(int id)
 {
+    // A competition chosen by its id ends the wait of a received one.
+    received.drop();
+    judgementAwaitsCompetition = false;
     competitionId = id;
     Competition c;
     if (db && db->getCompetition(c, id))
         DefaultCompetition::set(c);
     if (judgement.State == 0)
+        takeCompetition();
+}
+
+bool WertungEdit::setWettkampf(const Competition &c)
+{
+    received.receive(c);
+    // The sheet names what the chief sent, whether or not its copy is stored.
+    DefaultCompetition::set(c);
+    if (storeWettkampf())
+        return true;
+    competitionId = 0;
+    if (judgement.State == 0)
+        takeCompetition();
+    return false;
+}
+
+bool WertungEdit::storeWettkampf()
+{
+    if (!received.isWaiting())
+        return true;
+    if (!db || !received.store(*db))
+        return false;
+    const int id = received.record().ID;
+    if (judgementAwaitsCompetition)
         judgement.WettID = id;
+    judgementAwaitsCompetition = false;
+    setWettID(id);
+    return true;
+}
+
+void WertungEdit::takeCompetition()
+{
+    judgement.WettID = competitionId;
+    judgementAwaitsCompetition = received.isWaiting();
 }
 
 void WertungEdit::setKampfrichter(QString announcer, QString writer, QString chief)
@@ -337,6 +374,7 @@ void WertungEdit::setJudgement(ACJudgementData j)
         judgement.WbID = m_sheet->competitor.ID;
     if (judgement.WettID == 0)
         judgement.WettID = m_sheet->getWettkampf().ID;
+    judgementAwaitsCompetition = judgement.WettID == 0 && received.isWaiting();
     if (judgement.State >= 0 && judgement.State <= 6)
         setState(judgement.State);
     m_table->displayJudgement(judgement);
@@ -434,8 +472,16 @@ void WertungEdit::updateTotals(bool noStore)
         setState(1);
 
     if (!noStore && judgement.State != 0 && db) {
+        // The competition first, and the whole store waits for another
+        // program at most once.
+        const QuonDB::Operation operation(*db);
         bool stored;
-        if (judgement.ID > 0) {
+        QString reason;
+        if (!storeWettkampf() && judgementAwaitsCompetition) {
+            // Never stored under an id the competitions lack.
+            stored = false;
+            reason = received.error();
+        } else if (judgement.ID > 0) {
             stored = db->updateJudgement(judgement);
         } else {
             // A new row of this station carries the time it is first stored,
@@ -444,8 +490,10 @@ void WertungEdit::updateTotals(bool noStore)
             stored = db->insertJudgement(judgement) > 0 && judgement.ID > 0;
         }
         if (!stored) {
-            qDebug().noquote() << QStringLiteral("updateWertung failed ") + db->lastError();
-            emit storeFailed(db->lastError());
+            if (reason.isEmpty())
+                reason = db->lastError();
+            qDebug().noquote() << QStringLiteral("updateWertung failed ") + reason;
+            emit storeFailed(reason);
         } else {
             emit judgementStored();
         }

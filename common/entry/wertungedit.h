@@ -2,6 +2,7 @@
 
 #include "acjudgementdata.h"
 #include "starter_t.h"
+#include "stationcompetition.h"
 #include "wertung_t.h"
 
 #include <QString>
@@ -59,6 +60,17 @@ public:
     QString releaseText() const;
     QPushButton *printButton() const { return m_printButton; }
 
+    // The competition the chief judge sent becomes the one being judged at
+    // once: the printed sheet names it, and the judgements that take it are
+    // stored under the id of the station's copy, never without one. A copy
+    // the database refuses now waits: storeWettkampf() and the next store of
+    // a judgement try again. False while the copy waits.
+    bool setWettkampf(const Competition &c);
+    // Stores the copy of a received competition that waits; true when none
+    // waits (any more).
+    bool storeWettkampf();
+    const StationCompetition &receivedWettkampf() const { return received; }
+
 signals:
     void currentUebung(int row);
     void Wertung(Wertung_t w, int row);
@@ -111,9 +123,15 @@ private:
     void selectRow(int row);
     void showExercises();
     void emitJudgement();
+    // The judgement takes the competition being judged.
+    void takeCompetition();
 
     int jury;
     int competitionId;
+    StationCompetition received;
+    // The judgement takes the received competition's id once its copy is
+    // stored; until then it is stored nowhere.
+    bool judgementAwaitsCompetition = false;
     WettkampfDB *db;
     ReglementDB *reglement;
     QString chiefName;

@@ -1,6 +1,7 @@
 #include "accompetitordata.h"
 #include "accompetitorsheet.h"
 #include "defaultcompetition.h"
+#include "heldwritelock.h"
 #include "logcapture.h"
 #include "monotonicclock.h"
 #include "printerdialog.h"
@@ -71,6 +72,8 @@ private slots:
     void namesAndClock();
     void storage();
     void failedStore();
+    void receivedCompetition_data();
+    void receivedCompetition();
     void print_data();
     void print();
     void printOnQueue_data();
@@ -445,6 +448,60 @@ void TestWertungEdit::failedStore()
     QCOMPARE(panel->getJudgement().AbzugAusf, 40);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(db.count("wertung"), 0);
+}
+
+// A competition that another program's lock keeps out of the database when
+// it arrives: the judgement that takes it is stored under its copy's id once
+// the copy is stored, and not before; a judgement that runs under the
+// competition before keeps that one.
+void TestWertungEdit::receivedCompetition_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("arrives before the first mark") << false;
+    QTest::newRow("arrives while the judgement runs") << true;
+}
+
+void TestWertungEdit::receivedCompetition()
+{
+    QFETCH(bool, running);
+    Competition before;
+    before.Name = QStringLiteral("Pokal");
+    before.Datum = QDate(2026, 5, 9);
+    before.Ort = QStringLiteral("Halle");
+    QVERIFY(panel->setWettkampf(before));
+    const int first = panel->receivedWettkampf().record().ID;
+    QVERIFY(first > 0);
+    selectRow(1);
+    if (running)
+        panel->stepX(true);
+    Competition next = before;
+    next.Name = QStringLiteral("Meisterschaft");
+    next.Datum = QDate(2026, 6, 13);
+    QSignalSpy failed(panel, &WertungEdit::storeFailed);
+    {
+        HeldWriteLock lock(db.fileName(), 60000);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+        QVERIFY(!panel->setWettkampf(next));
+        QCOMPARE(DefaultCompetition::get().Name, next.Name); // what a printed sheet names
+        panel->stepX(true);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("database is locked"));
+    }
+    panel->stepX(true);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!panel->receivedWettkampf().isWaiting());
+    const int second = panel->receivedWettkampf().record().ID;
+    QVERIFY(second > first);
+    QCOMPARE(db.count("wettkampf"), 2);
+    QCOMPARE(db.count("wertung"), 1);
+    ACJudgementData stored;
+    QVERIFY(db.getJudgementById(stored, panel->getJudgement().ID));
+    QCOMPARE(stored.WettID, running ? first : second);
+    QCOMPARE(int(stored.marks.at(1).X), running ? 3 : 2);
+    // The next sheet is judged under the new competition.
+    panel->setState(4);
+    QVERIFY(panel->setWb(sheetId, 104));
+    QCOMPARE(panel->getJudgement().WettID, second);
 }
 
 void TestWertungEdit::print_data()

@@ -1,3 +1,4 @@
+#include "heldwritelock.h"
 #include "netmessages.h"
 #include "printserver.h"
 #include "smalldisk.h"
@@ -37,23 +38,57 @@ private slots:
     void printOnQueue_data();
     void printOnQueue();
     void ownCopyNotStored();
+    void competitionUnderLock_data();
+    void competitionUnderLock();
     void competitionAndRequests();
     void judgingKeysBeforeShortcuts_data();
     void judgingKeysBeforeShortcuts();
 
 private:
     QStringList chiefKinds() const { return chief->kinds(); }
+    static Competition competition(const QString &name, const QDate &date, const QString &place,
+                                   const QString &organiser)
+    {
+        Competition c;
+        c.Name = name;
+        c.Datum = date;
+        c.Ort = place;
+        c.Veranstalter = organiser;
+        return c;
+    }
     // The competition the chief sends, and the status line it gives.
     static Competition pokal()
     {
-        Competition c;
-        c.Name = QStringLiteral("Pokal");
-        c.Datum = QDate(2026, 5, 9);
-        c.Ort = QStringLiteral("Halle");
-        c.Veranstalter = QStringLiteral("RV Nord");
-        return c;
+        return competition(QStringLiteral("Pokal"), QDate(2026, 5, 9), QStringLiteral("Halle"),
+                           QStringLiteral("RV Nord"));
     }
     static QString pokalLine() { return QStringLiteral("Pokal am: 09.05.2026 in Halle  Veranstalter:  RV Nord"); }
+    // A second competition the chief sends later.
+    static Competition meisterschaft()
+    {
+        return competition(QStringLiteral("Meisterschaft"), QDate(2026, 6, 13), QStringLiteral("Arena"),
+                           QStringLiteral("RV Süd"));
+    }
+    // Selects a sheet the chief sends, judges it to the end and lets the
+    // chief release it.
+    bool judgeSheet(int startNumber)
+    {
+        chief->clear();
+        if (!sendSheet(*chief, startNumber) || !chief->waitFor(4, 9))
+            return false;
+        if (!station->run(QStringList{QStringLiteral("row 1"), QStringLiteral("key Q")} + finishKeys))
+            return false;
+        sendFinalRecord(startNumber, 4);
+        return station->run({QStringLiteral("until gueltig 1")});
+    }
+    // The text of the PDF file a station printed into.
+    static QString pdfText(const QString &pdf)
+    {
+        QProcess run;
+        run.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        run.waitForFinished(30000);
+        return QString::fromUtf8(run.readAllStandardOutput());
+    }
     // The chief's final display record of a start number in a state.
     void sendFinalRecord(int startNumber, int state)
     {
@@ -404,6 +439,101 @@ void TestKampfrichterStation::ownCopyNotStored()
     QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 1);
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), competitionLine);
     QCOMPARE(station->boxes().size(), 1); // only the start-up's message
+}
+
+// Another program holds the station's database when the chief sends a new
+// competition: the station judges under it from then on, prints it on the
+// sheet, and stores its own copy as soon as the database allows, at the
+// latest before the next judgement. While the copy cannot be stored, no
+// judgement under it is: the jury reads why, as when the database refuses
+// the judgement itself.
+void TestKampfrichterStation::competitionUnderLock_data()
+{
+    QTest::addColumn<bool>("lockOutlastsJudgement");
+    QTest::newRow("the lock ends during the judgement") << false;
+    QTest::newRow("the lock outlasts the judgement") << true;
+}
+
+void TestKampfrichterStation::competitionUnderLock()
+{
+    QFETCH(bool, lockOutlastsJudgement);
+    QVERIFY(startStation());
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QVERIFY(judgeSheet(101));
+
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 102));
+    QVERIFY(chief->waitFor(4, 9));
+    auto lock = std::make_unique<HeldWriteLock>(station->databasePath(), 60000);
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    const Competition next = meisterschaft();
+    chief->protocol()->sendWettkampf(next, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Meisterschaft")}));
+    QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
+
+    // A mark while the competition's copy cannot be stored: not stored, and
+    // the jury reads why.
+    QVERIFY(
+        station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
+    const QString warning =
+        QStringLiteral("Die Wertung konnte auf dieser Station nicht gespeichert werden: database is locked");
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), warning);
+    if (!lockOutlastsJudgement)
+        lock.reset();
+    QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), lockOutlastsJudgement ? 1 : 2);
+    QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), lockOutlastsJudgement ? 1 : 2);
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(),
+             lockOutlastsJudgement
+                 ? warning
+                 : QStringLiteral("Meisterschaft am: 13.06.2026 in Arena  Veranstalter:  RV Süd"));
+
+    // The sheet names the competition the chief sent, stored or not.
+    QVERIFY(station->run({QStringLiteral("printto sheet102.pdf"), QStringLiteral("call print")}));
+    QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 1);
+    const QString printed = pdfText(station->folder() + QStringLiteral("/work/sheet102.pdf"));
+    QVERIFY2(printed.contains(QStringLiteral("Meisterschaft")) && printed.contains(QStringLiteral("Arena")) &&
+                 !printed.contains(QStringLiteral("Pokal")),
+             qPrintable(printed));
+
+    // Once the lock is gone the station stores its copy without waiting for
+    // a judgement.
+    lock.reset();
+    QVERIFY(station->run({QStringLiteral("until count:wettkampf 2")}));
+    QVERIFY(judgeSheet(103));
+    QCOMPARE(station->boxes().size(), 1); // only the start-up's message
+    QCOMPARE(station->finish(), 0);
+
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(station->databasePath(), false));
+        QuonDBList<Competition> stored;
+        QVERIFY(db.getCompetitions(stored));
+        QCOMPARE(stored.size(), 2);
+        const Competition *copy = stored.findSame(next, false);
+        QVERIFY(copy);
+        const QString under = QStringLiteral("WHERE WettID = %1 AND WbID = %2").arg(copy->ID);
+        QCOMPARE(db.count(QStringLiteral("wertung"), under.arg(102)), lockOutlastsJudgement ? 0 : 1);
+        QCOMPARE(db.count(QStringLiteral("wertung"), under.arg(103)), 1);
+        QCOMPARE(db.count(QStringLiteral("wertung"),
+                          QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
+                 0);
+    }
+
+    // The next start lists the judgements under the competition the chief sent.
+    const QString folder = station->folder();
+    station = std::make_unique<StationProcess>(folder);
+    QVERIFY(station->start({QStringLiteral("answer Ja")}));
+    const QString question =
+        station->waitEvent(QStringLiteral("box")).value(QStringLiteral("text")).toString();
+    // It counts the newest judgement of the jury in each competition.
+    const QString listed =
+        QStringLiteral("Die Datenbank enthält <b>2 Wertung(en)!</b><br><br>für folgende "
+                       "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Pokal  09.05.2026<br>"
+                       "&nbsp;&nbsp;*&nbsp;Meisterschaft  13.06.2026<br><br><br><b>aktueller "
+                       "Wettkampf:</b> Meisterschaft<br>");
+    QVERIFY2(question.startsWith(listed), qPrintable(question));
 }
 
 void TestKampfrichterStation::competitionAndRequests()

@@ -26,6 +26,12 @@ KampfrichterMainWindow::KampfrichterMainWindow(QWidget *parent, WettkampfDB *db,
     wertungGueltig = true;
     sendTimer = new QTimer;
     firstUnsentChange = -1;
+    competitionRetry = new QTimer(this);
+    competitionRetry->setSingleShot(true);
+    connect(competitionRetry, &QTimer::timeout, this, [this] {
+        if (!wertungEdit->storeWettkampf())
+            competitionRetry->start(CompetitionRetryMs);
+    });
 
     // The key legend listens to the whole station window.
     wertungEdit = new WertungEdit(parent, this, database, reglement, 0, 0, 1, 0);
@@ -292,18 +298,15 @@ bool KampfrichterMainWindow::loadStoredWertung()
 
 void KampfrichterMainWindow::setWettkampf(Competition c)
 {
-    QuonDBList<Competition> list;
-    database->getCompetitions(list);
-    int id = 0;
-    if (const Competition *same = list.findSame(c, false)) {
-        id = same->ID;
-        qDebug("KampfrichterMainWindow::setWettkampf: competition %d updated", id);
+    // The competition counts at once; a copy the database refuses now is
+    // stored by the retry, or at the latest before the next judgement.
+    if (wertungEdit->setWettkampf(c)) {
+        competitionRetry->stop();
     } else {
-        Competition copy = c;
-        id = database->insertCompetition(copy);
-        qDebug("KampfrichterMainWindow::setWettkampf: competition %d inserted", id);
+        qDebug().noquote() << "KampfrichterMainWindow::setWettkampf: competition waits: " +
+                                  wertungEdit->receivedWettkampf().error();
+        competitionRetry->start(CompetitionRetryMs);
     }
-    wertungEdit->setWettID(id);
     const QChar blank(QLatin1Char(' '));
     QString text = c.Name + blank + baseText(8) + blank + c.Datum.toString(QStringLiteral("dd.MM.yyyy")) + blank
                    + baseText(9) + blank + c.Ort + QStringLiteral("  ") + baseText(14) + QStringLiteral("  ")

@@ -48,6 +48,9 @@ public:
 
     // The delays of the throttled sending of exercise marks.
     enum { SendDelayMs = 500, ForcedSendMs = 3000 };
+    // How long a received competition the database refused waits before the
+    // station tries to store it again.
+    enum { CompetitionRetryMs = 5000 };
 
 signals:
     void message(QString &text);
@@ -94,6 +97,7 @@ private:
     bool statusLineRich = false;
     bool storeWarningShown = false;
     QTimer *sendTimer = nullptr;
+    QTimer *competitionRetry = nullptr;
     // Monotonic milliseconds of the first change not sent yet; -1 when none
     // is pending.
     qint64 firstUnsentChange = -1;
