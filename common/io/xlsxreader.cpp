@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTextCodec>
 #include <QXmlStreamReader>
+#include <limits>
 #include <memory>
 #include <zip.h>
 
@@ -547,6 +548,43 @@ QDateTime isoDateTime(const QString &value)
     return QDateTime::fromString(offset ? text : text + QLatin1Char('Z'), Qt::ISODateWithMs);
 }
 
+// What a cell reference names.
+enum class Reference : quint8 {
+    Cell,
+    Bad,    // ASCII letters and digits, but no column of one to three letters and a row from 1
+    Outside // a character other than an ASCII letter or digit: no cell of a sheet
+};
+
+// The row and column (from 0) that a cell reference names: one to three
+// ASCII letters of either case, then the row number's ASCII digits. Letters
+// and digits of other scripts name no column or row, whatever their case
+// mappings or numeric values.
+Reference cellOf(const QStringRef &ref, qint64 &row, int &column)
+{
+    const auto isLetter = [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    };
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    for (const QChar c : ref)
+        if (!isLetter(c) && !isDigit(c))
+            return Reference::Outside;
+    constexpr qint64 maxNumber = std::numeric_limits<int>::max();
+    int i = 0;
+    int letters = 0;
+    for (; i < ref.size() && i < 3 && isLetter(ref.at(i)); ++i)
+        letters = letters * 26 + ((ref.at(i).unicode() & ~0x20) - 'A' + 1);
+    const int digitsFrom = i;
+    qint64 number = 0;
+    for (; i < ref.size() && isDigit(ref.at(i)) && number <= maxNumber; ++i)
+        number = number * 10 + (ref.at(i).unicode() - '0');
+    if (letters == 0 || i == digitsFrom || i < ref.size() || number < 1 || number > maxNumber)
+        return Reference::Bad;
+    row = number - 1;
+    column = letters - 1;
+    return Reference::Cell;
+}
+
 // What the cells of a worksheet are read with.
 struct CellContext
 {
@@ -583,21 +621,17 @@ bool readWorksheet(QString &text, const CellContext &context, QHash<quint64, QVa
         if (xml.name() != QLatin1String("c"))
             continue;
         const auto attributes = xml.attributes();
-        const QString ref = attributes.value(QLatin1String("r")).toString();
+        const QStringRef ref = attributes.value(QLatin1String("r"));
         qint64 row = rowIndex;
         int column = columnIndex + 1;
         if (!ref.isEmpty()) {
-            int c = 0, i = 0;
-            while (i < ref.size() && ref.at(i).isLetter() && i < 3)
-                c = c * 26 + (ref.at(i++).toUpper().unicode() - 'A' + 1);
-            bool ok = false;
-            const int r1 = ref.mid(i).toInt(&ok);
-            if (!ok || c == 0 || r1 < 1) {
+            const Reference named = cellOf(ref, row, column);
+            if (named == Reference::Bad) {
                 xml.raiseError(QStringLiteral("bad cell reference"));
                 break;
             }
-            row = r1 - 1;
-            column = c - 1;
+            if (named == Reference::Outside)
+                column = -1; // refused with the cells past the sheet's edges
         }
         if (row < 0 || row >= rowLimit || column < 0 || column >= XlsxReader::maxColumns) {
             xml.raiseError(QStringLiteral("cell outside the sheet"));

@@ -19,7 +19,9 @@
 // than maxElements elements, or of more than maxCells cells holding
 // something or strings. Parts larger than maxPartSize, packages whose parts
 // expand to more than maxWorkbookSize together and workbooks of more than
-// maxSheets sheets are refused too.
+// maxSheets sheets are refused too. A cell reference is ASCII letters and
+// digits; a cell whose reference holds anything else is refused as outside
+// the sheet.
 // After load() the sheet that the file marks as active is current.
 class XlsxReader : public SheetListReader
 {

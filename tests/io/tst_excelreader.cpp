@@ -981,6 +981,46 @@ private slots:
         }
     }
 
+    // A cell reference is ASCII letters and then digits: a letter or digit
+    // of another script names no column or row, and the cell is refused as
+    // outside the sheet, as are other characters.
+    void xlsxCellReferences_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("row"); // where 7 is read
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        const QString outside("cell outside the sheet");
+        QTest::newRow("B2") << "B2" << 1 << 1 << QString();
+        QTest::newRow("lower case b2") << "b2" << 1 << 1 << QString();
+        QTest::newRow("last cell") << "XFD1048576" << 1048575 << 16383 << QString();
+        QTest::newRow("past the last column") << "XFE1" << 0 << 0 << outside;
+        QTest::newRow("four letters") << "AAAA1" << 0 << 0 << "bad cell reference";
+        QTest::newRow("row 0") << "A0" << 0 << 0 << "bad cell reference";
+        QTest::newRow("dotless i") << QString::fromUtf8("ı1") << 0 << 0 << outside;
+        QTest::newRow("long s") << QString::fromUtf8("ſ2") << 0 << 0 << outside;
+        QTest::newRow("feminine ordinal") << QString::fromUtf8("ª1") << 0 << 0 << outside;
+        QTest::newRow("fullwidth A") << QString::fromUtf8("Ａ1") << 0 << 0 << outside;
+        QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("A١") << 0 << 0 << outside;
+        QTest::newRow("sign") << "A+1" << 0 << 0 << outside;
+        QTest::newRow("blank") << "A 1" << 0 << 0 << outside;
+    }
+    void xlsxCellReferences()
+    {
+        QFETCH(QString, reference);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, refusal);
+        WorkbookParts parts;
+        parts.worksheets = {worksheetXml("<row><c r=\"" + reference.toUtf8() + "\"><v>7</v></c></row>")};
+        XlsxReader reader;
+        const bool loaded = reader.load(parts.write(path("reference.xlsx")));
+        QCOMPARE(reader.errorText(), refusal);
+        QCOMPARE(loaded, refusal.isEmpty());
+        if (loaded)
+            QCOMPARE(reader.cell(row, column), QVariant(7.0));
+    }
+
     // Entries of one name that name different parts: a sheet chosen by its
     // position is the one at that position; chosen by name, the first.
     void xlsxSheetsOfOneName()
