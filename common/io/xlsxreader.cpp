@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTextCodec>
 #include <QXmlStreamReader>
+#include <limits>
 #include <memory>
 #include <zip.h>
 
@@ -239,34 +240,181 @@ private:
     mutable qint64 m_elements = 0; // elements of the parts read so far
 };
 
-// A stream reader that refuses DTDs (and with them entity declarations). It
-// reads decoded text, so no encoding declaration changes what it reads. The
-// readers match elements and attributes by their local names, so namespaces
-// are not resolved: resolving looks each tag's prefix up among all the
-// declarations in scope, a cost per tag that a part declaring thousands of
-// prefixes makes large. Declarations are then attributes named xmlns or
-// xmlns:prefix, which no reader asks for.
+// The namespaces that the readers know, in their transitional and strict
+// forms; every other namespace, and none, is foreign to them.
+enum class Space : quint8 { Foreign, Spreadsheet, Relationships, PackageRelationships };
+
+Space spaceOf(const QStringRef &uri)
+{
+    if (uri == QLatin1String("http://schemas.openxmlformats.org/spreadsheetml/2006/main") ||
+        uri == QLatin1String("http://purl.oclc.org/ooxml/spreadsheetml/main"))
+        return Space::Spreadsheet;
+    if (uri == QLatin1String("http://schemas.openxmlformats.org/officeDocument/2006/relationships") ||
+        uri == QLatin1String("http://purl.oclc.org/ooxml/officeDocument/relationships"))
+        return Space::Relationships;
+    if (uri == QLatin1String("http://schemas.openxmlformats.org/package/2006/relationships"))
+        return Space::PackageRelationships;
+    return Space::Foreign;
+}
+
+// The namespace bindings in scope at the point a part is read to. A start
+// tag's declarations (attributes named xmlns or xmlns:prefix) take effect
+// for its element, and the bindings they hid come back at its end. Only
+// prefixes bound to a namespace the readers know are kept, in one hash; a
+// declaration of a foreign namespace costs nothing unless it hides one of
+// them. The default namespace and the prefix looked up last are at hand
+// without the hash. So no tag costs more for the declarations in scope,
+// however many there are.
+class NamespaceScope
+{
+public:
+    // The declarations among the attributes of the element opened at depth.
+    void open(const QXmlStreamAttributes &attributes, int depth)
+    {
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            if (attribute.prefix() == QLatin1String("xmlns"))
+                bind(attribute.name(), spaceOf(attribute.value()), depth);
+            else if (attribute.prefix().isEmpty() && attribute.name() == QLatin1String("xmlns"))
+                bindDefault(spaceOf(attribute.value()), depth);
+        }
+    }
+    // The element opened at depth ends: the bindings it declared go.
+    void close(int depth)
+    {
+        while (!m_hidden.isEmpty() && m_hidden.last().depth == depth) {
+            const Hidden hidden = m_hidden.takeLast();
+            if (hidden.isDefault)
+                m_default = hidden.space;
+            else if (hidden.space != Space::Foreign)
+                m_bound.insert(hidden.prefix, hidden.space);
+            else
+                m_bound.remove(hidden.prefix);
+            m_looked = false;
+        }
+    }
+    // The namespace a prefix (empty: none, the default) stands for.
+    Space of(const QStringRef &prefix)
+    {
+        if (prefix.isEmpty())
+            return m_default;
+        if (m_bound.isEmpty())
+            return Space::Foreign;
+        if (!m_looked || prefix != m_lookedPrefix) {
+            m_lookedPrefix = prefix.toString();
+            m_lookedSpace = m_bound.value(m_lookedPrefix, Space::Foreign);
+            m_looked = true;
+        }
+        return m_lookedSpace;
+    }
+
+private:
+    // A binding that a declaration hid (Foreign: none of a known namespace),
+    // to be put back at the end of the element at depth.
+    struct Hidden
+    {
+        QString prefix;
+        bool isDefault;
+        Space space;
+        int depth;
+    };
+
+    void bind(const QStringRef &prefix, Space space, int depth)
+    {
+        if (space == Space::Foreign && m_bound.isEmpty())
+            return;
+        const QString key = prefix.toString();
+        const Space hidden = m_bound.value(key, Space::Foreign);
+        if (hidden == space)
+            return;
+        m_hidden.append({key, false, hidden, depth});
+        if (space == Space::Foreign)
+            m_bound.remove(key);
+        else
+            m_bound.insert(key, space);
+        m_looked = false;
+    }
+    void bindDefault(Space space, int depth)
+    {
+        m_hidden.append({QString(), true, m_default, depth});
+        m_default = space;
+    }
+
+    QHash<QString, Space> m_bound; // prefixes bound to a known namespace
+    Space m_default = Space::Foreign;
+    QVector<Hidden> m_hidden;
+    bool m_looked = false;
+    QString m_lookedPrefix;
+    Space m_lookedSpace = Space::Foreign;
+};
+
+// A stream reader of one part that refuses DTDs (and with them entity
+// declarations) and gives only the elements of the part's own namespace,
+// whatever prefix is bound to it: an element of any other is passed over
+// with all it holds. It reads decoded text, so no encoding declaration
+// changes what it reads. The stream reader's own namespace resolution is
+// off: it looks each tag's prefix up among all the declarations in scope, a
+// cost per tag that a part declaring thousands of prefixes makes large; the
+// reader keeps the bindings in scope itself (NamespaceScope).
 class SafeXml : public QXmlStreamReader
 {
 public:
-    explicit SafeXml(const QString &text)
+    SafeXml(const QString &text, Space own)
         : QXmlStreamReader(text)
+        , m_own(own)
     {
         setNamespaceProcessing(false);
     }
-    // Next start element (true) or end of the document / error (false).
-    bool nextStart()
+
+    // The next token of the part's own elements: a start or end tag of one,
+    // or what an element of its own holds besides elements. Invalid at the
+    // end of the document or on an error.
+    TokenType step()
     {
         while (!atEnd()) {
             const TokenType token = readNext();
-            if (token == DTD || token == EntityReference) {
-                raiseError(QStringLiteral("DTD or entity refused"));
-                return false;
+            if (refused(token))
+                return Invalid;
+            if (token == StartElement) {
+                m_scope.open(attributes(), ++m_depth);
+                if (m_scope.of(prefix()) != m_own) {
+                    skipElement();
+                    continue;
+                }
+            } else if (token == EndElement) {
+                m_scope.close(m_depth--);
             }
+            return token;
+        }
+        return Invalid;
+    }
+    // The elements open at the token read last.
+    int depth() const { return m_depth; }
+
+    // Next start element of the part's own (true) or end of the document /
+    // error (false).
+    bool nextStart()
+    {
+        for (TokenType token = step(); token != Invalid; token = step())
             if (token == StartElement)
                 return true;
-        }
         return false;
+    }
+    // The text of the current element, which may hold no element of the
+    // part's own namespace.
+    QString elementText()
+    {
+        QString text;
+        for (TokenType token = step(); token != Invalid; token = step()) {
+            if (token == Characters) {
+                text += this->text();
+            } else if (token == EndElement) {
+                break;
+            } else if (token == StartElement) {
+                raiseError(QStringLiteral("Expected character data."));
+                break;
+            }
+        }
+        return text;
     }
     // Text of the current element and its descendants' <t> runs, without
     // phonetic runs.
@@ -274,34 +422,68 @@ public:
     {
         QString text;
         int phonetic = 0;
-        int depth = 1;
-        while (depth > 0 && !atEnd()) {
-            const TokenType token = readNext();
-            if (token == DTD || token == EntityReference) {
-                raiseError(QStringLiteral("DTD or entity refused"));
-                return text;
-            }
+        const int item = m_depth;
+        for (TokenType token = step(); token != Invalid; token = step()) {
             if (token == StartElement) {
-                ++depth;
                 if (name() == QLatin1String("rPh"))
                     ++phonetic;
                 else if (name() == QLatin1String("t") && !phonetic)
-                    text += readElementText(), --depth;
+                    text += elementText();
             } else if (token == EndElement) {
-                --depth;
+                if (m_depth < item)
+                    break;
                 if (name() == QLatin1String("rPh"))
                     --phonetic;
             }
         }
         return text;
     }
-};
+    // The value of the current start element's attribute of the given local
+    // name in the given namespace; twice is set when it has more than one.
+    QString attribute(Space space, QLatin1String name, bool &twice)
+    {
+        QString value;
+        bool found = false;
+        twice = false;
+        for (const QXmlStreamAttribute &a : attributes()) {
+            if (a.name() != name || a.prefix().isEmpty() || a.prefix() == QLatin1String("xmlns") ||
+                m_scope.of(a.prefix()) != space)
+                continue;
+            twice = twice || found;
+            found = true;
+            value = a.value().toString();
+        }
+        return value;
+    }
 
-// Whether an attribute declares a namespace (xmlns:id="..." is no r:id).
-bool isDeclaration(const QXmlStreamAttribute &attribute)
-{
-    return attribute.qualifiedName().startsWith(QLatin1String("xmlns:"));
-}
+private:
+    bool refused(TokenType token)
+    {
+        if (token != DTD && token != EntityReference)
+            return false;
+        raiseError(QStringLiteral("DTD or entity refused"));
+        return true;
+    }
+    // Passes over the element just started, whatever it holds; its
+    // declarations leave the scope with it.
+    void skipElement()
+    {
+        for (int open = 1; open > 0 && !atEnd();) {
+            const TokenType token = readNext();
+            if (refused(token))
+                return;
+            if (token == StartElement)
+                ++open;
+            else if (token == EndElement)
+                --open;
+        }
+        m_scope.close(m_depth--);
+    }
+
+    Space m_own;
+    NamespaceScope m_scope;
+    int m_depth = 0;
+};
 
 QString resolve(const QString &base, const QString &target)
 {
@@ -337,7 +519,7 @@ bool readRelationships(const Package &package, const QString &part,
     PartScan scan(relsOf(part));
     if (!package.read(relsOf(part), text, scan, error))
         return false;
-    SafeXml xml(text);
+    SafeXml xml(text, Space::PackageRelationships);
     text.clear();
     while (xml.nextStart())
         if (xml.name() == QLatin1String("Relationship"))
@@ -366,6 +548,43 @@ QDateTime isoDateTime(const QString &value)
     return QDateTime::fromString(offset ? text : text + QLatin1Char('Z'), Qt::ISODateWithMs);
 }
 
+// What a cell reference names.
+enum class Reference : quint8 {
+    Cell,
+    Bad,    // ASCII letters and digits, but no column of one to three letters and a row from 1
+    Outside // a character other than an ASCII letter or digit: no cell of a sheet
+};
+
+// The row and column (from 0) that a cell reference names: one to three
+// ASCII letters of either case, then the row number's ASCII digits. Letters
+// and digits of other scripts name no column or row, whatever their case
+// mappings or numeric values.
+Reference cellOf(const QStringRef &ref, qint64 &row, int &column)
+{
+    const auto isLetter = [](QChar c) {
+        return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    };
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    for (const QChar c : ref)
+        if (!isLetter(c) && !isDigit(c))
+            return Reference::Outside;
+    constexpr qint64 maxNumber = std::numeric_limits<int>::max();
+    int i = 0;
+    int letters = 0;
+    for (; i < ref.size() && i < 3 && isLetter(ref.at(i)); ++i)
+        letters = letters * 26 + ((ref.at(i).unicode() & ~0x20) - 'A' + 1);
+    const int digitsFrom = i;
+    qint64 number = 0;
+    for (; i < ref.size() && isDigit(ref.at(i)) && number <= maxNumber; ++i)
+        number = number * 10 + (ref.at(i).unicode() - '0');
+    if (letters == 0 || i == digitsFrom || i < ref.size() || number < 1 || number > maxNumber)
+        return Reference::Bad;
+    row = number - 1;
+    column = letters - 1;
+    return Reference::Cell;
+}
+
 // What the cells of a worksheet are read with.
 struct CellContext
 {
@@ -383,7 +602,7 @@ bool readWorksheet(QString &text, const CellContext &context, QHash<quint64, QVa
     // The last row of a sheet; row numbers beyond it stay just past it, so
     // that a cell placed there is refused.
     constexpr qint64 rowLimit = XlsxReader::maxRows;
-    SafeXml xml(text);
+    SafeXml xml(text, Space::Spreadsheet);
     text.clear();
     qint64 rowIndex = -1;
     int columnIndex = -1;
@@ -402,21 +621,17 @@ bool readWorksheet(QString &text, const CellContext &context, QHash<quint64, QVa
         if (xml.name() != QLatin1String("c"))
             continue;
         const auto attributes = xml.attributes();
-        const QString ref = attributes.value(QLatin1String("r")).toString();
+        const QStringRef ref = attributes.value(QLatin1String("r"));
         qint64 row = rowIndex;
         int column = columnIndex + 1;
         if (!ref.isEmpty()) {
-            int c = 0, i = 0;
-            while (i < ref.size() && ref.at(i).isLetter() && i < 3)
-                c = c * 26 + (ref.at(i++).toUpper().unicode() - 'A' + 1);
-            bool ok = false;
-            const int r1 = ref.mid(i).toInt(&ok);
-            if (!ok || c == 0 || r1 < 1) {
+            const Reference named = cellOf(ref, row, column);
+            if (named == Reference::Bad) {
                 xml.raiseError(QStringLiteral("bad cell reference"));
                 break;
             }
-            row = r1 - 1;
-            column = c - 1;
+            if (named == Reference::Outside)
+                column = -1; // refused with the cells past the sheet's edges
         }
         if (row < 0 || row >= rowLimit || column < 0 || column >= XlsxReader::maxColumns) {
             xml.raiseError(QStringLiteral("cell outside the sheet"));
@@ -427,27 +642,20 @@ bool readWorksheet(QString &text, const CellContext &context, QHash<quint64, QVa
         const int style = attributes.value(QLatin1String("s")).toInt();
         QString valueText, formula, inlineText;
         bool hasValue = false, hasInline = false;
-        int depth = 1;
-        while (depth > 0 && !xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-                xml.raiseError(QStringLiteral("DTD or entity refused"));
+        const int cell = xml.depth();
+        for (auto token = xml.step(); token != QXmlStreamReader::Invalid; token = xml.step()) {
+            if (token == QXmlStreamReader::EndElement && xml.depth() < cell)
                 break;
-            }
-            if (token == QXmlStreamReader::EndElement) {
-                --depth;
-            } else if (token == QXmlStreamReader::StartElement) {
-                if (xml.name() == QLatin1String("v")) {
-                    valueText = xml.readElementText();
-                    hasValue = true;
-                } else if (xml.name() == QLatin1String("f")) {
-                    formula = xml.readElementText();
-                } else if (xml.name() == QLatin1String("is")) {
-                    inlineText = xml.stringItem();
-                    hasInline = true;
-                } else {
-                    ++depth;
-                }
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("v")) {
+                valueText = xml.elementText();
+                hasValue = true;
+            } else if (xml.name() == QLatin1String("f")) {
+                formula = xml.elementText();
+            } else if (xml.name() == QLatin1String("is")) {
+                inlineText = xml.stringItem();
+                hasInline = true;
             }
         }
         QVariant value;
@@ -553,15 +761,17 @@ bool XlsxReader::loadPackage(const QString &fileName)
                                      QStringLiteral("the workbook has more than %1 sheets").arg(maxSheets)});
         if (!package.read(workbookPart, text, scan, m_error))
             return false;
-        SafeXml xml(text);
+        SafeXml xml(text, Space::Spreadsheet);
         text.clear();
         while (xml.nextStart()) {
             const auto attributes = xml.attributes();
             if (xml.name() == QLatin1String("sheet")) {
-                QString id;
-                for (const auto &a : attributes)
-                    if (a.name() == QLatin1String("id") && !isDeclaration(a))
-                        id = a.value().toString();
+                bool twice = false;
+                const QString id = xml.attribute(Space::Relationships, QLatin1String("id"), twice);
+                if (twice) {
+                    xml.raiseError(QStringLiteral("a sheet entry names two relationships"));
+                    break;
+                }
                 entries.append({attributes.value(QLatin1String("name")).toString(), id});
             } else if (xml.name() == QLatin1String("workbookView")) {
                 if (attributes.hasAttribute(QLatin1String("activeTab")))
@@ -606,7 +816,7 @@ bool XlsxReader::loadPackage(const QString &fileName)
                       {QStringLiteral("si"), true, &strings, maxCells, QStringLiteral("too many strings")});
         if (!package.read(sharedPart, text, scan, m_error))
             return false;
-        SafeXml xml(text);
+        SafeXml xml(text, Space::Spreadsheet);
         text.clear();
         while (xml.nextStart())
             if (xml.name() == QLatin1String("si"))
@@ -620,17 +830,12 @@ bool XlsxReader::loadPackage(const QString &fileName)
         PartScan scan(stylesPart);
         if (!package.read(stylesPart, text, scan, m_error))
             return false;
-        SafeXml xml(text);
+        SafeXml xml(text, Space::Spreadsheet);
         text.clear();
         QHash<int, QString> codes;
         QHash<int, bool> dateFormats; // decided once for every number format in use
         bool inCellXfs = false;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-                xml.raiseError(QStringLiteral("DTD or entity refused"));
-                break;
-            }
+        for (auto token = xml.step(); token != QXmlStreamReader::Invalid; token = xml.step()) {
             if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs"))
                 inCellXfs = false;
             if (token != QXmlStreamReader::StartElement)

@@ -8,14 +8,20 @@
 // Reads XLSX workbooks: the package is opened with libzip and its parts
 // (workbook, relationships, shared strings, styles, worksheets) are decoded
 // and parsed with QXmlStreamReader, each once however many sheets or
-// relationships name it. Each part's markup is checked as it is decoded,
-// before the parser reads it: a part with an element of more than
-// maxAttributes attributes, elements nested more than maxDepth deep, or a
-// DTD is refused there, and so are workbooks of more than maxElements
-// elements, or of more than maxCells cells holding something or strings.
-// Parts larger than maxPartSize, packages whose parts expand to more than
-// maxWorkbookSize together and workbooks of more than maxSheets sheets are
-// refused too.
+// relationships name it. Only the elements of the spreadsheet's namespace
+// count (of the package relationships' namespace in relationship parts),
+// with their attributes of no namespace and a sheet entry's relationship id
+// of the relationships namespace, whatever prefixes name them; an element of
+// another namespace is passed over with all it holds. Each part's markup is
+// checked as it is decoded, before the parser reads it: a part with an
+// element of more than maxAttributes attributes, elements nested more than
+// maxDepth deep, or a DTD is refused there, and so are workbooks of more
+// than maxElements elements, or of more than maxCells cells holding
+// something or strings. Parts larger than maxPartSize, packages whose parts
+// expand to more than maxWorkbookSize together and workbooks of more than
+// maxSheets sheets are refused too. A cell reference is ASCII letters and
+// digits; a cell whose reference holds anything else is refused as outside
+// the sheet.
 // After load() the sheet that the file marks as active is current.
 class XlsxReader : public SheetListReader
 {

@@ -128,6 +128,12 @@ TAVIX_BENCH(HostileWorkbooks)
             caseName, QStringLiteral("XLSX 15810 namespace declarations, %1 elements").arg(elements),
             namespaceDeclarationsXlsx(dir + "/namespaces.xlsx", 62, 255, elements), 1,
             namespaceDeclarationsXlsx(dir + "/namespacestwin.xlsx", 62, 255, elements, true));
+    // The same around elements that use the prefixes in turn: no prefix
+    // costs more to look up for the bindings in scope.
+    compareHostile<XlsxReader>(
+        caseName, QStringLiteral("XLSX 15810 namespace declarations, 1000000 elements using them"),
+        namespaceDeclarationsXlsx(dir + "/prefixes.xlsx", 62, 255, 1000000, false, true), 1,
+        namespaceDeclarationsXlsx(dir + "/prefixestwin.xlsx", 62, 255, 1000000, true, true));
     compareHostile<XlsxReader>(caseName, QStringLiteral("XLSX row -9223372036854775808"),
                                rowNumberXlsx(dir + "/rownumber.xlsx", "-9223372036854775808"), 1,
                                rowNumberXlsx(dir + "/rownumbertwin.xlsx", QByteArray(), true));

@@ -488,6 +488,21 @@ def hostile_parts(package):
     # without a reference.
     out['xlsx-row-min64'] = with_part(worksheet, sheet(
         '<row r="-9223372036854775808"><c r="B2"><v>7</v></c></row><row r="-9223372036854775808"><c><v>7</v></c></row>'))
+    # Markup of other namespaces beside the spreadsheet's (a foreign cell, a
+    # foreign value after a cell's, rows under a prefix rebound to a foreign
+    # namespace and in a foreign default one, a foreign run of a string), a
+    # sheet entry with ids of no and of a foreign namespace, and a cell
+    # reference of a letter outside ASCII.
+    out['xlsx-foreign-namespaces'] = with_part(worksheet, sheet(
+        '<row r="1"><c r="A1"><v>1</v><o:v xmlns:o="urn:foreign">98</o:v></c>'
+        '<o:c xmlns:o="urn:foreign" r="B1"><o:v>99</o:v></o:c></row>'
+        '<x:row xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" r="2"><x:c r="A2"><x:v>2</x:v>'
+        '</x:c><x:c xmlns:x="urn:foreign" r="B2"><x:v>99</x:v></x:c></x:row>'
+        '<row xmlns="urn:foreign" r="3"><c r="A3"><v>5</v></c></row>'
+        '<row r="4"><c r="A4" t="inlineStr"><is><t>An</t><o:t xmlns:o="urn:foreign">EVIL</o:t></is></c></row>'))
+    out['xlsx-foreign-sheet-ids'] = with_part('xl/workbook.xml', workbook.replace(
+        ' r:id="', ' xmlns:o="urn:foreign" o:id="rId9" id="rId8" r:id="').encode())
+    out['xlsx-non-ascii-reference'] = with_part(worksheet, sheet('<row r="1"><c r="\u0131\u0031"><v>1</v></c></row>'))
     return out
 
 

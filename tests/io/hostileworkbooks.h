@@ -162,6 +162,10 @@ inline QString zipParts(const QString &file, const QVector<QPair<QString, QByteA
 }
 
 constexpr char spreadsheetNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr char relationshipsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+// The same two of the strict form of the format.
+constexpr char strictSpreadsheetNs[] = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr char strictRelationshipsNs[] = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
 // A worksheet part around the given rows.
 inline QByteArray worksheetXml(const QByteArray &rows)
@@ -180,6 +184,9 @@ struct WorkbookParts
     int sheets = 1;
     QStringList sheetNames;             // the entries' names; S1, S2 ... where not given
     QByteArray sheetAttributes;         // more attributes of every entry, after its r:id
+    QByteArray moreEntries;             // markup after the sheet entries
+    QByteArray moreRelationships;       // markup after the workbook's relationships
+    bool strict = false;                // the strict form's namespaces and relationship types
     QVector<QByteArray> sharedStrings;  // the shared strings parts (none when empty)
     int sharedStringsRelationships = 1; // relationships naming each of them
     QByteArray styles;                  // a styles part (none when empty)
@@ -189,7 +196,7 @@ struct WorkbookParts
 
     QString write(const QString &file) const
     {
-        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        const QByteArray rel = strict ? strictRelationshipsNs : relationshipsNs;
         const QByteArray relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
         QByteArray entries, rels;
         entries.reserve(sheets * 48);
@@ -231,12 +238,14 @@ struct WorkbookParts
                                    "\"><Relationship Id=\"rId1\" Type=\"" + rel +
                                    "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"));
         parts.append(qMakePair(QStringLiteral("xl/workbook.xml"),
-                               "<?xml version=\"1.0\"?><workbook xmlns=\"" + QByteArray(spreadsheetNs) +
-                                   "\" xmlns:r=\"" + rel + "\"><sheets>" + entries +
+                               "<?xml version=\"1.0\"?><workbook xmlns=\"" +
+                                   QByteArray(strict ? strictSpreadsheetNs : spreadsheetNs) +
+                                   "\" xmlns:r=\"" + rel + "\"><sheets>" + entries + moreEntries +
                                    QByteArray(workbookPadding, ' ') + "</sheets></workbook>"));
         parts.append(qMakePair(QStringLiteral("xl/_rels/workbook.xml.rels"),
                                "<?xml version=\"1.0\"?><Relationships xmlns=\"" + relsNs + "\">" + rels +
-                                   QByteArray(relationshipsPadding, ' ') + "</Relationships>"));
+                                   moreRelationships + QByteArray(relationshipsPadding, ' ') +
+                                   "</Relationships>"));
         return zipParts(file, parts);
     }
 };
@@ -374,19 +383,27 @@ inline QString bracketFormatsXls(const QString &file, int formats, int brackets,
 
 // A worksheet whose 7 in A1 is followed by elements nested the given number
 // of levels deep, each declaring the given number of namespace prefixes,
-// around the given number of empty elements. The twin has blanks where the
-// declarations are.
+// around the given number of empty elements, which use the prefixes in turn
+// where asked. The twin has blanks where the declarations are.
 inline QString namespaceDeclarationsXlsx(const QString &file, int levels, int prefixes, int elements,
-                                         bool twin = false)
+                                         bool twin = false, bool prefixed = false)
 {
     QByteArray declarations;
     for (int p = 0; p < prefixes; ++p)
         declarations += " xmlns:p" + QByteArray::number(p) + "=\"u\"";
     if (twin)
         declarations.fill(' ');
+    QByteArray inner;
+    if (prefixed) {
+        inner.reserve(elements * 9);
+        for (int e = 0; e < elements; ++e)
+            inner += "<p" + QByteArray::number(e % prefixes) + ":b/>";
+    } else {
+        inner = QByteArray("<b/>").repeated(elements);
+    }
     const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>" +
-                            ("<a" + declarations + ">").repeated(levels) +
-                            QByteArray("<b/>").repeated(elements) + QByteArray("</a>").repeated(levels);
+                            ("<a" + declarations + ">").repeated(levels) + inner +
+                            QByteArray("</a>").repeated(levels);
     WorkbookParts parts;
     parts.worksheets = {worksheetXml(rows)};
     return parts.write(file);

@@ -788,6 +788,8 @@ private slots:
         QTest::newRow("number format of 300,000 unclosed brackets") << "brackets" << 300000 << 1 << QString();
         QTest::newRow("15,810 namespace declarations around 100,000 elements")
             << "namespaces" << 100000 << 1 << QString();
+        QTest::newRow("15,810 namespace declarations around 100,000 elements using them")
+            << "prefixed namespaces" << 100000 << 1 << QString();
         QTest::newRow("row -9223372036854775808") << "row number" << 0 << 1 << QString();
     }
     void xlsxHostileShapes()
@@ -812,8 +814,8 @@ private slots:
             made = manyCellsXlsx(file, size);
         } else if (shape == "brackets") {
             made = bracketFormatXlsx(file, size);
-        } else if (shape == "namespaces") {
-            made = namespaceDeclarationsXlsx(file, 62, 255, size);
+        } else if (shape.endsWith("namespaces")) {
+            made = namespaceDeclarationsXlsx(file, 62, 255, size, false, shape.startsWith("prefixed"));
         } else if (shape == "row number") {
             made = rowNumberXlsx(file, "-9223372036854775808");
         } else {
@@ -840,8 +842,8 @@ private slots:
         QCOMPARE(reader.cell(0, 0), QVariant(QString("Zürich")));
     }
 
-    // Parts whose elements and attributes carry prefixes are read by their
-    // local names; a sheet entry's namespace declaration named like its
+    // Parts whose elements carry a prefix bound to the spreadsheet's namespace
+    // are read; a sheet entry's namespace declaration named like its
     // relationship attribute is no relationship.
     void xlsxPrefixedParts()
     {
@@ -855,6 +857,168 @@ private slots:
         QVERIFY2(reader.load(parts.write(path("prefixed.xlsx"))), qPrintable(reader.errorText()));
         QCOMPARE(reader.cell(0, 0), QVariant(QString("Text")));
         QCOMPARE(reader.cell(0, 1), QVariant(7.0));
+    }
+
+    // Markup of other namespaces within a workbook's parts: only elements of
+    // the spreadsheet's namespace (and of the package's in its relationships)
+    // count, together with what they hold, and a sheet entry names its part
+    // by the id attribute of the relationships namespace, whatever prefixes
+    // the namespaces are bound to. The markup goes into the part given: the
+    // sheet data ("rows", also of the strict form's namespaces with "strict"),
+    // the shared strings and the styles (A1 refers to the first string, or
+    // to the first cell format), the first sheet entry's attributes, the
+    // sheet list or the workbook's relationships.
+    void xlsxForeignMarkup_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("markup");
+        QTest::addColumn<QVariantMap>("cells"); // "A1" of the first sheet, "S2!A1" of the sheet S2
+        QTest::addColumn<QStringList>("sheets");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        const QByteArray main = spreadsheetNs, rel = relationshipsNs;
+        const QByteArray a1 = "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>";
+        const QVariant none;
+        auto row = [&](const char *name, const char *part, const QByteArray &markup, const QVariantMap &cells,
+                       const QStringList &sheets = {"S1"}, const QString &refusal = QString()) {
+            QTest::newRow(name) << QString(part) << markup << cells << sheets << refusal;
+        };
+        row("foreign cell", "rows",
+            "<row r=\"1\"><c r=\"A1\"><v>7</v></c><o:c xmlns:o=\"urn:foreign\" "
+            "r=\"B1\"><o:v>99</o:v></o:c></row>",
+            {{"A1", 7.0}, {"B1", none}});
+        row("foreign value after the value", "rows",
+            "<row r=\"1\"><c r=\"A1\"><v>7</v><o:v xmlns:o=\"urn:foreign\">98</o:v></c></row>",
+            {{"A1", 7.0}});
+        row("foreign default namespace", "rows",
+            a1 + "<row xmlns=\"urn:foreign\" r=\"2\"><c r=\"A2\"><v>5</v></c></row>",
+            {{"A1", 7.0}, {"A2", none}});
+        row("default namespace taken back", "rows",
+            a1 + "<row xmlns=\"\" r=\"2\"><c r=\"A2\"><v>5</v></c></row>", {{"A1", 7.0}, {"A2", none}});
+        row("undeclared prefix", "rows", a1 + "<u:row r=\"2\"><u:c r=\"A2\"><u:v>5</u:v></u:c></u:row>",
+            {{"A1", 7.0}, {"A2", none}});
+        row("prefix rebound in a nested scope", "rows",
+            "<x:row xmlns:x=\"" + main +
+                "\" r=\"1\"><x:c r=\"A1\"><x:v>7</x:v></x:c><x:c xmlns:x=\"urn:foreign\" "
+                "r=\"B1\"><x:v>99</x:v>"
+                "</x:c><x:c r=\"C1\"><x:v>3</x:v></x:c></x:row>",
+            {{"A1", 7.0}, {"B1", none}, {"C1", 3.0}});
+        row("spreadsheet markup inside a foreign element", "rows",
+            a1 + "<o:group xmlns:o=\"urn:foreign\"><row r=\"2\"><c r=\"A2\"><v>5</v></c></row></o:group>",
+            {{"A1", 7.0}, {"A2", none}});
+        row("foreign run of an inline string", "rows",
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>An</t></r><o:r "
+            "xmlns:o=\"urn:foreign\"><o:t>EVIL"
+            "</o:t></o:r><r><t>na</t></r></is></c></row>",
+            {{"A1", "Anna"}});
+        row("strict namespaces", "strict",
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Anna</t></is></c></row>", {{"A1", "Anna"}});
+        row("foreign text of a shared string", "strings",
+            "<si><t>Anna</t><o:t xmlns:o=\"urn:foreign\">EVIL</o:t></si>", {{"A1", "Anna"}});
+        row("foreign string item", "strings",
+            "<o:si xmlns:o=\"urn:foreign\"><t>EVIL</t></o:si><si><t>Anna</t></si>", {{"A1", "Anna"}});
+        row("foreign number format", "styles",
+            "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.00\"/><o:numFmt xmlns:o=\"urn:foreign\" "
+            "numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/></numFmts><cellXfs><xf numFmtId=\"164\"/></cellXfs>",
+            {{"A1", 36526.0}});
+        row("foreign cell format", "styles",
+            "<cellXfs><o:xf xmlns:o=\"urn:foreign\" numFmtId=\"14\"/><xf numFmtId=\"0\"/></cellXfs>",
+            {{"A1", 36526.0}});
+        row("id of no namespace after r:id", "entry", " id=\"rIdW2\"", {{"A1", 7.0}});
+        row("foreign id after r:id", "entry", " o:id=\"rIdW2\" xmlns:o=\"urn:foreign\"", {{"A1", 7.0}});
+        row("prefix r bound to a foreign namespace", "entry", " xmlns:r=\"urn:foreign\"", {{"A1", none}});
+        row("two relationship ids", "entry", " q:id=\"rIdW1\" xmlns:q=\"" + rel + "\"", {}, {},
+            "a sheet entry names two relationships");
+        row("foreign sheet entry", "sheets",
+            "<o:sheet xmlns:o=\"urn:foreign\" name=\"Evil\" sheetId=\"2\" r:id=\"rIdW1\"/>", {{"A1", 7.0}});
+        row("relationship id under another prefix", "sheets",
+            "<sheet name=\"S2\" sheetId=\"2\" q:id=\"rIdW1\" xmlns:q=\"" + rel + "\"/>", {{"S2!A1", 7.0}},
+            {"S1", "S2"});
+        row("foreign relationship", "relationships",
+            "<o:Relationship xmlns:o=\"urn:foreign\" Id=\"rIdW1\" Type=\"" + rel +
+                "/worksheet\" Target=\"worksheets/none.xml\"/>",
+            {{"A1", 7.0}});
+    }
+    void xlsxForeignMarkup()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, markup);
+        QFETCH(QVariantMap, cells);
+        QFETCH(QStringList, sheets);
+        QFETCH(QString, refusal);
+        WorkbookParts parts;
+        const QByteArray sst = QByteArray("<sst xmlns=\"") + spreadsheetNs + "\">";
+        const QByteArray styleSheet = QByteArray("<styleSheet xmlns=\"") + spreadsheetNs + "\">";
+        if (part == "rows") {
+            parts.worksheets = {worksheetXml(markup)};
+        } else if (part == "strict") {
+            parts.worksheets = {worksheetXml(markup).replace(spreadsheetNs, strictSpreadsheetNs)};
+            parts.strict = true;
+        } else if (part == "strings") {
+            parts.worksheets = {worksheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")};
+            parts.sharedStrings = {sst + markup + "</sst>"};
+        } else if (part == "styles") {
+            parts.worksheets = {worksheetXml("<row r=\"1\"><c r=\"A1\" s=\"0\"><v>36526</v></c></row>")};
+            parts.styles = styleSheet + markup + "</styleSheet>";
+        } else if (part == "entry") {
+            parts.sheetAttributes = markup;
+        } else if (part == "sheets") {
+            parts.moreEntries = markup;
+        } else {
+            parts.moreRelationships = markup;
+        }
+        XlsxReader reader;
+        const bool loaded = reader.load(parts.write(path("foreign.xlsx")));
+        QCOMPARE(reader.errorText(), refusal);
+        QCOMPARE(loaded, refusal.isEmpty());
+        if (!loaded)
+            return;
+        QCOMPARE(reader.sheetNames(), sheets);
+        for (auto c = cells.cbegin(); c != cells.cend(); ++c) {
+            const QStringList where = c.key().split('!');
+            reader.selectSheet(where.size() > 1 ? where.first() : sheets.first()); // false on no worksheet
+            const QString ref = where.last();
+            QCOMPARE(reader.cell(ref.mid(1).toInt() - 1, ref.at(0).unicode() - 'A'), c.value());
+        }
+    }
+
+    // A cell reference is ASCII letters and then digits: a letter or digit
+    // of another script names no column or row, and the cell is refused as
+    // outside the sheet, as are other characters.
+    void xlsxCellReferences_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("row"); // where 7 is read
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("refusal"); // empty: read
+        const QString outside("cell outside the sheet");
+        QTest::newRow("B2") << "B2" << 1 << 1 << QString();
+        QTest::newRow("lower case b2") << "b2" << 1 << 1 << QString();
+        QTest::newRow("last cell") << "XFD1048576" << 1048575 << 16383 << QString();
+        QTest::newRow("past the last column") << "XFE1" << 0 << 0 << outside;
+        QTest::newRow("four letters") << "AAAA1" << 0 << 0 << "bad cell reference";
+        QTest::newRow("row 0") << "A0" << 0 << 0 << "bad cell reference";
+        QTest::newRow("dotless i") << QString::fromUtf8("ı1") << 0 << 0 << outside;
+        QTest::newRow("long s") << QString::fromUtf8("ſ2") << 0 << 0 << outside;
+        QTest::newRow("feminine ordinal") << QString::fromUtf8("ª1") << 0 << 0 << outside;
+        QTest::newRow("fullwidth A") << QString::fromUtf8("Ａ1") << 0 << 0 << outside;
+        QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("A١") << 0 << 0 << outside;
+        QTest::newRow("sign") << "A+1" << 0 << 0 << outside;
+        QTest::newRow("blank") << "A 1" << 0 << 0 << outside;
+    }
+    void xlsxCellReferences()
+    {
+        QFETCH(QString, reference);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, refusal);
+        WorkbookParts parts;
+        parts.worksheets = {worksheetXml("<row><c r=\"" + reference.toUtf8() + "\"><v>7</v></c></row>")};
+        XlsxReader reader;
+        const bool loaded = reader.load(parts.write(path("reference.xlsx")));
+        QCOMPARE(reader.errorText(), refusal);
+        QCOMPARE(loaded, refusal.isEmpty());
+        if (loaded)
+            QCOMPARE(reader.cell(row, column), QVariant(7.0));
     }
 
     // Entries of one name that name different parts: a sheet chosen by its
