@@ -37,7 +37,7 @@ public:
         }
         QWidget *parent = QApplication::activeWindow();
         const QString title = r.title.isEmpty() ? QStringLiteral("Lumo - Qt") : r.title;
-        const Qt::TextFormat format = r.plainText ? Qt::PlainText : Qt::AutoText;
+        const Qt::TextFormat format = r.plainText ? Qt::PlainText : r.richText ? Qt::RichText : Qt::AutoText;
         switch (r.kind) {
         case PromptRequest::TextInput: {
             bool ok = false;

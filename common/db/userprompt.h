@@ -32,6 +32,7 @@ struct PromptRequest
     QString detailedText;  // Message, YesNo: shown behind a "Details" button when set
     int icon = Information;
     bool plainText = false; // the text is shown literally, never as markup
+    bool richText = false;  // the text is always read as markup, so escaped characters show as written
     QStringList buttons;
     QStringList buttonIcons; // Buttons: a picture file per button, empty for none
     QList<QIcon> buttonPictures; // Buttons: a built-in picture per button (shown 64 x 64), null for none
@@ -74,7 +75,8 @@ PromptAnswer ask(const PromptRequest &request);
 bool hasUserInterface();
 }
 
-// The message box of the system: title "Lumo - Qt", the text (rich text allowed)
+// The message box of the system: title "Lumo - Qt", the text (rich text allowed;
+// a text without tags is shown as it stands)
 // and the icon (1 information, 2 warning, 3 critical); without a user interface
 // the text goes to the debug log as one line.
 void showMessage(const QString &text, int icon = PromptRequest::Information);

@@ -705,5 +705,8 @@ void ACSheetEdit::printPreview(QPrinter *printer)
         return;
     printer->setPageOrientation(trainingForm ? QPageLayout::Landscape : QPageLayout::Portrait);
     ownSheet.setCompetitor(edited);
-    ownSheet.print(printer, 0);
+    printJob(printer, tr("Der Wertungsbogen"), [this](QPainter *painter) {
+        int page = 0;
+        return ownSheet.printPages(painter, &page, 0);
+    });
 }

@@ -2,6 +2,9 @@
 
 #include "basetext.h"
 #include "competition.h"
+#include "failurereport.h"
+#include "printerdialog.h"
+#include "printjob.h"
 #include "printpreview.h"
 #include "quoncsvwriter.h"
 #include "quondocprinter.h"
@@ -121,7 +124,7 @@ void DocCreator::print()
     dialog.setWindowTitle(tr("Print Document"));
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setOrientation(orientation);
-    if (dialog.exec() != QDialog::Accepted)
+    if (PrinterDialog::run(&dialog) != QDialog::Accepted)
         return;
     outputMode = PagedMode;
     build();
@@ -150,7 +153,8 @@ void DocCreator::pdf()
     build();
     // A file that could not be begun or came out empty is reported, and an
     // older file of the same name is not opened as if it were new.
-    const bool painted = printDocument(&printer);
+    PrintJob job(&printer);
+    const bool painted = printDocument(&printer, job);
     const QFileInfo written(fileName);
     openOrReport(painted && written.isFile() && written.size() > 0);
 }
@@ -267,10 +271,14 @@ bool DocCreator::chooseSaveFile(QFileDialog *dialog)
 
 void DocCreator::print(QPrinter *printer)
 {
-    printDocument(printer);
+    // The printer of the print route, the preview's pages and its print and
+    // PDF buttons come here; a job that did not print is told once.
+    PrintJob job(printer);
+    if (!printDocument(printer, job) && job.result() != PrintJob::Printed)
+        FailureReport::show(QStringLiteral("Lumo - Qt"), FailureReport::printFailure(job, documentName()));
 }
 
-bool DocCreator::printDocument(QPrinter *printer)
+bool DocCreator::printDocument(QPrinter *printer, PrintJob &job)
 {
     printer->setOrientation(orientation);
     // Documents that draw their pages keep the body empty and build no page
@@ -278,14 +286,13 @@ bool DocCreator::printDocument(QPrinter *printer)
     // still gets its page with the page header and the footer.
     if (document.isEmpty() && header.isEmpty()) {
         QPainter painter;
-        if (!painter.begin(printer))
+        if (!job.begin(&painter))
             return false;
         paint(&painter);
-        painter.end();
-        return true;
+        return job.end(&painter);
     }
     QuonDocPrinter docPrinter;
-    return docPrinter.print(printer, &document, &header, footer);
+    return docPrinter.print(printer, &document, &header, footer, &job);
 }
 
 bool DocCreator::writeRtf(const QString &name)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class Competition;
+class PrintJob;
 class QFileDialog;
 class QPainter;
 class QWidget;
@@ -78,8 +79,9 @@ protected:
     int wettkampfId = 0;
 
 private:
-    // Puts the built document on the printer; false when nothing could be painted.
-    bool printDocument(QPrinter *printer);
+    // Puts the built document on the printer through the job; false when
+    // nothing could be painted or the job did not print.
+    bool printDocument(QPrinter *printer, PrintJob &job);
     bool writeRtf(const QString &name);
     bool writeOdt(const QString &name);
     bool writeSpreadsheet(const QString &name);

@@ -1,5 +1,7 @@
 #include "quondocprinter.h"
 
+#include "printjob.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
 #include <QDebug>
@@ -51,7 +53,8 @@ void QuonDocPrinter::clear()
     resizedImages.clear();
 }
 
-bool QuonDocPrinter::print(QPrinter *printer, QTextDocument *doc, QTextDocument *pageHeader, const QString &footerText)
+bool QuonDocPrinter::print(QPrinter *printer, QTextDocument *doc, QTextDocument *pageHeader, const QString &footerText,
+                           PrintJob *job)
 {
     clear();
     if (!doc || !printer)
@@ -102,10 +105,10 @@ bool QuonDocPrinter::print(QPrinter *printer, QTextDocument *doc, QTextDocument 
     footer->setHtml(html);
     write(QStringLiteral("dummy"), footer);
 
-    return printPages(printer);
+    return printPages(printer, job);
 }
 
-bool QuonDocPrinter::printPages(QPrinter *printer)
+bool QuonDocPrinter::printPages(QPrinter *printer, PrintJob *job)
 {
     if (!printer || !body)
         return false;
@@ -115,8 +118,10 @@ bool QuonDocPrinter::printPages(QPrinter *printer)
     const int from = printer->fromPage();
     const int to = printer->toPage();
 
-    QPainter painter(printer);
-    if (!painter.isActive()) {
+    PrintJob own(printer);
+    PrintJob *used = job ? job : &own;
+    QPainter painter;
+    if (!used->begin(&painter)) {
         qWarning() << "QuonDocPrinter::printPages: the printer cannot be painted on";
         clear();
         return false;
@@ -177,7 +182,7 @@ bool QuonDocPrinter::printPages(QPrinter *printer)
         }
     }
     clear();
-    return true;
+    return used->end(&painter);
 }
 
 bool QuonDocPrinter::documentBegin()

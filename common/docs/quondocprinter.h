@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class PrintJob;
 class QPrinter;
 
 // A4 in points (595 x 842), the page size of the documents.
@@ -28,9 +29,11 @@ public:
     QuonDocPrinter();
     ~QuonDocPrinter() override;
 
-    // False when there was nothing to print or the printer could not be painted on.
-    bool print(QPrinter *printer, QTextDocument *document, QTextDocument *header, const QString &footerText);
-    bool printPages(QPrinter *printer);
+    // False when there was nothing to print, the printer could not be painted
+    // on, or the job (when given, the one the pages go through) did not print.
+    bool print(QPrinter *printer, QTextDocument *document, QTextDocument *header, const QString &footerText,
+               PrintJob *job = nullptr);
+    bool printPages(QPrinter *printer, PrintJob *job = nullptr);
     void clear();
     // Bottom margin of every paragraph: 0 none, 1 half a line, 2 one line.
     void setParagraphSpacing(int spacing) { paragraphSpacing = spacing; }

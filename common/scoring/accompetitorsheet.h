@@ -128,7 +128,10 @@ public:
     // (portrait), 2 the judging forms, 3 the result block (both landscape).
     // The pages consume the judgement list: one judgement per score-sheet
     // page, up to four per judging-forms page, all of them on a result page.
-    void print(QPrinter *printer, int form);
+    // False when the painter did not start or end on the printer or a page
+    // was refused. The programs print on a queue through a print job that
+    // asks the print service (the editor's print), this only paints.
+    bool print(QPrinter *printer, int form);
     // Paints the pages on a painter active on a printer, starting a new
     // device page before each one unless the counter is 0. False when the
     // device is no valid printer (nothing painted) or a page was refused.

@@ -128,10 +128,10 @@ bool timedExercise(const ACJudgementData &judgement, int entry)
 // ---------------------------------------------------------------------------
 // Entry points
 
-void ACCompetitorSheet::print(QPrinter *printer, int form)
+bool ACCompetitorSheet::print(QPrinter *printer, int form)
 {
     if (!printer || !printer->isValid())
-        return;
+        return false;
     if (form != 0) {
         const QPageLayout::Orientation wanted = form == 1 ? QPageLayout::Portrait : QPageLayout::Landscape;
         const QPageLayout::Orientation current = printer->pageLayout().orientation();
@@ -144,11 +144,16 @@ void ACCompetitorSheet::print(QPrinter *printer, int form)
         }
     }
     QPainter painter;
-    if (!painter.begin(printer))
-        return;
+    if (!painter.begin(printer)) {
+        qDebug("ACCompetitorSheet::print: the printer could not be started");
+        return false;
+    }
     int page = 0;
-    printPages(&painter, &page, form);
-    painter.end();
+    const bool painted = printPages(&painter, &page, form);
+    const bool ended = painter.end();
+    if (!painted || !ended)
+        qDebug("ACCompetitorSheet::print: painted %d, ended %d", int(painted), int(ended));
+    return painted && ended;
 }
 
 bool ACCompetitorSheet::printPages(QPainter *painter, int *page, int form)

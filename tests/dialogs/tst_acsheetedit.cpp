@@ -7,6 +7,7 @@
 #include "club.h"
 #include "meldelistedb.h"
 #include "printerdialog.h"
+#include "printserver.h"
 #include "quontoucharea.h"
 #include "quoncombobox.h"
 #include "quondbselector.h"
@@ -116,6 +117,8 @@ private slots:
     // Printing.
     void printForms_data();
     void printForms();
+    void printOnQueue_data();
+    void printOnQueue();
 
 private:
     int addClub(const QString &name);
@@ -974,6 +977,55 @@ void TestACSheetEdit::printForms()
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (const char *code : {"1001", "1104", "1181", "1301"})
         QVERIFY2(text.contains(QLatin1String(code)), qPrintable(text));
+}
+
+// The editor's print button on a queue of the print service: the sheet is
+// printed while the queue takes jobs; otherwise one box says so with the
+// service's reason as it was written.
+void TestACSheetEdit::printOnQueue_data()
+{
+    QTest::addColumn<bool>("accepting");
+    QTest::newRow("accepting") << true;
+    QTest::newRow("refusing") << false;
+}
+
+void TestACSheetEdit::printOnQueue()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(bool, accepting);
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    if (!accepting)
+        QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
+                 qPrintable(server.error()));
+    ACCompetitorSheet sheet(&db, registration(1, {man1}, fourCodes, QStringLiteral("Huber")), &ruleBook,
+                            Competition());
+    Editor editor(&sheet);
+    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
+        d->printer()->setPrinterName(PrintServer::queue());
+        return int(QDialog::Accepted);
+    });
+    prompter->answerButton(0);
+    editor->print();
+
+    const QStringList jobs = server.jobDocuments();
+    if (accepting) {
+        QCOMPARE(prompter->requests().size(), 1); // the form only
+        QCOMPARE(jobs.size(), 1);
+        const QString text = run(QStringLiteral("pdftotext"), {jobs.first(), QStringLiteral("-")});
+        for (const char *code : {"1001", "1104", "1181", "1301"})
+            QVERIFY2(text.contains(QLatin1String(code)), qPrintable(text));
+        return;
+    }
+    QCOMPARE(prompter->requests().size(), 2);
+    const PromptRequest box = prompter->requests().at(1);
+    QCOMPARE(box.icon, int(PromptRequest::Critical));
+    QCOMPARE(ScriptedPrompter::shownText(box),
+             QString::fromUtf8(
+                 "Der Wertungsbogen konnte nicht gedruckt werden: der Drucker %1 nimmt keine Aufträge "
+                 "an (Papier & Toner \"leer\").")
+                 .arg(PrintServer::queue()));
+    QCOMPARE(jobs.size(), 0);
 }
 
 TAVIX_TEST_MAIN(TestACSheetEdit)

@@ -3,8 +3,10 @@
 #include "defaultcompetition.h"
 #include "heldwritelock.h"
 #include "logcapture.h"
+#include "modaldriver.h"
 #include "monotonicclock.h"
 #include "printerdialog.h"
+#include "printjob.h"
 #include "printserver.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
@@ -16,14 +18,17 @@
 #include "wettkampfdb.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <sqlite3.h>
 
@@ -78,6 +83,9 @@ private slots:
     void print();
     void printOnQueue_data();
     void printOnQueue();
+    void printFailsOnService_data();
+    void printFailsOnService();
+    void failureBoxReadsAsWritten();
 
 private:
     int registration(const QString &name, const QStringList &codes, int startNumber);
@@ -158,6 +166,7 @@ void TestWertungEdit::cleanup()
     DefaultCompetition::clearDate();
     PrinterDialog::setDialogRunner({});
     PrinterDialog::setFileAsker({});
+    PrintJob::setBeforeHandOver(nullptr);
     MonotonicClock::setSource({});
 }
 
@@ -643,6 +652,124 @@ void TestWertungEdit::printOnQueue()
     QCOMPARE(prompter.requests().at(0).icon, int(PromptRequest::Critical));
     if (server.isRunning())
         QCOMPARE(server.jobDocuments().size(), 0);
+}
+
+// What the print service does to a sheet's job, either while the printer is
+// chosen (before the job starts) or while the sheet is painted (before its
+// pages go to the service): the sheet stays unprinted, and one box tells the
+// reason as the service or the system wrote it, soon.
+void TestWertungEdit::printFailsOnService_data()
+{
+    QTest::addColumn<bool>("painting"); // changed while the sheet is painted, else at the choice
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown"); // what the box shows
+    const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
+    QTest::newRow("refusing, reason with & and quotes")
+        << false << "refuse"
+        << QStringList{QString::fromUtf8("nimmt keine Aufträge an (Papier & Toner \"leer\").")};
+    QTest::newRow("frozen") << false << "freeze" << QStringList{unreachable, QStringLiteral("keine Antwort")};
+    QTest::newRow("refusing while painted")
+        << true << "refuse"
+        << QStringList{QStringLiteral("Destination \"%1\" is not accepting jobs.").arg(PrintServer::queue())};
+    QTest::newRow("gone while painted")
+        << true << "stop" << QStringList{unreachable, QStringLiteral("print.sock")};
+}
+
+void TestWertungEdit::printFailsOnService()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(bool, painting);
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const auto act = [&] {
+        if (change == QLatin1String("refuse"))
+            QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
+                     qPrintable(server.error()));
+        else if (change == QLatin1String("freeze"))
+            QVERIFY(server.setFrozen(true));
+        else
+            server.stop();
+    };
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        now += 1000;
+        d->printer()->setPrinterName(PrintServer::queue());
+        if (!painting)
+            act();
+        return int(QDialog::Accepted);
+    });
+    if (painting)
+        PrintJob::setBeforeHandOver(act);
+    ScriptedPrompter prompter;
+    QSignalSpy done(panel, &WertungEdit::WertungPrinted);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(4);
+    QElapsedTimer clock;
+    clock.start();
+    panel->print();
+    const qint64 took = clock.elapsed();
+    server.setFrozen(false);
+
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(prompter.requests().size(), 1);
+    const QString text = ScriptedPrompter::shownText(prompter.requests().at(0));
+    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+             qPrintable(text));
+    for (const QString &part : shown)
+        QVERIFY2(text.contains(part), qPrintable(text));
+    // A service that does not answer holds the station a few seconds, not a minute.
+    QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+    if (server.isRunning())
+        QCOMPARE(server.jobDocuments().size(), 0);
+}
+
+// The real box about a sheet not printed shows the service's reason with its
+// "&" and quotes as the service wrote them.
+void TestWertungEdit::failureBoxReadsAsWritten()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
+             qPrintable(server.error()));
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        now += 1000;
+        d->printer()->setPrinterName(PrintServer::queue());
+        return int(QDialog::Accepted);
+    });
+    ModalDriver driver;
+    QString shown;
+    ModalDriver::Step step;
+    step.action = [&shown](QWidget *box) {
+        auto *messageBox = qobject_cast<QMessageBox *>(box);
+        if (!messageBox)
+            return;
+        const Qt::TextFormat format = messageBox->textFormat();
+        if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(messageBox->text()))) {
+            QTextDocument document;
+            document.setHtml(messageBox->text());
+            shown = document.toPlainText();
+        } else {
+            shown = messageBox->text();
+        }
+    };
+    step.button = QStringLiteral("OK");
+    driver.step(step);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(4);
+    panel->print();
+    QCOMPARE(driver.seen().size(), 1);
+    QCOMPARE(shown,
+             QString::fromUtf8("Der Wertungsbogen konnte nicht gedruckt werden: der Drucker %1 nimmt keine "
+                               "Aufträge an (Papier & Toner \"leer\").")
+                 .arg(PrintServer::queue()));
 }
 
 TAVIX_TEST_MAIN(TestWertungEdit)

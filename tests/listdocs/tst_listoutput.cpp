@@ -4,13 +4,23 @@
 #include "competition.h"
 #include "docstestutil.h"
 #include "ergebnislistcreator.h"
+#include "modaldriver.h"
+#include "printdialog.h"
+#include "printerdialog.h"
+#include "printpreview.h"
+#include "printserver.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "starterlistcreator.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
 
+#include <QAction>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -299,6 +309,83 @@ private slots:
         if (pages)
             QVERIFY(text.count(QLatin1Char('\f')) >= 3);
         compareExpected(file, text);
+    }
+
+    // A list printed through the print window's Print button or from its
+    // preview's print button goes to the chosen queue: printed while the
+    // queue takes jobs, otherwise one box with the service's reason as it
+    // was written.
+    void printedOnQueue_data()
+    {
+        QTest::addColumn<bool>("results");
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("accepting");
+        for (const bool results : {true, false}) {
+            for (const bool preview : {false, true}) {
+                for (const bool accepting : {true, false})
+                    QTest::addRow("%s, %s, %s", results ? "result list" : "start list",
+                                  preview ? "preview" : "print window", accepting ? "accepting" : "refusing")
+                        << results << preview << accepting;
+            }
+        }
+    }
+
+    void printedOnQueue()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(bool, results);
+        QFETCH(bool, preview);
+        QFETCH(bool, accepting);
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        if (!accepting)
+            QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
+                     qPrintable(server.error()));
+        PrinterDialog::setDialogRunner([](QPrintDialog *d) {
+            d->printer()->setPrinterName(PrintServer::queue());
+            return int(QDialog::Accepted);
+        });
+        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        StarterlistCreator startList(&m_db, &m_ruleBook, 1);
+        PrintDialog window(nullptr, 1);
+        window.addCreator(results ? static_cast<DocCreator *>(&resultList) : &startList);
+        window.setWettkampf(1);
+        window.findChildren<QRadioButton *>().first()->click();
+        ModalDriver driver;
+        ModalDriver::Step step;
+        step.action = [](QWidget *shown) {
+            if (auto *action = shown->findChild<QAction *>(QStringLiteral("printAction")))
+                action->trigger();
+        };
+        step.button = QStringLiteral("reject");
+        driver.step(step);
+        m_prompter->clear();
+        QPushButton *button = nullptr;
+        for (QPushButton *b : window.findChildren<QPushButton *>())
+            if (b->text() == (preview ? QStringLiteral("Print Preview") : QStringLiteral("Print")))
+                button = b;
+        QVERIFY(button);
+        button->click();
+
+        const QStringList jobs = server.jobDocuments();
+        if (accepting) {
+            QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+            QCOMPARE(jobs.size(), 1);
+            const QString text = DocsTest::pdfLayoutText(jobs.first());
+            QVERIFY2(text.contains(QStringLiteral("Anna Adler")), qPrintable(text));
+            return;
+        }
+        QCOMPARE(m_prompter->requests().size(), 1);
+        const PromptRequest box = m_prompter->requests().first();
+        QCOMPARE(box.icon, int(PromptRequest::Critical));
+        const QString text = ScriptedPrompter::shownText(box);
+        QVERIFY2(text.contains(QString::fromUtf8(
+                                   " konnte nicht gedruckt werden: der Drucker %1 nimmt keine Aufträge an "
+                                   "(Papier & Toner \"leer\").")
+                                   .arg(PrintServer::queue())),
+                 qPrintable(text));
+        QCOMPARE(jobs.size(), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "chieffixture.h"
 #include "logcapture.h"
 #include "printerdialog.h"
+#include "printjob.h"
 #include "printserver.h"
 #include "smalldisk.h"
 #include "tavixclock.h"
@@ -704,7 +705,7 @@ void TestChiefRelease::unwritablePdf()
 
 void TestChiefRelease::printOnQueue_data()
 {
-    PrintServer::addQueueRows(true);
+    PrintServer::addQueueRows(true, true);
 }
 
 // Releases print on the queue the chief chose: one job each while the queue
@@ -724,8 +725,14 @@ void TestChiefRelease::printOnQueue()
         d->printer()->setPrinterName(PrintServer::queue());
         return int(QDialog::Accepted);
     });
-    auto pdfAgain = qScopeGuard([] { PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); }); });
+    auto pdfAgain = qScopeGuard([] {
+        PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); });
+        PrintJob::setBeforeHandOver(nullptr);
+    });
     f.view->setupPrinter(false);
+    const auto state = PrintServer::QueueState(queue);
+    if (state == PrintServer::RefusedWhilePainted || state == PrintServer::GoneWhilePainted)
+        PrintJob::setBeforeHandOver([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
     judge(1, 4);
     judge(2, 4);
     settle();
@@ -753,7 +760,7 @@ void TestChiefRelease::printOnQueue()
         QCOMPARE(box.icon, int(PromptRequest::Critical));
         QVERIFY2(box.text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
                  qPrintable(box.text));
-        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QVERIFY2(ScriptedPrompter::shownText(box).contains(reason), qPrintable(box.text));
         QCOMPARE(xmlAtBox, QStringList{QStringLiteral("xml")});
         if (server.isRunning())
             QCOMPARE(server.jobDocuments().size(), 0);
@@ -761,7 +768,8 @@ void TestChiefRelease::printOnQueue()
         // sends and stores nothing more.
         markSent();
         f.clearLogs();
-        if (queue == PrintServer::Gone)
+        PrintJob::setBeforeHandOver(nullptr);
+        if (queue == PrintServer::Gone || queue == PrintServer::GoneWhilePainted)
             QVERIFY2(server.start(), qPrintable(server.error()));
         else
             QVERIFY2(server.setAccepting(true) && server.setStopped(false), qPrintable(server.error()));

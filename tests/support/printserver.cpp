@@ -11,6 +11,8 @@
 
 #include <cups/cups.h>
 
+#include <signal.h>
+
 namespace {
 
 QString socketPath(const QTemporaryDir &dir)
@@ -121,7 +123,7 @@ bool PrintServer::start()
     return request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString());
 }
 
-void PrintServer::addQueueRows(bool withGone)
+void PrintServer::addQueueRows(bool withGone, bool whilePainted)
 {
     QTest::addColumn<int>("queue");
     QTest::addColumn<QString>("reason");
@@ -130,6 +132,22 @@ void PrintServer::addQueueRows(bool withGone)
     QTest::newRow("stopped") << int(Stopped) << QStringLiteral("ist angehalten");
     if (withGone)
         QTest::newRow("service gone") << int(Gone) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+    if (!whilePainted)
+        return;
+    QTest::newRow("refused while painted")
+        << int(RefusedWhilePainted)
+        << QStringLiteral("Destination \"%1\" is not accepting jobs.").arg(queue());
+    QTest::newRow("service gone while painted")
+        << int(GoneWhilePainted) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+}
+
+bool PrintServer::changeWhilePainted(QueueState state)
+{
+    if (state == GoneWhilePainted) {
+        stop();
+        return true;
+    }
+    return state != RefusedWhilePainted || setAccepting(false, QStringLiteral("Papier fehlt"));
 }
 
 bool PrintServer::start(QueueState state)
@@ -143,10 +161,23 @@ bool PrintServer::start(QueueState state)
     return true;
 }
 
+bool PrintServer::setFrozen(bool frozen)
+{
+    if (!isRunning() || frozen == m_frozen)
+        return isRunning();
+    if (::kill(pid_t(m_daemon.processId()), frozen ? SIGSTOP : SIGCONT) != 0) {
+        m_error = QStringLiteral("cannot signal cupsd");
+        return false;
+    }
+    m_frozen = frozen;
+    return true;
+}
+
 void PrintServer::stop()
 {
     if (!isRunning())
         return;
+    setFrozen(false);
     m_daemon.terminate();
     if (!m_daemon.waitForFinished(10000)) {
         m_daemon.kill();

@@ -19,12 +19,18 @@ public:
     PrintServer &operator=(const PrintServer &) = delete;
 
     // The queue's states the print tests try. Gone is a service that goes
-    // away after the printer was chosen (the test stops it then).
-    enum QueueState { Accepting, Refusing, Stopped, Gone };
+    // away after the printer was chosen (the test stops it then). The last
+    // two change while the job is painted, after the queue was asked and
+    // before the pages go to the service: the queue starts refusing, or the
+    // service goes away (changeWhilePainted, called by the test then).
+    enum QueueState { Accepting, Refusing, Stopped, Gone, RefusedWhilePainted, GoneWhilePainted };
     // The data columns "queue" (a QueueState) and "reason" (what a box about
-    // a sheet not printed says of that state), one row per state; Gone only
-    // with withGone.
-    static void addQueueRows(bool withGone);
+    // a sheet not printed says of that state, as the user reads it), one row
+    // per state; Gone only with withGone, the states that change while the
+    // job is painted only with whilePainted.
+    static void addQueueRows(bool withGone, bool whilePainted = false);
+    // Makes the change of a state that changes while the job is painted.
+    bool changeWhilePainted(QueueState state);
 
     // Starts the daemon (again) and sets the queue up, accepting and not stopped;
     // false with error() when it could not.
@@ -34,6 +40,10 @@ public:
     bool start(QueueState state);
     // Ends the daemon; the queue and its jobs stay for a start() again.
     void stop();
+    // Holds the daemon still (SIGSTOP), so that it takes connections and
+    // answers nothing, or lets it go on (SIGCONT). stop() and the destructor
+    // let it go on first.
+    bool setFrozen(bool frozen);
     bool isRunning() const;
     QString error() const { return m_error; }
 
@@ -57,4 +67,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_error;
+    bool m_frozen = false;
 };

@@ -1,5 +1,7 @@
 #include "scriptedprompter.h"
 
+#include <QTextDocument>
+
 ScriptedPrompter::ScriptedPrompter()
 {
     UserPrompt::setHandler(this);
@@ -42,4 +44,13 @@ QStringList ScriptedPrompter::texts() const
 void ScriptedPrompter::answerButtonText(const QString &text)
 {
     queue(PromptAnswer(), text.isNull() ? QStringLiteral("") : text);
+}
+
+QString ScriptedPrompter::shownText(const PromptRequest &request)
+{
+    if (request.plainText || !(request.richText || Qt::mightBeRichText(request.text)))
+        return request.text;
+    QTextDocument shown;
+    shown.setHtml(request.text);
+    return shown.toPlainText();
 }

@@ -350,7 +350,9 @@ bool ChiefMainWindow::printSheet()
         FailureReport::show(title, FailureReport::sheetIncomplete());
         return false;
     }
-    if (!ended && job.result() == PrintJob::Refused) {
+    // On a printer other than a PDF file, a job that did not end is no
+    // printed sheet; a PDF file is judged by what was written.
+    if (!ended && !pdf) {
         FailureReport::show(title, FailureReport::printFailure(job));
         return false;
     }

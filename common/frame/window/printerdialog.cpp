@@ -46,6 +46,11 @@ void PrinterDialog::setFileAsker(FileAsker f)
     fileAsker() = std::move(f);
 }
 
+int PrinterDialog::run(QPrintDialog *dialog)
+{
+    return runner() ? runner()(dialog) : dialog->exec();
+}
+
 int PrinterDialog::exec()
 {
     if (m_printer) {
@@ -60,7 +65,7 @@ int PrinterDialog::exec()
         m_dialog = new QPrintDialog(m_printer, m_parent);
 
     const qint64 opened = MonotonicClock::nowMs();
-    int result = runner() ? runner()(m_dialog) : m_dialog->exec();
+    int result = run(m_dialog);
     m_printer = m_dialog->printer();
 
     if (result != QDialog::Accepted && MonotonicClock::nowMs() - opened < 200) {

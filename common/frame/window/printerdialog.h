@@ -30,6 +30,8 @@ public:
     using FileAsker = std::function<QString(QWidget *parent, const QString &caption, const QString &start,
                                             const QString &filter)>;
     static void setDialogRunner(DialogRunner runner);
+    // Runs a print dialog of the caller's the same way: the tests' runner, or exec().
+    static int run(QPrintDialog *dialog);
     static void setFileAsker(FileAsker asker);
 
 private:

@@ -1,12 +1,22 @@
 #include "printjob.h"
 
 #include <QDebug>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cups/cups.h>
 
 namespace {
+
+std::function<void()> &beforeHandOver()
+{
+    static std::function<void()> step;
+    return step;
+}
 
 // True when the last request of this thread to the print service failed.
 // The client library keeps that status per thread, and the request Qt's
@@ -16,22 +26,87 @@ bool lastRequestFailed()
     return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
 }
 
-// The service's words about the last request; when no answer came at all,
-// that the service could not be reached, with the system's reason.
-QString lastRequestError(bool answered)
+// The service could not be reached: it was not there, the connection broke
+// or it gave no answer in time (the library reports its own failures as an
+// internal error, with the system's words).
+bool serviceUnreachable(ipp_status_t status)
+{
+    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+}
+
+QString unreachable(const QString &why)
+{
+    const QString server = QString::fromUtf8(cupsServer());
+    return PrintJob::tr("der Druckdienst ist nicht erreichbar (%1).")
+        .arg(server.isEmpty() ? why : server + QStringLiteral(": ") + why);
+}
+
+// The library's words about the last request of this thread; a failure
+// without an error of the system's leaves "Success" there.
+QString lastErrorText()
 {
     QString text = QString::fromUtf8(cupsLastErrorString()).trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(ippErrorString(cupsLastError()));
-    if (!answered || cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-        return PrintJob::tr("der Druckdienst ist nicht erreichbar (%1).").arg(text);
+    if (text.isEmpty() || text == QLatin1String("Success"))
+        text = PrintJob::tr("keine Antwort");
     return text;
+}
+
+// The service's words about the last request; when it could not be reached,
+// that it is not, with the system's reason.
+QString lastRequestError()
+{
+    return serviceUnreachable(cupsLastError()) ? unreachable(lastErrorText()) : lastErrorText();
 }
 
 QString attributeText(ipp_t *response, const char *name)
 {
     ipp_attribute_t *attribute = ippFindAttribute(response, name, IPP_TAG_TEXT);
     return attribute ? QString::fromUtf8(ippGetString(attribute, 0, nullptr)).trimmed() : QString();
+}
+
+int giveUp(http_t *, void *timedOut)
+{
+    *static_cast<bool *>(timedOut) = true;
+    return 0;
+}
+
+// Sends the request (which it frees) on a connection of its own that waits
+// at most PrintJob::answerTimeoutMs for the service: the library's shared
+// connection would wait a minute for a service that does not answer. The
+// answer, or null with *failure saying why there is none.
+ipp_t *askService(ipp_t *request, QString *failure)
+{
+    const int timeout = PrintJob::answerTimeoutMs;
+    http_t *http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeout, nullptr);
+    if (!http) {
+        const int error = errno;
+        ippDelete(request);
+        *failure = unreachable(error ? QString::fromLocal8Bit(std::strerror(error))
+                                     : PrintJob::tr("keine Verbindung"));
+        return nullptr;
+    }
+    bool timedOut = false;
+    httpSetTimeout(http, timeout / 1000.0, giveUp, &timedOut);
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    httpClose(http);
+    if (timedOut) {
+        ippDelete(response);
+        *failure = unreachable(PrintJob::tr("keine Antwort nach %1 s").arg(timeout / 1000));
+        return nullptr;
+    }
+    if (!response) {
+        *failure = unreachable(lastErrorText());
+        return nullptr;
+    }
+    if (lastRequestFailed()) {
+        ippDelete(response);
+        *failure = lastRequestError();
+        return nullptr;
+    }
+    return response;
 }
 
 } // namespace
@@ -41,10 +116,20 @@ PrintJob::PrintJob(QPrinter *printer)
 {
 }
 
+void PrintJob::setBeforeHandOver(std::function<void()> step)
+{
+    beforeHandOver() = std::move(step);
+}
+
 bool PrintJob::isQueue(const QPrinter *printer)
 {
-    return printer && printer->outputFormat() == QPrinter::NativeFormat &&
-           printer->outputFileName().isEmpty() && !printer->printerName().isEmpty();
+    if (!printer || printer->outputFormat() != QPrinter::NativeFormat ||
+        !printer->outputFileName().isEmpty() || printer->printerName().isEmpty())
+        return false;
+    // The preview puts an engine of its own on the printer that records the
+    // pages: nothing goes to the service then.
+    const QPaintEngine *engine = printer->paintEngine();
+    return !engine || engine->type() != QPaintEngine::Picture;
 }
 
 bool PrintJob::begin(QPainter *painter)
@@ -69,10 +154,12 @@ bool PrintJob::begin(QPainter *painter)
 bool PrintJob::end(QPainter *painter)
 {
     const bool queue = isQueue(m_printer);
+    if (queue && beforeHandOver())
+        beforeHandOver()();
     const bool ended = painter->end();
     if (queue && lastRequestFailed()) {
         m_result = Refused;
-        m_reason = lastRequestError(true);
+        m_reason = lastRequestError();
         qDebug().noquote() << "PrintJob::end: the print service refused the job on"
                            << m_printer->printerName() << ":" << m_reason;
         return false;
@@ -99,14 +186,11 @@ bool PrintJob::queueReady()
     static const char *const wanted[] = {"printer-is-accepting-jobs", "printer-state",
                                          "printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    // The answer (and this thread's status, which a failure leaves) comes
-    // from the service itself, not from what the print dialog saw.
-    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response || lastRequestFailed()) {
-        m_reason = lastRequestError(response != nullptr);
-        ippDelete(response);
+    // The answer comes from the service itself, not from what the print
+    // dialog saw.
+    ipp_t *response = askService(request, &m_reason);
+    if (!response)
         return false;
-    }
     ipp_attribute_t *accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     ipp_attribute_t *state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
     const QString message = attributeText(response, "printer-state-message");

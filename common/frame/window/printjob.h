@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QPrinter;
 
@@ -11,8 +13,9 @@ class QPrinter;
 // painter ends, and the painter ends well whatever the service answered; so
 // before the painter starts, the queue is asked whether it takes and prints
 // jobs now, and after the painter ended, the service's answer to the job it
-// was given decides. A printer that writes a file (PDF) does not go through
-// the service and is judged by the painter alone.
+// was given decides. A printer that writes a file (PDF) or records pages (the
+// preview) does not go through the service and is judged by the painter
+// alone.
 class PrintJob
 {
     Q_DECLARE_TR_FUNCTIONS(PrintJob)
@@ -24,6 +27,9 @@ public:
         NotFinished, // the painter did not end well
         Refused      // the print service refused the job, or its queue takes or prints none now
     };
+
+    // How long the question to the print service waits for its answer.
+    static constexpr int answerTimeoutMs = 5000;
 
     explicit PrintJob(QPrinter *printer);
 
@@ -40,6 +46,10 @@ public:
 
     // True when the printer hands its pages to the print service's queue.
     static bool isQueue(const QPrinter *printer);
+
+    // Runs in end() just before a queue's pages go to the service; tests
+    // change the service there. An empty function removes it.
+    static void setBeforeHandOver(std::function<void()> step);
 
 private:
     bool queueReady();

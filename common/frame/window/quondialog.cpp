@@ -4,8 +4,10 @@
 
 #include "basetext.h"
 #include "builtinicons.h"
+#include "failurereport.h"
 #include "helpviewer.h"
 #include "printerdialog.h"
+#include "printjob.h"
 #include "printpreview.h"
 #include "userprompt.h"
 
@@ -245,11 +247,28 @@ void QuonDialog::preview()
 
 void QuonDialog::printPreview(QPrinter *printer)
 {
+    printJob(printer, windowTitle(), [this](QPainter *painter) {
+        int position = 0;
+        printContents(painter, position, 1);
+        return true;
+    });
+}
+
+void QuonDialog::printJob(QPrinter *printer, const QString &what,
+                          const std::function<bool(QPainter *)> &paint)
+{
+    PrintJob job(printer);
     QPainter painter;
-    painter.begin(printer);
-    int position = 0;
-    printContents(&painter, position, 1);
-    painter.end();
+    if (!job.begin(&painter)) {
+        FailureReport::show(windowTitle(), FailureReport::printFailure(job, what));
+        return;
+    }
+    const bool painted = paint(&painter);
+    const bool ended = job.end(&painter);
+    if (!painted)
+        FailureReport::show(windowTitle(), FailureReport::printIncomplete(what));
+    else if (!ended)
+        FailureReport::show(windowTitle(), FailureReport::printFailure(job, what));
 }
 
 bool QuonDialog::askSaveDeletedRecord()

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QGridLayout;
 class QLayout;
 class QPainter;
@@ -63,5 +65,10 @@ protected:
     // the database meanwhile: true to store them anew, false to discard them.
     bool askSaveDeletedRecord();
     virtual void printContents(QPainter *painter, int &position, int page);
+    // Runs one print job on the printer: paint puts the pages on the painter
+    // and answers whether it painted them all. A job that did not print
+    // (printer not started, refused by the print service, pages missing) is
+    // told once in a box that names what (plain text) and the reason.
+    void printJob(QPrinter *printer, const QString &what, const std::function<bool(QPainter *)> &paint);
     void closeEvent(QCloseEvent *event) override;
 };
