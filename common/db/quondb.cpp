@@ -145,6 +145,7 @@ void QuonDB::close()
         m_handle = nullptr;
     }
     m_transactions.clear();
+    m_lossReason.clear();
     m_reading = false;
     m_lockFound = false;
     qDebug() << "QuonDB::close()";
@@ -161,6 +162,11 @@ bool QuonDB::exec(const char *sql, int *rowIdOut)
         m_lastError = statusText(StatusAccessProtected);
         return false;
     }
+    if (groupsLost()) {
+        m_lastError = lostText();
+        qDebug() << "SQL REFUSED: '" << sql << "': " << m_lastError;
+        return false;
+    }
     char *error = nullptr;
     const int rc = sqlite3_exec(m_handle, sql, nullptr, nullptr, &error);
     noteBusy(rc);
@@ -168,6 +174,7 @@ bool QuonDB::exec(const char *sql, int *rowIdOut)
         m_lastError = decodeText(error ? error : sqlite3_errmsg(m_handle));
         if (error)
             sqlite3_free(error);
+        noteLoss();
         qDebug() << "SQL FAILED: '" << sql << "': " << m_lastError;
         return false;
     }
@@ -238,6 +245,7 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
     if (rc != SQLITE_DONE) {
         // A failure while stepping is a failed query, not a short result.
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        noteLoss();
         sqlite3_reset(stmt);
         return false;
     }
@@ -274,6 +282,24 @@ void QuonDB::noteBusy(int rc)
         return;
     m_lockFound = true;
     sqlite3_busy_timeout(m_handle, 0);
+}
+
+bool QuonDB::groupsLost() const
+{
+    return !m_transactions.isEmpty() && m_handle && sqlite3_get_autocommit(m_handle);
+}
+
+QString QuonDB::lostText() const
+{
+    if (m_lossReason.isEmpty())
+        return QCoreApplication::translate("QuonDB", "Die Transaktion wurde abgebrochen.");
+    return QCoreApplication::translate("QuonDB", "Die Transaktion wurde abgebrochen: %1").arg(m_lossReason);
+}
+
+void QuonDB::noteLoss()
+{
+    if (m_lossReason.isEmpty() && groupsLost())
+        m_lossReason = m_lastError;
 }
 
 QuonDB::Operation::Operation(QuonDB &db)
@@ -379,7 +405,8 @@ bool QuonDB::inTransaction()
 bool QuonDB::beginRead()
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_handle || m_readLocked || m_reading || !sqlite3_get_autocommit(m_handle))
+    if (!m_handle || m_readLocked || m_reading || !m_transactions.isEmpty() ||
+        !sqlite3_get_autocommit(m_handle))
         return false;
     m_reading = sqlite3_exec(m_handle, "BEGIN DEFERRED TRANSACTION;", nullptr, nullptr, nullptr) == SQLITE_OK;
     return m_reading;
@@ -395,12 +422,17 @@ void QuonDB::endRead()
 
 bool QuonDB::beginTransaction()
 {
-    const bool nested = inTransaction();
+    // The open groups say whether this begin nests, not SQLite: after SQLite
+    // ended their transaction, a begin must not start one of its own (exec
+    // refuses every statement until the outermost group ends).
     const int level = m_transactions.size();
+    const bool nested = level > 0;
     const bool ok = nested ? exec(QStringLiteral("SAVEPOINT quon_tx_%1;").arg(level))
                            : exec("BEGIN IMMEDIATE TRANSACTION;");
-    if (ok)
+    if (ok) {
+        QMutexLocker lock(&m_mutex);
         m_transactions.append(nested);
+    }
     return ok;
 }
 
@@ -414,24 +446,38 @@ bool QuonDB::commitTransaction()
     const bool nested = m_transactions.last();
     const bool ok = nested ? exec(QStringLiteral("RELEASE SAVEPOINT quon_tx_%1;").arg(level))
                            : exec("COMMIT TRANSACTION;");
-    if (ok)
+    if (ok) {
+        QMutexLocker lock(&m_mutex);
         m_transactions.removeLast();
+    }
     return ok;
 }
 
 bool QuonDB::rollbackTransaction()
 {
-    if (m_transactions.isEmpty()) {
-        m_lastError = QStringLiteral("no transaction open");
-        return false;
+    bool lost = false;
+    int level = 0;
+    bool nested = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_transactions.isEmpty()) {
+            m_lastError = QStringLiteral("no transaction open");
+            return false;
+        }
+        // Where SQLite ended the transaction already (a failed statement or
+        // commit), nothing is left to undo: the group only closes.
+        lost = groupsLost();
+        level = m_transactions.size() - 1;
+        nested = m_transactions.takeLast();
+        if (m_transactions.isEmpty())
+            m_lossReason.clear();
     }
-    const int level = m_transactions.size() - 1;
-    const bool nested = m_transactions.takeLast();
+    if (lost)
+        return true;
     if (nested)
         return exec(QStringLiteral("ROLLBACK TRANSACTION TO SAVEPOINT quon_tx_%1;RELEASE SAVEPOINT quon_tx_%1;")
                         .arg(level));
-    // A failed statement may have ended the transaction already.
-    return !inTransaction() || exec("ROLLBACK TRANSACTION;");
+    return exec("ROLLBACK TRANSACTION;");
 }
 
 bool QuonDB::readDescriptor()

@@ -60,10 +60,16 @@ public:
     bool checkpoint();
 
     // Groups the following statements into one commit (see QuonTransaction,
-    // which pairs them). Outside a transaction it begins one that takes the
-    // write lock at once; inside one it sets a savepoint, so that a group can
-    // be undone alone while the outer transaction goes on. Each begin is
+    // which pairs them). The first begin begins a transaction that takes the
+    // write lock at once; a begin inside it sets a savepoint, so that a group
+    // can be undone alone while the outer transaction goes on. Each begin is
     // closed by exactly one commit or rollback, innermost first.
+    // SQLite itself rolls the whole transaction back after some failures (a
+    // full disk, an I/O error, no memory). From then until the outermost
+    // group ends, every statement, begin and commit of the groups fails with
+    // the reason, so that nothing of a later group is stored on its own while
+    // the outer group reports its commit as failed; a rollback then only
+    // closes its group.
     bool beginTransaction();
     bool commitTransaction();
     bool rollbackTransaction();
@@ -143,6 +149,13 @@ private:
     // for another connection's lock inside an operation ends the waits of the
     // operation's later statements.
     void noteBusy(int rc);
+    // Called with the lock held: whether SQLite ended the transaction of the
+    // open groups (see beginTransaction), and the text a statement of them
+    // then fails with. noteLoss() keeps the reason of the failure that
+    // ended it.
+    bool groupsLost() const;
+    QString lostText() const;
+    void noteLoss();
     bool unlock(const QString &password, bool read);
 
     QString m_lastError;
@@ -158,6 +171,8 @@ private:
     QMutex m_mutex;
     // One entry per open begin: true where it set a savepoint.
     QList<bool> m_transactions;
+    // Why SQLite ended the open groups' transaction, once seen.
+    QString m_lossReason;
     bool m_reading = false;
     // Open operations, and whether one of their statements found the file
     // locked (their later statements then do not wait).

@@ -6,7 +6,10 @@ class QuonDB;
 // construction and rolls back on destruction unless commit() succeeded.
 // Nested groups on the same database are savepoints of the outer one: their
 // commit keeps their rows within the outer transaction, their rollback undoes
-// only them.
+// only them. The outer group stays whole also where SQLite gives its
+// transaction up after a failure (a full disk, an I/O error): from then on
+// every nested group and statement inside it fails, and so does the outer
+// commit, until the outer group ends; nothing of it is stored.
 class QuonTransaction
 {
 public:

@@ -362,24 +362,26 @@ bool ACJudgementData::removeAll(QuonDB &db, int wbId)
     // Inside a caller's group the rows go with it; alone, the file shrinks
     // after them.
     const bool alone = !db.inTransaction();
+    // The times of the judgements go with them, in the same group: a row id
+    // that SQLite hands out again must not find old times.
     QString statement;
-    if (wbId > 0 && db.hasTable(QLatin1String(timesTableName()))) {
-        // The times of the sheet's judgements go with them: a row id that
-        // SQLite hands out again must not find old times.
-        statement += QStringLiteral("DELETE FROM %1 WHERE ID IN (SELECT ID FROM %2 WHERE WbID = %3);")
-                         .arg(QLatin1String(timesTableName()), QLatin1String(tableName()))
-                         .arg(wbId);
+    if (db.hasTable(QLatin1String(timesTableName()))) {
+        statement += QStringLiteral("DELETE FROM %1").arg(QLatin1String(timesTableName()));
+        if (wbId > 0)
+            statement += QStringLiteral(" WHERE ID IN (SELECT ID FROM %1 WHERE WbID = %2)")
+                             .arg(QLatin1String(tableName()))
+                             .arg(wbId);
+        statement += QLatin1Char(';');
     }
     statement += QStringLiteral("DELETE FROM %1").arg(QLatin1String(tableName()));
     if (wbId > 0)
         statement += QStringLiteral(" WHERE WbID = %1").arg(wbId);
     statement += QLatin1Char(';');
+    // The group's commit is its result: the rows are written out only there.
     if (!db.execGroup(statement))
         return false;
     if (alone)
         db.exec("VACUUM;");
-    if (wbId <= 0)
-        db.exec(QStringLiteral("DELETE FROM %1 ;").arg(QLatin1String(timesTableName())));
     return true;
 }
 

@@ -77,6 +77,9 @@ public:
     static bool upgradeTable(QuonDB &db);
     static bool storeTimes(QuonDB &db, int id, const JudgementTimes &times);
     static bool removeTimes(QuonDB &db, int id);
+    // Removes the judgements of one score sheet (all where wbId <= 0) with
+    // their times in one group; false, with the database's reason as its last
+    // error, when the group was not stored.
     static bool removeAll(QuonDB &db, int wbId);
     static bool getJudgement(QuonDB &db, ACJudgementList &list, const JudgementFilter *filter);
     static bool getLatestOfJuries(QuonDB &db, ACJudgementList &list, int wbId, int wettId, int *stateOut);

@@ -25,6 +25,13 @@ bool loadsSeven(const QString &file, int sheets)
            && reader.cell(0, 0) == QVariant(7.0);
 }
 
+// A hostile workbook may take ten times its twin's time, 25 times in CI: a
+// sound reader takes at most about 4.5 times (the 5000 relationships, about
+// once for most) also on a loaded machine, while the faults these workbooks
+// guard against cost 150 to thousands of times the twin's time.
+const double hostileLimit = 10;
+const double hostileCiLimit = 25;
+
 template <class Reader>
 void compareHostile(const QString &caseName, const QString &label, const QString &hostile, int sheets,
                     const QString &twin)
@@ -39,7 +46,7 @@ void compareHostile(const QString &caseName, const QString &label, const QString
                        [&] { return loadsSeven<Reader>(twin, 1); });
     if (!result.ok)
         Bench::fail(caseName, QStringLiteral("%1: not read as expected").arg(label));
-    Bench::limitRatio(caseName, label, result, 10);
+    Bench::limitRatio(caseName, label, result, hostileLimit, hostileCiLimit);
 }
 
 // Loads a workbook that the reader refuses, and checks the reason.
@@ -164,12 +171,32 @@ int parsedCells(const QString &file)
     return reader.hasError() ? -1 : cells;
 }
 
+// A sheet of the given rows of two cells each, 7 in every cell.
+QString narrowBlockXlsx(const QString &file, int rows)
+{
+    const QByteArray row = "<row>" + QByteArray("<c><v>7</v></c>").repeated(2) + "</row>";
+    HostileWorkbooks::WorkbookParts parts;
+    parts.worksheets = {HostileWorkbooks::worksheetXml(row.repeated(rows))};
+    return parts.write(file);
+}
+
+// The limits of a block of cells against its twin in rows of two: a sound
+// reader takes about the twin's time (0.7 to 1.3 times on a loaded machine;
+// the twin has many rows), one whose key gives neighbouring cells one hash
+// slot 6 to 20 times.
+const double cellBlockLimit = 2;
+const double cellBlockCiLimit = 3;
+// The block's growth from 98 to 490 rows may be four times linear in CI: a
+// sound reader grows 17 to 60 times (25 times the cells), one with such a key
+// 122 to 790 times.
+const double cellGrowthCiFactor = 4;
+
 // Runs a case at each size against its floor, both made for the size by
 // steps (which fails the case and returns false when it cannot make them),
-// and checks the growth from each size to the next.
+// and checks the growth from each size to the next (ciFactor as growth()).
 using SizedSteps = std::function<bool(int size, Bench::Step &suite, Bench::Step &floor)>;
 void compareSizes(const QString &caseName, const QString &floorName, const QString &what,
-                  const QList<int> &sizes, const SizedSteps &steps)
+                  const QList<int> &sizes, const SizedSteps &steps, double ciFactor = 0)
 {
     QList<QPair<int, Bench::Result>> results;
     for (const int size : sizes) {
@@ -185,7 +212,7 @@ void compareSizes(const QString &caseName, const QString &floorName, const QStri
     }
     for (int i = 1; i < results.size(); ++i)
         Bench::growth(caseName, results.at(i - 1).first, results.at(i - 1).second, results.at(i).first,
-                      results.at(i).second);
+                      results.at(i).second, ciFactor);
 }
 
 // A block of cells twice as wide as high read by the XLSX reader at two
@@ -198,23 +225,48 @@ TAVIX_BENCH(WorksheetCells)
     const QString caseName = QStringLiteral("Worksheet cells");
     const QString dir = Bench::workDir();
     // 98 rows of 196 cells, 490 rows of 980.
-    compareSizes(caseName, QStringLiteral("part parsed alone"), QStringLiteral("cells"), {19208, 480200},
-                 [&](int cells, Bench::Step &suite, Bench::Step &floor) {
-                     const int rows = qRound(std::sqrt(cells / 2.0));
-                     const QString file = HostileWorkbooks::cellBlockXlsx(
-                         dir + QStringLiteral("/block%1.xlsx").arg(rows), rows);
-                     if (file.isEmpty()) {
-                         Bench::fail(caseName, QStringLiteral("%1 cells: workbook not made").arg(cells));
-                         return false;
-                     }
-                     suite = [file, rows] {
-                         XlsxReader reader;
-                         return reader.load(file) && reader.cell(0, 0) == QVariant(7.0) &&
-                                reader.cell(rows - 1, 2 * rows - 1) == QVariant(7.0);
-                     };
-                     floor = [file, cells] { return parsedCells(file) == cells; };
-                     return true;
-                 });
+    compareSizes(
+        caseName, QStringLiteral("part parsed alone"), QStringLiteral("cells"), {19208, 480200},
+        [&](int cells, Bench::Step &suite, Bench::Step &floor) {
+            const int rows = qRound(std::sqrt(cells / 2.0));
+            const QString file =
+                HostileWorkbooks::cellBlockXlsx(dir + QStringLiteral("/block%1.xlsx").arg(rows), rows);
+            if (file.isEmpty()) {
+                Bench::fail(caseName, QStringLiteral("%1 cells: workbook not made").arg(cells));
+                return false;
+            }
+            suite = [file, rows] {
+                XlsxReader reader;
+                return reader.load(file) && reader.cell(0, 0) == QVariant(7.0) &&
+                       reader.cell(rows - 1, 2 * rows - 1) == QVariant(7.0);
+            };
+            floor = [file, cells] { return parsedCells(file) == cells; };
+            return true;
+        },
+        cellGrowthCiFactor);
+
+    // The larger block against its twin of as many cells in rows of two,
+    // whose keys spread over the hash under any key that keeps cells apart.
+    const int rows = 490;
+    const int cells = 2 * rows * rows;
+    const QString block = dir + QStringLiteral("/block%1.xlsx").arg(rows);
+    const QString twin = narrowBlockXlsx(dir + QStringLiteral("/narrow.xlsx"), cells / 2);
+    if (twin.isEmpty()) {
+        Bench::fail(caseName, QStringLiteral("%1 cells in rows of two: workbook not made").arg(cells));
+        return;
+    }
+    const QString label = QStringLiteral("%1 cells, %2 rows").arg(cells).arg(rows);
+    const Bench::Result result = Bench::compare(
+        caseName, label, QStringLiteral("its twin in rows of two"),
+        [&] {
+            XlsxReader reader;
+            return reader.load(block) && reader.cell(rows - 1, 2 * rows - 1) == QVariant(7.0);
+        },
+        [&] {
+            XlsxReader reader;
+            return reader.load(twin) && reader.cell(cells / 2 - 1, 1) == QVariant(7.0);
+        });
+    Bench::limitRatio(caseName, label, result, cellBlockLimit, cellBlockCiLimit);
 }
 
 // A suite registration document of N registrations, each of a club of its

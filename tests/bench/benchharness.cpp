@@ -122,45 +122,52 @@ void exceeded(const QString &caseName, const QString &why)
 }
 } // namespace
 
-bool growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large)
+bool growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large,
+            double ciFactor)
 {
     const double g = small.suiteMs > 0 ? large.suiteMs / small.suiteMs : 0;
     const double best = small.suiteBestMs > 0 ? large.suiteBestMs / small.suiteBestMs : 0;
     const double linear = smallSize > 0 ? double(largeSize) / smallSize : 0;
-    const double limit = 2 * linear;
-    printLine(QStringLiteral("%1 | %2 vs %3 | %4x | linear %5x | limit %6x")
+    const double factor = options().ciLimits ? ciFactor : 2;
+    const double limit = factor * linear;
+    printLine(QStringLiteral("%1 | %2 vs %3 | %4x (fastest rounds %5x) | linear %6x | %7")
                   .arg(caseName + QStringLiteral(" growth"), -40)
                   .arg(largeSize)
                   .arg(smallSize)
                   .arg(g, 0, 'f', 1)
+                  .arg(best, 0, 'f', 1)
                   .arg(linear, 0, 'f', 1)
-                  .arg(limit, 0, 'f', 1));
+                  .arg(factor > 0 ? QStringLiteral("limit %1x").arg(limit, 0, 'f', 1)
+                                  : QStringLiteral("no CI limit")));
     // Only a growth between two measured sizes, the second the larger, has a
     // limit; a slowed round alone does not pass it, since the fastest rounds
     // must grow past it as well.
-    if (!small.ok || !large.ok || linear <= 1 || g <= limit || best <= limit)
+    if (factor <= 0 || !small.ok || !large.ok || linear <= 1 || g <= limit || best <= limit)
         return true;
     const QString why =
-        QStringLiteral("grows %1x (fastest rounds %2x) from %3 to %4, more than twice linear (%5x)")
+        QStringLiteral("grows %1x (fastest rounds %2x) from %3 to %4, more than %5 linear (%6x)")
             .arg(g, 0, 'f', 1)
             .arg(best, 0, 'f', 1)
             .arg(smallSize)
             .arg(largeSize)
+            .arg(factor == 2 ? QStringLiteral("twice") : QStringLiteral("%1 times").arg(factor))
             .arg(limit, 0, 'f', 1);
     exceeded(caseName, why);
     return false;
 }
 
-bool limitRatio(const QString &caseName, const QString &size, const Result &result, double limit)
+bool limitRatio(const QString &caseName, const QString &size, const Result &result, double limit,
+                double ciLimit)
 {
-    if (!result.ok || result.ratio() <= limit || result.bestRatio() <= limit)
+    const double judged = options().ciLimits ? ciLimit : limit;
+    if (judged <= 0 || !result.ok || result.ratio() <= judged || result.bestRatio() <= judged)
         return true;
     const QString why =
         QStringLiteral("%1: takes %2x (fastest rounds %3x) the time of its floor, more than %4x")
             .arg(size)
             .arg(result.ratio(), 0, 'f', 1)
             .arg(result.bestRatio(), 0, 'f', 1)
-            .arg(limit, 0, 'f', 1);
+            .arg(judged, 0, 'f', 1);
     exceeded(caseName, why);
     return false;
 }
@@ -238,7 +245,10 @@ CommandLine readCommandLine(const QStringList &arguments, Options *options, QStr
                                   QStringLiteral("name"));
     const QCommandLineOption noLimits(
         QStringLiteral("no-limits"), QStringLiteral("Print growths and ratios past their limits without failing."));
-    parser.addOptions({large, sizes, rounds, only, noLimits});
+    const QCommandLineOption ciLimits(
+        QStringLiteral("ci-limits"),
+        QStringLiteral("Judge by the wider limits meant for a machine whose load nobody controls."));
+    parser.addOptions({large, sizes, rounds, only, noLimits, ciLimits});
     if (!parser.parse(arguments)) {
         *text = parser.errorText();
         return CommandLine::Refused;
@@ -250,6 +260,10 @@ CommandLine readCommandLine(const QStringList &arguments, Options *options, QStr
     if (!parser.positionalArguments().isEmpty()) {
         *text = QStringLiteral("unexpected argument \"%1\" (a case is chosen with --only NAME)")
                     .arg(parser.positionalArguments().constFirst());
+        return CommandLine::Refused;
+    }
+    if (parser.isSet(noLimits) && parser.isSet(ciLimits)) {
+        *text = QStringLiteral("--no-limits and --ci-limits exclude each other");
         return CommandLine::Refused;
     }
     Options read;
@@ -283,6 +297,7 @@ CommandLine readCommandLine(const QStringList &arguments, Options *options, QStr
     }
     read.only = parser.value(only);
     read.limits = !parser.isSet(noLimits);
+    read.ciLimits = parser.isSet(ciLimits);
     *options = read;
     return CommandLine::Run;
 }

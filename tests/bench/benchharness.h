@@ -14,6 +14,11 @@
 // multiple of a harmless twin's time (limitRatio). Both limits are judged on the
 // medians and on the fastest rounds alike, so that a round slowed by another
 // program on the machine does not fail a run.
+// The CI limits (ciLimits) are those for a machine whose load nobody controls,
+// given by the cases that guard against a fault which makes their figure many
+// times larger: far enough above the figure of a sound tree that a loaded
+// machine stays below them, and below what the fault makes of it. A figure
+// whose case gives no CI limit is printed only.
 namespace Bench {
 
 struct Options
@@ -22,6 +27,7 @@ struct Options
     int rounds = 5;                 // at least this many A/B rounds per case and size
     QString only;                   // run only the cases whose name contains this
     bool limits = true;             // a growth or ratio past its limit fails the run
+    bool ciLimits = false;          // the limits are the CI limits (see above)
 };
 
 struct Result
@@ -50,17 +56,22 @@ Result compare(const QString &caseName, const QString &size, const QString &floo
                const Step &floor, const std::function<void()> &prepare = {});
 
 // Prints how a case grows between two sizes next to linear growth and its
-// limit, twice linear, e.g.
-//   Result list growth | 10000 vs 1000 | 10.8x | linear 10.0x | limit 20.0x
+// limit, twice linear (with the CI limits ciFactor times linear, none where
+// ciFactor is 0), e.g.
+//   Result list growth | 10000 vs 1000 | 10.8x (fastest rounds 10.5x) | linear 10.0x | limit 20.0x
 // and fails the case when the suite's time grows past the limit, by the
 // medians and by the fastest rounds. False when it grew past the limit.
-bool growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large);
+bool growth(const QString &caseName, int smallSize, const Result &small, int largeSize, const Result &large,
+            double ciFactor = 0);
 
-// Fails the case when the suite's side took more than limit times the floor's,
-// by the medians and by the fastest rounds (a hostile input against its
-// harmless twin, say). Does nothing for a result whose work was not done,
-// which compare has failed already. False when the ratio was past the limit.
-bool limitRatio(const QString &caseName, const QString &size, const Result &result, double limit);
+// Fails the case when the suite's side took more than limit times the floor's
+// (with the CI limits ciLimit times, none where ciLimit is 0), by the medians
+// and by the fastest rounds
+// (a hostile input against its harmless twin, say). Does nothing for a result
+// whose work was not done, which compare has failed already. False when the
+// ratio was past the limit.
+bool limitRatio(const QString &caseName, const QString &size, const Result &result, double limit,
+                double ciLimit = 0);
 
 // Prints one free line of figures under a case (figures a case measures itself).
 void note(const QString &caseName, const QString &text);
@@ -92,9 +103,9 @@ int runAll(const Options &options);
 enum class CommandLine { Run, Help, Refused };
 
 // Reads the program's command line (its name first) into *options:
-//   [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--no-limits]
+//   [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--no-limits | --ci-limits]
 // Help puts the help text into *text; Refused puts the reason there: an
 // unknown option or argument, a size or number of rounds that is not a whole
-// number above 0, or an empty list of sizes.
+// number above 0, an empty list of sizes, or both kinds of limits off.
 CommandLine readCommandLine(const QStringList &arguments, Options *options, QString *text);
 }

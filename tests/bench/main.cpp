@@ -8,9 +8,10 @@
 // The benchmark program: every case of the suite against its floor, medians and
 // ratios printed one line per case and size. It exits 1 when a case did not do
 // its work, when it measured nothing or, without --no-limits, when a case grew
-// more than twice linear or took more than its limit against its floor; 2 when
-// its command line is refused.
-//   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--no-limits]
+// more than twice linear or took more than its limit against its floor (with
+// --ci-limits: more than the CI limit its case gives); 2 when its command line
+// is refused.
+//   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--no-limits | --ci-limits]
 int main(int argc, char *argv[])
 {
     TestEnv::prepare();

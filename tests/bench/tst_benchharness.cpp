@@ -25,13 +25,15 @@ Bench::Result made(double suiteMs, double suiteBestMs, double floorMs = 1, doubl
     return result;
 }
 
-// The exit code of a run of the probe case, with the limits on or off.
-int runProbe(bool limits)
+// The exit code of a run of the probe case, with the limits on or off, or
+// with the CI limits.
+int runProbe(bool limits, bool ciLimits = false)
 {
     Bench::Options options;
     options.only = QStringLiteral("LimitProbe");
     options.rounds = 1;
     options.limits = limits;
+    options.ciLimits = ciLimits;
     return Bench::runAll(options);
 }
 
@@ -115,6 +117,11 @@ private slots:
                                         << 5 << QString();
         QTest::newRow("argument") << QStringList{"ResultList"} << refused
                                   << QStringLiteral("unexpected argument \"ResultList\"") << usual << 5 << QString();
+        QTest::newRow("ci limits") << QStringList{"--ci-limits", "--rounds", "3"} << run << QString() << usual
+                                   << 3 << QString();
+        QTest::newRow("ci limits and none")
+            << QStringList{"--ci-limits", "--no-limits"} << refused << QStringLiteral("exclude each other")
+            << usual << 5 << QString();
     }
     void commandLine()
     {
@@ -134,6 +141,10 @@ private slots:
         QCOMPARE(options.sizes, sizes);
         QCOMPARE(options.rounds, rounds);
         QCOMPARE(options.only, only);
+        QCOMPARE(options.ciLimits, outcome == int(Bench::CommandLine::Run) &&
+                                       arguments.contains(QStringLiteral("--ci-limits")));
+        QCOMPARE(options.limits, !(outcome == int(Bench::CommandLine::Run) &&
+                                   arguments.contains(QStringLiteral("--no-limits"))));
     }
 
     // A growth fails the run when both the medians and the fastest rounds grow
@@ -212,6 +223,46 @@ private slots:
         QCOMPARE(runProbe(true), fails ? 1 : 0);
         QCOMPARE(within, !fails);
         QCOMPARE(runProbe(false), 0);
+    }
+
+    // With the CI limits a growth or ratio is judged by the CI limit its case
+    // gives, wider or narrower than its own, and not at all without one.
+    void ciLimits_data()
+    {
+        QTest::addColumn<bool>("isGrowth");
+        QTest::addColumn<double>("suiteMs"); // the large size's, or the hostile input's
+        QTest::addColumn<double>("ciLimit"); // a multiple of linear growth, or of the floor
+        QTest::addColumn<bool>("failsQuiet");
+        QTest::addColumn<bool>("failsCi");
+        // Sizes 1000 and 10000, the small one 100 ms; floors of 1 ms; the
+        // ratio's own limit is 10.
+        QTest::newRow("growth linear") << true << 1000.0 << 4.0 << false << false;
+        QTest::newRow("growth three times linear") << true << 3000.0 << 4.0 << true << false;
+        QTest::newRow("growth past four times linear") << true << 4100.0 << 4.0 << true << true;
+        QTest::newRow("growth without a CI limit") << true << 100000.0 << 0.0 << true << false;
+        QTest::newRow("ratio within a wider CI limit") << false << 30.0 << 40.0 << true << false;
+        QTest::newRow("ratio past a wider CI limit") << false << 41.0 << 40.0 << true << true;
+        QTest::newRow("ratio past a narrower CI limit") << false << 3.0 << 2.5 << false << true;
+        QTest::newRow("ratio without a CI limit") << false << 1000.0 << 0.0 << true << false;
+    }
+    void ciLimits()
+    {
+        QFETCH(bool, isGrowth);
+        QFETCH(double, suiteMs);
+        QFETCH(double, ciLimit);
+        QFETCH(bool, failsQuiet);
+        QFETCH(bool, failsCi);
+        bool within = true;
+        probeBody = [&] {
+            within = isGrowth ? Bench::growth(QStringLiteral("Probe"), 1000, made(100, 100), 10000,
+                                              made(suiteMs, suiteMs), ciLimit)
+                              : Bench::limitRatio(QStringLiteral("Probe"), QStringLiteral("hostile"),
+                                                  made(suiteMs, suiteMs), 10, ciLimit);
+        };
+        QCOMPARE(runProbe(true), failsQuiet ? 1 : 0);
+        QCOMPARE(within, !failsQuiet);
+        QCOMPARE(runProbe(true, true), failsCi ? 1 : 0);
+        QCOMPARE(within, !failsCi);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "quondb.h"
 #include "quontransaction.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "withoutcapabilities.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -56,6 +58,17 @@ QString rawSchema(const QString &path, const QString &table)
     sqlite3_finalize(st);
     sqlite3_close(h);
     return sql;
+}
+
+// The values of table t in order, comma separated.
+QString values(QuonDB &db)
+{
+    QuonDBResult r;
+    db.select("SELECT v FROM t ORDER BY v;", r);
+    QStringList v;
+    for (const QStringList &row : r.rows)
+        v << row.first();
+    return v.join(QLatin1Char(','));
 }
 
 // Child modes of this test program, started by the tests below.
@@ -135,8 +148,9 @@ private slots:
         QVERIFY(db.open(file, false));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(log.countStartingWith(QStringLiteral("SQL FAILED: '")), 1);
-        QVERIFY(log.matching(QStringLiteral("SQL FAILED: '")).first().contains(
-            QStringLiteral("DROP TABLE Descriptor;")));
+        QVERIFY(log.matching(QStringLiteral("SQL FAILED: '"))
+                    .first()
+                    .contains(QStringLiteral("DROP TABLE Descriptor;")));
         QCOMPARE(db.magic(), 940829);
         QCOMPARE(rawSchema(file, QStringLiteral("Descriptor")),
                  QStringLiteral("CREATE TABLE Descriptor (  magic INTEGER, version VARCHAR(128),  rdPasswd "
@@ -358,14 +372,6 @@ private slots:
         TestDB db;
         QVERIFY(db.open(path("tx.ldb"), false));
         QVERIFY(db.exec("CREATE TABLE t (v INTEGER);"));
-        const auto values = [&db] {
-            QuonDBResult r;
-            db.select("SELECT v FROM t ORDER BY v;", r);
-            QStringList v;
-            for (const QStringList &row : r.rows)
-                v << row.first();
-            return v.join(QLatin1Char(','));
-        };
         {
             QuonTransaction outer(db);
             QVERIFY(outer.isActive());
@@ -385,7 +391,7 @@ private slots:
             QVERIFY(outer.commit());
         }
         QVERIFY(!db.inTransaction());
-        QCOMPARE(values(), QStringLiteral("1,3"));
+        QCOMPARE(values(db), QStringLiteral("1,3"));
         {
             QuonTransaction outer(db);
             QVERIFY(db.exec("INSERT INTO t VALUES (4);"));
@@ -395,7 +401,7 @@ private slots:
             outer.rollback();
         }
         QVERIFY(!db.inTransaction());
-        QCOMPARE(values(), QStringLiteral("1,3"));
+        QCOMPARE(values(db), QStringLiteral("1,3"));
 
         // A second connection cannot write while the group holds the lock,
         // and sees nothing of it before the commit.
@@ -410,6 +416,76 @@ private slots:
         }
         QCOMPARE(other.count(QStringLiteral("t")), 3);
         QVERIFY(!db.commitTransaction());
+    }
+
+    // SQLite gives the whole transaction up after some failures: a full disk
+    // while a group's pages spill from the cache, or a statement inside the
+    // groups that ends it. Whatever follows inside the groups open around it
+    // then fails with the reason until the outermost ends, so that nothing
+    // of it is stored on its own, and the outer commit fails.
+    void lostTransactionFailsItsGroups_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<int>("depth"); // groups open around the failing one
+        QTest::addColumn<QString>("then");
+        QTest::newRow("full disk, group") << true << 1 << "group";
+        QTest::newRow("full disk, transaction") << true << 1 << "transaction";
+        QTest::newRow("full disk, statement") << true << 1 << "statement";
+        QTest::newRow("full disk, two deep, group") << true << 2 << "group";
+        QTest::newRow("rolled back, group") << false << 1 << "group";
+        QTest::newRow("rolled back, two deep, statement") << false << 2 << "statement";
+    }
+    void lostTransactionFailsItsGroups()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(int, depth);
+        QFETCH(QString, then);
+        SmallDisk disk;
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        TestDB db;
+        QVERIFY(db.open(disk.filePath("lost.ldb"), false));
+        QVERIFY(db.exec("CREATE TABLE t (v);"));
+        QVERIFY(db.exec("INSERT INTO t VALUES (0);"));
+        const QString reason = fullDisk ? QStringLiteral("database or disk is full")
+                                        : QStringLiteral("Die Transaktion wurde abgebrochen");
+        {
+            QuonTransaction outer(db);
+            QVERIFY(db.execGroup("INSERT INTO t VALUES (1);"));
+            std::unique_ptr<QuonTransaction> inner;
+            if (depth > 1) {
+                inner = std::make_unique<QuonTransaction>(db);
+                QVERIFY(db.execGroup("INSERT INTO t VALUES (2);"));
+            }
+            if (fullDisk) {
+                // Four times the disk, twice the page cache.
+                QVERIFY(!db.execGroup("INSERT INTO t VALUES (zeroblob(4000000));"));
+                QCOMPARE(db.lastError(), reason);
+            } else {
+                QVERIFY(db.exec("ROLLBACK TRANSACTION;"));
+            }
+            QVERIFY(!db.inTransaction());
+
+            bool stored = false;
+            if (then == QLatin1String("group")) {
+                stored = db.execGroup("INSERT INTO t VALUES (3);");
+            } else if (then == QLatin1String("transaction")) {
+                QuonTransaction group(db);
+                stored = group.isActive() && db.exec("INSERT INTO t VALUES (3);") && group.commit();
+            } else {
+                stored = db.exec("INSERT INTO t VALUES (3);");
+            }
+            QVERIFY(!stored);
+            QVERIFY2(db.lastError().contains(reason), qPrintable(db.lastError()));
+            QVERIFY(!db.execGroup("INSERT INTO t VALUES (4);"));
+            if (inner)
+                QVERIFY(!inner->commit());
+            QVERIFY(!outer.commit());
+            QVERIFY2(db.lastError().contains(reason), qPrintable(db.lastError()));
+        }
+        QCOMPARE(values(db), QStringLiteral("0"));
+        // The next group after the outer one stands alone again.
+        QVERIFY2(db.execGroup("INSERT INTO t VALUES (5);"), qPrintable(db.lastError()));
+        QCOMPARE(values(db), QStringLiteral("0,5"));
     }
 
     // A select keeps its compiled statement for the next one of the same
@@ -443,7 +519,8 @@ private slots:
         sqlite3 *raw = nullptr;
         QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         int logFrames = -1, moved = -1;
-        QCOMPARE(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &moved), SQLITE_OK);
+        QCOMPARE(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &moved),
+                 SQLITE_OK);
         sqlite3_close(raw);
 
         // Many other texts push the first out; it is compiled again.

@@ -1,6 +1,7 @@
 #include "acjudgementlist.h"
 #include "logcapture.h"
 #include "quondb.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "wallclock.h"
 
@@ -87,6 +88,8 @@ private slots:
     void guardedRemove();
     void attestFehlt();
     void removeAll();
+    void removeAllRefused_data();
+    void removeAllRefused();
     void refusedWithoutDatabase();
 
 private:
@@ -647,6 +650,63 @@ void TestJudgementTables::removeAll()
     QCOMPARE(count(QStringLiteral("wertung")), 1);
     QCOMPARE(count(QStringLiteral("zeiten")), 1);
     QVERIFY(m_db->exec("BEGIN TRANSACTION t; COMMIT TRANSACTION t;"));
+}
+
+// A removal the database refuses, at its commit (a full disk: the rows are
+// written out only there) or at the times (a trigger), reports the reason and
+// leaves the judgements and their times as they were.
+void TestJudgementTables::removeAllRefused_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<int>("wbId");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("database or disk is full");
+    const QString times = QStringLiteral("times kept");
+    QTest::newRow("full disk, one sheet") << true << 5 << full;
+    QTest::newRow("full disk, all") << true << 0 << full;
+    QTest::newRow("times refused, one sheet") << false << 5 << times;
+    QTest::newRow("times refused, all") << false << 0 << times;
+}
+
+void TestJudgementTables::removeAllRefused()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(int, wbId);
+    QFETCH(QString, reason);
+    SmallDisk disk;
+    if (fullDisk)
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+    TestDB db;
+    QVERIFY(db.open(fullDisk ? disk.filePath(QStringLiteral("wertung.db"))
+                             : m_dir->filePath(QStringLiteral("own.db")),
+                    false));
+    QVERIFY(ACJudgementData::createTable(db));
+    for (int jury = 1; jury <= 3; ++jury)
+        for (const int sheet : {5, 6}) {
+            ACJudgementData j = judgement(sheet, 3, jury, 4);
+            QVERIFY(j.insert(db) > 0);
+        }
+    const QString trigger = QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON zeiten BEGIN "
+                                           "SELECT RAISE(ABORT, '%1'); END;")
+                                .arg(reason);
+    if (fullDisk)
+        QVERIFY(db.checkpoint() && disk.fill());
+    else
+        QVERIFY(db.exec(trigger));
+
+    QVERIFY(!ACJudgementData::removeAll(db, wbId));
+    QCOMPARE(db.lastError(), reason);
+    QVERIFY(!db.inTransaction());
+    if (fullDisk)
+        disk.makeRoom();
+    else
+        QVERIFY(db.exec("DROP TRIGGER keep;"));
+    QCOMPARE(db.count(QStringLiteral("wertung")), 6);
+    QCOMPARE(db.count(QStringLiteral("zeiten")), 6);
+
+    QVERIFY(ACJudgementData::removeAll(db, wbId));
+    QCOMPARE(db.count(QStringLiteral("wertung")), wbId > 0 ? 3 : 0);
+    QCOMPARE(db.count(QStringLiteral("zeiten")), wbId > 0 ? 3 : 0);
 }
 
 void TestJudgementTables::refusedWithoutDatabase()
