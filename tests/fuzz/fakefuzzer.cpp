@@ -10,7 +10,7 @@
 //   no smaller; when not, it fails;
 // - SIGINT and SIGTERM end a process with status 72 ("run interrupted"), a
 //   fuzzer after a moment; a process that waits for its processes ignores
-//   SIGINT meanwhile (system()).
+//   SIGINT meanwhile (system()), and the -jobs process takes neither signal.
 // Each other process is one fuzzer: it holds a fixed TCP port on loopback for a
 // second, as the relay target does, and when another fuzzer of its network
 // namespace holds it, writes a crash file. Given files, it runs each once and
@@ -22,7 +22,8 @@
 // minimising step: write the smaller input and fail). Each fuzzer leaves a
 // temporary folder behind, as a target that crashed does.
 // FAKEFUZZER_RECORD=FILE: each process adds "started <pid>" to FILE when it
-// starts and "interrupted <pid>" when a signal ends it.
+// starts ("waiting <pid>" for the -jobs process) and "interrupted <pid>" when
+// a signal ends it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -74,21 +75,22 @@ void onSignal(int)
     _exit(72);
 }
 
-// Takes SIGINT and SIGTERM as libFuzzer does and notes the start.
-void startProcess()
+// Takes SIGINT and SIGTERM as libFuzzer does and notes the start; a process
+// that only waits for its jobs, as libFuzzer's -jobs process, takes neither.
+void startProcess(bool jobs)
 {
     const int pid = static_cast<int>(getpid());
     std::snprintf(interruptedLine, sizeof interruptedLine, "interrupted %d\n", pid);
     std::snprintf(interruptedMessage, sizeof interruptedMessage,
                   "==%d== fakefuzzer: run interrupted; exiting\n", pid);
     struct sigaction action = {};
-    action.sa_handler = onSignal;
+    action.sa_handler = jobs ? SIG_DFL : onSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     if (const char *record = std::getenv("FAKEFUZZER_RECORD")) {
         recordFd = open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (recordFd >= 0)
-            say(recordFd, ("started " + std::to_string(pid) + "\n").c_str());
+            say(recordFd, ((jobs ? "waiting " : "started ") + std::to_string(pid) + "\n").c_str());
     }
 }
 
@@ -159,11 +161,11 @@ int fuzz(const std::string &prefix, const std::vector<std::string> &inputs, int 
 
 int main(int argc, char **argv)
 {
-    startProcess();
     std::string prefix;
     std::string exactArtifact;
     std::vector<std::string> inputs;
     int processes = 0;
+    bool jobs = false;
     int workers = 0;
     int seconds = 1;
     bool minimize = false;
@@ -178,9 +180,10 @@ int main(int argc, char **argv)
             seconds = std::atoi(valueOf(arg, "max_total_time").c_str());
         if (arg[0] != '-')
             inputs.push_back(arg);
-        if (!valueOf(arg, "jobs").empty())
+        if (!valueOf(arg, "jobs").empty()) {
             processes = std::atoi(valueOf(arg, "jobs").c_str());
-        else if (!valueOf(arg, "fork").empty())
+            jobs = true;
+        } else if (!valueOf(arg, "fork").empty())
             processes = std::atoi(valueOf(arg, "fork").c_str());
         else if (!valueOf(arg, "workers").empty())
             workers = std::atoi(valueOf(arg, "workers").c_str());
@@ -189,6 +192,7 @@ int main(int argc, char **argv)
         else
             command += " '" + arg + "'";
     }
+    startProcess(jobs);
     if (minimize) {
         const std::string smaller = prefix + "minimized-from-fakefuzzer";
         if (std::system((command + " -minimize_crash_internal_step=1 '-exact_artifact_path=" + smaller + "'")

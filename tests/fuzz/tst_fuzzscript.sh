@@ -71,7 +71,7 @@ done
 # The processes of the stand-in that started and still run (a zombie whose
 # parent has not waited for it yet does not count).
 still_running() {
-  for pid in $(sed -n 's/^started //p' "$t/record"); do
+  for pid in $(sed -n 's/^\(started\|waiting\) //p' "$t/record"); do
     state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d ' ' -f 1)
     [ -z "$state" ] || [ "$state" = Z ] || echo "$pid"
   done
@@ -79,11 +79,11 @@ still_running() {
 
 # stop_run SIGNAL group|script|fuzzer STATUS PROCESSES TARGET [OPTION...]:
 # runs the target (or every target) for 6 s each in a session of its own,
-# sends the signal once PROCESSES processes of the stand-in have started (to
+# sends the signal once PROCESSES fuzzers of the stand-in have started (to
 # the whole process group as a terminal does, to the script alone as kill does,
 # or to the first fuzzer alone) and checks that the run ended with STATUS, that
-# every process of the stand-in was interrupted, that no further job or target
-# started and that nothing was left.
+# every fuzzer (and the fork process) was interrupted, that no further job or
+# target started and that nothing was left.
 stop_run() {
   signal=$1 whom=$2 status=$3 processes=$4 target=$5
   shift 5
@@ -109,8 +109,8 @@ stop_run() {
   [ "$rc" -eq "$status" ] || fail "$what: exit code $rc, not $status: $log"
   started=$(grep -c '^started' "$t/record")
   interrupted=$(grep -c '^interrupted' "$t/record")
-  [ "$started" -eq "$processes" ] || fail "$what: $started processes started, not $processes: $log"
-  [ "$interrupted" -eq "$started" ] || fail "$what: $interrupted of $started processes interrupted: $log"
+  [ "$started" -eq "$processes" ] || fail "$what: $started fuzzers started, not $processes: $log"
+  [ "$interrupted" -eq "$started" ] || fail "$what: $interrupted of $started fuzzers interrupted: $log"
   running=$(still_running)
   if [ -n "$running" ]; then
     fail "$what: left running: $running"
@@ -122,7 +122,7 @@ stop_run() {
 }
 # libFuzzer's -jobs process ignores SIGINT while it waits for a job, and
 # starts the next job when one was interrupted.
-stop_run INT group 130 2 fuzz_xqz -jobs=3 -workers=1
+stop_run INT group 130 1 fuzz_xqz -jobs=3 -workers=1
 stop_run INT fuzzer 130 1 all
 stop_run TERM script 143 3 all -fork=2 -ignore_crashes=1
 
