@@ -7,6 +7,8 @@
 #        tools/fuzz.sh replay TARGET INPUT|LIBFUZZER-OPTION...
 #   TARGET   fuzz_datagram, fuzz_xlsx, ... (the names of tests/fuzz/corpus/)
 #   SECONDS  how long each target runs (default 600)
+#   INPUT    a file, or a folder whose files are run one by one (nothing is
+#            written into it)
 # Options after SECONDS go to libFuzzer as they are (-jobs=4 -workers=4,
 # -fork=2 -ignore_crashes=1, say).
 #
@@ -29,7 +31,14 @@
 # removed at the end; the report of a worker that found a fault is shown
 # first. A target fails when it wrote a crash, leak, timeout or out-of-memory
 # file, also where libFuzzer went on past it (-ignore_crashes), and when it
-# did not run; the script then exits non-zero.
+# did not run; the script then exits non-zero. A smaller input that
+# -minimize_crash wrote (<target>-minimized-from-…, or -exact_artifact_path)
+# fails a replay the same way.
+#
+# Ctrl-C, SIGTERM, SIGHUP or SIGQUIT stops the fuzzer with all its processes
+# and ends the whole run (status 128 + the signal's number: 130 for Ctrl-C,
+# 143 for SIGTERM), leaving nothing behind; so does a signal sent to the
+# fuzzer alone (libFuzzer then ends with status 72).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -52,6 +61,41 @@ seconds=600
 if [ "$replay" -eq 0 ] && [ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
+fi
+
+# A replay runs the inputs as named and the files of a folder one by one:
+# given a folder, libFuzzer would fuzz with it as its corpus, write into it and
+# not end.
+exact=""
+if [ "$replay" -eq 1 ]; then
+  args=()
+  inputs=0
+  for arg in "$@"; do
+    case $arg in
+      -exact_artifact_path=*)
+        exact=${arg#*=}
+        args+=("$arg")
+        ;;
+      -*) args+=("$arg") ;;
+      *)
+        files=("$arg")
+        if [ -d "$arg" ]; then
+          mapfile -t files < <(find "$arg" -type f | sort)
+          if [ ${#files[@]} -eq 0 ]; then
+            echo "fuzz.sh: the folder $arg holds no input" >&2
+            exit 2
+          fi
+        fi
+        args+=("${files[@]}")
+        inputs=$((inputs + ${#files[@]}))
+        ;;
+    esac
+  done
+  if [ "$inputs" -eq 0 ]; then
+    echo "fuzz.sh: replay needs an input (a file, or a folder of files)" >&2
+    usage
+  fi
+  set -- "${args[@]}"
 fi
 
 if [ "$which" = all ] && [ "$replay" -eq 0 ]; then
@@ -89,8 +133,6 @@ fi
 # keeps its inputs there).
 run=$(mktemp -d "$PWD/fuzz-run.XXXXXX" 2>/dev/null || mktemp -d "${TMPDIR:-/tmp}/fuzz-run.XXXXXX") || exit 2
 trap 'rm -rf "$run"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 mkdir "$run/bin" "$run/tmp"
 export TMPDIR=$run/tmp
 
@@ -121,10 +163,72 @@ wrapper() {
   echo "$path"
 }
 
-# The fault files of the target written since the marker file was made.
+# The fault files of the target written since the marker file was made, in
+# the order written (the last smaller input of -minimize_crash is the
+# smallest).
 faults_since() {
-  find "$out" -maxdepth 1 -type f -newer "$2" \( -name "$1-crash-*" -o -name "$1-leak-*" \
-    -o -name "$1-timeout-*" -o -name "$1-oom-*" \) | sort
+  {
+    find "$out" -maxdepth 1 -type f -newer "$2" \( -name "$1-crash-*" -o -name "$1-leak-*" \
+      -o -name "$1-timeout-*" -o -name "$1-oom-*" -o -name "$1-minimized-from-*" \) -printf '%T@ %p\n'
+    [ -z "$exact" ] || find "$exact" -maxdepth 0 -type f -newer "$2" -printf '%T@ %p\n' 2>/dev/null
+  } | sort -n | cut -d ' ' -f 2-
+}
+
+# The target runs in a session of its own: a signal meant for the run (Ctrl-C
+# reaches the terminal's foreground process group) comes to this script
+# alone, which stops the target's processes and waits for them before it
+# removes the folder of the run. In the same group, libFuzzer would catch
+# SIGINT and end with status 72 while the script waited for it, and its -jobs,
+# -fork and -minimize_crash process ignores SIGINT while it waits for a child
+# (with -jobs it starts the next job instead).
+
+# The processes of the session that still run (a zombie is left to its
+# parent); also its first process before it has made the session.
+session_processes() {
+  ps -e -o pid=,sid=,stat= | awk -v s="$1" '($1 == s || $2 == s) && $3 !~ /^Z/ { print $1 }'
+}
+
+# Ends the processes of the session: SIGTERM, which libFuzzer takes as it
+# takes SIGINT, again each second to what is left or was started meanwhile,
+# SIGKILL after 10 s.
+end_session() {
+  local n=0 pids
+  while pids=$(session_processes "$1") && [ -n "$pids" ]; do
+    if [ $((n % 10)) -eq 0 ]; then
+      # shellcheck disable=SC2086
+      kill -s "$([ "$n" -lt 100 ] && echo TERM || echo KILL)" $pids 2>/dev/null
+    fi
+    sleep 0.1
+    n=$((n + 1))
+  done
+  wait "$1" 2>/dev/null
+}
+
+# Stops the run on a signal: ends the target that runs and exits with the
+# status given (the EXIT trap removes the folder of the run).
+stop() {
+  local job
+  trap '' HUP INT QUIT TERM
+  for job in $(jobs -p); do
+    echo "fuzz.sh: SIG$1: stopping $target" >&2
+    end_session "$job"
+  done
+  echo "fuzz.sh: stopped by SIG$1" >&2
+  exit "$2"
+}
+for signal in HUP:129 INT:130 QUIT:131 TERM:143; do
+  # shellcheck disable=SC2064 # the signal's name and status, now
+  trap "stop ${signal%:*} ${signal#*:}" "${signal%:*}"
+done
+
+# Runs the command in the folder given, in a session of its own, and waits
+# for it; its status in status.
+run_target() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec setsid "$@") &
+  wait "$!"
+  status=$?
 }
 
 # Shows the fault reports in the workers' logs of the folder.
@@ -147,8 +251,7 @@ for target in $targets; do
   touch "$work/.start"
   if [ "$replay" -eq 1 ]; then
     # The inputs are named as the caller named them.
-    "$bin" -timeout="$timeout" -rss_limit_mb=4096 -artifact_prefix="$out/$target-" "$@"
-    status=$?
+    run_target . "$bin" -timeout="$timeout" -rss_limit_mb=4096 -artifact_prefix="$out/$target-" "$@"
   else
     corpus=$root/tests/fuzz/corpus/$target
     # Inputs up to the corpus's largest (at least 64 KiB): libFuzzer would cut
@@ -157,9 +260,8 @@ for target in $targets; do
     max_len=$((largest > 65536 ? largest : 65536))
     mkdir -p "$out/$target"
     echo "fuzz.sh: $target for ${seconds} s (-max_len=$max_len -timeout=$timeout), new inputs in $out/$target"
-    (cd "$work" && "$bin" "$out/$target" "$corpus" -max_total_time="$seconds" -timeout="$timeout" \
-      -rss_limit_mb=4096 -max_len="$max_len" -artifact_prefix="$out/$target-" -print_final_stats=1 "$@")
-    status=$?
+    run_target "$work" "$bin" "$out/$target" "$corpus" -max_total_time="$seconds" -timeout="$timeout" \
+      -rss_limit_mb=4096 -max_len="$max_len" -artifact_prefix="$out/$target-" -print_final_stats=1 "$@"
   fi
   faults=$(faults_since "$target" "$work/.start")
   if [ -n "$faults" ]; then
@@ -167,12 +269,18 @@ for target in $targets; do
     echo "fuzz.sh: $target found faults:" >&2
     echo "$faults" | sed 's/^/  /' >&2
     failed="$failed $target"
-  elif [ $status -ne 0 ]; then
+  elif [ $status -ne 0 ] && [ $status -ne 72 ]; then
     show_reports "$work"
     echo "fuzz.sh: $target stopped with status $status" >&2
     failed="$failed $target"
   fi
   rm -rf "$work" "$bin"
+  # libFuzzer's status when a signal interrupted it: someone stopped it, and
+  # with it the run.
+  if [ $status -eq 72 ]; then
+    echo "fuzz.sh: $target was interrupted; the run stops${failed:+ (faults or failures in:$failed)}" >&2
+    exit 130
+  fi
 done
 if [ -n "$failed" ]; then
   echo "fuzz.sh: faults or failures in:$failed" >&2
