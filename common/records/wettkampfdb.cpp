@@ -42,3 +42,27 @@ bool WettkampfDB::getWertungList(ACJudgementList &list, const JudgementFilter *f
         return WertungListeDB::getWertungList(list, filter);
     return getCurrentJudgements(list, filter->WbID, filter->WettID, nullptr);
 }
+
+QString WettkampfDB::clearJudging(bool withSheets, const std::function<void()> &judgementsRemoved)
+{
+    const auto refusal = [this](const QString &what) {
+        const QString text = what + QStringLiteral("<br>") + lastError().toHtmlEscaped();
+        qDebug().noquote() << "WettkampfDB::clearJudging: " + text;
+        return text;
+    };
+    if (!removeWertungenOfSheet(0))
+        return refusal(tr("Die Wertungen konnten nicht gelöscht werden:"));
+    if (judgementsRemoved)
+        judgementsRemoved();
+    if (!removeAllWettkaempfe())
+        return refusal(tr("Die Wettkämpfe konnten nicht gelöscht werden:"));
+    if (!withSheets)
+        return QString();
+    if (!removeAllStarter())
+        return refusal(tr("Die Starter konnten nicht gelöscht werden:"));
+    if (!removeAllSportler())
+        return refusal(tr("Die Sportler konnten nicht gelöscht werden:"));
+    if (!removeAllVereine())
+        return refusal(tr("Die Vereine konnten nicht gelöscht werden:"));
+    return QString();
+}

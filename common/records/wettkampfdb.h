@@ -2,6 +2,8 @@
 
 #include "wertunglistedb.h"
 
+#include <functional>
+
 // The database the chief judge's program and the judge's station open: the
 // judgement database running a competition. A score sheet's start number is
 // its id, and the judgements of a sheet are those current per jury.
@@ -17,4 +19,9 @@ public:
     // The newest judgement of each jury of the filter's sheet and competition;
     // false without a filter.
     bool getWertungList(ACJudgementList &list, const JudgementFilter *filter = nullptr) override;
+    // Deletes the judgements and competitions, with withSheets also the
+    // sheets, persons and clubs, stopping at the first table that refuses;
+    // judgementsRemoved runs once the judgements are gone. Returns the box
+    // text of the refusal (what was not deleted and the reason), else empty.
+    QString clearJudging(bool withSheets, const std::function<void()> &judgementsRemoved = {});
 };

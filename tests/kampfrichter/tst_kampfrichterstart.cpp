@@ -34,6 +34,8 @@ private slots:
     void firstStart();
     void cancelledConnectAndLayout();
     void sheetsWithoutJudgements();
+    void refusedClearing_data();
+    void refusedClearing();
     void competitionList_data();
     void competitionList();
 
@@ -42,6 +44,9 @@ private:
     // A station database made before the station starts.
     bool prepareDatabase(StationProcess &station, WettkampfDB &db);
     int addSheet(WettkampfDB &db, int startNumber);
+    // A competition with one judgement of jury 1 for the sheet of start
+    // number 3; the judgement's id, else -1.
+    int addJudgedCompetition(WettkampfDB &db, int sheet, const QString &name, const QDate &date);
 
     QTemporaryDir m_dir;
 };
@@ -60,6 +65,23 @@ int TestKampfrichterStart::addSheet(WettkampfDB &db, int startNumber)
     r.setName(QStringLiteral("Starter %1").arg(startNumber));
     r.startNumber = startNumber;
     return db.insertStarter(r);
+}
+
+int TestKampfrichterStart::addJudgedCompetition(WettkampfDB &db, int sheet, const QString &name,
+                                                const QDate &date)
+{
+    Competition c;
+    c.Name = name;
+    c.Datum = date;
+    c.Ort = QStringLiteral("Ort");
+    if (db.insertCompetition(c) <= 0)
+        return -1;
+    Wertung_t j;
+    j.WbID = sheet;
+    j.Startnummer = 3;
+    j.WettID = c.ID;
+    j.Gericht = 1;
+    return db.insertWertung(j);
 }
 
 void TestKampfrichterStart::firstStart()
@@ -147,6 +169,44 @@ void TestKampfrichterStart::sheetsWithoutJudgements()
     QCOMPARE(station.finish(), 0);
 }
 
+void TestKampfrichterStart::refusedClearing_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("judgements") << "Wertungen";
+    QTest::newRow("sheets and judgements") << "Starter+Wertungen";
+}
+
+// A database that refuses to delete the judgements is told in one box and
+// keeps everything.
+void TestKampfrichterStart::refusedClearing()
+{
+    QFETCH(QString, answer);
+    StationProcess station(folder(QTest::currentDataTag()));
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        const int sheet = addSheet(db, 3);
+        QVERIFY(sheet > 0);
+        QVERIFY(addJudgedCompetition(db, sheet, QStringLiteral("Pokal"), QDate(2026, 3, 1)) > 0);
+        QVERIFY(db.exec(
+            "CREATE TRIGGER refuse BEFORE DELETE ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+        db.close();
+    }
+    QVERIFY(station.start({QStringLiteral("answer Nein"), QStringLiteral("answer Nein"),
+                           QStringLiteral("answer ") + answer, QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 4);
+    QCOMPARE(boxes.at(2).value(QStringLiteral("text")).toString(),
+             QStringLiteral("<b>Was wollen Sie alles löschen?</b>"));
+    QCOMPARE(boxes.at(3).value(QStringLiteral("text")).toString(),
+             QStringLiteral("Die Wertungen konnten nicht gelöscht werden:<br>gesperrt"));
+    QCOMPARE(boxes.at(3).value(QStringLiteral("icon")).toInt(), 3);
+    for (const char *table : {"count:wertung", "count:wettkampf", "count:starter"})
+        QCOMPARE(station.get(QLatin1String(table)).toInt(), 1);
+    QCOMPARE(station.finish(), 0);
+}
+
 void TestKampfrichterStart::competitionList_data()
 {
     QTest::addColumn<int>("competitions");
@@ -167,17 +227,9 @@ void TestKampfrichterStart::competitionList()
         QVERIFY(prepareDatabase(station, db));
         const int sheet = addSheet(db, 3);
         for (int i = 1; i <= competitions; ++i) {
-            Competition c;
-            c.Name = i == 1 ? QStringLiteral("<b>X</b>") : QStringLiteral("Pokal %1").arg(i);
-            c.Datum = i == 1 ? QDate::currentDate() : QDate(2026, 3, i);
-            c.Ort = QStringLiteral("Ort");
-            QVERIFY(db.insertCompetition(c) > 0);
-            Wertung_t j;
-            j.WbID = sheet;
-            j.Startnummer = 3;
-            j.WettID = c.ID;
-            j.Gericht = 1;
-            const int id = db.insertWertung(j);
+            const int id = addJudgedCompetition(
+                db, sheet, i == 1 ? QStringLiteral("<b>X</b>") : QStringLiteral("Pokal %1").arg(i),
+                i == 1 ? QDate::currentDate() : QDate(2026, 3, i));
             QVERIFY(id > 0);
             // The last competition holds the newest judgement.
             QVERIFY(db.exec(qPrintable(QStringLiteral("UPDATE wertung SET timeStamp = %1 WHERE ID = %2")

@@ -13,6 +13,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -514,23 +517,31 @@ private slots:
         QCOMPARE(chief.quit(), 0);
     }
 
-    // Declining to continue: backup question, then what is deleted.
+    // Declining to continue: backup question, then what is deleted. The
+    // judged files go with the judgements; a database that refuses to delete
+    // the judgements is told in one box, keeps everything, files included,
+    // and the stored competition continues.
     void clearing_data()
     {
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("refused");
         QTest::addColumn<int>("competitions");
         QTest::addColumn<int>("sheets");
         QTest::addColumn<int>("persons");
         QTest::addColumn<int>("clubs");
         QTest::addColumn<int>("judgements");
-        QTest::newRow("judgements") << "Wertungen" << 0 << 1 << 1 << 1 << 0;
-        QTest::newRow("sheets and judgements") << "Starter+Wertungen" << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("cancel") << "Abbrechen" << 1 << 1 << 1 << 1 << 1;
-        QTest::newRow("escape") << "Escape" << 1 << 1 << 1 << 1 << 1;
+        QTest::newRow("judgements") << "Wertungen" << false << 0 << 1 << 1 << 1 << 0;
+        QTest::newRow("sheets and judgements") << "Starter+Wertungen" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("cancel") << "Abbrechen" << false << 1 << 1 << 1 << 1 << 1;
+        QTest::newRow("escape") << "Escape" << false << 1 << 1 << 1 << 1 << 1;
+        QTest::newRow("judgements refused") << "Wertungen" << true << 1 << 1 << 1 << 1 << 1;
+        QTest::newRow("sheets and judgements refused")
+            << "Starter+Wertungen" << true << 1 << 1 << 1 << 1 << 1;
     }
     void clearing()
     {
         QFETCH(QString, answer);
+        QFETCH(bool, refused);
         QFETCH(int, competitions);
         QFETCH(int, sheets);
         QFETCH(int, persons);
@@ -558,7 +569,15 @@ private slots:
             QVERIFY(db.insertStarter(sheet) > 0);
             const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
             QVERIFY(store(db, judgement(id, sheet.ID, 1, 5000)) > 0);
+            if (refused)
+                QVERIFY(db.exec("CREATE TRIGGER refuse BEFORE DELETE ON wertung BEGIN SELECT RAISE(ABORT, "
+                                "'gesperrt'); END;"));
         }
+        const QString judgedFile = chief.path("work") + QStringLiteral("/Wertungen/1_gewertet.xml");
+        QVERIFY(QDir().mkpath(QFileInfo(judgedFile).absolutePath()));
+        QFile judged(judgedFile);
+        QVERIFY(judged.open(QIODevice::WriteOnly));
+        judged.close();
         QVERIFY(chief.command(QStringLiteral("start")));
         QVERIFY(chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString().contains(
             QStringLiteral("Pokal")));
@@ -572,11 +591,20 @@ private slots:
         QCOMPARE(clear.value(QStringLiteral("default")).toString(), QStringLiteral("Abbrechen"));
         QVERIFY(chief.command(answer == QLatin1String("Escape") ? QStringLiteral("key Escape")
                                                                  : QStringLiteral("press ") + answer));
+        if (refused) {
+            const QJsonObject failure = chief.answerDialog(QStringLiteral("OK"));
+            QCOMPARE(failure.value(QStringLiteral("text")).toString(),
+                     QStringLiteral("Die Wertungen konnten nicht gelöscht werden:<br>gesperrt"));
+            QCOMPARE(failure.value(QStringLiteral("icon")).toInt(), 3);
+        }
         // Deleted: a new competition is set up (jury count asked); kept: the
         // stored one continues (no jury-count question).
         const QJsonObject next = chief.nextDialog();
         QCOMPARE(next.value(QStringLiteral("title")).toString() == juryCountTitle, judgements == 0);
+        QVERIFY2(!next.value(QStringLiteral("text")).toString().contains(QStringLiteral("nicht gelöscht")),
+                 qPrintable(next.value(QStringLiteral("text")).toString()));
         QCOMPARE(chief.quit(), 0);
+        QCOMPARE(QFile::exists(judgedFile), judgements == 1);
 
         WettkampfDB db;
         QVERIFY(db.open(chief.database, false));

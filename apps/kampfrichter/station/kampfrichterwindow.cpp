@@ -294,12 +294,10 @@ bool KampfrichterWindow::askClearDatabase()
     if (answer != 0 && answer != 1)
         return false;
     qDebug("KampfrichterWindow::askClearDatabase: deleting %s", answer == 0 ? "sheets and judgements" : "judgements");
-    stationDb.removeWertungenOfSheet(0);
-    stationDb.removeAllWettkaempfe();
-    if (answer == 0) {
-        stationDb.removeAllStarter();
-        stationDb.removeAllSportler();
-        stationDb.removeAllVereine();
+    const QString refusal = stationDb.clearJudging(answer == 0);
+    if (!refusal.isEmpty()) {
+        showMessage(windowTitle(), refusal, PromptRequest::Critical);
+        return false;
     }
     return true;
 }

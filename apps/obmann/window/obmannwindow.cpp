@@ -507,15 +507,12 @@ bool ObmannWindow::askClearDatabase()
     const int answer = UserPrompt::ask(question).button;
     if (answer != 0 && answer != 1)
         return false;
-    qDebug("loesche Wertungen...");
-    db.removeWertungenOfSheet(0);
-    view->removeJudgedFiles();
-    db.removeAllWettkaempfe();
-    if (answer == 0) {
-        qDebug("loesche Starter...");
-        db.removeAllStarter();
-        db.removeAllSportler();
-        db.removeAllVereine();
+    qDebug("loesche %s...", answer == 0 ? "Starter+Wertungen" : "Wertungen");
+    // The judged files go only with the judgements they show.
+    const QString refusal = db.clearJudging(answer == 0, [this] { view->removeJudgedFiles(); });
+    if (!refusal.isEmpty()) {
+        showMessage(windowTitle(), refusal, PromptRequest::Critical);
+        return false;
     }
     return true;
 }
