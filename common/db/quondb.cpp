@@ -207,6 +207,16 @@ bool QuonDB::execGroup(const QString &sql, int *rowIdOut)
     return exec(sql, rowIdOut) && group.commit();
 }
 
+bool QuonDB::removeGroup(const QString &sql)
+{
+    const bool alone = !inTransaction();
+    if (!execGroup(sql))
+        return false;
+    if (alone)
+        exec("VACUUM;");
+    return true;
+}
+
 bool QuonDB::select(const char *sql, QuonDBResult &result)
 {
     result.clear();

@@ -48,6 +48,9 @@ public:
     // all of them are stored or none, and a failure leaves its own reason as
     // the last error. rowIdOut as with exec().
     bool execGroup(const QString &sql, int *rowIdOut = nullptr);
+    // Deletes what the statements name as one group (execGroup); the group's
+    // commit is the result. Outside any group the file shrinks afterwards.
+    bool removeGroup(const QString &sql);
     bool select(const char *sql, QuonDBResult &result);
     bool select(const QString &sql, QuonDBResult &result);
 

@@ -359,9 +359,6 @@ bool ACJudgementData::removeTimes(QuonDB &db, int id)
 
 bool ACJudgementData::removeAll(QuonDB &db, int wbId)
 {
-    // Inside a caller's group the rows go with it; alone, the file shrinks
-    // after them.
-    const bool alone = !db.inTransaction();
     // The times of the judgements go with them, in the same group: a row id
     // that SQLite hands out again must not find old times.
     QString statement;
@@ -377,12 +374,7 @@ bool ACJudgementData::removeAll(QuonDB &db, int wbId)
     if (wbId > 0)
         statement += QStringLiteral(" WHERE WbID = %1").arg(wbId);
     statement += QLatin1Char(';');
-    // The group's commit is its result: the rows are written out only there.
-    if (!db.execGroup(statement))
-        return false;
-    if (alone)
-        db.exec("VACUUM;");
-    return true;
+    return db.removeGroup(statement);
 }
 
 // One row of "wertung" read by column position; the times stay empty. A

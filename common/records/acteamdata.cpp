@@ -114,13 +114,7 @@ bool ACTeamData::removeAll(QuonDB *db)
 {
     if (!db)
         return false;
-    if (db->exec(
-            QStringLiteral("BEGIN TRANSACTION delete_teams;DELETE FROM %1;").arg(QLatin1String(table)))) {
-        db->exec("COMMIT TRANSACTION delete_teams; VACUUM;");
-        return true;
-    }
-    db->exec("ROLLBACK TRANSACTION delete_teams;");
-    return false;
+    return db->removeGroup(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)));
 }
 
 bool ACTeamData::createTable(QuonDB *db)

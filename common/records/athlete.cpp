@@ -149,12 +149,7 @@ bool Athlete::removeAll(QuonDB *db)
 {
     if (!db)
         return false;
-    if (db->exec(QStringLiteral("BEGIN TRANSACTION delete_sportler;DELETE FROM %1;").arg(QLatin1String(table)))) {
-        db->exec("COMMIT TRANSACTION delete_sportler; VACUUM;");
-        return true;
-    }
-    db->exec("ROLLBACK TRANSACTION delete_sportler;");
-    return false;
+    return db->removeGroup(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)));
 }
 
 bool Athlete::createTable(QuonDB *db)

@@ -178,13 +178,7 @@ bool Club::removeAll(QuonDB *db)
 {
     if (!db)
         return false;
-    if (db->exec(
-            QStringLiteral("BEGIN TRANSACTION delete_vereine;DELETE FROM %1;").arg(QLatin1String(table)))) {
-        db->exec("COMMIT TRANSACTION delete_vereine; VACUUM;");
-        return true;
-    }
-    db->exec("ROLLBACK TRANSACTION delete_vereine;");
-    return false;
+    return db->removeGroup(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(table)));
 }
 
 bool Club::createTable(QuonDB *db)

@@ -85,13 +85,7 @@ bool Competition::remove(QuonDB &db, int id)
 
 bool Competition::removeAll(QuonDB &db)
 {
-    const bool ok =
-        db.exec(QStringLiteral("BEGIN TRANSACTION delete_competitions;DELETE FROM %1;").arg(QLatin1String(tableName())));
-    if (ok)
-        db.exec("COMMIT TRANSACTION delete_competitions; VACUUM;");
-    else
-        db.exec("ROLLBACK TRANSACTION delete_competitions;");
-    return ok;
+    return db.removeGroup(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(tableName())));
 }
 
 bool Competition::getCompetitions(QuonDB &db, QuonDBList<Competition> &list, const Competition *filter)

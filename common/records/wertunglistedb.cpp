@@ -1,6 +1,7 @@
 #include "wertunglistedb.h"
 
 #include "conversions.h"
+#include "quontransaction.h"
 #include "sheetclubtext.h"
 #include "textroutines.h"
 
@@ -498,12 +499,16 @@ bool WertungListeDB::removeAllStarter()
         setLastError(tr("Der Starter kann nicht gelöscht werden, weil Wertungen zugeordnet sind!"));
         return false;
     }
-    ACTeamData::removeAll(this);
-    if (!exec(QStringLiteral("BEGIN TRANSACTION delete_starter;DELETE FROM starter;"))) {
-        exec("ROLLBACK TRANSACTION delete_starter;");
-        return false;
+    // The teams' best results go with their starters, in one group.
+    const bool alone = !inTransaction();
+    {
+        QuonTransaction group(*this);
+        if (!group.isActive() || !ACTeamData::removeAll(this) || !exec("DELETE FROM starter;") ||
+            !group.commit())
+            return false;
     }
-    exec("COMMIT TRANSACTION delete_starter; VACUUM;");
+    if (alone)
+        exec("VACUUM;");
     emit signalStarterRemoved(0);
     return true;
 }

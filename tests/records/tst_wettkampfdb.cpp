@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
 
@@ -361,6 +362,83 @@ private slots:
         const JudgementFilter all;
         db.getWertungList(left, &all);
         QCOMPARE(left.size(), marks && !expected ? 1 : 0);
+    }
+
+    // Clearing a table is stored whole or not at all, and a clearing the
+    // database refuses at its commit (a full disk: the deletions are written
+    // out only there) or at a later table of the group reports the reason
+    // and leaves every row where it was.
+    void removeAllRefused_data()
+    {
+        QTest::addColumn<QString>("table"); // what is cleared
+        QTest::addColumn<bool>("fullDisk"); // else a trigger refuses the starters' deletion
+        QTest::newRow("competitions, full disk") << "wettkampf" << true;
+        QTest::newRow("starters and teams, full disk") << "starter" << true;
+        QTest::newRow("starters refused after their teams") << "starter" << false;
+        QTest::newRow("athletes, full disk") << "sportler" << true;
+        QTest::newRow("clubs, full disk") << "vereine" << true;
+    }
+    void removeAllRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, fullDisk);
+        SmallDisk disk;
+        if (fullDisk)
+            TAVIX_REQUIRE_SMALL_DISK(disk);
+        WettkampfDB db;
+        QVERIFY(db.open(fullDisk ? disk.filePath(QStringLiteral("w.ldb")) : newPath(), false));
+        const auto clear = [&db, &table] {
+            if (table == QLatin1String("wettkampf"))
+                return db.removeAllWettkaempfe();
+            if (table == QLatin1String("starter"))
+                return db.removeAllStarter();
+            if (table == QLatin1String("sportler"))
+                return db.removeAllSportler();
+            return db.removeAllVereine();
+        };
+        const auto rows = [&db] {
+            return QList<int>{db.count(QStringLiteral("wettkampf")), db.count(QStringLiteral("starter")),
+                              db.count(QStringLiteral("Teams")), db.count(QStringLiteral("sportler")),
+                              db.count(QStringLiteral("vereine"))};
+        };
+        Club club;
+        club.setName(QStringLiteral("RV Halle"));
+        QVERIFY(db.insertVerein(club) > 0);
+        if (table != QLatin1String("vereine")) {
+            Athlete athlete;
+            QVERIFY(db.insertAthlete(athlete) > 0);
+        }
+        Competition competition;
+        competition.Name = QStringLiteral("Pokal");
+        if (table == QLatin1String("wettkampf"))
+            QVERIFY(db.insertCompetition(competition) > 0);
+        if (table == QLatin1String("starter")) {
+            ACTeamData team;
+            team.Diszi = 1;
+            team.addAthlete(5);
+            QVERIFY(db.insertTeam(team) > 0);
+            Starter_t row = sheet("Eins", 5);
+            QVERIFY(db.insertStarter(row) > 0);
+        }
+        const QList<int> before = rows();
+        if (fullDisk)
+            QVERIFY(db.checkpoint() && disk.fill());
+        else
+            QVERIFY(db.exec("CREATE TRIGGER keep BEFORE DELETE ON starter BEGIN "
+                            "SELECT RAISE(ABORT, 'database or disk is full'); END;"));
+
+        QVERIFY(!clear());
+        QVERIFY2(db.lastError().endsWith(QStringLiteral("database or disk is full")),
+                 qPrintable(db.lastError()));
+        QVERIFY(!db.inTransaction());
+        if (fullDisk)
+            disk.makeRoom();
+        else
+            QVERIFY(db.exec("DROP TRIGGER keep;"));
+        QCOMPARE(rows(), before);
+
+        QVERIFY(clear());
+        QCOMPARE(db.count(table), 0);
     }
 
     void outOfCompetition()
