@@ -154,13 +154,14 @@ void showMessage(const QString &text, int icon)
     UserPrompt::ask(r);
 }
 
-void showMessage(const QString &title, const QString &text, int icon)
+void showMessage(const QString &title, const QString &text, int icon, bool richText)
 {
     PromptRequest r;
     r.kind = PromptRequest::Message;
     r.title = title;
     r.text = text;
     r.icon = icon;
+    r.richText = richText;
     UserPrompt::ask(r);
 }
 

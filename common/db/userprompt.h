@@ -80,8 +80,10 @@ bool hasUserInterface();
 // and the icon (1 information, 2 warning, 3 critical); without a user interface
 // the text goes to the debug log as one line.
 void showMessage(const QString &text, int icon = PromptRequest::Information);
-// The same box under a title of the caller's (the window's or dialog's title).
-void showMessage(const QString &title, const QString &text, int icon);
+// The same box under a title of the caller's (the window's or dialog's title);
+// richText reads the text as markup even where it has no tag, so that its
+// escaped characters show as written.
+void showMessage(const QString &title, const QString &text, int icon, bool richText = false);
 // A question with named buttons; the index of the chosen one, -1 when closed.
 int askButtons(const QString &title, const QString &text, int icon, const QStringList &buttons,
                int defaultButton = 0);

@@ -8,13 +8,7 @@
 void FailureReport::show(const QString &title, const QString &text)
 {
     qWarning().noquote() << text;
-    PromptRequest r;
-    r.kind = PromptRequest::Message;
-    r.title = title;
-    r.text = text;
-    r.icon = PromptRequest::Critical;
-    r.richText = true;
-    UserPrompt::ask(r);
+    showMessage(title, text, PromptRequest::Critical, true);
 }
 
 QString FailureReport::printerNotStarted()
