@@ -673,6 +673,8 @@ void TestWertungEdit::printFailsOnService_data()
         << QStringList{QStringLiteral("Destination \"%1\" is not accepting jobs.").arg(PrintServer::queue())};
     QTest::newRow("gone while painted")
         << true << "stop" << QStringList{unreachable, QStringLiteral("print.sock")};
+    QTest::newRow("frozen while painted")
+        << true << "freeze" << QStringList{unreachable, QStringLiteral("keine Antwort")};
 }
 
 void TestWertungEdit::printFailsOnService()

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPrintDialog>
@@ -731,7 +732,8 @@ void TestChiefRelease::printOnQueue()
     });
     f.view->setupPrinter(false);
     const auto state = PrintServer::QueueState(queue);
-    if (state == PrintServer::RefusedWhilePainted || state == PrintServer::GoneWhilePainted)
+    if (state == PrintServer::RefusedWhilePainted || state == PrintServer::GoneWhilePainted ||
+        state == PrintServer::FrozenWhilePainted)
         PrintJob::setBeforeHandOver([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
     judge(1, 4);
     judge(2, 4);
@@ -745,7 +747,13 @@ void TestChiefRelease::printOnQueue()
     });
     QFile::remove(QStringLiteral("Wertungen/101_gewertet.xml"));
     QFile::remove(QStringLiteral("Wertungen/101.pdf"));
+    QElapsedTimer clock;
+    clock.start();
     invoke("WertungFreigeben");
+    const qint64 took = clock.elapsed();
+    server.setFrozen(false);
+    // A service that does not answer holds the chief a few seconds, not minutes.
+    QVERIFY2(took < 30000, qPrintable(QString::number(took)));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);
     QVERIFY(f.office->waitFor(5, 1));

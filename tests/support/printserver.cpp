@@ -139,6 +139,8 @@ void PrintServer::addQueueRows(bool withGone, bool whilePainted)
         << QStringLiteral("Destination \"%1\" is not accepting jobs.").arg(queue());
     QTest::newRow("service gone while painted")
         << int(GoneWhilePainted) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+    QTest::newRow("service frozen while painted")
+        << int(FrozenWhilePainted) << QStringLiteral("der Druckdienst ist nicht erreichbar");
 }
 
 bool PrintServer::changeWhilePainted(QueueState state)
@@ -147,6 +149,8 @@ bool PrintServer::changeWhilePainted(QueueState state)
         stop();
         return true;
     }
+    if (state == FrozenWhilePainted)
+        return setFrozen(true);
     return state != RefusedWhilePainted || setAccepting(false, QStringLiteral("Papier fehlt"));
 }
 

@@ -20,10 +20,19 @@ public:
 
     // The queue's states the print tests try. Gone is a service that goes
     // away after the printer was chosen (the test stops it then). The last
-    // two change while the job is painted, after the queue was asked and
-    // before the pages go to the service: the queue starts refusing, or the
-    // service goes away (changeWhilePainted, called by the test then).
-    enum QueueState { Accepting, Refusing, Stopped, Gone, RefusedWhilePainted, GoneWhilePainted };
+    // three change while the job is painted, after the queue was asked and
+    // before the pages go to the service: the queue starts refusing, the
+    // service goes away, or it is held still and answers nothing
+    // (changeWhilePainted, called by the test then).
+    enum QueueState {
+        Accepting,
+        Refusing,
+        Stopped,
+        Gone,
+        RefusedWhilePainted,
+        GoneWhilePainted,
+        FrozenWhilePainted
+    };
     // The data columns "queue" (a QueueState) and "reason" (what a box about
     // a sheet not printed says of that state, as the user reads it), one row
     // per state; Gone only with withGone, the states that change while the

@@ -1,9 +1,14 @@
 #include "printjob.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -18,9 +23,8 @@ std::function<void()> &beforeHandOver()
     return step;
 }
 
-// True when the last request of this thread to the print service failed.
-// The client library keeps that status per thread, and the request Qt's
-// printer makes when its painter ends is the last one before it is read.
+// True when the last request of this thread to the print service failed
+// (the client library keeps that status per thread).
 bool lastRequestFailed()
 {
     return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
@@ -72,29 +76,45 @@ int giveUp(http_t *, void *timedOut)
     return 0;
 }
 
-// Sends the request (which it frees) on a connection of its own that waits
-// at most PrintJob::answerTimeoutMs for the service: the library's shared
-// connection would wait a minute for a service that does not answer. The
-// answer, or null with *failure saying why there is none.
-ipp_t *askService(ipp_t *request, QString *failure)
+QString noAnswer()
+{
+    return unreachable(PrintJob::tr("keine Antwort nach %1 s").arg(PrintJob::answerTimeoutMs / 1000));
+}
+
+// A connection of its own to the print service that waits at most
+// PrintJob::answerTimeoutMs for it and then sets *timedOut: the library's
+// shared connection would wait minutes for a service that does not answer.
+// Null with *failure saying why when the service cannot be reached.
+http_t *connectService(bool *timedOut, QString *failure)
 {
     const int timeout = PrintJob::answerTimeoutMs;
     http_t *http =
         httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeout, nullptr);
     if (!http) {
         const int error = errno;
-        ippDelete(request);
         *failure = unreachable(error ? QString::fromLocal8Bit(std::strerror(error))
                                      : PrintJob::tr("keine Verbindung"));
         return nullptr;
     }
+    httpSetTimeout(http, timeout / 1000.0, giveUp, timedOut);
+    return http;
+}
+
+// Sends the request (which it frees) on a connection of its own. The answer,
+// or null with *failure saying why there is none.
+ipp_t *askService(ipp_t *request, QString *failure)
+{
     bool timedOut = false;
-    httpSetTimeout(http, timeout / 1000.0, giveUp, &timedOut);
+    http_t *http = connectService(&timedOut, failure);
+    if (!http) {
+        ippDelete(request);
+        return nullptr;
+    }
     ipp_t *response = cupsDoRequest(http, request, "/");
     httpClose(http);
     if (timedOut) {
         ippDelete(response);
-        *failure = unreachable(PrintJob::tr("keine Antwort nach %1 s").arg(timeout / 1000));
+        *failure = noAnswer();
         return nullptr;
     }
     if (!response) {
@@ -109,11 +129,58 @@ ipp_t *askService(ipp_t *request, QString *failure)
     return response;
 }
 
+// The key under which the print dialog leaves the queue's own job options
+// (pairs of name and value) on Qt's printer.
+const QPrintEngine::PrintEnginePropertyKey queueOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The job options Qt's printer gives a queue's job: the paper, the copies,
+// the sides, the orientation and what the print dialog added.
+int jobOptions(const QPrinter *printer, cups_option_t **options)
+{
+    int count = 0;
+    const QPageLayout layout = printer->pageLayout();
+    count = cupsAddOption("media", layout.pageSize().key().toLocal8Bit().constData(), count, options);
+    const int copies = printer->copyCount();
+    if (copies > 1) {
+        count = cupsAddOption("copies", QByteArray::number(copies).constData(), count, options);
+        if (printer->collateCopies())
+            count = cupsAddOption("Collate", "True", count, options);
+    }
+    const bool portrait = layout.orientation() == QPageLayout::Portrait;
+    const char *sides = "one-sided";
+    switch (printer->duplex()) {
+    case QPrinter::DuplexNone:
+        break;
+    case QPrinter::DuplexAuto:
+        sides = portrait ? "two-sided-long-edge" : "two-sided-short-edge";
+        break;
+    case QPrinter::DuplexLongSide:
+        sides = "two-sided-long-edge";
+        break;
+    case QPrinter::DuplexShortSide:
+        sides = "two-sided-short-edge";
+        break;
+    }
+    count = cupsAddOption("sides", sides, count, options);
+    if (!portrait)
+        count = cupsAddOption("landscape", "", count, options);
+    const QStringList added = printer->printEngine()->property(queueOptionsKey).toStringList();
+    for (int i = 0; i + 1 < added.size(); i += 2)
+        count = cupsAddOption(added.at(i).toLocal8Bit().constData(),
+                              added.at(i + 1).toLocal8Bit().constData(), count, options);
+    return count;
+}
+
 } // namespace
 
 PrintJob::PrintJob(QPrinter *printer)
     : m_printer(printer)
 {
+}
+
+PrintJob::~PrintJob()
+{
+    writeToQueue();
 }
 
 void PrintJob::setBeforeHandOver(std::function<void()> step)
@@ -136,13 +203,15 @@ bool PrintJob::begin(QPainter *painter)
 {
     m_result = Printed;
     m_reason.clear();
-    if (isQueue(m_printer) && !queueReady()) {
+    const bool queue = isQueue(m_printer);
+    if (queue && !queueReady()) {
         m_result = Refused;
         qDebug().noquote() << "PrintJob::begin: the queue" << m_printer->printerName()
                            << "takes no job:" << m_reason;
         return false;
     }
-    if (!painter->begin(m_printer)) {
+    if ((queue && !writeToFile()) || !painter->begin(m_printer)) {
+        writeToQueue();
         m_result = NotStarted;
         qDebug() << "PrintJob::begin: the printer could not be started" << m_printer->printerName()
                  << m_printer->outputFileName();
@@ -153,25 +222,109 @@ bool PrintJob::begin(QPainter *painter)
 
 bool PrintJob::end(QPainter *painter)
 {
-    const bool queue = isQueue(m_printer);
-    if (queue && beforeHandOver())
-        beforeHandOver()();
+    const bool queue = m_pages != nullptr;
     const bool ended = painter->end();
-    if (queue && lastRequestFailed()) {
-        m_result = Refused;
-        m_reason = lastRequestError();
-        qDebug().noquote() << "PrintJob::end: the print service refused the job on"
-                           << m_printer->printerName() << ":" << m_reason;
-        return false;
-    }
     if (!ended) {
+        writeToQueue();
         m_result = NotFinished;
         qDebug() << "PrintJob::end: the printer did not finish the job" << m_printer->printerName()
                  << m_printer->outputFileName();
         return false;
     }
+    if (queue && beforeHandOver())
+        beforeHandOver()();
+    if (queue && !handOver()) {
+        writeToQueue();
+        m_result = Refused;
+        qDebug().noquote() << "PrintJob::end: the print service refused the job on"
+                           << m_printer->printerName() << ":" << m_reason;
+        return false;
+    }
+    writeToQueue();
     m_result = Printed;
     return true;
+}
+
+// Qt's printer writes a queue's pages into a file when its engine is given
+// a file name; it then sends nothing, keeps its settings for the queue and
+// paints the same pages.
+bool PrintJob::writeToFile()
+{
+    m_pages =
+        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("tavix-druck-XXXXXX.pdf")));
+    if (!m_pages->open()) {
+        qDebug() << "PrintJob::writeToFile: no temporary file:" << m_pages->errorString();
+        m_pages.reset();
+        return false;
+    }
+    m_printer->printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, m_pages->fileName());
+    return true;
+}
+
+// The printer prints to its queue again; the pages' file is gone.
+void PrintJob::writeToQueue()
+{
+    if (!m_pages)
+        return;
+    m_printer->printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, QString());
+    m_pages.reset();
+}
+
+// Gives the painted pages to the queue as Qt's printer would (a job with
+// its options, then the file as its one document), all on a connection of
+// its own; false with the reason when the service did not take them.
+bool PrintJob::handOver()
+{
+    // A printer name may carry an instance after a slash; the queue is the part before it.
+    const QByteArray queue = m_printer->printerName().section(QLatin1Char('/'), 0, 0).toUtf8();
+    bool timedOut = false;
+    http_t *http = connectService(&timedOut, &m_reason);
+    if (!http)
+        return false;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.constData());
+    const QByteArray resource = "/printers/" + queue;
+    ipp_t *request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    const QByteArray title = m_printer->docName().toUtf8();
+    if (!title.isEmpty())
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    cups_option_t *options = nullptr;
+    const int count = jobOptions(m_printer, &options);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    cupsFreeOptions(count, options);
+    ipp_t *response = cupsDoRequest(http, request, resource.constData());
+    ipp_attribute_t *idAttribute = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+    const int id = idAttribute && !timedOut && !lastRequestFailed() ? ippGetInteger(idAttribute, 0) : 0;
+    ippDelete(response);
+    bool sent = false;
+    if (id > 0) {
+        const QByteArray name = QFileInfo(m_pages->fileName()).fileName().toUtf8();
+        QFile file(m_pages->fileName());
+        if (file.open(QIODevice::ReadOnly) &&
+            cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) ==
+                HTTP_STATUS_CONTINUE) {
+            sent = true;
+            while (sent && !file.atEnd()) {
+                const QByteArray block = file.read(64 * 1024);
+                sent = !block.isEmpty() && cupsWriteRequestData(http, block.constData(),
+                                                                size_t(block.size())) == HTTP_STATUS_CONTINUE;
+            }
+            sent = cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
+        }
+    }
+    if (timedOut)
+        m_reason = noAnswer();
+    else if (!sent)
+        m_reason = lastRequestError();
+    // A job without its whole document is no job.
+    if (id > 0 && !sent && !timedOut)
+        cupsCancelJob2(http, queue.constData(), id, 0);
+    httpClose(http);
+    return sent;
 }
 
 bool PrintJob::queueReady()

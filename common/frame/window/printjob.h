@@ -4,18 +4,23 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 
 // One print job on a chosen printer, judged by what the print service said
-// about it. Qt hands a queue's pages to the print service only when the
-// painter ends, and the painter ends well whatever the service answered; so
-// before the painter starts, the queue is asked whether it takes and prints
-// jobs now, and after the painter ended, the service's answer to the job it
-// was given decides. A printer that writes a file (PDF) or records pages (the
-// preview) does not go through the service and is judged by the painter
-// alone.
+// about it. Qt's printer would hand a queue's pages to the service when the
+// painter ends, on a connection that waits minutes for a service that does
+// not answer, and end well whatever the service answered. So before the
+// painter starts, the queue is asked whether it takes and prints jobs now;
+// the painter then writes the queue's pages into a temporary PDF file, and
+// after it ended the job hands that file to the queue itself, with the
+// printer's job options, and the service's answer decides. Every question
+// to the service waits at most answerTimeoutMs. A printer that writes a file
+// (PDF) or records pages (the preview) does not go through the service and
+// is judged by the painter alone.
 class PrintJob
 {
     Q_DECLARE_TR_FUNCTIONS(PrintJob)
@@ -32,11 +37,16 @@ public:
     static constexpr int answerTimeoutMs = 5000;
 
     explicit PrintJob(QPrinter *printer);
+    // A job whose painter never ended sends nothing, and its printer prints
+    // to the queue again.
+    ~PrintJob();
+    PrintJob(const PrintJob &) = delete;
+    PrintJob &operator=(const PrintJob &) = delete;
 
     // Asks a queue whether it takes and prints jobs, then starts the painter
     // on the printer; false (NotStarted or Refused) leaves the painter off.
     bool begin(QPainter *painter);
-    // Ends the painter, which hands a queue's pages to the service; false
+    // Ends the painter and hands a queue's pages to the service; false
     // (NotFinished or Refused) when the job is not printed.
     bool end(QPainter *painter);
 
@@ -53,8 +63,13 @@ public:
 
 private:
     bool queueReady();
+    bool writeToFile();
+    void writeToQueue();
+    bool handOver();
 
     QPrinter *m_printer;
+    // While a queue's pages are painted: the file they go to.
+    std::unique_ptr<QTemporaryFile> m_pages;
     Result m_result = Printed;
     QString m_reason;
 };
