@@ -129,6 +129,23 @@ ipp_t *askService(ipp_t *request, QString *failure)
     return response;
 }
 
+// A printer name may carry an instance after a slash; the queue is the part before it.
+QString queueName(const QPrinter *printer)
+{
+    return printer->printerName().section(QLatin1Char('/'), 0, 0);
+}
+
+// A request of the operation about the queue.
+ipp_t *queueRequest(ipp_op_t operation, const QByteArray &queue)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.constData());
+    ipp_t *request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    return request;
+}
+
 // The key under which the print dialog leaves the queue's own job options
 // (pairs of name and value) on Qt's printer.
 const QPrintEngine::PrintEnginePropertyKey queueOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
@@ -275,18 +292,13 @@ void PrintJob::writeToQueue()
 // its own; false with the reason when the service did not take them.
 bool PrintJob::handOver()
 {
-    // A printer name may carry an instance after a slash; the queue is the part before it.
-    const QByteArray queue = m_printer->printerName().section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray queue = queueName(m_printer).toUtf8();
     bool timedOut = false;
     http_t *http = connectService(&timedOut, &m_reason);
     if (!http)
         return false;
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.constData());
     const QByteArray resource = "/printers/" + queue;
-    ipp_t *request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t *request = queueRequest(IPP_OP_CREATE_JOB, queue);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     const QByteArray title = m_printer->docName().toUtf8();
     if (!title.isEmpty())
@@ -329,13 +341,8 @@ bool PrintJob::handOver()
 
 bool PrintJob::queueReady()
 {
-    // A printer name may carry an instance after a slash; the queue is the part before it.
-    const QString name = m_printer->printerName().section(QLatin1Char('/'), 0, 0);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", name.toUtf8().constData());
-    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    const QString name = queueName(m_printer);
+    ipp_t *request = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name.toUtf8());
     static const char *const wanted[] = {"printer-is-accepting-jobs", "printer-state",
                                          "printer-state-message"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
