@@ -677,6 +677,61 @@ private slots:
         QCOMPARE(linked.teamID, 1);
     }
 
+    // The clearing stops at the first table the database refuses, names it
+    // with the reason, and leaves it and every later table as they were.
+    void clearJudgingRefused_data()
+    {
+        QTest::addColumn<QString>("refused"); // the table whose deletion fails
+        QTest::addColumn<bool>("withSheets");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("judgements") << "wertung" << false << "Die Wertungen konnten nicht gelöscht werden:";
+        QTest::newRow("competitions")
+            << "wettkampf" << false << "Die Wettkämpfe konnten nicht gelöscht werden:";
+        QTest::newRow("competitions, with sheets")
+            << "wettkampf" << true << "Die Wettkämpfe konnten nicht gelöscht werden:";
+        QTest::newRow("sheets") << "starter" << true << "Die Starter konnten nicht gelöscht werden:";
+        QTest::newRow("persons") << "sportler" << true << "Die Sportler konnten nicht gelöscht werden:";
+        QTest::newRow("clubs") << "vereine" << true << "Die Vereine konnten nicht gelöscht werden:";
+        QTest::newRow("nothing refused") << "" << true << "";
+    }
+    void clearJudgingRefused()
+    {
+        QFETCH(QString, refused);
+        QFETCH(bool, withSheets);
+        QFETCH(QString, what);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        Club club;
+        club.setName(QStringLiteral("RV Halle"));
+        QCOMPARE(db.insertVerein(club), 1);
+        Athlete athlete;
+        athlete.verein = 1;
+        QCOMPARE(db.insertAthlete(athlete), 1);
+        Starter_t r = sheet("Eins", 1);
+        QCOMPARE(db.insertStarter(r), 1);
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        QCOMPARE(db.insertCompetition(c), 1);
+        QVERIFY(judge(db, 1, 1, 1, 2) > 0);
+        if (!refused.isEmpty())
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN "
+                                           "SELECT RAISE(ABORT, 'gesperrt'); END;")
+                                .arg(refused)));
+        int judgementsRemoved = 0;
+        const QString text = db.clearJudging(withSheets, [&judgementsRemoved] { ++judgementsRemoved; });
+        QCOMPARE(text, what.isEmpty() ? QString() : what + QStringLiteral("<br>gesperrt"));
+        QCOMPARE(judgementsRemoved, refused == QLatin1String("wertung") ? 0 : 1);
+        // The tables in the order they are cleared: those before the refused
+        // one are empty, it and those after it keep their row; without the
+        // sheets only the judgements and competitions are cleared.
+        const QStringList order{"wertung", "wettkampf", "starter", "sportler", "vereine"};
+        const int stop = refused.isEmpty() ? order.size() : order.indexOf(refused);
+        for (int i = 0; i < order.size(); ++i) {
+            const bool cleared = i < stop && (withSheets || i < 2);
+            QVERIFY2(db.count(order.at(i)) == (cleared ? 0 : 1), qPrintable(order.at(i)));
+        }
+    }
+
     void outOfCompetition()
     {
         WettkampfDB db;
