@@ -63,6 +63,24 @@ int judge(WertungListeDB &db, int wbId, int wettId, int jury, int state, qint64 
     return id;
 }
 
+// A competition of that name; its id.
+int addCompetition(WertungListeDB &db, const QString &name)
+{
+    Competition c;
+    c.Name = name;
+    return db.insertCompetition(c);
+}
+
+// Club 1 and person 1, who starts for it: what a sheet needs in the result list.
+bool addClubAndPerson(WertungListeDB &db)
+{
+    Club club;
+    club.setName(QStringLiteral("RV Halle"));
+    Athlete athlete;
+    athlete.verein = 1;
+    return db.insertVerein(club) == 1 && db.insertAthlete(athlete) == 1;
+}
+
 } // namespace
 
 class TstWettkampfDB : public QObject
@@ -502,9 +520,7 @@ private slots:
         QVERIFY(db.open(newPath(), false));
         Starter_t r = sheet("Eins", 5);
         QCOMPARE(db.insertStarter(r), 1);
-        Competition c;
-        c.Name = QStringLiteral("Pokal");
-        QCOMPARE(db.insertCompetition(c), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
         for (int n = 0; n < judgements; ++n)
             QVERIFY(judge(db, 1, 1, jury, 2, 100 + n) > 0);
         bool done = true;
@@ -547,20 +563,10 @@ private slots:
         QFETCH(QString, clearing);
         WettkampfDB db;
         QVERIFY(db.open(newPath(), false));
-        // a club and a person for the result list, again after a clearing took them
-        const auto addClubAndPerson = [&db] {
-            Club club;
-            club.setName(QStringLiteral("RV Halle"));
-            Athlete athlete;
-            athlete.verein = 1;
-            return db.insertVerein(club) == 1 && db.insertAthlete(athlete) == 1;
-        };
-        QVERIFY(addClubAndPerson());
+        QVERIFY(addClubAndPerson(db));
         Starter_t r = sheet("Eins", 1);
         QCOMPARE(db.insertStarter(r), 1);
-        Competition c;
-        c.Name = QStringLiteral("Pokal");
-        QCOMPARE(db.insertCompetition(c), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
         db.addOOC(1, 1);
         if (clearing == QLatin1String("judgements") || clearing == QLatin1String("sheets and judgements")) {
             QVERIFY(judge(db, 1, 1, 1, 2) > 0);
@@ -572,14 +578,11 @@ private slots:
         }
         QCOMPARE(db.count(QStringLiteral("OOC")), 0);
         if (db.count(QStringLiteral("vereine")) == 0)
-            QVERIFY(addClubAndPerson());
+            QVERIFY(addClubAndPerson(db));
         if (db.starterCount() == 0)
             QCOMPARE(db.insertStarter(r), 1);
-        if (db.count(QStringLiteral("wettkampf")) == 0) {
-            Competition again;
-            again.Name = QStringLiteral("Neu");
-            QCOMPARE(db.insertCompetition(again), 1);
-        }
+        if (db.count(QStringLiteral("wettkampf")) == 0)
+            QCOMPARE(addCompetition(db, QStringLiteral("Neu")), 1);
         QVERIFY(!db.isOOC(1, 1));
         StartErgebnisList list;
         QVERIFY(db.getErgebnisListe(list, 1, 0, QString()));
@@ -592,9 +595,7 @@ private slots:
     {
         WettkampfDB db;
         QVERIFY(db.open(newPath(), false));
-        Competition c;
-        c.Name = QStringLiteral("Pokal");
-        QCOMPARE(db.insertCompetition(c), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
         db.addOOC(1, 7);
         QVERIFY(db.exec("CREATE TRIGGER keep BEFORE DELETE ON wettkampf BEGIN "
                         "SELECT RAISE(ABORT, 'database or disk is full'); END;"));
@@ -701,17 +702,10 @@ private slots:
         QFETCH(QString, what);
         WettkampfDB db;
         QVERIFY(db.open(newPath(), false));
-        Club club;
-        club.setName(QStringLiteral("RV Halle"));
-        QCOMPARE(db.insertVerein(club), 1);
-        Athlete athlete;
-        athlete.verein = 1;
-        QCOMPARE(db.insertAthlete(athlete), 1);
+        QVERIFY(addClubAndPerson(db));
         Starter_t r = sheet("Eins", 1);
         QCOMPARE(db.insertStarter(r), 1);
-        Competition c;
-        c.Name = QStringLiteral("Pokal");
-        QCOMPARE(db.insertCompetition(c), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
         QVERIFY(judge(db, 1, 1, 1, 2) > 0);
         if (!refused.isEmpty())
             QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN "
