@@ -538,7 +538,7 @@ int ACCompetitorData::assignCompetitorsToTeam(MeldeListeDB *db, const ACTeamData
     filter.team.addAthletes(team.athletes);
     filter.setDisci(team.Diszi, true);
     QuonDBList<ACCompetitorData> candidates;
-    getACCompetitors(db, candidates, &filter, 0);
+    bool ok = getACCompetitors(db, candidates, &filter, 0);
     int linked = 0;
     int assigned = 0;
     for (ACCompetitorData &candidate : candidates) {
@@ -547,10 +547,12 @@ int ACCompetitorData::assignCompetitorsToTeam(MeldeListeDB *db, const ACTeamData
             continue;
         }
         candidate.team.ID = team.ID;
-        db->updateStarter(candidate);
-        ++assigned;
+        if (db->updateStarter(candidate))
+            ++assigned;
+        else
+            ok = false;
     }
     qDebug("ACCompetitorData::assignCompetitorsToTeam %d found, %d withTeam, %d assigned", candidates.size(),
            linked, assigned);
-    return assigned;
+    return ok ? assigned : -1;
 }

@@ -86,7 +86,8 @@ public:
                                  const ACCompetitorData *filter = nullptr, unsigned order = 0);
     // Links the registrations of the team's discipline and members that have
     // no team yet to the team, storing each through the database; the number
-    // linked, -1 for a team without id.
+    // linked, -1 for a team without id or when a sheet could not be read or
+    // stored.
     static int assignCompetitorsToTeam(MeldeListeDB *db, const ACTeamData &team);
     static const char *tableName() { return "starter"; }
     // The head of the registration queries: the starter columns joined with

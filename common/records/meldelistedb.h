@@ -80,7 +80,8 @@ public:
         return ACTeamData::getTeamsOfDiszi(this, list, discipline);
     }
     // Links the unlinked registrations of the team's members to the team; the
-    // number linked, -1 for a team without id.
+    // number linked, -1 for a team without id or when a sheet could not be
+    // read or stored.
     int assignCompetitorsToTeam(ACTeamData &team);
 
 protected:

@@ -13,15 +13,6 @@ namespace {
 
 const char *const oocTable = "OOC";
 
-Wertung_t judgementFilter(int id, int wbId, int wettId)
-{
-    Wertung_t w;
-    w.ID = id;
-    w.WbID = wbId;
-    w.WettID = wettId;
-    return w;
-}
-
 // The CREATE text of "wertung" of a new file: exercises 1 to 30, start and end
 // group and the first five tactical groups (the upgrade adds the rest).
 QString wertungCreateText()
@@ -123,7 +114,9 @@ bool WertungListeDB::upgrade()
         addGroup({QStringLiteral("T%1_LFD").arg(n), QStringLiteral("T%1_CNT").arg(n),
                   QStringLiteral("T%1_PKT").arg(n)},
                  "INT", nullptr);
-    convertMannschaft2Team();
+    // An old team table that cannot be converted fails the opening and stays.
+    if (!convertMannschaft2Team())
+        ok = false;
     if (ok)
         addJudgementIndexes();
     return ok;
@@ -158,34 +151,43 @@ void WertungListeDB::addJudgementIndexes()
     }
 }
 
-void WertungListeDB::convertMannschaft2Team()
+bool WertungListeDB::convertMannschaft2Team()
 {
     if (!hasTable(QStringLiteral("mannschaft")))
-        return;
+        return true;
     qDebug() << "convertMannschaft2Team ...";
     QuonDBResult result;
     QList<ACTeamData> teams;
-    if (select(QStringLiteral("SELECT * FROM mannschaft;"), result)) {
-        for (const QStringList &row : result.rows) {
-            ACTeamData team;
-            for (int i = 0; i < row.size(); ++i) {
-                if (i == 6)
-                    team.Diszi = textToInt(row.at(i));
-                else if (i == 7)
-                    team.setName(row.at(i));
-                else
-                    team.addAthlete(textToInt(row.at(i)));
-            }
-            teams << team;
+    bool ok = select(QStringLiteral("SELECT * FROM mannschaft;"), result);
+    for (const QStringList &row : result.rows) {
+        ACTeamData team;
+        for (int i = 0; i < row.size(); ++i) {
+            if (i == 6)
+                team.Diszi = textToInt(row.at(i));
+            else if (i == 7)
+                team.setName(row.at(i));
+            else
+                team.addAthlete(textToInt(row.at(i)));
         }
+        teams << team;
     }
     qDebug("got %d teams.", teams.size());
+    // The old table goes only with every team and every link to it stored.
+    QuonTransaction group(*this);
+    ok = ok && group.isActive();
     for (ACTeamData &team : teams) {
-        insertTeam(team);
+        if (!ok)
+            break;
+        ok = insertTeam(team) > 0;
         team.dump();
-        assignCompetitorsToTeam(team);
+        ok = ok && assignCompetitorsToTeam(team) >= 0;
     }
-    exec(QStringLiteral("DROP TABLE mannschaft;"));
+    ok = ok && exec(QStringLiteral("DROP TABLE mannschaft;")) && group.commit();
+    if (!ok) {
+        group.rollback();
+        qDebug().noquote() << "WertungListeDB::convertMannschaft2Team: kept the old teams: " + lastError();
+    }
+    return ok;
 }
 
 // --- judgements ----------------------------------------------------------------------------------
@@ -393,63 +395,98 @@ bool WertungListeDB::getStarterIds(QList<QPair<int, int>> &ids)
 
 // --- registrations and competitions under the judgement rule -------------------------------------
 
-bool WertungListeDB::hasJudgements(int wbId, int wettId)
+bool WertungListeDB::refusedByJudgements(int wbId, int wettId, const QString &refusal)
 {
-    AutoDeleteList<Wertung_t> list;
-    const Wertung_t filter = judgementFilter(0, wbId, wettId);
-    getWertung(list, &filter);
-    return !list.isEmpty();
+    // Every stored judgement counts, whatever its jury number: the lists
+    // that keep one judgement per jury are no guard.
+    QStringList conditions;
+    if (wbId > 0)
+        conditions << QStringLiteral("WbID = %1").arg(wbId);
+    if (wettId >= 0)
+        conditions << QStringLiteral("WettID = %1").arg(wettId);
+    QuonDBResult result;
+    const QString where = conditions.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!select(QStringLiteral("SELECT COUNT(*) FROM %1%2;")
+                    .arg(QLatin1String(ACJudgementData::tableName()), where),
+                result)) {
+        // What cannot be counted may be judged; the reason stays.
+        qDebug().noquote() << "WertungListeDB::refusedByJudgements: " + lastError();
+        return true;
+    }
+    if (textToInt(result.rows.value(0).value(0)) == 0)
+        return false;
+    setLastError(refusal);
+    return true;
+}
+
+WertungListeDB::SheetJudgements WertungListeDB::judgementsOfSheet(int wbId)
+{
+    if (wbId <= 0)
+        return SheetJudgements::None;
+    ACJudgementList list;
+    const JudgementFilter filter(0, wbId, -1);
+    if (!ACJudgementData::getJudgement(*this, list, &filter))
+        return SheetJudgements::Unreadable;
+    if (list.isEmpty())
+        return SheetJudgements::None;
+    return list.hasScoredJudgement() ? SheetJudgements::Scored : SheetJudgements::MarksOnly;
 }
 
 bool WertungListeDB::isJudged(int wbId)
 {
-    ACJudgementList list;
-    const JudgementFilter filter(0, wbId, -1);
-    getWertungList(list, &filter);
-    return list.hasScoredJudgement();
+    return judgementsOfSheet(wbId) == SheetJudgements::Scored;
 }
 
 bool WertungListeDB::updateACCompetitor(ACCompetitorData &record)
 {
     record.dump();
-    ACJudgementList list;
-    const JudgementFilter filter(0, record.ID, -1);
-    getWertungList(list, &filter);
-    if (list.isEmpty())
+    switch (judgementsOfSheet(record.ID)) {
+    case SheetJudgements::None:
         return MeldeListeDB::updateACCompetitor(record);
-    if (list.hasScoredJudgement()) {
-        ACCompetitorData stored;
-        getCompetitorById(stored, record.ID);
-        if (stored != record) {
-            setLastError(tr("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!"));
-            return false;
-        }
-        return MeldeListeDB::updateACCompetitor(record);
-    }
-    // The unscored marks go with the update, or stay with the sheet as it was.
-    if (!updateACCompetitorAlong(record,
-                                 [this, &record] { return ACJudgementData::removeAll(*this, record.ID); }))
+    case SheetJudgements::Unreadable:
         return false;
-    emit signalWertungRemoved(0);
-    return true;
+    case SheetJudgements::MarksOnly:
+        // The unscored marks go with the update, or stay with the sheet as it was.
+        if (!updateACCompetitorAlong(
+                record, [this, &record] { return ACJudgementData::removeAll(*this, record.ID); }))
+            return false;
+        emit signalWertungRemoved(0);
+        return true;
+    case SheetJudgements::Scored:
+        break;
+    }
+    ACCompetitorData stored;
+    getCompetitorById(stored, record.ID);
+    if (stored != record) {
+        setLastError(tr("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!"));
+        return false;
+    }
+    return MeldeListeDB::updateACCompetitor(record);
 }
 
 int WertungListeDB::updateStarter(Starter_t &row)
 {
-    AutoDeleteList<Wertung_t> list;
-    const Wertung_t filter = judgementFilter(0, row.ID, -1);
-    getWertung(list, &filter);
-    if (list.size() == 1 && (list.at(0)->State == 5 || list.at(0)->State == 6)) {
-        // The unscored mark goes with the update, or stays with the sheet as it was.
+    switch (judgementsOfSheet(row.ID)) {
+    case SheetJudgements::None:
+        return MeldeListeDB::updateStarter(row);
+    case SheetJudgements::Unreadable:
+        return 0;
+    case SheetJudgements::MarksOnly: {
+        // The unscored marks go with the update, or stay with the sheet as it was.
         const int stored =
             updateStarterAlong(row, [this, &row] { return ACJudgementData::removeAll(*this, row.ID); });
         if (stored == 1)
             emit signalWertungRemoved(0);
         return stored;
     }
+    case SheetJudgements::Scored:
+        break;
+    }
+    // A scored sheet is stored only as it stands.
     Starter_t stored;
-    if (getStarterById(stored, row.ID) &&
-        std::memcmp(stored.u0, row.u0, Starter_t::CodePlaces * Starter_t::CodeSize) != 0 && !list.isEmpty()) {
+    if (!getStarterById(stored, row.ID) || starterSql(stored) != starterSql(row)) {
         setLastError(tr("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!"));
         qDebug().noquote() << lastError();
         return -1;
@@ -459,10 +496,9 @@ int WertungListeDB::updateStarter(Starter_t &row)
 
 bool WertungListeDB::removeStarter(int id)
 {
-    if (hasJudgements(id, -1)) {
-        setLastError(tr("Der Starter kann nicht gelöscht werden, weil Wertungen zugeordnet sind!"));
+    if (refusedByJudgements(id, -1,
+                            tr("Der Starter kann nicht gelöscht werden, weil Wertungen zugeordnet sind!")))
         return false;
-    }
     return MeldeListeDB::removeStarter(id);
 }
 
@@ -472,43 +508,61 @@ bool WertungListeDB::removeWettkampf(int id)
         setLastStatus(StatusInvalidIndex);
         return false;
     }
-    if (hasJudgements(0, id)) {
-        setLastError(tr("Der Wettkampf kann nicht gelöscht werden, weil Wertungen zugeordnet sind!"));
+    if (refusedByJudgements(0, id,
+                            tr("Der Wettkampf kann nicht gelöscht werden, weil Wertungen zugeordnet sind!")))
         return false;
+    // The competition and its marks go together or stay together.
+    {
+        QuonTransaction group(*this);
+        if (!group.isActive() ||
+            !exec(QStringLiteral("DELETE FROM %1 WHERE competition = %2;")
+                      .arg(QLatin1String(oocTable))
+                      .arg(id)) ||
+            !Competition::remove(*this, id) || !group.commit())
+            return false;
     }
-    exec(QStringLiteral("DELETE FROM %1 WHERE competition = %2;").arg(QLatin1String(oocTable)).arg(id));
-    return AddressDB::removeWettkampf(id);
+    emit signalWettkampfRemoved(id);
+    return true;
+}
+
+bool WertungListeDB::removeTogether(const std::function<bool()> &deletions)
+{
+    const bool alone = !inTransaction();
+    {
+        QuonTransaction group(*this);
+        if (!group.isActive() || !deletions() || !group.commit())
+            return false;
+    }
+    if (alone)
+        exec("VACUUM;");
+    return true;
 }
 
 bool WertungListeDB::removeAllWettkaempfe()
 {
-    ACJudgementList list;
-    const JudgementFilter filter(0, 0, -1);
-    ACJudgementData::getJudgement(*this, list, &filter);
-    if (!list.isEmpty()) {
-        setLastError(tr("Der Wettbewerk kann nicht gelöscht werden, weil Wertungen zugeordnet sind!"));
+    if (refusedByJudgements(0, -1,
+                            tr("Der Wettbewerk kann nicht gelöscht werden, weil Wertungen zugeordnet sind!")))
         return false;
-    }
-    return Competition::removeAll(*this);
+    // The marks go with the competitions: the ids are handed out again.
+    return removeTogether([this] {
+        return exec(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(oocTable))) &&
+               Competition::removeAll(*this);
+    });
 }
 
 bool WertungListeDB::removeAllStarter()
 {
     // Refused before anything is deleted.
-    if (hasJudgements(0, -1)) {
-        setLastError(tr("Der Starter kann nicht gelöscht werden, weil Wertungen zugeordnet sind!"));
+    if (refusedByJudgements(0, -1,
+                            tr("Der Starter kann nicht gelöscht werden, weil Wertungen zugeordnet sind!")))
         return false;
-    }
-    // The teams' best results go with their starters, in one group.
-    const bool alone = !inTransaction();
-    {
-        QuonTransaction group(*this);
-        if (!group.isActive() || !ACTeamData::removeAll(this) || !exec("DELETE FROM starter;") ||
-            !group.commit())
-            return false;
-    }
-    if (alone)
-        exec("VACUUM;");
+    // The teams' best results and the sheets' marks go with the sheets.
+    if (!removeTogether([this] {
+            return ACTeamData::removeAll(this) &&
+                   exec(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(oocTable))) &&
+                   exec("DELETE FROM starter;");
+        }))
+        return false;
     emit signalStarterRemoved(0);
     return true;
 }

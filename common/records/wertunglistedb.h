@@ -9,6 +9,8 @@
 
 #include <QPair>
 
+#include <functional>
+
 // The judgement database (type 640112): the registration database plus the
 // juries' stored judgements ("wertung", "zeiten") and the score sheets that
 // start out of competition ("OOC"). It upgrades older files to the current
@@ -40,8 +42,9 @@ public:
     // Pairs (sheet id, start position) of every sheet, in id order.
     virtual bool getStarterIds(QList<QPair<int, int>> &ids);
 
-    // Turns the rows of the old team table "mannschaft" into teams and drops it.
-    void convertMannschaft2Team();
+    // Turns the rows of the old team table "mannschaft" into teams and drops
+    // it, all in one group; false (the table kept) when any of it fails.
+    bool convertMannschaft2Team();
 
     int insertJudgement(ACJudgementData &judgement);
     bool updateJudgement(ACJudgementData &judgement);
@@ -84,6 +87,7 @@ public:
     // Finishes the sheet collected in currentRow and appends it.
     void appendResultRow(StartErgebnisList &list);
 
+    // The bulk removals take the out-of-competition marks of what they remove.
     bool removeAllStarter();
     bool removeAllWettkaempfe();
     bool removeAllSportler();
@@ -110,6 +114,19 @@ private:
 
     // Adds the indexes of the judgement queries when they are missing.
     void addJudgementIndexes();
-    // Whether getWertung finds any judgement with these ids.
-    bool hasJudgements(int wbId, int wettId);
+    // Whether a stored judgement of the sheet (0: any) and competition (-1:
+    // any) forbids a removal; lastError then holds the refusal, or the reason
+    // the judgements could not be counted.
+    bool refusedByJudgements(int wbId, int wettId, const QString &refusal);
+    enum class SheetJudgements {
+        None,
+        MarksOnly, // medical certificates and absences only
+        Scored,
+        Unreadable // the query failed; lastError says why
+    };
+    // The judgements of a sheet in every competition, of every jury.
+    SheetJudgements judgementsOfSheet(int wbId);
+    // Runs the deletions as one group, whole or not at all, and compacts the
+    // file when the group is not part of an outer one.
+    bool removeTogether(const std::function<bool()> &deletions);
 };

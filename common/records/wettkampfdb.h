@@ -19,9 +19,10 @@ public:
     // The newest judgement of each jury of the filter's sheet and competition;
     // false without a filter.
     bool getWertungList(ACJudgementList &list, const JudgementFilter *filter = nullptr) override;
-    // Deletes the judgements and competitions, with withSheets also the
-    // sheets, persons and clubs, stopping at the first table that refuses;
-    // judgementsRemoved runs once the judgements are gone. Returns the box
-    // text of the refusal (what was not deleted and the reason), else empty.
+    // Deletes the judgements and competitions (with their out-of-competition
+    // marks), with withSheets also the sheets, persons and clubs, stopping at
+    // the first table that refuses; judgementsRemoved runs once the
+    // judgements are gone. Returns the box text of the refusal (what was not
+    // deleted and the reason), else empty.
     QString clearJudging(bool withSheets, const std::function<void()> &judgementsRemoved = {});
 };

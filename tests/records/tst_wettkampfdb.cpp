@@ -63,6 +63,24 @@ int judge(WertungListeDB &db, int wbId, int wettId, int jury, int state, qint64 
     return id;
 }
 
+// A competition of that name; its id.
+int addCompetition(WertungListeDB &db, const QString &name)
+{
+    Competition c;
+    c.Name = name;
+    return db.insertCompetition(c);
+}
+
+// Club 1 and person 1, who starts for it: what a sheet needs in the result list.
+bool addClubAndPerson(WertungListeDB &db)
+{
+    Club club;
+    club.setName(QStringLiteral("RV Halle"));
+    Athlete athlete;
+    athlete.verein = 1;
+    return db.insertVerein(club) == 1 && db.insertAthlete(athlete) == 1;
+}
+
 } // namespace
 
 class TstWettkampfDB : public QObject
@@ -218,11 +236,16 @@ private slots:
         QCOMPARE(db.insertCompetition(c), 1);
         QVERIFY(judge(db, 1, 1, 1, 2) > 0);
 
-        std::strcpy(r.WbName, "Eins neu");
-        QCOMPARE(db.updateStarter(r), 1);
+        // the row as stored is taken; any change of a scored sheet is
+        // refused, as for the sheet as a record
         Starter_t read;
         QVERIFY(db.getStarterById(read, 1));
-        QCOMPARE(QByteArray(read.WbName), QByteArray("Eins neu"));
+        QCOMPARE(db.updateStarter(read), 1);
+        std::strcpy(r.WbName, "Eins neu");
+        QCOMPARE(db.updateStarter(r), -1);
+        QCOMPARE(db.lastError(), judged);
+        QVERIFY(db.getStarterById(read, 1));
+        QCOMPARE(QByteArray(read.WbName), QByteArray("Eins"));
         std::strcpy(r.u0, "1105n");
         QCOMPARE(db.updateStarter(r), -1);
         QCOMPARE(db.lastError(), judged);
@@ -371,8 +394,9 @@ private slots:
     void removeAllRefused_data()
     {
         QTest::addColumn<QString>("table"); // what is cleared
-        QTest::addColumn<bool>("fullDisk"); // else a trigger refuses the starters' deletion
+        QTest::addColumn<bool>("fullDisk"); // else a trigger refuses the table's deletion
         QTest::newRow("competitions, full disk") << "wettkampf" << true;
+        QTest::newRow("competitions refused after their marks") << "wettkampf" << false;
         QTest::newRow("starters and teams, full disk") << "starter" << true;
         QTest::newRow("starters refused after their teams") << "starter" << false;
         QTest::newRow("athletes, full disk") << "sportler" << true;
@@ -398,8 +422,8 @@ private slots:
         };
         const auto rows = [&db] {
             return QList<int>{db.count(QStringLiteral("wettkampf")), db.count(QStringLiteral("starter")),
-                              db.count(QStringLiteral("Teams")), db.count(QStringLiteral("sportler")),
-                              db.count(QStringLiteral("vereine"))};
+                              db.count(QStringLiteral("Teams")),     db.count(QStringLiteral("sportler")),
+                              db.count(QStringLiteral("vereine")),   db.count(QStringLiteral("OOC"))};
         };
         Club club;
         club.setName(QStringLiteral("RV Halle"));
@@ -412,6 +436,9 @@ private slots:
         competition.Name = QStringLiteral("Pokal");
         if (table == QLatin1String("wettkampf"))
             QVERIFY(db.insertCompetition(competition) > 0);
+        // the marks go with the competitions and the sheets, or stay with them
+        if (table == QLatin1String("wettkampf") || table == QLatin1String("starter"))
+            db.addOOC(1, 1);
         if (table == QLatin1String("starter")) {
             ACTeamData team;
             team.Diszi = 1;
@@ -424,8 +451,9 @@ private slots:
         if (fullDisk)
             QVERIFY(db.checkpoint() && disk.fill());
         else
-            QVERIFY(db.exec("CREATE TRIGGER keep BEFORE DELETE ON starter BEGIN "
-                            "SELECT RAISE(ABORT, 'database or disk is full'); END;"));
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON %1 BEGIN "
+                                           "SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                                .arg(table)));
 
         QVERIFY(!clear());
         QVERIFY2(db.lastError().endsWith(QStringLiteral("database or disk is full")),
@@ -439,6 +467,263 @@ private slots:
 
         QVERIFY(clear());
         QCOMPARE(db.count(table), 0);
+    }
+
+    // A sheet with a scored judgement in one competition and a newer
+    // absence in another: the row form refuses a change, as the record form
+    // does, and keeps both judgements.
+    void judgedRowKeepsOtherCompetitions()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        Starter_t r = sheet("Eins", 5);
+        QCOMPARE(db.insertStarter(r), 1);
+        const int scored = judge(db, 1, 2, 1, 2, 100);
+        const int absent = judge(db, 1, 3, 1, 6, 200);
+        QVERIFY(scored > 0 && absent > 0);
+        QSignalSpy removed(&db, &WertungListeDB::signalWertungRemoved);
+        std::strcpy(r.WbName, "Eins neu");
+        QCOMPARE(db.updateStarter(r), -1);
+        QCOMPARE(db.lastError(), judged);
+        ACCompetitorData record;
+        QVERIFY(db.getCompetitorById(record, 1));
+        QCOMPARE(record.WbName, QStringLiteral("Eins"));
+        record.setName(QStringLiteral("Eins neu"));
+        QVERIFY(!db.updateStarter(record));
+        QCOMPARE(db.lastError(), judged);
+        QCOMPARE(db.count(QStringLiteral("wertung")), 2);
+        QCOMPARE(removed.size(), 0);
+        QVERIFY(db.isJudged(1));
+    }
+
+    // The guards count every judgement of a sheet or competition, also those
+    // of jury numbers outside 1..3 (a station that has not learnt its jury
+    // stores 0), however many there are.
+    void guardsCountEveryJury_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("jury");
+        QTest::addColumn<int>("judgements");
+        for (const char *operation :
+             {"removeStarter", "removeWettkampf", "removeAllStarter", "removeAllWettkaempfe", "row codes"})
+            for (const int jury : {0, 4})
+                for (const int judgements : {1, 2})
+                    QTest::addRow("%s, %d of jury %d", operation, judgements, jury)
+                        << QString::fromLatin1(operation) << jury << judgements;
+    }
+    void guardsCountEveryJury()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, jury);
+        QFETCH(int, judgements);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        Starter_t r = sheet("Eins", 5);
+        QCOMPARE(db.insertStarter(r), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
+        for (int n = 0; n < judgements; ++n)
+            QVERIFY(judge(db, 1, 1, jury, 2, 100 + n) > 0);
+        bool done = true;
+        if (operation == QLatin1String("removeStarter"))
+            done = db.removeStarter(1);
+        else if (operation == QLatin1String("removeWettkampf"))
+            done = db.removeWettkampf(1);
+        else if (operation == QLatin1String("removeAllStarter"))
+            done = db.removeAllStarter();
+        else if (operation == QLatin1String("removeAllWettkaempfe"))
+            done = db.removeAllWettkaempfe();
+        else {
+            std::strcpy(r.u0, "1105n");
+            done = db.updateStarter(r) == 1;
+        }
+        QVERIFY(!done);
+        QVERIFY2(db.lastError().contains(QStringLiteral("weil Wertungen zugeordnet sind!")),
+                 qPrintable(db.lastError()));
+        QCOMPARE(db.starterCount(), 1);
+        QCOMPARE(db.count(QStringLiteral("wettkampf")), 1);
+        QCOMPARE(db.count(QStringLiteral("wertung")), judgements);
+        Starter_t read;
+        QVERIFY(db.getStarterById(read, 1));
+        QCOMPARE(QByteArray(read.u0), QByteArray("1104n"));
+    }
+
+    // A clearing removes the out-of-competition marks of what it removes:
+    // SQLite hands the ids of emptied tables out again, and a new competition
+    // or sheet must not find an old mark.
+    void clearingRemovesMarks_data()
+    {
+        QTest::addColumn<QString>("clearing");
+        QTest::newRow("judgements") << "judgements";
+        QTest::newRow("sheets and judgements") << "sheets and judgements";
+        QTest::newRow("competitions") << "competitions";
+        QTest::newRow("sheets") << "sheets";
+    }
+    void clearingRemovesMarks()
+    {
+        QFETCH(QString, clearing);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        QVERIFY(addClubAndPerson(db));
+        Starter_t r = sheet("Eins", 1);
+        QCOMPARE(db.insertStarter(r), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
+        db.addOOC(1, 1);
+        if (clearing == QLatin1String("judgements") || clearing == QLatin1String("sheets and judgements")) {
+            QVERIFY(judge(db, 1, 1, 1, 2) > 0);
+            QCOMPARE(db.clearJudging(clearing != QLatin1String("judgements")), QString());
+        } else if (clearing == QLatin1String("competitions")) {
+            QVERIFY(db.removeAllWettkaempfe());
+        } else {
+            QVERIFY(db.removeAllStarter());
+        }
+        QCOMPARE(db.count(QStringLiteral("OOC")), 0);
+        if (db.count(QStringLiteral("vereine")) == 0)
+            QVERIFY(addClubAndPerson(db));
+        if (db.starterCount() == 0)
+            QCOMPARE(db.insertStarter(r), 1);
+        if (db.count(QStringLiteral("wettkampf")) == 0)
+            QCOMPARE(addCompetition(db, QStringLiteral("Neu")), 1);
+        QVERIFY(!db.isOOC(1, 1));
+        StartErgebnisList list;
+        QVERIFY(db.getErgebnisListe(list, 1, 0, QString()));
+        QCOMPARE(list.size(), 2); // the category's header and the sheet
+        QCOMPARE(int(list.at(1)->outOfCompetition), 0);
+    }
+
+    // A competition whose removal the database refuses keeps its marks.
+    void refusedRemovalKeepsMarks()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
+        db.addOOC(1, 7);
+        QVERIFY(db.exec("CREATE TRIGGER keep BEFORE DELETE ON wettkampf BEGIN "
+                        "SELECT RAISE(ABORT, 'database or disk is full'); END;"));
+        QSignalSpy removed(&db, &AddressDB::signalWettkampfRemoved);
+        QVERIFY(!db.removeWettkampf(1));
+        QVERIFY2(db.lastError().endsWith(QStringLiteral("database or disk is full")),
+                 qPrintable(db.lastError()));
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.count(QStringLiteral("wettkampf")), 1);
+        QVERIFY(db.isOOC(1, 7));
+        QCOMPARE(removed.size(), 0);
+        QVERIFY(db.exec("DROP TRIGGER keep;"));
+        QVERIFY(db.removeWettkampf(1));
+        QVERIFY(!db.isOOC(1, 7));
+        QCOMPARE(removed.size(), 1);
+    }
+
+    // The old team table is dropped only once every team and its sheets'
+    // links are stored; otherwise the file does not open, says why and keeps
+    // the old table, and a later opening converts it.
+    void teamConversionRefused_data()
+    {
+        QTest::addColumn<QString>("refused"); // a trigger's table and event, or "disk"
+        QTest::newRow("teams refused") << "INSERT ON Teams";
+        QTest::newRow("links refused") << "INSERT ON starter";
+        QTest::newRow("full disk") << "disk";
+    }
+    void teamConversionRefused()
+    {
+        QFETCH(QString, refused);
+        SmallDisk disk;
+        const bool full = refused == QLatin1String("disk");
+        if (full)
+            TAVIX_REQUIRE_SMALL_DISK(disk);
+        const QString path = full ? disk.filePath(QStringLiteral("alt.ldb")) : newPath();
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(path, false));
+            QVERIFY(db.exec("CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, "
+                            "s4 INTEGER, s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
+            QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 21, 22, 0, 0, 0, 0, 2, 'Paar B' );"));
+            Starter_t r = sheet("Paar", 21);
+            r.s1 = 22;
+            r.Diszi = 2;
+            QVERIFY(db.insertStarter(r) > 0);
+            if (full)
+                QVERIFY(db.checkpoint());
+            else
+                QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN "
+                                               "SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                                    .arg(refused)));
+        }
+        if (full)
+            QVERIFY(disk.fill());
+        {
+            ScriptedPrompter prompter;
+            WettkampfDB db;
+            QVERIFY(!db.open(path, false));
+            QVERIFY2(db.lastError().contains(QStringLiteral("database or disk is full")),
+                     qPrintable(db.lastError()));
+            QCOMPARE(prompter.requests().size(), 1);
+            QVERIFY2(prompter.texts().value(0).contains(QStringLiteral("database or disk is full")),
+                     qPrintable(prompter.texts().value(0)));
+            QVERIFY(db.hasTable(QStringLiteral("mannschaft")));
+            QCOMPARE(db.count(QStringLiteral("mannschaft")), 1);
+            QCOMPARE(db.count(QStringLiteral("Teams")), 0);
+            Starter_t linked;
+            QVERIFY(db.getStarterById(linked, 1));
+            QCOMPARE(linked.teamID, 0);
+        }
+        if (!full)
+            return;
+        disk.makeRoom();
+        WettkampfDB db;
+        QVERIFY(db.open(path, false));
+        QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
+        QCOMPARE(db.count(QStringLiteral("Teams")), 1);
+        Starter_t linked;
+        QVERIFY(db.getStarterById(linked, 1));
+        QCOMPARE(linked.teamID, 1);
+    }
+
+    // The clearing stops at the first table the database refuses, names it
+    // with the reason, and leaves it and every later table as they were.
+    void clearJudgingRefused_data()
+    {
+        QTest::addColumn<QString>("refused"); // the table whose deletion fails
+        QTest::addColumn<bool>("withSheets");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("judgements") << "wertung" << false << "Die Wertungen konnten nicht gelöscht werden:";
+        QTest::newRow("competitions")
+            << "wettkampf" << false << "Die Wettkämpfe konnten nicht gelöscht werden:";
+        QTest::newRow("competitions, with sheets")
+            << "wettkampf" << true << "Die Wettkämpfe konnten nicht gelöscht werden:";
+        QTest::newRow("sheets") << "starter" << true << "Die Starter konnten nicht gelöscht werden:";
+        QTest::newRow("persons") << "sportler" << true << "Die Sportler konnten nicht gelöscht werden:";
+        QTest::newRow("clubs") << "vereine" << true << "Die Vereine konnten nicht gelöscht werden:";
+        QTest::newRow("nothing refused") << "" << true << "";
+    }
+    void clearJudgingRefused()
+    {
+        QFETCH(QString, refused);
+        QFETCH(bool, withSheets);
+        QFETCH(QString, what);
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        QVERIFY(addClubAndPerson(db));
+        Starter_t r = sheet("Eins", 1);
+        QCOMPARE(db.insertStarter(r), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
+        QVERIFY(judge(db, 1, 1, 1, 2) > 0);
+        if (!refused.isEmpty())
+            QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN "
+                                           "SELECT RAISE(ABORT, 'gesperrt'); END;")
+                                .arg(refused)));
+        int judgementsRemoved = 0;
+        const QString text = db.clearJudging(withSheets, [&judgementsRemoved] { ++judgementsRemoved; });
+        QCOMPARE(text, what.isEmpty() ? QString() : what + QStringLiteral("<br>gesperrt"));
+        QCOMPARE(judgementsRemoved, refused == QLatin1String("wertung") ? 0 : 1);
+        // The tables in the order they are cleared: those before the refused
+        // one are empty, it and those after it keep their row; without the
+        // sheets only the judgements and competitions are cleared.
+        const QStringList order{"wertung", "wettkampf", "starter", "sportler", "vereine"};
+        const int stop = refused.isEmpty() ? order.size() : order.indexOf(refused);
+        for (int i = 0; i < order.size(); ++i) {
+            const bool cleared = i < stop && (withSheets || i < 2);
+            QVERIFY2(db.count(order.at(i)) == (cleared ? 0 : 1), qPrintable(order.at(i)));
+        }
     }
 
     void outOfCompetition()
