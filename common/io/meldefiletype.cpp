@@ -32,6 +32,20 @@ const char *meldeFileTypeSuffix(MeldeFileType type)
     }
 }
 
+QStringList meldeFileTypeSuffixes(MeldeFileType type)
+{
+    switch (type) {
+    case Meldung:
+        return {QStringLiteral("xml"), QStringLiteral("xqz")};
+    case AssociationWorkbook:
+        return {QStringLiteral("xls"), QStringLiteral("xlsx")};
+    default: {
+        const QString suffix = QString::fromLatin1(meldeFileTypeSuffix(type));
+        return suffix.isEmpty() ? QStringList() : QStringList(suffix);
+    }
+    }
+}
+
 // The first bytes of a file as UTF-8 text up to the first NUL byte; empty when
 // the file cannot be read or is no regular file: a named pipe or a device
 // would hold the caller (the file browser's icons among them) until another
