@@ -39,12 +39,41 @@ constexpr Utf7Bytes utf7BytesMade()
 
 constexpr Utf7Bytes utf7Bytes = utf7BytesMade();
 
-// The escape sequences of ISO-2022-JP: ASCII, JIS X 0201 Roman, JIS X 0208 of
-// 1978 and of 1983. At a line break the converter switches back to ASCII from
-// the two-byte sets.
-const char jisEscapes[][4] = {"\x1b(B", "\x1b(J", "\x1b$@", "\x1b$B"};
-constexpr int jisEscapeCount = 4;
-constexpr int jisTwoBytes = 2;
+// The escape sequences of ISO-2022-JP and of its extensions -1 and -2, with
+// the variants (bits) that have them: ASCII, JIS X 0201 Roman, JIS X 0208 of
+// 1978 and of 1983, JIS X 0212 (-1 and -2), GB 2312 and KS C 5601 (-2); then
+// the -2 single-shift sets, ISO 8859-1 and -7 (the upper halves), and the
+// single shift that takes one character of them.
+enum JisKind { JisOneByte, JisTwoBytes, JisShiftSet, JisSingleShift };
+constexpr int jisPlain = 1, jisOne = 2, jisTwo = 4;
+struct JisEscape
+{
+    const char *bytes;
+    int size;
+    JisKind kind;
+    int variants;
+};
+constexpr int jisAll = jisPlain | jisOne | jisTwo;
+const JisEscape jisEscapes[] = {
+    {"\x1b(B", 3, JisOneByte, jisAll},          {"\x1b(J", 3, JisOneByte, jisAll},
+    {"\x1b$@", 3, JisTwoBytes, jisAll},         {"\x1b$B", 3, JisTwoBytes, jisAll},
+    {"\x1b$(D", 4, JisTwoBytes, jisOne | jisTwo}, {"\x1b$A", 3, JisTwoBytes, jisTwo},
+    {"\x1b$(C", 4, JisTwoBytes, jisTwo},        {"\x1b.A", 3, JisShiftSet, jisTwo},
+    {"\x1b.F", 3, JisShiftSet, jisTwo},         {"\x1bN", 2, JisSingleShift, jisTwo},
+};
+constexpr int jisEscapeCount = int(sizeof(jisEscapes) / sizeof(jisEscapes[0]));
+constexpr int jisAscii = 0;
+
+// The variant of ISO-2022-JP a converter reads, 0 for other encodings.
+int jisVariant(QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    if (mib == 39)
+        return jisPlain;
+    if (mib == 40)
+        return jisTwo;
+    return codec->name() == "ISO-2022-JP-1" ? jisOne : 0;
+}
 } // namespace
 
 DecodingCheck::DecodingCheck(QTextCodec *codec)
@@ -59,7 +88,7 @@ DecodingCheck::DecodingCheck(QTextCodec *codec)
     // Latin-1 has a character for every byte: the text tells nothing more.
     m_text = mib != 106 && mib != 4;
     m_utf7 = mib == 1012;
-    m_jis = mib == 39;
+    m_jis = jisVariant(codec);
     // GB18030 and UTF-7 have bytes for U+FFFD (a line feed after it ends a
     // UTF-7 run of base64): there the bytes tell. GB18030 has one form of a
     // text, so its piece is encoded again; UTF-7 has several, so its bytes
@@ -90,7 +119,8 @@ DecodingCheck::DecodingCheck(QTextCodec *codec)
 QString DecodingCheck::decode(const char *bytes, int size, QTextCodec::ConverterState &state)
 {
     // Most ISO-2022-JP pieces hold no escape sequence and stay in ASCII.
-    if (m_jis && (m_jisConverter != m_jisChosen || m_jisConverter >= jisTwoBytes || m_jisEscapeSize > 0 ||
+    if (m_jis && (m_jisConverter != m_jisChosen || jisEscapes[m_jisChosen].kind == JisTwoBytes ||
+                  m_jisShiftConverter >= 0 || m_jisEscapeSize > 0 || m_jisShifted ||
                   std::memchr(bytes, '\x1b', size_t(size)))) {
         const int placed = jisEscapesPlaced(bytes, size);
         return m_codec->toUnicode(m_jisPlaced.constData(), placed, &state);
@@ -148,7 +178,7 @@ int DecodingCheck::invalidAt(const QString &piece, const char *bytes, int size)
 
 bool DecodingCheck::cutAtEnd(QTextCodec::ConverterState &state)
 {
-    if (state.remainingChars > 0 || m_unitBytes > 0 || m_jisEscapeSize > 0 || m_jisHalf)
+    if (state.remainingChars > 0 || m_unitBytes > 0 || m_jisEscapeSize > 0 || m_jisHalf || m_jisShifted)
         return true;
     if (m_utf7Run && !utf7RunEnds(false))
         return true;
@@ -277,57 +307,92 @@ bool DecodingCheck::utf7RunEnds(bool dash)
 
 // ISO-2022-JP: the bytes without their escape sequences, the converter
 // switched to the character set the text chose before each byte that is no
-// part of one. An escape sequence followed by another so switches nothing,
-// and after a line break the converter is switched back where it left the
-// text's set. An escape sequence not of the encoding, or one inside a
+// part of one. An escape sequence followed by another so switches nothing.
+// A control character (a line break, a tab) is read in ASCII and leaves the
+// text's set as it was: before one between two-byte characters the converter
+// is switched to ASCII, and after it back. A line break ends the converter's
+// single-shift set, which is chosen again before the next single shift. An
+// escape sequence not of the variant, or one or a control character inside a
 // two-byte character, makes the text invalid.
 int DecodingCheck::jisEscapesPlaced(const char *bytes, int size)
 {
-    // Each byte copied may come after an escape sequence.
-    if (m_jisPlaced.size() < (jisEscapeSize + 1) * size)
-        m_jisPlaced.resize((jisEscapeSize + 1) * size);
+    // Each byte copied may come after two escape sequences, a single shift
+    // after a third.
+    if (m_jisPlaced.size() < (2 * jisEscapeSize + 1) * size + jisEscapeSize)
+        m_jisPlaced.resize((2 * jisEscapeSize + 1) * size + jisEscapeSize);
     char *const placed = m_jisPlaced.data();
     int out = 0;
-    for (int i = 0; i < size && !m_jisInvalid;) {
-        if (bytes[i] == '\x1b' || m_jisEscapeSize > 0) {
-            m_jisEscape[m_jisEscapeSize++] = bytes[i++];
-            int set = 0;
-            while (set < jisEscapeCount &&
-                   std::memcmp(jisEscapes[set], m_jisEscape, size_t(m_jisEscapeSize)) != 0)
-                ++set;
-            m_jisInvalid = set == jisEscapeCount || m_jisHalf;
-            if (!m_jisInvalid && m_jisEscapeSize == jisEscapeSize) {
-                m_jisChosen = set;
-                m_jisEscapeSize = 0;
+    for (int i = 0; i < size && !m_jisInvalid; ++i) {
+        const char byte = bytes[i];
+        if (byte == '\x1b' || m_jisEscapeSize > 0) {
+            m_jisEscape[m_jisEscapeSize++] = byte;
+            int found = -1;
+            bool begun = false;
+            for (int e = 0; e < jisEscapeCount; ++e) {
+                const JisEscape &escape = jisEscapes[e];
+                if ((escape.variants & m_jis) && escape.size >= m_jisEscapeSize &&
+                    std::memcmp(escape.bytes, m_jisEscape, size_t(m_jisEscapeSize)) == 0) {
+                    begun = true;
+                    if (escape.size == m_jisEscapeSize)
+                        found = e;
+                }
+            }
+            m_jisInvalid = !begun || m_jisHalf || m_jisShifted;
+            if (m_jisInvalid || found < 0)
+                continue;
+            m_jisEscapeSize = 0;
+            switch (jisEscapes[found].kind) {
+            case JisOneByte:
+            case JisTwoBytes:
+                m_jisChosen = found;
+                break;
+            case JisShiftSet:
+                m_jisShiftChosen = found;
+                break;
+            case JisSingleShift:
+                // The converter reads a single shift without a set as the
+                // encoding does: as an error.
+                if (m_jisShiftChosen >= 0 && m_jisShiftConverter != m_jisShiftChosen) {
+                    placeJisEscape(m_jisShiftChosen, out);
+                    m_jisShiftConverter = m_jisShiftChosen;
+                }
+                placeJisEscape(found, out);
+                m_jisShifted = true;
+                break;
             }
             continue;
         }
-        if (m_jisConverter != m_jisChosen) {
-            std::memcpy(placed + out, jisEscapes[m_jisChosen], jisEscapeSize);
-            out += jisEscapeSize;
-            m_jisConverter = m_jisChosen;
-        }
-        // The bytes up to the next escape sequence, in a two-byte set up to
-        // a line break.
-        int end = i;
-        if (m_jisConverter < jisTwoBytes) {
-            const void *escape = std::memchr(bytes + i, '\x1b', size_t(size - i));
-            end = escape ? int(static_cast<const char *>(escape) - bytes) : size;
-        } else {
-            for (; end < size && bytes[end] != '\x1b'; ++end) {
-                const char byte = bytes[end];
-                if (byte > 0x20 && byte < 0x7f) {
-                    m_jisHalf = !m_jisHalf;
-                } else if (byte == '\n' || byte == '\r') {
-                    m_jisConverter = 0;
-                    ++end;
-                    break;
-                }
+        const bool twoBytes = jisEscapes[m_jisChosen].kind == JisTwoBytes;
+        // The character after a single shift is the converter's to judge.
+        if (m_jisShifted) {
+            m_jisShifted = false;
+        } else if (uchar(byte) < 0x20) {
+            if (m_jisHalf) {
+                m_jisInvalid = true;
+                break;
             }
+            const int wanted = twoBytes ? jisAscii : m_jisChosen;
+            if (m_jisConverter != wanted) {
+                placeJisEscape(wanted, out);
+                m_jisConverter = wanted;
+            }
+            if (byte == '\n' || byte == '\r')
+                m_jisShiftConverter = -1;
+        } else {
+            if (m_jisConverter != m_jisChosen) {
+                placeJisEscape(m_jisChosen, out);
+                m_jisConverter = m_jisChosen;
+            }
+            if (twoBytes && byte > 0x20 && byte < 0x7f)
+                m_jisHalf = !m_jisHalf;
         }
-        std::memcpy(placed + out, bytes + i, size_t(end - i));
-        out += end - i;
-        i = end;
+        placed[out++] = byte;
     }
     return out;
+}
+
+void DecodingCheck::placeJisEscape(int escape, int &out)
+{
+    std::memcpy(m_jisPlaced.data() + out, jisEscapes[escape].bytes, size_t(jisEscapes[escape].size));
+    out += jisEscapes[escape].size;
 }

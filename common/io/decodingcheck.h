@@ -16,8 +16,8 @@
 //
 // Two encodings are read past their converter: UTF-7 is checked on its bytes
 // (one text has several byte forms there, and U+FFFD is a character of it),
-// and ISO-2022-JP is handed to the converter with its escape sequences put
-// where the converter reads them as the encoding means them.
+// and ISO-2022-JP (also -1 and -2) is handed to the converter with its escape
+// sequences put where the converter reads them as the encoding means them.
 class DecodingCheck
 {
 public:
@@ -49,6 +49,7 @@ private:
     bool utf7Valid(const char *bytes, int size);
     bool utf7RunEnds(bool dash);
     int jisEscapesPlaced(const char *bytes, int size);
+    void placeJisEscape(int escape, int &out);
 
     QTextCodec *m_codec;
     // The line feed in the encoding, fed to the converter after the last
@@ -92,22 +93,30 @@ private:
     // The U+FFFD the bytes held so far, and those the converter gave.
     qint64 m_utf7Replacements = 0;
     qint64 m_replacementsSeen = 0;
-    // ISO-2022-JP: the converter reads an escape sequence right after another
-    // as an error and a line break as a switch back to ASCII, where the
-    // encoding reads neither so, and it knows an escape sequence the encoding
-    // has not. The escape sequences of the text are taken out and the
-    // converter switched only before the byte that needs it. The character
-    // sets, as indexes into the escape sequences: the one the text chose, the
-    // one the converter is in; the start of an escape sequence at the end of
-    // the piece before, whether a two-byte character has its first byte
-    // only, and whether an escape sequence made the text invalid.
-    bool m_jis = false;
+    // ISO-2022-JP and its extensions -1 and -2: the converter reads an escape
+    // sequence right after another as an error, and reads a line break as a
+    // switch back to ASCII and an end of the -2 single-shift set, and a
+    // control character between two-byte characters as an error, where the
+    // encoding (and the standard decoders) read none of them so; it also
+    // knows escape sequences the encoding has not. The escape sequences of
+    // the text are taken out and the converter switched only before the byte
+    // that needs it. The variant (bit of the escape table), the character
+    // sets as indexes into the escape table: the one the text chose, the one
+    // the converter is in, and the same of the single-shift set (-1: none);
+    // the start of an escape sequence at the end of the piece before,
+    // whether a two-byte character has its first byte only, whether the next
+    // byte is a single-shift character, and whether an escape sequence made
+    // the text invalid.
+    int m_jis = 0;
     int m_jisChosen = 0;
     int m_jisConverter = 0;
-    static constexpr int jisEscapeSize = 3;
+    int m_jisShiftChosen = -1;
+    int m_jisShiftConverter = -1;
+    static constexpr int jisEscapeSize = 4;
     char m_jisEscape[jisEscapeSize] = {};
     int m_jisEscapeSize = 0;
     bool m_jisHalf = false;
+    bool m_jisShifted = false;
     bool m_jisInvalid = false;
     // The bytes handed to the converter.
     QByteArray m_jisPlaced;

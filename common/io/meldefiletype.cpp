@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const char *meldeFileTypeSuffix(MeldeFileType type)
 {
     switch (type) {
@@ -28,13 +32,37 @@ const char *meldeFileTypeSuffix(MeldeFileType type)
     }
 }
 
+QStringList meldeFileTypeSuffixes(MeldeFileType type)
+{
+    switch (type) {
+    case Meldung:
+        return {QStringLiteral("xml"), QStringLiteral("xqz")};
+    case AssociationWorkbook:
+        return {QStringLiteral("xls"), QStringLiteral("xlsx")};
+    default: {
+        const QString suffix = QString::fromLatin1(meldeFileTypeSuffix(type));
+        return suffix.isEmpty() ? QStringList() : QStringList(suffix);
+    }
+    }
+}
+
 // The first bytes of a file as UTF-8 text up to the first NUL byte; empty when
-// the file cannot be read.
+// the file cannot be read or is no regular file: a named pipe or a device
+// would hold the caller (the file browser's icons among them) until another
+// program writes to it, so it is opened without waiting and left unread.
 static QString leadingText(const QFileInfo &file, qint64 maxBytes)
 {
-    QFile f(file.absoluteFilePath());
-    if (!f.open(QIODevice::ReadOnly))
+    const QByteArray native = QFile::encodeName(file.absoluteFilePath());
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return QString();
+    struct stat status;
+    QFile f;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
     QByteArray bytes = f.read(maxBytes);
     f.close();
     const int nul = bytes.indexOf('\0');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileInfo>
+#include <QStringList>
 
 // The kinds of data file that the programs recognise for import and export.
 // The file dialog and the icon provider key their texts and icons on these
@@ -24,6 +25,11 @@ enum MeldeFileType {
 
 // The file suffix of a kind, without dot; empty for kinds without one.
 const char *meldeFileTypeSuffix(MeldeFileType type);
+
+// Every suffix, without dot, that the file dialog's format of a kind lists,
+// the one of meldeFileTypeSuffix first: a suite registration may be
+// compressed, and the association's workbook may be of either format.
+QStringList meldeFileTypeSuffixes(MeldeFileType type);
 
 // The kind of a file by its suffix and, for XML and CSV files, by its first
 // bytes. Reads at most 10000 bytes; shows nothing.

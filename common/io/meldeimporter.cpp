@@ -106,30 +106,54 @@ int genderOfCategory(const QString &text)
     return 1;
 }
 
+// How far a class word reaches: a whole word, the start of a word
+// ("Junioren", "Schülerinnen"), or a class number that no digit continues
+// ("U15", "U15w" but not "U150").
+enum class WordEnd { Whole, Stem, Number };
+
+// Whether word stands in text as a word of its own, not inside another one
+// ("ner" in "Einer", "Men" in "Women").
+bool hasWord(const QString &text, const char *word, WordEnd end, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    const QString key = QString::fromUtf8(word);
+    for (int at = text.indexOf(key, 0, cs); at >= 0; at = text.indexOf(key, at + 1, cs)) {
+        if (at > 0 && text.at(at - 1).isLetterOrNumber())
+            continue;
+        const int after = at + key.size();
+        if (after == text.size() || end == WordEnd::Stem)
+            return true;
+        const QChar next = text.at(after);
+        if (end == WordEnd::Number ? !next.isDigit() : !next.isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
+// The class word of the text decides; the words of the open class count only
+// when no other class is named ("Single Women U15" is 4, "Einer Junioren" 6).
 int ageClassOfCategory(const QString &text)
 {
-    if (has(text, "Frauen") || has(text, "ner") || has(text, "Elite", Qt::CaseInsensitive)
-        || has(text, "Men", Qt::CaseInsensitive))
-        return 7;
-    if (has(text, "Junior", Qt::CaseInsensitive) || has(text, "U19"))
+    if (hasWord(text, "Junior", WordEnd::Stem, Qt::CaseInsensitive) || hasWord(text, "U19", WordEnd::Number))
         return 6;
-    if (has(text, "U9"))
-        return 1;
-    if (has(text, "U11"))
-        return 2;
-    if (has(text, "U13"))
-        return 3;
-    if (has(text, "U15"))
-        return 4;
-    if (!has(text, "Sch") && !has(text, "pupil", Qt::CaseInsensitive))
-        return 0;
-    // The class letters of pupils, tested in this order anywhere in the text.
-    const char letters[] = "DCBA";
+    const char *const youth[] = {"U9", "U11", "U13", "U15"};
     for (int i = 0; i < 4; ++i) {
-        if (text.contains(QLatin1Char(letters[i])))
+        if (hasWord(text, youth[i], WordEnd::Number))
             return i + 1;
     }
-    return 5;
+    if (hasWord(text, "Sch", WordEnd::Stem) || hasWord(text, "pupil", WordEnd::Stem, Qt::CaseInsensitive)) {
+        // The class letters of pupils, tested in this order anywhere in the text.
+        const char letters[] = "DCBA";
+        for (int i = 0; i < 4; ++i) {
+            if (text.contains(QLatin1Char(letters[i])))
+                return i + 1;
+        }
+        return 5;
+    }
+    if (hasWord(text, "Elite", WordEnd::Whole, Qt::CaseInsensitive) || hasWord(text, "Frauen", WordEnd::Whole) ||
+        hasWord(text, "Männer", WordEnd::Whole) || hasWord(text, "Men", WordEnd::Whole, Qt::CaseInsensitive) ||
+        hasWord(text, "Women", WordEnd::Whole, Qt::CaseInsensitive))
+        return 7;
+    return 0;
 }
 } // namespace
 

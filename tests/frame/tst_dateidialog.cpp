@@ -2,6 +2,7 @@
 #include "builtinicons.h"
 #include "dateidialog.h"
 #include "iconprovider.h"
+#include "namedpipe.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -135,6 +137,83 @@ private slots:
         dialog.fileEdit->setText(QStringLiteral("daten"));
         dialog.accept();
         QCOMPARE(dialog.getFilename(), QStringLiteral("daten"));
+    }
+
+    void importNameWithAListedSuffix_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("workbook xlsx") << 10 << "meldung.xlsx";
+        QTest::newRow("workbook XLS") << 10 << "meldung.XLS";
+        QTest::newRow("suite xqz") << 4 << "lumo.xqz";
+        QTest::newRow("suite xml") << 4 << "lumo.xml";
+    }
+    void importNameWithAListedSuffix()
+    {
+        // A name ending in any suffix its format lists is taken as written.
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QVERIFY(touch(getKunstradDir() + name));
+        DateiDialog dialog(nullptr, true, nullptr, type, nullptr);
+        dialog.fileEdit->setText(name);
+        dialog.accept();
+        QCOMPARE(prompter->texts(), QStringList());
+        QCOMPARE(dialog.getFilename(), kunstrad() + name);
+    }
+
+    void enterAcceptsTheTypedName_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("export") << false << 2 << "liste.xml";
+        QTest::newRow("import") << true << 4 << "liste.xml";
+    }
+    void enterAcceptsTheTypedName()
+    {
+        // The name field has the keyboard when the dialog opens and Enter is
+        // Ok, as the user sees it.
+        QFETCH(bool, import);
+        QFETCH(int, type);
+        QFETCH(QString, result);
+        if (import)
+            QVERIFY(touch(getKunstradDir() + result));
+        DateiDialog dialog(nullptr, import, nullptr, type, nullptr);
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            if (button->text() == baseText(73))
+                ok = button;
+        }
+        QVERIFY(ok);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, 30000));
+        QCOMPARE(QApplication::focusWidget(), dialog.fileEdit);
+        QVERIFY(ok->isDefault());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("liste"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(prompter->texts(), QStringList());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.getFilename(), kunstrad() + result);
+    }
+
+    void namedPipeIsUnreadable()
+    {
+        // Browsing, choosing and accepting a pipe named like a registration
+        // return at once; the pipe is no file to import.
+        NamedPipe pipe(getKunstradDir() + QStringLiteral("pipe.xml"));
+        QVERIFY(pipe.isMade());
+        IconProvider provider;
+        QFileIconProvider standard;
+        QCOMPARE(imageOf(provider.icon(QFileInfo(pipe.path()))),
+                 imageOf(standard.icon(QFileInfo(pipe.path()))));
+        DateiDialog dialog(nullptr, true, nullptr, 1, nullptr);
+        dialog.setFilename(pipe.path());
+        QCOMPARE(int(dialog.getType(false)), 1);
+        dialog.accept();
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        QCOMPARE(prompter->texts(), QStringList({"die Datei ist nicht lesebar"}));
+        QVERIFY(!pipe.readerWasBlocked());
     }
 
     void noName()

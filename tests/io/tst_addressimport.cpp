@@ -274,6 +274,21 @@ private slots:
         QTest::newRow("pupil D") << "PUPIL D" << 1 << 1;
         QTest::newRow("Sch none") << "Schüler" << 1 << 5;
         QTest::newRow("none") << "Kinder" << 1 << 0;
+        // The class word decides; the open class's words only count alone and
+        // as whole words.
+        QTest::newRow("Single Junior Men") << "Single Junior Men" << 1 << 6;
+        QTest::newRow("Single Women Junior") << "Single Women Junior" << 2 << 6;
+        QTest::newRow("Single Women U15") << "Single Women U15" << 2 << 4;
+        QTest::newRow("Einer Juniorinnen") << "Einer Juniorinnen" << 2 << 6;
+        QTest::newRow("Einer Junioren") << "Einer Junioren" << 1 << 6;
+        QTest::newRow("Einer U15") << "Einer U15" << 1 << 4;
+        QTest::newRow("Einer U19") << "Einer U19" << 1 << 6;
+        QTest::newRow("Einer Männer") << QString::fromUtf8("Einer Männer") << 1 << 7;
+        QTest::newRow("Einer Frauen") << "1er-Frauen" << 2 << 7;
+        QTest::newRow("Single Women") << "Single Women" << 2 << 7;
+        QTest::newRow("Einer alone") << "Einer" << 1 << 0;
+        QTest::newRow("Schüler in a men's text") << QString::fromUtf8("Einer Schüler B") << 1 << 3;
+        QTest::newRow("U150 is no U15") << "U150" << 1 << 0;
     }
     void setCategory()
     {

@@ -1,4 +1,5 @@
 #include "meldefiletype.h"
+#include "namedpipe.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -73,6 +74,25 @@ private slots:
         // Missing files: an XML file is unknown, a CSV file the general kind.
         QCOMPARE(int(detectMeldeFileType(QFileInfo(dir.filePath("gone.xml")))), 0);
         QCOMPARE(int(detectMeldeFileType(QFileInfo(dir.filePath("gone.csv")))), 13);
+    }
+
+    void namedPipes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::newRow("xml") << "pipe.xml" << 0;
+        QTest::newRow("csv") << "pipe.csv" << 13;
+    }
+    void namedPipes()
+    {
+        // A pipe is no file to read: detecting it neither waits for a writer
+        // nor takes its bytes; it is read as unreadable.
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        NamedPipe pipe(dir.filePath(name));
+        QVERIFY(pipe.isMade());
+        QCOMPARE(int(detectMeldeFileType(QFileInfo(pipe.path()))), type);
+        QVERIFY(!pipe.readerWasBlocked());
     }
 
     void unreadableAsRoot_data()

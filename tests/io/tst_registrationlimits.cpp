@@ -505,6 +505,10 @@ private slots:
              "x\x1b(I1\x1b(B"},
             {"an escape sequence inside a two-byte character", "ISO-2022-JP", {}, "\x1b$B$\x1b$Bl"},
             {"a line break inside a two-byte character", "ISO-2022-JP", {}, "\x1b$B$\nl"},
+            {"a tab inside a two-byte character", "ISO-2022-JP", {}, "\x1b$B$\tl"},
+            {"an escape sequence of ISO-2022-JP-1", "ISO-2022-JP", {}, "\x1b$(D0!\x1b(B"},
+            {"an escape sequence of ISO-2022-JP-2", "ISO-2022-JP-1", {}, "\x1b$A0!\x1b(B"},
+            {"a line break inside a two-byte character", "ISO-2022-JP-2", {}, "\x1b$A$\nl"},
             {"an eight-bit byte", "UTF-7", {}, "\x80"},
             {"a base64 run ending in bits that make no character", "UTF-7", {}, "+AGR-"},
             {"a base64 run ending in eight bits of a character", "UTF-7", {}, "+AGQA-"},
@@ -736,6 +740,18 @@ private slots:
              QStringLiteral("Adler")},
             {"two-byte characters over a line break", "ISO-2022-JP", "Anna", esc + "$B$l\n$l" + esc + "(B",
              QStringLiteral("Anna"), QStringLiteral("\u308c \u308c")},
+            {"a tab between two-byte characters", "ISO-2022-JP", "Anna", esc + "$B0!\t0!" + esc + "(B",
+             QStringLiteral("Anna"), QStringLiteral("\u4e9c \u4e9c")},
+            {"two-byte characters over a line break", "ISO-2022-JP-2", "Anna", esc + "$B0!\n0!" + esc + "(B",
+             QStringLiteral("Anna"), QStringLiteral("\u4e9c \u4e9c")},
+            {"two-byte characters over a line break", "ISO-2022-JP-1", "Anna", esc + "$B0!\n0!" + esc + "(B",
+             QStringLiteral("Anna"), QStringLiteral("\u4e9c \u4e9c")},
+            {"JIS X 0212 over a line break and a tab", "ISO-2022-JP-1", esc + "$(D0!\t0!" + esc + "(B",
+             esc + "$(D0!\n0!" + esc + "(B", QStringLiteral("\u4e02 \u4e02"), QStringLiteral("\u4e02 \u4e02")},
+            {"GB 2312 over a line break", "ISO-2022-JP-2", "Anna", esc + "$A0!\n0!" + esc + "(B",
+             QStringLiteral("Anna"), QStringLiteral("\u554a \u554a")},
+            {"a Latin-1 designation kept over a line break", "ISO-2022-JP-2", esc + ".A" + esc + "NA\n" + esc + "NA",
+             "Adler", QStringLiteral("\u00c1 \u00c1"), QStringLiteral("Adler")},
         };
         for (const Written &row : written) {
             QTest::newRow(qPrintable(QStringLiteral("suite, %1: %2").arg(row.codec, row.what)))
@@ -748,6 +764,8 @@ private slots:
         const QList<QPair<Written, QList<int>>> cutNames = {
             {written.at(0), {5, 7, 8, 9}},
             {written.at(3), {6, 8, 9}},
+            {written.at(9), {1, 2, 3, 4, 5, 6}},
+            {written.at(11), {1, 2, 3, 4, 5}},
         };
         for (const auto &[row, cuts] : cutNames) {
             const QByteArray padding = "<Fuellung></Fuellung>";

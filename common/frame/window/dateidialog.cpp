@@ -61,6 +61,20 @@ QString browseFilter(int type)
     }
 }
 
+// The name with the suffix of the format appended, unless it already ends in
+// one of the suffixes the format lists ("meldung.xlsx" stays as it is for the
+// association's workbook).
+void completeSuffix(QString &name, MeldeFileType type)
+{
+    const QStringList suffixes = meldeFileTypeSuffixes(type);
+    if (suffixes.isEmpty())
+        return;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && suffixes.contains(name.mid(dot + 1), Qt::CaseInsensitive))
+        return;
+    ensureSuffix(name, suffixes.first());
+}
+
 } // namespace
 
 QString getKunstradDir()
@@ -113,7 +127,6 @@ DateiDialog::DateiDialog(QWidget *parent, bool isImport, const DateiFormat *tabl
         grid->addWidget(interactiveButton, 2, 1);
     }
     auto *ok = new QPushButton(baseText(73), content);
-    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     grid->addWidget(ok, 3, 1);
     auto *cancel = new QPushButton(baseText(68), content);
@@ -132,9 +145,13 @@ DateiDialog::DateiDialog(QWidget *parent, bool isImport, const DateiFormat *tabl
     const int rows = qMax(1, selector->count());
     selector->setFixedHeight(selector->sizeHintForRow(0) * rows + 2 * selector->frameWidth() + 4);
     fileEdit->setMinimumWidth(selector->sizeHint().width());
-    fileEdit->setFocus();
 
+    // Default button and focus take effect only on widgets inside the
+    // dialog: set before, Qt makes the first button the default and gives
+    // the keyboard to the scroll area.
     area->setWidget(content);
+    ok->setDefault(true);
+    fileEdit->setFocus();
     adjustSize();
     setModal(true);
 }
@@ -235,12 +252,14 @@ void DateiDialog::done(int r)
     const bool typedExists = QFileInfo::exists(name);
     if (!typedExists && !name.contains(QLatin1Char('/')))
         name.prepend(getKunstradDir());
-    const QString suffix = QString::fromLatin1(meldeFileTypeSuffix(getType(false)));
+    const MeldeFileType type = getType(false);
     if (import) {
-        if (!typedExists && !suffix.isEmpty())
-            ensureSuffix(name, suffix);
+        if (!typedExists)
+            completeSuffix(name, type);
+        // A named pipe or a device is no file to import: reading it would
+        // wait for a writer.
         const QFileInfo info(name);
-        if (info.exists() && info.isReadable()) {
+        if (info.exists() && info.isReadable() && info.isFile()) {
             fileEdit->setText(name);
             QDialog::done(r);
         } else if (info.exists()) {
@@ -250,8 +269,7 @@ void DateiDialog::done(int r)
         }
         return;
     }
-    if (!suffix.isEmpty())
-        ensureSuffix(name, suffix);
+    completeSuffix(name, type);
     const QFileInfo info(name);
     if (!info.exists()) {
         fileEdit->setText(name);
