@@ -129,6 +129,19 @@ bool hasWord(const QString &text, const char *word, WordEnd end, Qt::CaseSensiti
     return false;
 }
 
+// Whether a word of text ends in ending: "Männer" however its umlaut was
+// written ("Maenner", or read in the wrong encoding), not "Einer".
+bool hasWordEnding(const QString &text, const char *ending)
+{
+    const QString key = QString::fromUtf8(ending);
+    for (int at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1)) {
+        const int after = at + key.size();
+        if (at > 0 && (after == text.size() || !text.at(after).isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
 // The class word of the text decides; the words of the open class count only
 // when no other class is named ("Single Women U15" is 4, "Einer Junioren" 6).
 int ageClassOfCategory(const QString &text)
@@ -150,7 +163,7 @@ int ageClassOfCategory(const QString &text)
         return 5;
     }
     if (hasWord(text, "Elite", WordEnd::Whole, Qt::CaseInsensitive) || hasWord(text, "Frauen", WordEnd::Whole) ||
-        hasWord(text, "Männer", WordEnd::Whole) || hasWord(text, "Men", WordEnd::Whole, Qt::CaseInsensitive) ||
+        hasWordEnding(text, "nner") || hasWord(text, "Men", WordEnd::Whole, Qt::CaseInsensitive) ||
         hasWord(text, "Women", WordEnd::Whole, Qt::CaseInsensitive))
         return 7;
     return 0;

@@ -287,6 +287,7 @@ private slots:
         QTest::newRow("Einer Frauen") << "1er-Frauen" << 2 << 7;
         QTest::newRow("Single Women") << "Single Women" << 2 << 7;
         QTest::newRow("Einer alone") << "Einer" << 1 << 0;
+        QTest::newRow("Maenner") << "Einer Maenner" << 1 << 7;
         QTest::newRow("Schüler in a men's text") << QString::fromUtf8("Einer Schüler B") << 1 << 3;
         QTest::newRow("U150 is no U15") << "U150" << 1 << 0;
     }
