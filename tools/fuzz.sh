@@ -151,7 +151,8 @@ export TMPDIR=$run/tmp
 # five per core that input took 31 s). Full stack unwinding at every
 # allocation (fast_unwind_on_malloc=0) makes the slowest inputs take many
 # times as long and is left off; the leak reports name their frames all the
-# same.
+# same. (fuzz_xls unwinds in full all the same: a leak of libgsf, which glib
+# allocates, shows the library's frame only so; tests/fuzz/fuzz_xls.cpp.)
 timeout=60
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0}
