@@ -37,8 +37,17 @@
 #
 # Ctrl-C, SIGTERM, SIGHUP or SIGQUIT stops the fuzzer with all its processes
 # and ends the whole run (status 128 + the signal's number: 130 for Ctrl-C,
-# 143 for SIGTERM), leaving nothing behind; so does a signal sent to the
-# fuzzer alone (libFuzzer then ends with status 72).
+# 143 for SIGTERM), leaving nothing behind. A signal sent to the fuzzer alone
+# (the process the script started; with -jobs, -fork or -minimize_crash the
+# one that starts the others) that ends it ends the run as well, with status
+# 130, and with it every process it started: SIGINT or SIGTERM, which
+# libFuzzer catches (it then ends with status 72), SIGHUP, SIGQUIT or
+# SIGKILL. While a -jobs, -fork or -minimize_crash process waits for the
+# processes it started, it ignores SIGINT and SIGQUIT: sent to it alone they
+# do nothing, and SIGTERM, SIGHUP or SIGKILL stops the run (the -jobs process
+# catches no signal and is killed). A signal sent to one of its workers alone
+# ends that worker only; -jobs starts the next job in its place. Whatever
+# ended a target, nothing it started outlives it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -142,7 +151,8 @@ export TMPDIR=$run/tmp
 # five per core that input took 31 s). Full stack unwinding at every
 # allocation (fast_unwind_on_malloc=0) makes the slowest inputs take many
 # times as long and is left off; the leak reports name their frames all the
-# same.
+# same. (fuzz_xls unwinds in full all the same: a leak of libgsf, which glib
+# allocates, shows the library's frame only so; tests/fuzz/fuzz_xls.cpp.)
 timeout=60
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0}
@@ -180,20 +190,27 @@ faults_since() {
 # removes the folder of the run. In the same group, libFuzzer would catch
 # SIGINT and end with status 72 while the script waited for it, and its -jobs,
 # -fork and -minimize_crash process ignores SIGINT while it waits for a child
-# (with -jobs it starts the next job instead).
+# (with -jobs it starts the next job instead). The script waits for the
+# session's first process alone: when that ends, whatever ended it, the
+# processes it started may still run (the workers of a -jobs process that was
+# killed), and the session is ended before anything else starts.
+session=""
 
 # The processes of the session that still run (a zombie is left to its
-# parent); also its first process before it has made the session.
+# parent); also its first process before it has made the session, unless the
+# script has already waited for it (reaped: its number may be another's now).
 session_processes() {
-  ps -e -o pid=,sid=,stat= | awk -v s="$1" '($1 == s || $2 == s) && $3 !~ /^Z/ { print $1 }'
+  ps -e -o pid=,sid=,stat= |
+    awk -v s="$1" -v reaped="${2:-0}" '(($1 == s && !reaped) || $2 == s) && $3 !~ /^Z/ { print $1 }'
 }
 
 # Ends the processes of the session: SIGTERM, which libFuzzer takes as it
 # takes SIGINT, again each second to what is left or was started meanwhile,
-# SIGKILL after 10 s.
+# SIGKILL after 10 s. A second argument 1 says that its first process has
+# been waited for.
 end_session() {
   local n=0 pids
-  while pids=$(session_processes "$1") && [ -n "$pids" ]; do
+  while pids=$(session_processes "$1" "${2:-0}") && [ -n "$pids" ]; do
     if [ $((n % 10)) -eq 0 ]; then
       # shellcheck disable=SC2086
       kill -s "$([ "$n" -lt 100 ] && echo TERM || echo KILL)" $pids 2>/dev/null
@@ -207,9 +224,12 @@ end_session() {
 # Stops the run on a signal: ends the target that runs and exits with the
 # status given (the EXIT trap removes the folder of the run).
 stop() {
-  local job
+  local job running
   trap '' HUP INT QUIT TERM
-  for job in $(jobs -p); do
+  # The target's session, also once the script has waited for its first
+  # process and ends the rest.
+  running=$(jobs -p)
+  for job in $(printf '%s\n' "$session" "$running" | sort -u); do
     echo "fuzz.sh: SIG$1: stopping $target" >&2
     end_session "$job"
   done
@@ -222,13 +242,17 @@ for signal in HUP:129 INT:130 QUIT:131 TERM:143; do
 done
 
 # Runs the command in the folder given, in a session of its own, and waits
-# for it; its status in status.
+# for it; its status in status. What it started and left running is ended
+# with it.
 run_target() {
   local dir=$1
   shift
   (cd "$dir" && exec setsid "$@") &
-  wait "$!"
+  session=$!
+  wait "$session"
   status=$?
+  end_session "$session" 1
+  session=""
 }
 
 # Shows the fault reports in the workers' logs of the folder.
@@ -263,22 +287,28 @@ for target in $targets; do
     run_target "$work" "$bin" "$out/$target" "$corpus" -max_total_time="$seconds" -timeout="$timeout" \
       -rss_limit_mb=4096 -max_len="$max_len" -artifact_prefix="$out/$target-" -print_final_stats=1 "$@"
   fi
+  # libFuzzer ends with status 72 when it caught SIGINT or SIGTERM; a signal it
+  # does not catch (SIGKILL, SIGHUP, SIGQUIT; SIGTERM to the -jobs process)
+  # kills it. Either way someone stopped it, and with it the run.
+  interrupted=""
+  case $status in
+    72) interrupted="was interrupted" ;;
+    129 | 130 | 131 | 137 | 143) interrupted="was ended by SIG$(kill -l $((status - 128)))" ;;
+  esac
   faults=$(faults_since "$target" "$work/.start")
   if [ -n "$faults" ]; then
     show_reports "$work"
     echo "fuzz.sh: $target found faults:" >&2
     echo "$faults" | sed 's/^/  /' >&2
     failed="$failed $target"
-  elif [ $status -ne 0 ] && [ $status -ne 72 ]; then
+  elif [ $status -ne 0 ] && [ -z "$interrupted" ]; then
     show_reports "$work"
     echo "fuzz.sh: $target stopped with status $status" >&2
     failed="$failed $target"
   fi
   rm -rf "$work" "$bin"
-  # libFuzzer's status when a signal interrupted it: someone stopped it, and
-  # with it the run.
-  if [ $status -eq 72 ]; then
-    echo "fuzz.sh: $target was interrupted; the run stops${failed:+ (faults or failures in:$failed)}" >&2
+  if [ -n "$interrupted" ]; then
+    echo "fuzz.sh: $target $interrupted; the run stops${failed:+ (faults or failures in:$failed)}" >&2
     exit 130
   fi
 done

@@ -2,6 +2,7 @@
 #include "tavixtitle.h"
 
 #include "basetext.h"
+#include "builtinicons.h"
 #include "doccreator.h"
 
 #include <QButtonGroup>
@@ -16,9 +17,9 @@
 
 namespace {
 
-QPushButton *outputButton(const char *themeName, const QString &text, QWidget *parent)
+QPushButton *outputButton(int icon, const QString &text, QWidget *parent)
 {
-    auto *button = new QPushButton(QIcon::fromTheme(QString::fromLatin1(themeName)), text, parent);
+    auto *button = new QPushButton(iconById(icon), text, parent);
     button->setAutoDefault(false);
     return button;
 }
@@ -48,11 +49,11 @@ PrintDialog::PrintDialog(QWidget *parent, int id)
     auto *outputGroup = new QGroupBox(tr("Ausgabe"), this);
     outputGroup->setObjectName(QStringLiteral("outputGroup"));
     auto *outputs = new QHBoxLayout(outputGroup);
-    printButton = outputButton("document-print", baseText(77), outputGroup);
-    previewButton = outputButton("document-print-preview", baseText(79), outputGroup);
-    pdfButton = outputButton("", tr("PDF"), outputGroup);
-    officeButton = outputButton("x-office-document", tr("Office"), outputGroup);
-    excelButton = outputButton("x-office-spreadsheet", tr("Excel"), outputGroup);
+    printButton = outputButton(26, baseText(77), outputGroup);
+    previewButton = outputButton(27, baseText(79), outputGroup);
+    pdfButton = outputButton(51, tr("PDF"), outputGroup);
+    officeButton = outputButton(48, tr("Office"), outputGroup);
+    excelButton = outputButton(49, tr("Excel"), outputGroup);
     outputs->addStretch(0);
     for (QPushButton *button : {printButton, previewButton, pdfButton, officeButton, excelButton}) {
         outputs->addWidget(button);
@@ -67,7 +68,7 @@ PrintDialog::PrintDialog(QWidget *parent, int id)
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(10);
-    auto *closeButton = outputButton("window-close", baseText(66), this);
+    auto *closeButton = outputButton(21, baseText(66), this);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     bottom->addWidget(closeButton);
     layout->addLayout(bottom);

@@ -1,4 +1,5 @@
 #include "basetext.h"
+#include "builtinicons.h"
 #include "doccreator.h"
 #include "docstestutil.h"
 #include "modaldriver.h"
@@ -113,6 +114,29 @@ private slots:
                      dialog.findChild<QGroupBox *>(QStringLiteral("selectionGroup")));
         }
         QCOMPARE(enabled(dialog), QList<bool>({true, true, true, true, true}));
+    }
+
+    // The output buttons and Close show their built-in pictures.
+    void icons_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("print") << baseText(77) << 26;
+        QTest::newRow("preview") << baseText(79) << 27;
+        QTest::newRow("pdf") << "PDF" << 51;
+        QTest::newRow("office") << "Office" << 48;
+        QTest::newRow("excel") << "Excel" << 49;
+        QTest::newRow("close") << baseText(66) << 21;
+    }
+    void icons()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        PrintDialog dialog(nullptr, 3);
+        QPushButton *shown = button(dialog, text);
+        QVERIFY(shown);
+        QVERIFY(!shown->icon().isNull());
+        QCOMPARE(shown->icon().pixmap(QSize(32, 32)).toImage(), iconById(icon).pixmap(QSize(32, 32)).toImage());
     }
 
     void buttonsFollowDocument_data()

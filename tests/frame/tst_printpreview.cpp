@@ -1,3 +1,4 @@
+#include "builtinicons.h"
 #include "docstestutil.h"
 #include "logcapture.h"
 #include "modaldriver.h"
@@ -77,6 +78,11 @@ QLineEdit *zoomEdit(PrintPreview &preview)
     return preview.findChild<QComboBox *>(QStringLiteral("zoomBox"))->lineEdit();
 }
 
+QImage imageOf(const QIcon &icon)
+{
+    return icon.pixmap(QSize(32, 32)).toImage();
+}
+
 } // namespace
 
 class TstPrintPreview : public QObject
@@ -106,6 +112,7 @@ private slots:
     {
         PrinterDialog::setDialogRunner({});
         PrinterDialog::setFileAsker({});
+        QLocale::setDefault(QLocale::c());
     }
 
     void window()
@@ -126,6 +133,32 @@ private slots:
         // The painting ran on the dialog's own A4 printer.
         QVERIFY(!pages.printers.isEmpty());
         QCOMPARE(pages.printers.first()->pageLayout().pageSize().id(), QPageSize::A4);
+    }
+
+    // Every tool-bar action shows its built-in picture.
+    void icons_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("print") << "printAction" << 26;
+        QTest::newRow("pdf") << "pdfAction" << 51;
+        QTest::newRow("picture") << "pictureAction" << 53;
+        QTest::newRow("previous page") << "prevPageAction" << 38;
+        QTest::newRow("next page") << "nextPageAction" << 37;
+        QTest::newRow("zoom out") << "zoomOutAction" << 40;
+        QTest::newRow("zoom in") << "zoomInAction" << 39;
+        QTest::newRow("fit width") << "fitWidthAction" << 42;
+        QTest::newRow("fit page") << "fitPageAction" << 41;
+    }
+    void icons()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, icon);
+        PrintPreview preview;
+        QAction *shown = action(preview, name.toLatin1().constData());
+        QVERIFY(shown);
+        QVERIFY(!shown->icon().isNull());
+        QCOMPARE(imageOf(shown->icon()), imageOf(iconById(icon)));
     }
 
     void navigation_data()
@@ -189,20 +222,28 @@ private slots:
 
     void zoomTyped_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("factor"); // 0: unchanged
-        QTest::newRow("250") << "250" << "250" << 2.5;
-        QTest::newRow("1000%") << "1000%" << "1000%" << 10.0;
-        QTest::newRow("0.5") << "0.5" << "0.5" << 0.0;
-        QTest::newRow("2000") << "2000" << "2000" << 0.0;
-        QTest::newRow("20000") << "20000" << "2000" << 0.0;
+        QTest::newRow("250") << "C" << "250" << "250" << 2.5;
+        QTest::newRow("1000%") << "C" << "1000%" << "1000%" << 10.0;
+        QTest::newRow("125.5") << "C" << "125.5" << "125.5" << 1.255;
+        QTest::newRow("0.5") << "C" << "0.5" << "0.5" << 0.0;
+        QTest::newRow("2000") << "C" << "2000" << "2000" << 0.0;
+        QTest::newRow("20000") << "C" << "20000" << "2000" << 0.0;
+        // Under a German locale the field takes a decimal comma.
+        QTest::newRow("de 125,5") << "de_DE" << "125,5" << "125,5" << 1.255;
+        QTest::newRow("de 87,5%") << "de_DE" << "87,5%" << "87,5%" << 0.875;
+        QTest::newRow("de 250") << "de_DE" << "250" << "250" << 2.5;
     }
     void zoomTyped()
     {
+        QFETCH(QString, locale);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(double, factor);
+        QLocale::setDefault(QLocale(locale));
         PagePainter painter;
         PrintPreview preview;
         open(preview, painter);

@@ -506,6 +506,19 @@ def hostile_parts(package):
     return out
 
 
+def directory_entry_twice(xls):
+    """The compound file with the root entry's left sibling pointing at its
+    child, the workbook stream: the directory tree reaches that entry twice,
+    first with no parent. libgsf then keeps it apart from the tree and never
+    frees it (tools/sanitizers/lsan.supp), and the workbook has no stream."""
+    shift = struct.unpack_from('<H', xls, 0x1e)[0]
+    root = 512 + (struct.unpack_from('<I', xls, 0x30)[0] << shift)
+    child = struct.unpack_from('<I', xls, root + 0x4c)[0]
+    out = bytearray(xls)
+    struct.pack_into('<I', out, root + 0x44, child)
+    return bytes(out)
+
+
 def workbooks():
     import datetime
     plain = [('Meldung', {(0, 0): 'Text ä', (0, 1): datetime.datetime(2001, 5, 5), (1, 0): 42, (1, 1): 1.5,
@@ -513,6 +526,7 @@ def workbooks():
                           (3, 0): True}),
              ('Zweite', {(0, 0): 'x', (4, 3): 3.25})]
     put('fuzz_xls', 'seed-two-sheets.xls', workbook(plain, xls=True))
+    put('fuzz_xls', 'xls-directory-entry-twice.xls', directory_entry_twice(workbook(plain, xls=True)))
     # Number formats of '[' that no ']' closes, as long as one record holds.
     brackets = [('Formate', {(0, i): (7, '[' * (8000 - i)) for i in range(3)})]
     put('fuzz_xls', 'xls-format-brackets8000.xls', workbook(brackets, xls=True))

@@ -9,7 +9,11 @@
 # Ctrl-C (SIGINT to the process group, as a terminal sends it), SIGTERM to
 # the script or SIGINT to the fuzzer alone ends the whole run at once with 130
 # or 143: every process of the fuzzer, which catches both signals as libFuzzer
-# does, is stopped and waited for, and no further job or target starts.
+# does, is stopped and waited for, and no further job or target starts. So
+# does a fuzzer that a signal sent to it alone ended while its workers ran:
+# the -jobs process killed or sent SIGTERM (which it does not catch), the
+# -fork process sent SIGTERM (which it catches); none of its workers outlives
+# it, and the run ends with 130.
 # A replay runs the files of a folder without fuzzing in it, and a crash that
 # -minimize_crash made smaller fails it.
 #
@@ -81,9 +85,10 @@ still_running() {
 # runs the target (or every target) for 6 s each in a session of its own,
 # sends the signal once PROCESSES fuzzers of the stand-in have started (to
 # the whole process group as a terminal does, to the script alone as kill does,
-# or to the first fuzzer alone) and checks that the run ended with STATUS, that
-# every fuzzer (and the fork process) was interrupted, that no further job or
-# target started and that nothing was left.
+# or to the fuzzer alone: the process the script started, with -jobs or -fork
+# the one that starts the others) and checks that the run ended with STATUS,
+# that every fuzzer (and the fork process) was interrupted, that no further
+# job or target started and that nothing was left.
 stop_run() {
   signal=$1 whom=$2 status=$3 processes=$4 target=$5
   shift 5
@@ -101,7 +106,7 @@ stop_run() {
   case $whom in
     group) kill -s "$signal" -- "-$script" ;;
     script) kill -s "$signal" "$script" ;;
-    fuzzer) kill -s "$signal" "$(sed -n '1s/^started //p' "$t/record")" ;;
+    fuzzer) kill -s "$signal" "$(sed -n '1s/^[a-z]* //p' "$t/record")" ;;
   esac
   wait "$script"
   rc=$?
@@ -125,6 +130,10 @@ stop_run() {
 stop_run INT group 130 1 fuzz_xqz -jobs=3 -workers=1
 stop_run INT fuzzer 130 1 all
 stop_run TERM script 143 3 all -fork=2 -ignore_crashes=1
+# The fuzzer stopped alone while its workers fuzz.
+stop_run KILL fuzzer 130 3 all -jobs=3 -workers=3
+stop_run TERM fuzzer 130 3 all -jobs=3 -workers=3
+stop_run TERM fuzzer 130 3 all -fork=2 -ignore_crashes=1
 
 # A target run on inputs alone is judged the same way.
 echo input >"$t/input"

@@ -1,6 +1,7 @@
 #include "printpreview.h"
 
 #include "basetext.h"
+#include "builtinicons.h"
 #include "previewprinter.h"
 #include "printerdialog.h"
 #include "zoomfactorvalidator.h"
@@ -21,15 +22,6 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-namespace {
-
-QIcon themeIcon(const char *name)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name));
-}
-
-} // namespace
 
 PrintPreview::PrintPreview(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
@@ -70,22 +62,22 @@ void PrintPreview::init(QPrinter *givenPrinter)
     toolBar->setOrientation(Qt::Horizontal);
     layout->addWidget(toolBar);
 
-    QAction *printAction = toolBar->addAction(themeIcon("document-print"), baseText(77));
+    QAction *printAction = toolBar->addAction(iconById(26), baseText(77));
     printAction->setObjectName(QStringLiteral("printAction"));
     connect(printAction, &QAction::triggered, this, &PrintPreview::selectPrinter);
-    QAction *pdfAction = toolBar->addAction(QIcon(), QStringLiteral("PDF"));
+    QAction *pdfAction = toolBar->addAction(iconById(51), QStringLiteral("PDF"));
     pdfAction->setObjectName(QStringLiteral("pdfAction"));
     connect(pdfAction, &QAction::triggered, this, &PrintPreview::pdf);
-    QAction *pictureAction = toolBar->addAction(themeIcon("image-x-generic"), QStringLiteral("Picture"));
+    QAction *pictureAction = toolBar->addAction(iconById(53), QStringLiteral("Picture"));
     pictureAction->setObjectName(QStringLiteral("pictureAction"));
     connect(pictureAction, &QAction::triggered, this, &PrintPreview::picture);
     toolBar->addSeparator();
 
     navigationGroup = new QActionGroup(this);
     navigationGroup->setExclusive(false);
-    prevPageAction = navigationGroup->addAction(themeIcon("go-previous"), QStringLiteral("Previous page"));
+    prevPageAction = navigationGroup->addAction(iconById(38), QStringLiteral("Previous page"));
     prevPageAction->setObjectName(QStringLiteral("prevPageAction"));
-    nextPageAction = navigationGroup->addAction(themeIcon("go-next"), QStringLiteral("Next page"));
+    nextPageAction = navigationGroup->addAction(iconById(37), QStringLiteral("Next page"));
     nextPageAction->setObjectName(QStringLiteral("nextPageAction"));
     connect(navigationGroup, &QActionGroup::triggered, this, &PrintPreview::navigate);
     toolBar->addAction(prevPageAction);
@@ -102,9 +94,9 @@ void PrintPreview::init(QPrinter *givenPrinter)
     toolBar->addSeparator();
 
     zoomGroup = new QActionGroup(this);
-    zoomOutAction = zoomGroup->addAction(themeIcon("zoom-out"), QStringLiteral("Zoom out"));
+    zoomOutAction = zoomGroup->addAction(iconById(40), QStringLiteral("Zoom out"));
     zoomOutAction->setObjectName(QStringLiteral("zoomOutAction"));
-    zoomInAction = zoomGroup->addAction(themeIcon("zoom-in"), QStringLiteral("Zoom in"));
+    zoomInAction = zoomGroup->addAction(iconById(39), QStringLiteral("Zoom in"));
     zoomInAction->setObjectName(QStringLiteral("zoomInAction"));
     connect(zoomOutAction, &QAction::triggered, this, &PrintPreview::zoomOut);
     connect(zoomInAction, &QAction::triggered, this, &PrintPreview::zoomIn);
@@ -127,9 +119,9 @@ void PrintPreview::init(QPrinter *givenPrinter)
 
     fitGroup = new QActionGroup(this);
     fitGroup->setExclusive(true);
-    fitWidthAction = fitGroup->addAction(QIcon(), QStringLiteral("Fit width"));
+    fitWidthAction = fitGroup->addAction(iconById(42), QStringLiteral("Fit width"));
     fitWidthAction->setObjectName(QStringLiteral("fitWidthAction"));
-    fitPageAction = fitGroup->addAction(QIcon(), QStringLiteral("Fit page"));
+    fitPageAction = fitGroup->addAction(iconById(41), QStringLiteral("Fit page"));
     fitPageAction->setObjectName(QStringLiteral("fitPageAction"));
     fitWidthAction->setCheckable(true);
     fitPageAction->setCheckable(true);
@@ -249,8 +241,10 @@ void PrintPreview::zoomFactorChanged()
 {
     QString text = zoomBox->lineEdit()->text();
     text.remove(QLatin1Char('%'));
+    // Read in the locale that the field's validator accepted it in (a
+    // decimal comma under a German locale).
     bool ok = false;
-    float value = text.toFloat(&ok);
+    float value = zoomBox->lineEdit()->validator()->locale().toFloat(text, &ok);
     if (!ok)
         return;
     value = qBound(1.0f, value, 1000.0f);
