@@ -145,6 +145,11 @@ ACStartResultlist ACStartResultlist::rankedOnly() const
     return filtered([](const ACStartResult &e) { return e.state == 4 && !e.outOfCompetition; });
 }
 
+ACStartResultlist ACStartResultlist::placesUpTo(int limit) const
+{
+    return filtered([limit](const ACStartResult &e) { return e.rank <= limit; });
+}
+
 ACStartResultlist ACStartResultlist::filterByCategory(int key) const
 {
     return filtered([key](const ACStartResult &e) { return key == -1 || e.categoryKey == key; });

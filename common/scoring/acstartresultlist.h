@@ -59,6 +59,9 @@ public:
     ACStartResultlist filterByFederation(const QString &federation) const;
     ACStartResultlist filterByClub(const QString &club) const;
     ACStartResultlist filterByArea(int area) const;
+    // The entries ranked on places 1 to limit (after calcRanking): every
+    // entry tied on a place within the limit stays.
+    ACStartResultlist placesUpTo(int limit) const;
 
     // Queries.
     void getKategorien(QList<QuonDBString> &out) const;
