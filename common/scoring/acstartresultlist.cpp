@@ -500,6 +500,20 @@ void assignRanks(QList<ACStartResult> &entries, const std::vector<int> &indexes)
 
 } // namespace
 
+QList<int> ACStartResultlist::startListPageAreas() const
+{
+    QList<int> numbers;
+    for (const ACStartResult &entry : entries)
+        numbers << entry.startNumber;
+    std::sort(numbers.begin(), numbers.end());
+    QList<int> areas{1};
+    for (int number : qAsConst(numbers)) {
+        if (areas.last() != number / 100)
+            areas << number / 100;
+    }
+    return areas;
+}
+
 void ACStartResultlist::sortByStartPosition()
 {
     exchangeSort(entries, startsBefore);

@@ -68,6 +68,11 @@ public:
     void getVereine(QStringList &out) const;
     void getVerbaende(QStringList &out) const;
     bool hasMixedCategories() const;
+    // The areas (start number / 100) of the pages of the start list (toHtml
+    // type 1) in order. It begins a page at every new area, counting from
+    // area 1: a list whose first start is in another area has an empty first
+    // page of area 1.
+    QList<int> startListPageAreas() const;
 
     // Order operations (in place).
     void sortByStartPosition();
