@@ -85,6 +85,14 @@ private:
         setCell(second, 0, 1, "Tabelle");
     }
 
+    // One row per workbook format, by its suffix.
+    static void bothFormats()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+
     static QJsonObject readXlsx(const QString &file)
     {
         return WorkbookOracle::pythonJson(R"(
@@ -202,12 +210,7 @@ print(json.dumps(out))
     // A German desktop's number format must not reach the file: the workbook
     // holds 7.13 as a number, not the text "7,13" that readers take for 7 or
     // refuse.
-    void germanNumberFormat_data()
-    {
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("xlsx") << "xlsx";
-        QTest::newRow("xls") << "xls";
-    }
+    void germanNumberFormat_data() { bothFormats(); }
     void germanNumberFormat()
     {
         QFETCH(QString, suffix);
@@ -245,12 +248,7 @@ print(json.dumps({"type": "float" if c.ctype == xlrd.XL_CELL_NUMBER else "other"
 
     // A workbook keeps every number as a double: a whole number it cannot
     // hold exactly is written as the text it was, not as another number.
-    void longWholeNumbers_data()
-    {
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("xlsx") << "xlsx";
-        QTest::newRow("xls") << "xls";
-    }
+    void longWholeNumbers_data() { bothFormats(); }
     void longWholeNumbers()
     {
         QFETCH(QString, suffix);
