@@ -180,13 +180,13 @@ void LizenzControlCreator::collectClubAthletes(QList<ClubAthlete> &out, const QS
 void LizenzControlCreator::buildStartFailures()
 {
     QString html = QStringLiteral("<html>");
-    sheetNames = QStringList{QStringLiteral("Fläche 1"), QStringLiteral("Fläche 2"), QStringLiteral("Fläche 3")};
     fillList();
     ACStartResultlist failures;
     for (const ACStartResult &entry : qAsConst(list.entries)) {
         if (entry.state == 5 || entry.state == 6)
             failures.entries << entry;
     }
+    nameAreaSheets(failures);
     if (list.entries.isEmpty())
         html = tr("<H1>Die Ergebnisliste konnte nicht gelesen werden.</H1>");
     else if (failures.entries.isEmpty())

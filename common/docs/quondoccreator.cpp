@@ -1,8 +1,9 @@
 #include "quondoccreator.h"
 
+#include "acstartresultlist.h"
+#include "addressdb.h"
 #include "competition.h"
 #include "dateidialog.h"
-#include "addressdb.h"
 
 #include <QRegExp>
 
@@ -33,4 +34,11 @@ void QuonDocCreator::makeHeader()
     Competition competition;
     if (database && database->getCompetition(competition, wettkampfId))
         buildPageHeader(competition);
+}
+
+void QuonDocCreator::nameAreaSheets(const ACStartResultlist &list)
+{
+    sheetNames.clear();
+    for (int area : list.startListPageAreas())
+        sheetNames << QStringLiteral("Fläche %1").arg(area);
 }

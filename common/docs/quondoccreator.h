@@ -2,6 +2,7 @@
 
 #include "doccreator.h"
 
+class ACStartResultlist;
 class AddressDB;
 class ReglementDB;
 
@@ -21,6 +22,9 @@ protected:
     // The page header from the competition with wettkampfId; kept as it is
     // when the competition is not found.
     void makeHeader();
+    // The spreadsheet sheets of a start list (ACStartResultlist::toHtml type
+    // 1), one per page, each named after the area of its page.
+    void nameAreaSheets(const ACStartResultlist &list);
 
     // The competition database (the chief judge's competition database derives
     // from it); not owned.

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QtMath>
+#include <cmath>
 
 namespace {
 // Block text with Qt's special characters turned into plain ones.
@@ -129,6 +130,10 @@ void QuonExcelWriter::cellBegin(const QTextTableCell &cell, bool header)
         bool ok = false;
         number = numberText.toDouble(&ok);
         isNumber = ok && qIsFinite(number) && (hasPoint || column > 2);
+        // A workbook holds numbers as doubles, exact for whole numbers below
+        // 2^53: a longer digit string stays the text it is.
+        if (isNumber && !hasPoint && !(std::fabs(number) < 9007199254740992.0))
+            isNumber = false;
     }
 
     const QTextCharFormat cellFormat = cell.format();

@@ -167,8 +167,8 @@ void QuonHtmlWriter::changeFormat(const QTextCharFormat &format)
             tags += QStringLiteral("<font color=\"%1\" >").arg(newColour.name());
     }
     if (baseFontSize != -1) {
-        const int size = format.font().pointSize();
-        if (size != charFormat.font().pointSize()) {
+        const int size = pointSize(format);
+        if (size != pointSize(charFormat)) {
             for (; sizeLevel < 0; ++sizeLevel)
                 tags += QStringLiteral("</small>");
             for (; sizeLevel > 0; --sizeLevel)
@@ -183,6 +183,15 @@ void QuonHtmlWriter::changeFormat(const QTextCharFormat &format)
     charFormat = format;
     if (!tags.isEmpty())
         put(tags);
+}
+
+int QuonHtmlWriter::pointSize(const QTextCharFormat &format) const
+{
+    // A format without a size of its own is in the document's default size;
+    // its QFont would carry the application's.
+    if (!format.hasProperty(QTextFormat::FontPointSize) && !format.hasProperty(QTextFormat::FontPixelSize))
+        return baseFontSize;
+    return format.font().pointSize();
 }
 
 void QuonHtmlWriter::fragment(const QTextFragment &frag, bool last)

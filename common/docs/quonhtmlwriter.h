@@ -40,6 +40,8 @@ private:
     void startParagraph(const QTextBlock &block);
     void closeParagraph();
     void changeFormat(const QTextCharFormat &format);
+    // The point size of the format's text, -1 for a size in pixels.
+    int pointSize(const QTextCharFormat &format) const;
     QString imageTag(const QTextImageFormat &format) const;
     void put(const QString &text);
 

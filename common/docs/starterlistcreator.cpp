@@ -174,6 +174,8 @@ void StarterlistCreator::build()
     if (!prepareList())
         return;
     QString html;
+    if (listType == ACStartResultlist::StartList)
+        nameAreaSheets(list);
     list.toHtml(html, listType, optionMask);
     document.setHtml(html);
     QFont font = QApplication::font();

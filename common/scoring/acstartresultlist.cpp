@@ -145,6 +145,11 @@ ACStartResultlist ACStartResultlist::rankedOnly() const
     return filtered([](const ACStartResult &e) { return e.state == 4 && !e.outOfCompetition; });
 }
 
+ACStartResultlist ACStartResultlist::placesUpTo(int limit) const
+{
+    return filtered([limit](const ACStartResult &e) { return e.rank <= limit; });
+}
+
 ACStartResultlist ACStartResultlist::filterByCategory(int key) const
 {
     return filtered([key](const ACStartResult &e) { return key == -1 || e.categoryKey == key; });
@@ -494,6 +499,20 @@ void assignRanks(QList<ACStartResult> &entries, const std::vector<int> &indexes)
 }
 
 } // namespace
+
+QList<int> ACStartResultlist::startListPageAreas() const
+{
+    QList<int> numbers;
+    for (const ACStartResult &entry : entries)
+        numbers << entry.startNumber;
+    std::sort(numbers.begin(), numbers.end());
+    QList<int> areas{1};
+    for (int number : qAsConst(numbers)) {
+        if (areas.last() != number / 100)
+            areas << number / 100;
+    }
+    return areas;
+}
 
 void ACStartResultlist::sortByStartPosition()
 {

@@ -59,12 +59,20 @@ public:
     ACStartResultlist filterByFederation(const QString &federation) const;
     ACStartResultlist filterByClub(const QString &club) const;
     ACStartResultlist filterByArea(int area) const;
+    // The entries ranked on places 1 to limit (after calcRanking): every
+    // entry tied on a place within the limit stays.
+    ACStartResultlist placesUpTo(int limit) const;
 
     // Queries.
     void getKategorien(QList<QuonDBString> &out) const;
     void getVereine(QStringList &out) const;
     void getVerbaende(QStringList &out) const;
     bool hasMixedCategories() const;
+    // The areas (start number / 100) of the pages of the start list (toHtml
+    // type 1) in order. It begins a page at every new area, counting from
+    // area 1: a list whose first start is in another area has an empty first
+    // page of area 1.
+    QList<int> startListPageAreas() const;
 
     // Order operations (in place).
     void sortByStartPosition();

@@ -59,6 +59,24 @@ QString field(const char *bytes, int size)
     return decodeText(bytes, size);
 }
 
+// The readable files of the logo folder.
+QStringList logoFiles(const QDir &dir)
+{
+    return dir.entryList(QDir::Files | QDir::Readable, QDir::Unsorted);
+}
+
+// The first of the files named key + "." + a suffix (in any case). The key is
+// compared as written: a club called "RV [Nord]" is no character class.
+QString logoFor(const QStringList &files, const QString &key)
+{
+    const QString stem = key + QLatin1Char('.');
+    for (const QString &file : files) {
+        if (file.startsWith(stem, Qt::CaseInsensitive))
+            return file;
+    }
+    return QString();
+}
+
 } // namespace
 
 WertungViewer::WertungViewer(QWidget *parent)
@@ -736,10 +754,9 @@ void WertungViewer::updateLogo()
     key = DateiDialog::correctFileName(key, false);
     m_logoFile.clear();
     if (!key.isEmpty()) {
-        const QStringList found = m_logoDir.entryList(QStringList{key + QStringLiteral(".*")},
-                                                      QDir::Files | QDir::Readable, QDir::Unsorted);
+        const QString found = logoFor(logoFiles(m_logoDir), key);
         if (!found.isEmpty())
-            m_logoFile = m_logoDir.path() + QLatin1Char('/') + found.first();
+            m_logoFile = m_logoDir.path() + QLatin1Char('/') + found;
     }
     if (m_logoFile.isEmpty())
         m_logo->setImage(QImage());
@@ -776,6 +793,7 @@ void WertungViewer::setLogoType(WertungViewer::LogoType type, const ACStartResul
         QString report;
         QStringList missingList, unreadableList;
         bool reported = false;
+        const QStringList files = logoFiles(m_logoDir);
         for (const ACStartResult &e : starters.entries) {
             ++checked;
             const QStringList &parts = m_logoType == NationLogo    ? e.nations
@@ -793,16 +811,15 @@ void WertungViewer::setLogoType(WertungViewer::LogoType type, const ACStartResul
                 continue;
             }
             const QString pattern = key + QStringLiteral(".*");
-            const QStringList found =
-                m_logoDir.entryList(QStringList{pattern}, QDir::Files | QDir::Readable, QDir::Unsorted);
+            const QString found = logoFor(files, key);
             if (found.isEmpty()) {
                 ++missingFiles;
                 if (!missingList.contains(pattern))
                     missingList << pattern;
-            } else if (QImage(m_logoDir.filePath(found.first())).isNull()) {
+            } else if (QImage(m_logoDir.filePath(found)).isNull()) {
                 ++unreadable;
-                if (!unreadableList.contains(found.first()))
-                    unreadableList << found.first();
+                if (!unreadableList.contains(found))
+                    unreadableList << found;
             }
         }
         if (missingFiles > 0) {

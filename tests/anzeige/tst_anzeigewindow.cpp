@@ -98,6 +98,8 @@ private slots:
     void pausePages();
     void pausePagesWithFactorsAndLogos();
     void awardList();
+    void awardListKeepsTies_data();
+    void awardListKeepsTies();
     void trainingTimes();
     void delay_data();
     void delay();
@@ -492,6 +494,36 @@ void TestAnzeigeWindow::awardList()
     QCOMPARE(r->content(), expected(5));
     emit r->endPage();
     QVERIFY(r->content() != expected(5));
+}
+
+void TestAnzeigeWindow::awardListKeepsTies_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList all{"Erster", "Zweiter", "DritterA", "DritterB", "Fuenfter"};
+    QTest::newRow("tie on the last place") << 3 << QStringList(all.mid(0, 4));
+    QTest::newRow("place after the tie") << 4 << QStringList(all.mid(0, 4));
+    QTest::newRow("above the tie") << 2 << QStringList(all.mid(0, 2));
+    QTest::newRow("all places") << 5 << all;
+}
+
+void TestAnzeigeWindow::awardListKeepsTies()
+{
+    QFETCH(int, limit);
+    QFETCH(QStringList, shown);
+    AnzeigeWindow *w = open({QStringLiteral("--id=1")});
+    w->store()->setReglementDB(nullptr);
+    const QList<QByteArray> names{"Erster", "Zweiter", "DritterA", "DritterB", "Fuenfter"};
+    for (int i = 0; i < names.size(); ++i) {
+        NetStarterLong s = starter(101 + i, 49, "Einer U15", names.at(i).constData());
+        w->store()->NextStarterReceived(&s, TavixAddress(1, 1, 0));
+    }
+    // Places 1, 2, 3, 3, 5.
+    results(w->store(), {{101, 5000}, {102, 4900}, {103, 4800}, {104, 4800}, {105, 4600}});
+    w->SiegerehrungReceived(49, limit);
+    const QString content = w->ranking()->content();
+    for (const QByteArray &name : names)
+        QCOMPARE(content.contains(QString::fromLatin1(name)), shown.contains(QString::fromLatin1(name)));
 }
 
 void TestAnzeigeWindow::trainingTimes()

@@ -85,6 +85,14 @@ private:
         setCell(second, 0, 1, "Tabelle");
     }
 
+    // One row per workbook format, by its suffix.
+    static void bothFormats()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+
     static QJsonObject readXlsx(const QString &file)
     {
         return WorkbookOracle::pythonJson(R"(
@@ -202,12 +210,7 @@ print(json.dumps(out))
     // A German desktop's number format must not reach the file: the workbook
     // holds 7.13 as a number, not the text "7,13" that readers take for 7 or
     // refuse.
-    void germanNumberFormat_data()
-    {
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("xlsx") << "xlsx";
-        QTest::newRow("xls") << "xls";
-    }
+    void germanNumberFormat_data() { bothFormats(); }
     void germanNumberFormat()
     {
         QFETCH(QString, suffix);
@@ -241,6 +244,60 @@ print(json.dumps({"type": "float" if c.ctype == xlrd.XL_CELL_NUMBER else "other"
         const QJsonObject cell = WorkbookOracle::pythonJson(script, {written}).object();
         QCOMPARE(cell.value("type").toString(), QString("float"));
         QCOMPARE(cell.value("value").toDouble(), 7.13);
+    }
+
+    // A workbook keeps every number as a double: a whole number it cannot
+    // hold exactly is written as the text it was, not as another number.
+    void longWholeNumbers_data() { bothFormats(); }
+    void longWholeNumbers()
+    {
+        QFETCH(QString, suffix);
+        // Text, or the number a reader must find.
+        const QList<QPair<QString, QVariant>> rows{
+            {"12345678901234567890", QVariant()},
+            {"99999999999999999999999", QVariant()},
+            {"1e19", QVariant()},
+            {"-12345678901234567890", QVariant()},
+            {"12345678901234567", QVariant()},
+            {"9007199254740993", QVariant()},
+            {"9007199254740991", QVariant(9007199254740991.0)},
+            {"-9007199254740991", QVariant(-9007199254740991.0)},
+            {"1e5", QVariant(100000.0)},
+            {"1234", QVariant(1234.0)},
+        };
+        QTextDocument doc;
+        doc.setDefaultFont(QFont("DejaVu Sans", 10));
+        doc.setPageSize(QSizeF(8.26, 11.69));
+        QTextTable *table = QTextCursor(&doc).insertTable(rows.size(), 4);
+        for (int r = 0; r < rows.size(); ++r) {
+            setCell(table, r, 0, "Nr");
+            setCell(table, r, 3, rows.at(r).first);
+        }
+        const QString file = m_dir.filePath("lang." + suffix);
+        QuonExcelWriter writer;
+        QVERIFY(writer.write(file, &doc));
+        const QString script = suffix == "xlsx" ? QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[isinstance(c.value, str), c.value] for c in ws["D"]]))
+)")
+                                                : QStringLiteral(R"(
+import json, sys, xlrd
+sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print(json.dumps([[sh.cell(r, 3).ctype == xlrd.XL_CELL_TEXT, sh.cell(r, 3).value] for r in range(sh.nrows)]))
+)");
+        const QJsonArray cells = WorkbookOracle::pythonJson(script, {file}).array();
+        QCOMPARE(cells.size(), rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            const QJsonArray cell = cells.at(r).toArray();
+            const QVariant &number = rows.at(r).second;
+            const QByteArray what = rows.at(r).first.toUtf8();
+            QVERIFY2(cell.at(0).toBool() == number.isNull(), what.constData());
+            if (number.isNull())
+                QCOMPARE(cell.at(1).toString(), rows.at(r).first);
+            else
+                QCOMPARE(cell.at(1).toDouble(), number.toDouble());
+        }
     }
 
     void unsupportedSuffix()

@@ -28,6 +28,8 @@ private slots:
     void links();
     void externalDevice();
     void noSizeTagsForPixelFonts();
+    void sizeTagsFollowTheDocumentFont_data();
+    void sizeTagsFollowTheDocumentFont();
 
 private:
     // The body between "<body>\n" and "\n</body></html>".
@@ -239,6 +241,50 @@ void TestQuonHtmlWriter::noSizeTagsForPixelFonts()
     QVERIFY(!html.contains("<style>"));
     QVERIFY(!html.contains("<big>"));
     QVERIFY(html.contains("<body>\ngross</p>\n"));
+}
+
+void TestQuonHtmlWriter::sizeTagsFollowTheDocumentFont_data()
+{
+    QTest::addColumn<int>("applicationSize");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    for (int size : {12, 8, 14}) {
+        const QByteArray tag = QByteArray::number(size) + " pt";
+        QTest::newRow(tag + ", plain") << size << "<p>Hello</p>"
+                                       << "Hello</p>\n<p></p>\n";
+        QTest::newRow(tag + ", bigger and back")
+            << size << "<p><span style=\"font-size:14pt\">gross</span>klein</p>"
+            << "<big><big>gross</big></big>klein</p>\n<p></p>\n";
+        QTest::newRow(tag + ", default size given")
+            << size << "<p><span style=\"font-size:10pt\">zehn</span></p>"
+            << "zehn</p>\n<p></p>\n";
+        QTest::newRow(tag + ", smaller in a table")
+            << size
+            << "<table><tr><td><span style=\"font-size:8pt\">klein</span></td><td>normal</td></tr></table>"
+            << "<table>\n\t<tr>\n\t\t<td>\n<small>klein</small>\t\t</td>\n\t\t<td>\nnormal\t\t</td>\n\t</"
+               "tr>\n"
+               "</table>\n<p></p>\n";
+    }
+}
+
+// The size tags are measured against the document's own default font, not
+// the application's: a desktop or a program with another font size gets the
+// same balanced tags.
+void TestQuonHtmlWriter::sizeTagsFollowTheDocumentFont()
+{
+    QFETCH(int, applicationSize);
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    doc.setHtml(html);
+    const QFont pinned = QApplication::font();
+    QFont font = pinned;
+    font.setPointSize(applicationSize);
+    QApplication::setFont(font);
+    const QString written = body(doc);
+    QApplication::setFont(pinned);
+    QCOMPARE(written, expected);
 }
 
 TAVIX_TEST_MAIN(TestQuonHtmlWriter)

@@ -4,12 +4,15 @@
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "workbookoracle.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace {
@@ -112,7 +115,7 @@ private slots:
         doc.button(3)->click();
         QCOMPARE(doc.documentName(), QStringLiteral("Startausfälle"));
         doc.build();
-        QCOMPARE(doc.sheets(), QStringList({"Fläche 1", "Fläche 2", "Fläche 3"}));
+        QCOMPARE(doc.sheets(), QStringList({"Fläche 1"})); // the failures are all in area 1
         QVERIFY(doc.pageHeader().contains(QStringLiteral("Startausfälle")));
         doc.button(1)->click();
         doc.build();
@@ -168,6 +171,68 @@ private slots:
                                                 QStringLiteral("xl/workbook.xml")});
         QVERIFY2(workbook.contains(QStringLiteral("name=\"Fläche 1\"")), qPrintable(workbook));
         QCOMPARE(m_urls.urls.size(), 1);
+    }
+
+    // Each area's failures are on a sheet named after that area, also where an
+    // area between has none. The list's pages count from area 1: without
+    // failures there, the first sheet is area 1's empty page.
+    void startFailureSheets_data()
+    {
+        QTest::addColumn<QList<int>>("failed");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::newRow("areas 1 and 3") << QList<int>{101, 301} << QStringList{"Fläche 1", "Fläche 3"};
+        QTest::newRow("area 3 only") << QList<int>{301} << QStringList{"Fläche 1", "Fläche 3"};
+        QTest::newRow("areas 2 and 3")
+            << QList<int>{202, 301, 302} << QStringList{"Fläche 1", "Fläche 2", "Fläche 3"};
+    }
+
+    void startFailureSheets()
+    {
+        QFETCH(QList<int>, failed);
+        QFETCH(QStringList, sheets);
+        const QString tag =
+            QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        DocsDB db;
+        QVERIFY(db.prepare(m_dir.filePath(tag + QStringLiteral(".ldb"))));
+        const int club = db.club(QStringLiteral("RSV"));
+        QList<QPair<int, int>> order;
+        for (int number : {101, 102, 201, 202, 301, 302}) {
+            const QString name = QStringLiteral("Fahrer%1").arg(number);
+            const int wb = db.sheet(name, {db.athlete(name + QStringLiteral(" Rad"), club)});
+            order << qMakePair(wb, number);
+            QVERIFY(db.judge(wb, 1, failed.contains(number) ? 5 : 4) > 0);
+        }
+        db.orders[1] = order;
+        CheckLists doc(&db, &m_ruleBook, 1);
+        QWidget parent;
+        doc.optionWidget(&parent);
+        doc.button(3)->click();
+        const QString file = m_dir.filePath(tag + QStringLiteral(".xlsx"));
+        ModalDriver driver;
+        driver.step(Docs2Test::saveAsXlsx(file));
+        doc.excel();
+        QVERIFY(QFile::exists(file));
+        const QJsonArray book = WorkbookOracle::pythonJson(R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([[ws.title, " ".join(str(c.value) for row in ws.iter_rows() for c in row if c.value is not None)]
+                  for ws in wb.worksheets]))
+)",
+                                                           {file})
+                                    .array();
+        QStringList titles;
+        for (const QJsonValue &sheet : book)
+            titles << sheet.toArray().at(0).toString();
+        QCOMPARE(titles, sheets);
+        for (const QJsonValue &sheet : book) {
+            const QString title = sheet.toArray().at(0).toString();
+            const QString text = sheet.toArray().at(1).toString();
+            for (int number : failed) {
+                const bool here = QStringLiteral("Fläche %1").arg(number / 100) == title;
+                QVERIFY2(text.contains(QStringLiteral("Fahrer%1").arg(number)) == here,
+                         qPrintable(title + ": " + text));
+            }
+        }
     }
 
     void emptyLists_data()

@@ -5,8 +5,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <sqlite3.h>
@@ -115,6 +116,42 @@ private slots:
         selectLanguage(QStringLiteral("DE"), QString());
         QEvent change(QEvent::LanguageChange);
         QApplication::sendEvent(HelpViewer::instance(), &change);
+        QVERIFY(shown().contains(QStringLiteral("Seite DE")));
+    }
+
+    // Reloading in another language leaves the history as it was: a freshly
+    // opened page offers no Back, and Back after a followed link shows the
+    // page the link was followed from.
+    void reloadsKeepTheHistory()
+    {
+        selectLanguage(QStringLiteral("FR"), QStringLiteral("gb"));
+        HelpViewer *v = HelpViewer::instance();
+        HelpViewer::setSource(QStringLiteral("page.html"));
+        v->browser()->clearHistory();
+        QVERIFY(!v->backButton()->isEnabled());
+
+        selectLanguage(QStringLiteral("DE"), QString());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(v, &change);
+        QVERIFY(shown().contains(QStringLiteral("Seite DE")));
+        QVERIFY(!v->backButton()->isEnabled());
+        QVERIFY(!v->forwardButton()->isEnabled());
+
+        selectLanguage(QStringLiteral("FR"), QStringLiteral("gb"));
+        v->checkAnchorClicked(QUrl(QStringLiteral("setlang:fr")));
+        QTRY_VERIFY(shown().contains(QStringLiteral("page FR")));
+        QVERIFY(!v->backButton()->isEnabled());
+
+        v->checkAnchorClicked(QUrl(QStringLiteral("only_gb.html")));
+        QVERIFY(shown().contains(QStringLiteral("english only")));
+        QVERIFY(v->backButton()->isEnabled());
+        QApplication::sendEvent(v, &change);
+        v->backButton()->click();
+        QVERIFY(shown().contains(QStringLiteral("page FR")));
+        QVERIFY(!v->backButton()->isEnabled());
+        // A language change on the page gone back to reloads that page.
+        selectLanguage(QStringLiteral("DE"), QString());
+        QApplication::sendEvent(v, &change);
         QVERIFY(shown().contains(QStringLiteral("Seite DE")));
     }
 

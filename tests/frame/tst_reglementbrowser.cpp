@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -140,6 +142,40 @@ private slots:
         writeFile(pdf.toLocalFile(), QByteArrayLiteral("<p>now text</p>"));
         rb.sourceChanged(pdf);
         QCOMPARE(m_opened.size(), 2);
+    }
+
+    // A notice's time ends that notice only: an animation opened after the
+    // notice was left plays on past it.
+    void noticeEndsOnlyItself()
+    {
+        ReglementBrowser rb;
+        rb.resize(600, 500);
+        rb.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rb));
+        QElapsedTimer since;
+        since.start();
+        rb.sourceChanged(QUrl(QStringLiteral("https://example.org/regel.pdf")));
+        QVERIFY(rb.movieLabel()->text().contains(QStringLiteral("gestart")));
+        QVERIFY(rb.noticeTimer()->isActive());
+        QCOMPARE(rb.noticeTimer()->interval(), 5000);
+        rb.back();
+        QVERIFY(rb.browser()->isVisible());
+        QVERIFY(!rb.noticeTimer()->isActive());
+        rb.sourceChanged(QUrl::fromLocalFile(QDir(m_folder).absoluteFilePath(QStringLiteral("move.gif"))));
+        QCOMPARE(rb.movie()->state(), QMovie::Running);
+        // Past the time the notice had.
+        while (since.elapsed() < 6000)
+            QTest::qWait(100);
+        QCOMPARE(rb.movie()->state(), QMovie::Running);
+        QVERIFY(rb.movieLabel()->isVisible());
+        QVERIFY(!rb.browser()->isVisible());
+        // Each notice has its own full time, ended with it.
+        rb.back();
+        rb.sourceChanged(QUrl(QStringLiteral("https://example.org/anhang.pdf")));
+        QVERIFY(rb.noticeTimer()->isActive());
+        QVERIFY(rb.noticeTimer()->remainingTime() > 4000);
+        QVERIFY(rb.hideMovie());
+        QVERIFY(!rb.noticeTimer()->isActive());
     }
 
     void webLinksAndMissingFiles()

@@ -1,3 +1,4 @@
+#include "../io/workbookoracle.h"
 #include "docstestutil.h"
 #include "listdocfixture.h"
 #include "modaldriver.h"
@@ -14,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTextFrame>
 #include <QTextTable>
@@ -220,29 +222,46 @@ private slots:
         m_prompter->clear();
     }
 
+    // One sheet per page of the list, named after the area on it.
+    void areaSheets_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::newRow("areas 1 and 2") << 201 << QStringList{"Fläche 1", "Fläche 2"};
+        QTest::newRow("areas 1 and 3") << 301 << QStringList{"Fläche 1", "Fläche 3"};
+        QTest::newRow("areas 1 and 4") << 401 << QStringList{"Fläche 1", "Fläche 4"};
+    }
+
     void areaSheets()
     {
+        QFETCH(int, second);
+        QFETCH(QStringList, sheets);
         ListDocDB db;
         QVERIFY(db.prepare(nextFile()));
         QList<int> classes;
         for (int i = 0; i < 12; ++i)
             classes << 1 + i % 2;
         startOrder(db, classes, 101);
-        startOrder(db, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, 201);
+        startOrder(db, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2}, second);
         StartList doc(&db, nullptr, 1);
         QWidget parent;
         doc.optionWidget(&parent);
         doc.box(1024)->click();
         ModalDriver driver;
-        driver.step(saveAs(m_dir.filePath(QStringLiteral("start")), QStringLiteral("Excel 2007  - xslx( *.xlsx )")));
+        const QString file = m_dir.filePath(QStringLiteral("start%1").arg(second));
+        driver.step(saveAs(file, QStringLiteral("Excel 2007  - xslx( *.xlsx )")));
         doc.excel();
         QCOMPARE(tableCount(doc.body()), 2);
-        const QString workbook = DocsTest::run(QStringLiteral("unzip"),
-                                               {QStringLiteral("-p"), m_dir.filePath(QStringLiteral("start.xlsx")),
-                                                QStringLiteral("xl/workbook.xml")});
-        QVERIFY2(workbook.contains(QStringLiteral("name=\"Fläche 1\"")), qPrintable(workbook));
-        QVERIFY2(workbook.contains(QStringLiteral("name=\"Fläche 2\"")), qPrintable(workbook));
-        QVERIFY(!workbook.contains(QStringLiteral("Fläche 3")));
+        QStringList names;
+        const QJsonArray read = WorkbookOracle::pythonJson(R"(
+import json, sys, openpyxl
+print(json.dumps(openpyxl.load_workbook(sys.argv[1]).sheetnames))
+)",
+                                                           {file + QStringLiteral(".xlsx")})
+                                    .array();
+        for (const QJsonValue &name : read)
+            names << name.toString();
+        QCOMPARE(names, sheets);
         QVERIFY(m_prompter->requests().isEmpty());
     }
 

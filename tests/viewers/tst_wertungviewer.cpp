@@ -49,6 +49,7 @@ private slots:
     void pauseAndSwitches();
     void logos();
     void logoReport();
+    void logoKeyTakenAsWritten();
     void missingFactorsBox();
     void metaObjects_data();
     void metaObjects();
@@ -482,6 +483,43 @@ void TestWertungViewer::logoReport()
                          "<br><br><b>Es können bei insgesamt 5 von 5 Startern keine Logos dargestellt werden!</b>"
                          "</html>");
     QCOMPARE(box.text, expected);
+}
+
+// Brackets in a club's name are part of the name: each club finds its own
+// logo and no other club's.
+void TestWertungViewer::logoKeyTakenAsWritten()
+{
+    QDir().mkpath(QStringLiteral("LOGOS/Clubs"));
+    for (const QString &name : {"RV_[Nord].png", "RV_N.png", "RV_[Ost].png", "RV_O.png", "RV_W.png"}) {
+        QImage logo(30, 20, QImage::Format_RGB32);
+        logo.fill(Qt::black);
+        QVERIFY(logo.save(QStringLiteral("LOGOS/Clubs/") + name));
+    }
+    ScriptedPrompter prompter;
+    viewer->setLogoType(WertungViewer::ClubLogo);
+    const QList<QPair<const char *, QString>> cases{{"RV [Nord]", "LOGOS/Clubs/RV_[Nord].png"},
+                                                    {"RV N", "LOGOS/Clubs/RV_N.png"},
+                                                    {"RV [Ost]", "LOGOS/Clubs/RV_[Ost].png"},
+                                                    {"RV [West]", QString()}};
+    for (const auto &c : cases) {
+        announce(101, 0, 5000, "Anna", 49, "GER", "BDR", c.first);
+        QCOMPARE(viewer->logoFile(), c.second);
+    }
+    // The check of a start list finds the same files.
+    ACStartResultlist starters;
+    for (const char *club : {"RV [Nord]", "RV [Ost]", "RV [West]"}) {
+        ACStartResult e;
+        e.startNumber = 101 + starters.entries.size();
+        e.clubs << QString::fromLatin1(club);
+        starters.entries << e;
+    }
+    viewer->setLogoType(WertungViewer::ClubLogo, starters);
+    QCOMPARE(prompter.requests().size(), 1);
+    const QString text = prompter.requests().at(0).text;
+    QVERIFY2(text.contains(QStringLiteral("fehlen folgende Dateien: <br>RV_[West].*, <br>Dies betrifft "
+                                          "<b>insgesamt 1 starter</b>!")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("insgesamt 1 von 3 Startern")), qPrintable(text));
 }
 
 void TestWertungViewer::missingFactorsBox()

@@ -436,10 +436,9 @@ void AnzeigeWindow::SiegerehrungReceived(int combinedDiszi, int limit)
     m_store->getResultList(title, list, combinedDiszi, 0, true);
     ACStartResultlist ranked = list.rankedOnly();
     ranked.calcRanking();
-    if (limit > 0 && limit < ranked.entries.size()) {
-        while (ranked.entries.size() > limit)
-            ranked.entries.removeLast();
-    }
+    // The best places stay: starters tied on the last place shown are all shown.
+    if (limit > 0)
+        ranked = ranked.placesUpTo(limit);
     QString html;
     ranked.toHtml(html, 0, renderOptions());
     m_ranking->setContent(title.toHtmlEscaped(), html);

@@ -124,21 +124,19 @@ void HelpViewer::search()
         m_browser->setTextCursor(wrapped);
 }
 
-QString HelpViewer::currentFile() const
+void HelpViewer::reloadPage()
 {
-    const QUrl source = m_browser->source();
-    return source.isLocalFile() ? source.toLocalFile() : source.path();
+    // The page of the same name along the search paths of the current
+    // language; a reload leaves the history as it is.
+    applySearchPaths();
+    m_browser->reload();
 }
 
 void HelpViewer::checkAnchorClicked(const QUrl &url)
 {
     if (url.scheme().compare(QLatin1String("setlang"), Qt::CaseInsensitive) == 0) {
-        const QString file = currentFile();
-        setSource(file);
-        QTimer::singleShot(0, this, [this, file] {
-            m_browser->setSource(QUrl(QStringLiteral("dummy")));
-            m_browser->setSource(QUrl::fromLocalFile(file));
-        });
+        // Once the click is handled.
+        QTimer::singleShot(0, this, &HelpViewer::reloadPage);
         return;
     }
     if (!url.isLocalFile() && !url.isRelative() && url.scheme() != QLatin1String("file")) {
@@ -152,9 +150,7 @@ void HelpViewer::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         qDebug() << "HelpViewer::changeEvent" << currentLanguage().code;
-        const QString file = currentFile();
-        setSource(QStringLiteral("dummy"));
-        setSource(file);
+        reloadPage();
     }
     QFrame::changeEvent(e);
 }

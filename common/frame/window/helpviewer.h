@@ -39,7 +39,7 @@ protected:
 private:
     HelpViewer();
     void applySearchPaths();
-    QString currentFile() const;
+    void reloadPage();
 
     QTextBrowser *m_browser;
     QPushButton *m_backButton;

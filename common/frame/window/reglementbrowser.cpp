@@ -81,6 +81,10 @@ ReglementBrowser::ReglementBrowser(QWidget *parent)
     m_movieLabel->hide();
     layout->addWidget(m_movieLabel);
     m_movie = new QMovie(m_browser);
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(5000);
+    connect(m_noticeTimer, &QTimer::timeout, this, &ReglementBrowser::hideMovie);
 
     languageChanged();
 }
@@ -142,6 +146,7 @@ void ReglementBrowser::setSpeed(int value)
 
 bool ReglementBrowser::hideMovie()
 {
+    m_noticeTimer->stop();
     if (m_movieLabel->isHidden())
         return false;
     m_movie->stop();
@@ -197,6 +202,7 @@ void ReglementBrowser::sourceChanged(const QUrl &url)
         return;
     }
     if (m_movie->isValid()) {
+        m_noticeTimer->stop(); // the animation takes the notice's place
         m_browser->hide();
         m_searchBar->hide();
         m_movieLabel->show();
@@ -237,7 +243,7 @@ void ReglementBrowser::showNotice(const QString &text)
     m_movieLabel->setText(text);
     m_movieLabel->show();
     qDebug() << text;
-    QTimer::singleShot(5000, this, &ReglementBrowser::hideMovie);
+    m_noticeTimer->start();
 }
 
 void ReglementBrowser::openExternal(const QUrl &url)

@@ -8,6 +8,7 @@ class QLineEdit;
 class QMovie;
 class QSlider;
 class QTextBrowser;
+class QTimer;
 
 // Shows the explanations of the rule book ("Reglement.html" of the running
 // translation) with its paragraph anchors, plays exercise animations in place
@@ -32,6 +33,8 @@ public:
     QWidget *searchBar() const { return m_searchBar; }
     QLineEdit *searchEdit() const { return m_searchEdit; }
     bool lastWasBinary() const { return m_lastWasBinary; }
+    // Ends the notice shown in place of the text; runs only while one shows.
+    QTimer *noticeTimer() const { return m_noticeTimer; }
 
     // Address of the online rule-book folder that missing local link targets go to.
     static QString onlineFolder();
@@ -59,6 +62,7 @@ private:
     QLabel *m_movieLabel;
     QMovie *m_movie;
     QSlider *m_speedSlider;
+    QTimer *m_noticeTimer;
     int m_savedScroll = -1;
     QUrl m_lastUrl;
     bool m_lastWasBinary = false;
