@@ -68,7 +68,8 @@
 //                         at),"unreachable" (controls out of reach, see
 //                         ScreenReach),"rows" (the table rows a user can
 //                         bring into view),"textColumn" (the width of the
-//                         table's exercise text column)}
+//                         table's exercise text column),"windowHint" (the
+//                         width and height the window asks for)}
 //   grab FILE             saves a picture of the whole screen as PNG
 //   wait MS               processes events for MS milliseconds
 //   close                 asks the window to close and reports whether it
@@ -511,6 +512,7 @@ private:
             reach.insert("event", "reach");
             reach.insert("rows", rows);
             reach.insert("textColumn", table->columnWidth(1));
+            reach.insert("windowHint", QJsonArray{m_window->sizeHint().width(), m_window->sizeHint().height()});
             emitJson(reach);
             ok(line);
         } else if (cmd == QLatin1String("grab")) {

@@ -34,8 +34,9 @@ class TstChiefLayout : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    // The window's controls and the table's 30 exercise rows within reach.
-    static void verifyReach(ChiefProcess &chief, int juries)
+    // The window's controls and the table's 30 exercise rows within reach;
+    // fitted: the window was fitted to its content just now.
+    static void verifyReach(ChiefProcess &chief, int juries, bool fitted)
     {
         // A top-level window's new size arrives from the X server a moment
         // after the program asked for it.
@@ -57,6 +58,13 @@ class TstChiefLayout : public QObject
             rows << v.toInt();
         for (int row = 1; row <= 30; ++row)
             QVERIFY2(rows.contains(row), qPrintable(QStringLiteral("%1 juries: row %2").arg(juries).arg(row)));
+        // Fitted, the window takes the width it asks for, as far as the
+        // screen has it (a sheet's texts change what it asks for, but shown
+        // sheets leave the window's size alone).
+        const int hint = reach.value(QStringLiteral("windowHint")).toArray().at(0).toInt();
+        const int screen = reach.value(QStringLiteral("screen")).toArray().at(2).toInt();
+        if (fitted)
+            QCOMPARE(reach.value(QStringLiteral("window")).toArray().at(2).toInt(), qMin(hint, screen));
         // The exercise texts keep a readable column beside three juries'
         // marks (a dozen characters where the screen is 1024 wide).
         QVERIFY2(reach.value(QStringLiteral("textColumn")).toInt() >= 90,
@@ -96,13 +104,13 @@ private slots:
         QVERIFY(chief.command(QStringLiteral("press Ok")));
         QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
 
-        verifyReach(chief, 3);
+        verifyReach(chief, 3, false);
         for (int juries : {1, 2, 3}) {
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(chief.command(QStringLiteral("call KampfrichterAnzahl %1").arg(juries)));
             QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("juryCount")).toInt(), juries, 20000);
-            verifyReach(chief, juries);
+            verifyReach(chief, juries, true);
         }
     }
 };
