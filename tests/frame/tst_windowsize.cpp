@@ -72,10 +72,10 @@ private slots:
         QTRY_COMPARE(w.size(), QSize(900, 700));
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_VERIFY2(available.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                          .arg(w.frameGeometry().x())
-                                                                          .arg(w.frameGeometry().y())
-                                                                          .arg(w.frameGeometry().width())
-                                                                          .arg(w.frameGeometry().height())));
+                                                                           .arg(w.frameGeometry().x())
+                                                                           .arg(w.frameGeometry().y())
+                                                                           .arg(w.frameGeometry().width())
+                                                                           .arg(w.frameGeometry().height())));
     }
 };
 

@@ -92,14 +92,15 @@
 #include "obmannwindow.h"
 #include "quoncombobox.h"
 #include "screenreach.h"
+#include "tablecontents.h"
 #include "tavixstatusbar.h"
 #include "tavixtitle.h"
-#include "tablecontents.h"
 #include "traffictally.h"
 #include "wertungtable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -512,7 +512,8 @@ private:
             reach.insert("event", "reach");
             reach.insert("rows", rows);
             reach.insert("textColumn", table->columnWidth(1));
-            reach.insert("windowHint", QJsonArray{m_window->sizeHint().width(), m_window->sizeHint().height()});
+            reach.insert("windowHint",
+                         QJsonArray{m_window->sizeHint().width(), m_window->sizeHint().height()});
             emitJson(reach);
             ok(line);
         } else if (cmd == QLatin1String("grab")) {

@@ -25,7 +25,8 @@ public:
         for (const char *folder : {"home", "tmp", "work"})
             QDir(root).mkpath(QString::fromLatin1(folder));
         // The runtime folder of the driver's session: its owner's alone.
-        QFile::setPermissions(path("tmp"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path("tmp"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     ~ChiefProcess()
     {
@@ -109,8 +110,9 @@ public:
     {
         int cursor = m_events.size();
         send(command);
-        return waitFor([&](const QJsonObject &e) { return e.value(QStringLiteral("event")).toString() == command; },
-                       20000, cursor);
+        return waitFor(
+            [&](const QJsonObject &e) { return e.value(QStringLiteral("event")).toString() == command; },
+            20000, cursor);
     }
     QJsonArray menus()
     {

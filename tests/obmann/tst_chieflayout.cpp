@@ -18,8 +18,8 @@ QString names(const QJsonArray &controls)
         for (const QJsonValue &n : c.value(QStringLiteral("rect")).toArray())
             rect << QString::number(n.toInt());
         list << QStringLiteral("%1 '%2' at %3")
-                    .arg(c.value(QStringLiteral("class")).toString(), c.value(QStringLiteral("name")).toString(),
-                         rect.join(QLatin1Char(',')));
+                    .arg(c.value(QStringLiteral("class")).toString(),
+                         c.value(QStringLiteral("name")).toString(), rect.join(QLatin1Char(',')));
     }
     return list.join(QStringLiteral("; "));
 }
@@ -44,20 +44,22 @@ class TstChiefLayout : public QObject
         QDeadlineTimer settled(10000);
         do {
             reach = chief.report(QStringLiteral("reach"));
-            if (reach.value(QStringLiteral("unreachable")).toArray().isEmpty()
-                && reach.value(QStringLiteral("rows")).toArray().size() >= 30)
+            if (reach.value(QStringLiteral("unreachable")).toArray().isEmpty() &&
+                reach.value(QStringLiteral("rows")).toArray().size() >= 30)
                 break;
             QTest::qWait(100);
         } while (!settled.hasExpired());
         QVERIFY(!reach.isEmpty());
         QVERIFY(reach.value(QStringLiteral("controls")).toInt() > 20);
         const QJsonArray unreachable = reach.value(QStringLiteral("unreachable")).toArray();
-        QVERIFY2(unreachable.isEmpty(), qPrintable(QStringLiteral("%1 juries: %2").arg(juries).arg(names(unreachable))));
+        QVERIFY2(unreachable.isEmpty(),
+                 qPrintable(QStringLiteral("%1 juries: %2").arg(juries).arg(names(unreachable))));
         QList<int> rows;
         for (const QJsonValue &v : reach.value(QStringLiteral("rows")).toArray())
             rows << v.toInt();
         for (int row = 1; row <= 30; ++row)
-            QVERIFY2(rows.contains(row), qPrintable(QStringLiteral("%1 juries: row %2").arg(juries).arg(row)));
+            QVERIFY2(rows.contains(row),
+                     qPrintable(QStringLiteral("%1 juries: row %2").arg(juries).arg(row)));
         // Fitted, the window takes the width it asks for, as far as the
         // screen has it (a sheet's texts change what it asks for, but shown
         // sheets leave the window's size alone).
@@ -100,7 +102,8 @@ private slots:
         QVERIFY(chief.waitLog(QStringLiteral("connection changed!!!!!!!!")));
         // The demo sheet fills the table with its exercises.
         QVERIFY(chief.command(QStringLiteral("trigger 301/Demo WB")));
-        QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(), QStringLiteral("KampfrichterDialog"));
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(),
+                 QStringLiteral("KampfrichterDialog"));
         QVERIFY(chief.command(QStringLiteral("press Ok")));
         QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
 
@@ -109,7 +112,8 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(chief.command(QStringLiteral("call KampfrichterAnzahl %1").arg(juries)));
-            QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("juryCount")).toInt(), juries, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("juryCount")).toInt(), juries,
+                                      20000);
             verifyReach(chief, juries, true);
         }
     }

@@ -72,8 +72,8 @@ public:
         QList<int> rows;
         QWidget *window = view->window();
         const QRect port = shownRect(view->viewport(), window);
-        if (port.size() != view->viewport()->size()
-            || !availableGeometry(window).contains(QRect(window->mapToGlobal(port.topLeft()), port.size())))
+        if (port.size() != view->viewport()->size() ||
+            !availableGeometry(window).contains(QRect(window->mapToGlobal(port.topLeft()), port.size())))
             return rows;
         QScrollBar *bar = view->verticalScrollBar();
         const int start = bar->value();
@@ -81,7 +81,8 @@ public:
         for (int value = bar->minimum(); value <= last; ++value) {
             bar->setValue(value);
             for (int row = 0; row < view->model()->rowCount(); ++row) {
-                if (!rows.contains(row) && view->viewport()->rect().contains(view->visualRect(view->model()->index(row, column))))
+                if (!rows.contains(row) &&
+                    view->viewport()->rect().contains(view->visualRect(view->model()->index(row, column))))
                     rows.append(row);
             }
         }
@@ -93,7 +94,8 @@ public:
 private:
     static QRect availableGeometry(QWidget *window)
     {
-        QScreen *screen = window->windowHandle() ? window->windowHandle()->screen() : QGuiApplication::primaryScreen();
+        QScreen *screen =
+            window->windowHandle() ? window->windowHandle()->screen() : QGuiApplication::primaryScreen();
         return screen ? screen->availableGeometry() : QRect();
     }
 
@@ -102,14 +104,14 @@ private:
     // still empty).
     static bool isControl(QWidget *widget, QWidget *window)
     {
-        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
-            || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QLineEdit *>(widget)
-            || qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QStatusBar *>(widget))
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget) ||
+            qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QLineEdit *>(widget) ||
+            qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QStatusBar *>(widget))
             return !insideControl(widget, window);
         if (auto *label = qobject_cast<QLabel *>(widget))
-            return !insideControl(widget, window)
-                   && (!label->text().isEmpty() || !label->objectName().isEmpty()
-                       || !label->pixmap(Qt::ReturnByValue).isNull());
+            return !insideControl(widget, window) &&
+                   (!label->text().isEmpty() || !label->objectName().isEmpty() ||
+                    !label->pixmap(Qt::ReturnByValue).isNull());
         return false;
     }
 
@@ -118,8 +120,8 @@ private:
     static bool insideControl(QWidget *widget, QWidget *window)
     {
         for (QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
-            if (qobject_cast<QComboBox *>(up) || qobject_cast<QAbstractSpinBox *>(up)
-                || (qobject_cast<QAbstractScrollArea *>(up) && !qobject_cast<QScrollArea *>(up)))
+            if (qobject_cast<QComboBox *>(up) || qobject_cast<QAbstractSpinBox *>(up) ||
+                (qobject_cast<QAbstractScrollArea *>(up) && !qobject_cast<QScrollArea *>(up)))
                 return true;
         }
         return false;

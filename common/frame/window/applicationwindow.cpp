@@ -22,12 +22,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
-#include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSocketNotifier>
