@@ -67,7 +67,7 @@ WertungTable::WertungTable(QWidget *parent, bool several)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFocusPolicy(Qt::NoFocus);
@@ -324,18 +324,25 @@ QSize WertungTable::sizeHint() const
 {
     qDebug("WertungTable::sizeHint()");
     int width = verticalHeader()->width();
-    if (!isColumnHidden(0))
-        width += columnWidth(0);
-    if (!isColumnHidden(2))
-        width += columnWidth(2);
-    width += sizeHintForColumn(1);
-    for (int column = 3; column < columnCount(); ++column)
-        width += columnWidth(column);
-    width += columnCount() + 8;
-    int height = horizontalHeader()->height();
+    int shown = 0;
+    for (int column = 0; column < columnCount(); ++column) {
+        if (isColumnHidden(column))
+            continue;
+        ++shown;
+        // The exercise texts ask for room of their own even while the table
+        // is empty: the window takes its size before a sheet is shown.
+        width += column == 1 ? qMax(sizeHintForColumn(1), textColumnWidth()) : columnWidth(column);
+    }
+    width += shown + 8 + verticalScrollBar()->sizeHint().width();
+    int height = horizontalHeader()->height() + 2 * frameWidth();
     for (int row = 0; row < rowCount(); ++row)
         height += rowHeight(row);
     return QSize(width, height);
+}
+
+int WertungTable::textColumnWidth() const
+{
+    return QFontMetrics(font()).averageCharWidth() * TextColumnChars;
 }
 
 bool WertungTable::event(QEvent *e)

@@ -22,7 +22,9 @@ class WertungTable : public QTableWidget
     Q_OBJECT
 
 public:
-    enum { Rows = 32, ColourKindRole = Qt::UserRole + 1 };
+    // TextColumnChars: the average characters of exercise text the table
+    // asks room for.
+    enum { Rows = 32, ColourKindRole = Qt::UserRole + 1, TextColumnChars = 24 };
 
     WertungTable(QWidget *parent, bool severalJuries);
     ~WertungTable() override;
@@ -69,6 +71,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
+    int textColumnWidth() const;
     void paintByKind(QTableWidgetItem *item, int row, int column, int kind);
     void paintNormal(QTableWidgetItem *item, int row, int column);
     void pickColour(bool background);

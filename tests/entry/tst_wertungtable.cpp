@@ -8,6 +8,7 @@
 
 #include <QColorDialog>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -52,6 +53,7 @@ private slots:
     void colourDialog_data();
     void colourDialog();
     void columnWidths();
+    void sizeHintAndScrolling();
 };
 
 void TestWertungTable::newTable_data()
@@ -90,7 +92,7 @@ void TestWertungTable::newTable()
     QVERIFY(!table.item(1, 0));
     QCOMPARE(background(table, 0, 0), QStringLiteral("#d3d3d3"));
     QCOMPARE(table.horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
-    QCOMPARE(table.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(table.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QCOMPARE(table.selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(table.styleSheet().contains("background-color: #6c95c8; color: #ffffff;"));
 }
@@ -325,6 +327,42 @@ void TestWertungTable::columnWidths()
     QCOMPARE(table.columnWidth(9), w);
     QCOMPARE(table.columnWidth(20), w);
     QCOMPARE(table.rowHeight(31), metrics.height() + 4);
+}
+
+// The size the table asks for leaves the exercise texts room while it is
+// still empty and follows the hidden columns; lower than its rows, it shows
+// a scroll bar that brings the last exercise into view.
+void TestWertungTable::sizeHintAndScrolling()
+{
+    WertungTable table(nullptr, true);
+    const QSize full = table.sizeHint();
+    int hidden = 0;
+    for (int column = 3; column < table.columnCount(); column += 3) {
+        for (int jury = 1; jury < 3; ++jury) {
+            hidden += table.columnWidth(column + jury) + 1;
+            table.setColumnHidden(column + jury, true);
+        }
+    }
+    QCOMPARE(table.sizeHint().width(), full.width() - hidden);
+    for (int column = 3; column < table.columnCount(); ++column)
+        table.setColumnHidden(column, false);
+
+    table.resize(full);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    // Shown, the rows take the height of their contents; at the size it
+    // asks for then, the table shows every row without a scroll bar.
+    table.resize(table.sizeHint());
+    QTRY_VERIFY(!table.verticalScrollBar()->isVisible());
+    const int room = table.fontMetrics().averageCharWidth() * WertungTable::TextColumnChars;
+    QVERIFY2(table.columnWidth(1) >= room, qPrintable(QString::number(table.columnWidth(1))));
+
+    table.resize(full.width(), full.height() / 2);
+    QTRY_VERIFY(table.verticalScrollBar()->isVisible());
+    const QModelIndex last = table.model()->index(30, 1);
+    QVERIFY(!table.viewport()->rect().contains(table.visualRect(last)));
+    table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+    QVERIFY(table.viewport()->rect().contains(table.visualRect(last)));
 }
 
 TAVIX_TEST_MAIN(TestWertungTable)

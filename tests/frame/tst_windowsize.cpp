@@ -55,6 +55,28 @@ private slots:
         QCOMPARE(w.height(), height);
         QCOMPARE(w.width(), 600);
     }
+
+    // A shown window whose content grew is fitted again: cut to the screen
+    // and moved back onto it where it reached past the edge.
+    void fittedAgainWhenTheContentGrows()
+    {
+        ScriptedPrompter prompter;
+        HintedWindow w(500);
+        w.restoreSettings();
+        w.move(700, 50);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.frameGeometry().left(), 700);
+        w.hint = QSize(900, 760);
+        w.fitToScreen();
+        QTRY_COMPARE(w.size(), QSize(900, 700));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY2(available.contains(w.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                           .arg(w.frameGeometry().x())
+                                                                           .arg(w.frameGeometry().y())
+                                                                           .arg(w.frameGeometry().width())
+                                                                           .arg(w.frameGeometry().height())));
+    }
 };
 
 TAVIX_TEST_MAIN(TstWindowSize)

@@ -62,6 +62,15 @@
 //                         "duplicates"}), the modal dialog and
 //                         the visible top-level windows)
 //   menus                 reports every menu entry with its path
+//   reach                 reports what of the window a user can reach on its
+//                         screen: {"event":"reach","screen","window" (x, y,
+//                         width, height),"controls" (how many were looked
+//                         at),"unreachable" (controls out of reach, see
+//                         ScreenReach),"rows" (the table rows a user can
+//                         bring into view),"textColumn" (the width of the
+//                         table's exercise text column),"windowHint" (the
+//                         width and height the window asks for)}
+//   grab FILE             saves a picture of the whole screen as PNG
 //   wait MS               processes events for MS milliseconds
 //   close                 asks the window to close and reports whether it
 //                         is still visible
@@ -82,14 +91,16 @@
 #include "modaldriver.h"
 #include "obmannwindow.h"
 #include "quoncombobox.h"
+#include "screenreach.h"
+#include "tablecontents.h"
 #include "tavixstatusbar.h"
 #include "tavixtitle.h"
-#include "tablecontents.h"
 #include "traffictally.h"
 #include "wertungtable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -98,7 +109,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +117,7 @@
 #include <QMetaEnum>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSpinBox>
@@ -489,6 +500,26 @@ private:
                     listMenu(top->menu(), QString::number(top->data().toInt()), entries);
             }
             emitJson({{"event", "menus"}, {"entries", entries}});
+            ok(line);
+        } else if (cmd == QLatin1String("reach")) {
+            WertungTable *table = m_window ? m_window->view->findChild<WertungTable *>() : nullptr;
+            if (!table)
+                return fail(line, QStringLiteral("no table"));
+            QJsonObject reach = ScreenReach::controls(m_window);
+            QJsonArray rows;
+            for (int row : ScreenReach::reachableRows(table, 1))
+                rows.append(row);
+            reach.insert("event", "reach");
+            reach.insert("rows", rows);
+            reach.insert("textColumn", table->columnWidth(1));
+            reach.insert("windowHint",
+                         QJsonArray{m_window->sizeHint().width(), m_window->sizeHint().height()});
+            emitJson(reach);
+            ok(line);
+        } else if (cmd == QLatin1String("grab")) {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            if (!screen || !screen->grabWindow(0).save(rest, "PNG"))
+                return fail(line, QStringLiteral("not saved"));
             ok(line);
         } else if (cmd == QLatin1String("wait")) {
             // Answered once the time is over, before the next command runs.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,8 +13,9 @@
 #include <functional>
 
 // The chief driver (tavix_chiefdriver) as a child process of a test, with its
-// own HOME, TMPDIR and working folder below root, offscreen; collects its
-// JSON lines and waits for them.
+// own HOME, TMPDIR and working folder below root, offscreen unless the test
+// names another platform (xcb: the test's own X server, see XVFB in
+// tests/CMakeLists.txt); collects its JSON lines and waits for them.
 class ChiefProcess
 {
 public:
@@ -22,6 +24,9 @@ public:
     {
         for (const char *folder : {"home", "tmp", "work"})
             QDir(root).mkpath(QString::fromLatin1(folder));
+        // The runtime folder of the driver's session: its owner's alone.
+        QFile::setPermissions(path("tmp"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     ~ChiefProcess()
     {
@@ -30,6 +35,9 @@ public:
             m_process.waitForFinished(5000);
         }
     }
+
+    // The window platform of the driver, set before start().
+    QString platform = QStringLiteral("offscreen");
 
     QString path(const char *folder) const { return m_root + QLatin1Char('/') + QString::fromLatin1(folder); }
 
@@ -42,7 +50,7 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("tmp"));
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         env.remove(QStringLiteral("XDG_DATA_HOME"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setWorkingDirectory(path("work"));
@@ -95,6 +103,16 @@ public:
         send(QStringLiteral("state"));
         return waitFor([](const QJsonObject &e) { return e.value(QStringLiteral("event")) == QLatin1String("state"); },
                        20000, cursor);
+    }
+    // Sends a command that reports an event of its own name ("reach") and
+    // returns that report (empty object on time-out).
+    QJsonObject report(const QString &command)
+    {
+        int cursor = m_events.size();
+        send(command);
+        return waitFor(
+            [&](const QJsonObject &e) { return e.value(QStringLiteral("event")).toString() == command; },
+            20000, cursor);
     }
     QJsonArray menus()
     {

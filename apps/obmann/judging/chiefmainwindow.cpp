@@ -17,6 +17,7 @@
 #include "tavixprotocol.h"
 #include "textroutines.h"
 #include "userprompt.h"
+#include "verticalscrollarea.h"
 #include "wertungkeymap.h"
 #include "wertungsbogen.h"
 #include "wertungtable.h"
@@ -209,20 +210,28 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     left->addLayout(totals);
 
     columns->addSpacing(10);
-    auto *right = new QVBoxLayout;
-    right->setSpacing(0);
-    columns->addLayout(right);
+    auto *outer = new QVBoxLayout;
+    outer->setSpacing(0);
+    columns->addLayout(outer);
     clock = new TavixClock(central, true, 0);
     clock->setMaxTime(300, true);
-    right->addWidget(clock);
-    right->addSpacing(10);
-    keymap = new WertungKeymap(central, KeymapTavix, WertungKeymap::ClockKeys | WertungKeymap::ChiefKeys);
+    outer->addWidget(clock);
+    outer->addSpacing(10);
+    // Between the clock and the bottom buttons the column scrolls where the
+    // screen is too low for it (a laptop's, three juries' names).
+    rightColumn = new VerticalScrollArea(central);
+    rightColumn->setObjectName(QStringLiteral("rightColumn"));
+    auto *panel = new QWidget(rightColumn);
+    auto *right = new QVBoxLayout(panel);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    keymap = new WertungKeymap(panel, KeymapTavix, WertungKeymap::ClockKeys | WertungKeymap::ChiefKeys);
     right->addWidget(keymap);
 
     auto *tools = new QHBoxLayout;
-    QToolButton *athletesButton = toolButton(central, 77, tr("Sportler anzeigen"));
-    QToolButton *correctButton = toolButton(central, 8, tr("Wertung korrigieren"));
-    QToolButton *resendButton = toolButton(central, 33, tr("Wertungsbogen erneut senden"));
+    QToolButton *athletesButton = toolButton(panel, 77, tr("Sportler anzeigen"));
+    QToolButton *correctButton = toolButton(panel, 8, tr("Wertung korrigieren"));
+    QToolButton *resendButton = toolButton(panel, 33, tr("Wertungsbogen erneut senden"));
     tools->addWidget(athletesButton);
     tools->addWidget(correctButton);
     tools->addWidget(resendButton);
@@ -230,10 +239,10 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     right->addSpacing(10);
 
     auto *ends = new QHBoxLayout;
-    breakButton = new QPushButton(iconById(63), tr("Break"), central);
+    breakButton = new QPushButton(iconById(63), tr("Break"), panel);
     breakButton->setToolTip(tr("Wertung wird nach Sturz bzw. technischem Defekt unterbrochen"));
-    attestButton = toolButton(central, 64, tr("Starter hat Attest"));
-    fehltButton = toolButton(central, 66, tr("Starter fehlt"));
+    attestButton = toolButton(panel, 64, tr("Starter hat Attest"));
+    fehltButton = toolButton(panel, 66, tr("Starter fehlt"));
     attestButton->setEnabled(false);
     fehltButton->setEnabled(false);
     ends->addWidget(breakButton);
@@ -245,44 +254,44 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
 
     auto *results = new QGridLayout;
     for (int j = 0; j < Juries; ++j) {
-        juryNumberLabels[j] = new QLabel(QStringLiteral("<html><b>%1:</b></html>").arg(j + 1), central);
-        juryResultLabels[j] = new QLabel(central);
+        juryNumberLabels[j] = new QLabel(QStringLiteral("<html><b>%1:</b></html>").arg(j + 1), panel);
+        juryResultLabels[j] = new QLabel(panel);
         juryResultLabels[j]->setObjectName(QStringLiteral("juryResult%1").arg(j + 1));
         juryResultLabels[j]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         juryResultLabels[j]->setAutoFillBackground(true);
         results->addWidget(juryNumberLabels[j], j, 0);
         results->addWidget(juryResultLabels[j], j, 1);
     }
-    totalLabel = new QLabel(central);
+    totalLabel = new QLabel(panel);
     totalLabel->setObjectName(QStringLiteral("totalLabel"));
     totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalLabel->setAutoFillBackground(true);
-    riddenLabel = new QLabel(central);
+    riddenLabel = new QLabel(panel);
     riddenLabel->setObjectName(QStringLiteral("riddenLabel"));
     riddenLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    qualiLabel = new QLabel(central);
+    qualiLabel = new QLabel(panel);
     qualiLabel->setObjectName(QStringLiteral("qualiLabel"));
     qualiLabel->hide();
-    results->addWidget(new QLabel(tr("ges:"), central), 3, 0);
+    results->addWidget(new QLabel(tr("ges:"), panel), 3, 0);
     results->addWidget(totalLabel, 3, 1);
-    results->addWidget(new QLabel(tr("erfahren:"), central), 4, 0);
+    results->addWidget(new QLabel(tr("erfahren:"), panel), 4, 0);
     results->addWidget(riddenLabel, 4, 1);
     results->addWidget(qualiLabel, 5, 1);
     right->addLayout(results);
     right->addStretch();
 
-    chiefHeadingLabel = new QLabel(central);
-    chiefNameLabel = new QLabel(QStringLiteral("???"), central);
+    chiefHeadingLabel = new QLabel(panel);
+    chiefNameLabel = new QLabel(QStringLiteral("???"), panel);
     chiefNameLabel->setObjectName(QStringLiteral("chiefNameLabel"));
     chiefNameLabel->setTextFormat(Qt::PlainText);
     right->addWidget(chiefHeadingLabel);
     right->addWidget(chiefNameLabel);
     right->addSpacing(20);
     for (int j = 0; j < Juries; ++j) {
-        juryHeaderLabels[j] = new QLabel(central);
-        announcerLabels[j] = new QLabel(QStringLiteral("???"), central);
+        juryHeaderLabels[j] = new QLabel(panel);
+        announcerLabels[j] = new QLabel(QStringLiteral("???"), panel);
         announcerLabels[j]->setObjectName(QStringLiteral("announcer%1").arg(j + 1));
-        writerLabels[j] = new QLabel(QStringLiteral("???"), central);
+        writerLabels[j] = new QLabel(QStringLiteral("???"), panel);
         writerLabels[j]->setObjectName(QStringLiteral("writer%1").arg(j + 1));
         for (QLabel *label : {juryHeaderLabels[j], announcerLabels[j], writerLabels[j]}) {
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -292,7 +301,9 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
         writerLabels[j]->setTextFormat(Qt::PlainText);
         right->addSpacing(10);
     }
-    right->addSpacing(10);
+    rightColumn->setWidget(panel);
+    outer->addWidget(rightColumn, 1);
+    outer->addSpacing(10);
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(5);
     bottom->addSpacing(40);
@@ -306,8 +317,8 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     bottom->addWidget(reglementButton);
     bottom->addWidget(freezeButton);
     bottom->addWidget(pauseButton);
-    right->addLayout(bottom);
-    right->addSpacing(10);
+    outer->addLayout(bottom);
+    outer->addSpacing(10);
 
     connect(selector, &ACSheetSelector::signalWbChanged, this, &ChiefMainWindow::changeWb);
     connect(db, &MeldeListeDB::signalStarterChanged, this, &ChiefMainWindow::updateSelector);
@@ -596,6 +607,9 @@ void ChiefMainWindow::setJuryCount(int count)
             table->setColumnHidden(3 + 3 * g + j, !shown);
         }
     }
+    // Both ask for their new size at once, for the window to fit it.
+    table->updateGeometry();
+    rightColumn->updateGeometry();
 }
 
 // ---- starter change and score-sheet distribution ----------------------------

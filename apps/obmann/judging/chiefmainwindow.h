@@ -26,6 +26,7 @@ class ReglementDB;
 class TavixClock;
 class TavixNetIo;
 class TavixProtocol;
+class VerticalScrollArea;
 class WertungKeymap;
 class WertungTable;
 class Wertungsbogen;
@@ -256,6 +257,7 @@ private:
     Starter_t starter;
     Wertungsbogen *sheet = nullptr;
     WertungTable *table = nullptr;
+    VerticalScrollArea *rightColumn = nullptr;
     Wertung_t wertung[Juries];
     int quali = 0;
     QualiList qualiList;

@@ -33,7 +33,6 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 
@@ -42,6 +41,8 @@ const QString keymapKey = QStringLiteral("Keymap");
 const QString layoutKey = QStringLiteral("Layout");
 const QString fontKey = QStringLiteral("Font");
 const QString globalFontKey = QStringLiteral("GlobalFont");
+// The height the window frame and title bar take from the screen.
+const int frameRoom = 40;
 
 // The Off picture of a built-in icon.
 QIcon offIcon(int number)
@@ -89,12 +90,7 @@ ObmannWindow::ObmannWindow()
     restoreSettings();
 
     setMinimumWidth(600);
-    adjustSize();
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const int available = (screen ? screen->availableGeometry().height() : 600) - 40;
-    const QSize hint = sizeHint();
-    qDebug("height: hint=%d available=%d", hint.height(), available);
-    resize(hint.width(), qMin(hint.height(), available));
+    fitToScreen(frameRoom);
 }
 
 ObmannWindow::~ObmannWindow()
@@ -557,6 +553,8 @@ void ObmannWindow::KampfrichterAnzahl(int count)
     syncCorrectionMenu();
     statusBar->setMaxKampfrichter(juryCount);
     view->setJuryCount(juryCount);
+    // The judging view's columns and name blocks follow the jury count.
+    fitToScreen(frameRoom);
 }
 
 void ObmannWindow::KampfrichterNamen(QString)

@@ -22,11 +22,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -370,16 +371,36 @@ void ApplicationWindow::restoreSettings()
             QApplication::setFont(font);
     }
 
+    fitToScreen();
+}
+
+void ApplicationWindow::fitToScreen(int frameRoom)
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     QScreen *screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    // Controls shown or hidden just now: the layouts settle first, inner
+    // ones before those holding them, so the hint is the new one.
+    const QList<QLayout *> layouts = findChildren<QLayout *>();
+    for (auto it = layouts.crbegin(); it != layouts.crend(); ++it)
+        (*it)->activate();
     adjustSize();
     updateGeometry();
-    QSize size = sizeHint();
-    size.setWidth(qMin(size.width(), available.width()));
-    size.setHeight(qMin(size.height(), available.height() - 100));
-    resize(size);
+    const QSize hint = sizeHint();
+    const QSize room(available.width(), available.height() - frameRoom);
+    qDebug("height: hint=%d available=%d", hint.height(), room.height());
+    resize(hint.boundedTo(room));
+    if (!isVisible())
+        return;
+    // A window grown past the screen's edge moves back onto it.
+    const QRect frame = frameGeometry();
+    const int x = qMax(available.left(), qMin(frame.left(), available.right() + 1 - frame.width()));
+    const int y = qMax(available.top(), qMin(frame.top(), available.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top())
+        move(x, y);
 }
 
 void ApplicationWindow::help()

@@ -50,6 +50,11 @@ public:
     bool isFullScreen() const;
     void createLanguageButton();
     virtual void restoreSettings();
+    // Sizes the window to its size hint, cut to the available area of its
+    // screen less frameRoom pixels of height for the window frame, and moves
+    // a shown window back into that area; a maximised or full-screen window
+    // stays as it is. Called again when the window's content changed size.
+    void fitToScreen(int frameRoom = 100);
 
     QMenu *helpMenu = nullptr;
     QMenu *fileMenu = nullptr;

@@ -1,0 +1,123 @@
+#include "chiefprocess.h"
+#include "testenv.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString names(const QJsonArray &controls)
+{
+    QStringList list;
+    for (const QJsonValue &v : controls) {
+        const QJsonObject c = v.toObject();
+        QStringList rect;
+        for (const QJsonValue &n : c.value(QStringLiteral("rect")).toArray())
+            rect << QString::number(n.toInt());
+        list << QStringLiteral("%1 '%2' at %3")
+                    .arg(c.value(QStringLiteral("class")).toString(),
+                         c.value(QStringLiteral("name")).toString(), rect.join(QLatin1Char(',')));
+    }
+    return list.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// The chief judge's real program window on a real X server (its screen size
+// set where the test is registered): everything of it within the user's
+// reach, whatever the number of juries.
+class TstChiefLayout : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    // The window's controls and the table's 30 exercise rows within reach;
+    // fitted: the window was fitted to its content just now.
+    static void verifyReach(ChiefProcess &chief, int juries, bool fitted)
+    {
+        // A top-level window's new size arrives from the X server a moment
+        // after the program asked for it.
+        QJsonObject reach;
+        QDeadlineTimer settled(10000);
+        do {
+            reach = chief.report(QStringLiteral("reach"));
+            if (reach.value(QStringLiteral("unreachable")).toArray().isEmpty() &&
+                reach.value(QStringLiteral("rows")).toArray().size() >= 30)
+                break;
+            QTest::qWait(100);
+        } while (!settled.hasExpired());
+        QVERIFY(!reach.isEmpty());
+        QVERIFY(reach.value(QStringLiteral("controls")).toInt() > 20);
+        const QJsonArray unreachable = reach.value(QStringLiteral("unreachable")).toArray();
+        QVERIFY2(unreachable.isEmpty(),
+                 qPrintable(QStringLiteral("%1 juries: %2").arg(juries).arg(names(unreachable))));
+        QList<int> rows;
+        for (const QJsonValue &v : reach.value(QStringLiteral("rows")).toArray())
+            rows << v.toInt();
+        for (int row = 1; row <= 30; ++row)
+            QVERIFY2(rows.contains(row),
+                     qPrintable(QStringLiteral("%1 juries: row %2").arg(juries).arg(row)));
+        // Fitted, the window takes the width it asks for, as far as the
+        // screen has it (a sheet's texts change what it asks for, but shown
+        // sheets leave the window's size alone).
+        const int hint = reach.value(QStringLiteral("windowHint")).toArray().at(0).toInt();
+        const int screen = reach.value(QStringLiteral("screen")).toArray().at(2).toInt();
+        if (fitted)
+            QCOMPARE(reach.value(QStringLiteral("window")).toArray().at(2).toInt(), qMin(hint, screen));
+        // The exercise texts keep a readable column beside three juries'
+        // marks (a dozen characters where the screen is 1024 wide).
+        QVERIFY2(reach.value(QStringLiteral("textColumn")).toInt() >= 90,
+                 qPrintable(QString::number(reach.value(QStringLiteral("textColumn")).toInt())));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(TestEnv::binaryDir() + QStringLiteral("/tests/tavix_chiefdriver")));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        qInfo() << "screen" << QGuiApplication::primaryScreen()->availableGeometry();
+    }
+
+    // Started with three juries, then one, two and three again: the window
+    // fits the screen again after each change.
+    void everythingWithinReach()
+    {
+        ChiefProcess chief(m_dir.filePath(QStringLiteral("run")));
+        chief.platform = QStringLiteral("xcb");
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QVERIFY(!chief.answerDialog(QStringLiteral("OK")).isEmpty());
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Tavix-Qt Anzahl Jurys"));
+        QVERIFY(chief.command(QStringLiteral("fill - 3")));
+        QVERIFY(chief.command(QStringLiteral("press OK")));
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                 QStringLiteral("ObmannWorkflowDialog"));
+        QVERIFY(!chief.answerDialog(QStringLiteral("Tavix-Qt")).isEmpty());
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                 QStringLiteral("ConnectDialog"));
+        QVERIFY(chief.waitLog(QStringLiteral("connection changed!!!!!!!!")));
+        // The demo sheet fills the table with its exercises.
+        QVERIFY(chief.command(QStringLiteral("trigger 301/Demo WB")));
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(),
+                 QStringLiteral("KampfrichterDialog"));
+        QVERIFY(chief.command(QStringLiteral("press Ok")));
+        QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
+
+        verifyReach(chief, 3, false);
+        for (int juries : {1, 2, 3}) {
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(chief.command(QStringLiteral("call KampfrichterAnzahl %1").arg(juries)));
+            QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("juryCount")).toInt(), juries,
+                                      20000);
+            verifyReach(chief, juries, true);
+        }
+    }
+};
+
+TAVIX_TEST_MAIN(TstChiefLayout)
+#include "tst_chieflayout.moc"
