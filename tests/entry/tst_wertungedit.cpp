@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -654,35 +655,43 @@ void TestWertungEdit::printOnQueue()
         QCOMPARE(server.jobDocuments().size(), 0);
 }
 
-// What the print service does to a sheet's job, either while the printer is
-// chosen (before the job starts) or while the sheet is painted (before its
-// pages go to the service): the sheet stays unprinted, and one box tells the
-// reason as the service or the system wrote it, soon.
+// What the print service does to a sheet's job, before the print (the
+// printer and its dialog are not made then), while the printer is chosen
+// (before the job starts) or while the sheet is painted (before its pages go
+// to the service): the sheet stays unprinted, and one box tells the reason
+// as the service or the system wrote it, soon.
 void TestWertungEdit::printFailsOnService_data()
 {
-    QTest::addColumn<bool>("painting"); // changed while the sheet is painted, else at the choice
+    QTest::addColumn<QString>("when"); // "before" the print, at the "choice", while "painted"
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("shown"); // what the box shows
     const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
+    const QString silent = QStringLiteral("keine Antwort nach 5 s");
+    QTest::newRow("frozen before the print") << "before" << "freeze" << QStringList{unreachable, silent};
+    QTest::newRow("packets dropped before the print") << "before" << "drop" << QStringList{unreachable, silent};
     QTest::newRow("refusing, reason with & and quotes")
-        << false << "refuse"
+        << "choice" << "refuse"
         << QStringList{QString::fromUtf8("nimmt keine Aufträge an (Papier & Toner \"leer\").")};
-    QTest::newRow("frozen") << false << "freeze" << QStringList{unreachable, QStringLiteral("keine Antwort")};
+    QTest::newRow("frozen") << "choice" << "freeze" << QStringList{unreachable, silent};
     QTest::newRow("refusing while painted")
-        << true << "refuse"
-        << QStringList{QStringLiteral("Destination \"%1\" is not accepting jobs.").arg(PrintServer::queue())};
+        << "painted" << "refuse"
+        << QStringList{QString::fromUtf8("der Drucker %1 nimmt keine Aufträge an (Papier & Toner \"leer\").")
+                           .arg(PrintServer::queue())};
     QTest::newRow("gone while painted")
-        << true << "stop" << QStringList{unreachable, QStringLiteral("print.sock")};
-    QTest::newRow("frozen while painted")
-        << true << "freeze" << QStringList{unreachable, QStringLiteral("keine Antwort")};
+        << "painted" << "stop"
+        << QStringList{unreachable, QStringLiteral("print.sock: No such file or directory")};
+    QTest::newRow("frozen while painted") << "painted" << "freeze" << QStringList{unreachable, silent};
 }
 
 void TestWertungEdit::printFailsOnService()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
-    QFETCH(bool, painting);
+    QFETCH(QString, when);
     QFETCH(QString, change);
     QFETCH(QStringList, shown);
+    QString why;
+    if (change == QLatin1String("drop") && !PrintServer::canDropPackets(&why))
+        QSKIP(qPrintable(why));
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     const auto act = [&] {
@@ -691,20 +700,26 @@ void TestWertungEdit::printFailsOnService()
                      qPrintable(server.error()));
         else if (change == QLatin1String("freeze"))
             QVERIFY(server.setFrozen(true));
+        else if (change == QLatin1String("drop"))
+            QVERIFY2(server.dropPackets(), qPrintable(server.error()));
         else
             server.stop();
     };
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
+    int dialogs = 0;
     PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        ++dialogs;
         now += 1000;
         d->printer()->setPrinterName(PrintServer::queue());
-        if (!painting)
+        if (when == QLatin1String("choice"))
             act();
         return int(QDialog::Accepted);
     });
-    if (painting)
+    if (when == QLatin1String("painted"))
         PrintJob::setBeforeHandOver(act);
+    if (when == QLatin1String("before"))
+        act();
     ScriptedPrompter prompter;
     QSignalSpy done(panel, &WertungEdit::WertungPrinted);
     selectRow(1);
@@ -719,14 +734,28 @@ void TestWertungEdit::printFailsOnService()
     QCOMPARE(done.count(), 0);
     QCOMPARE(prompter.requests().size(), 1);
     const QString text = ScriptedPrompter::shownText(prompter.requests().at(0));
-    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+    // Before the print no dialog opens: the box says so.
+    QCOMPARE(dialogs, when == QLatin1String("before") ? 0 : 1);
+    QVERIFY2(text.startsWith(when == QLatin1String("before")
+                                 ? QStringLiteral("Der Druckerdialog lässt sich nicht öffnen: ")
+                                 : QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
              qPrintable(text));
     for (const QString &part : shown)
         QVERIFY2(text.contains(part), qPrintable(text));
-    // A service that does not answer holds the station a few seconds, not a minute.
-    QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+    // A service that does not answer holds the station a few seconds (its
+    // limit is 5 s), not a minute.
+    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
     if (server.isRunning())
         QCOMPARE(server.jobDocuments().size(), 0);
+    if (when != QLatin1String("before"))
+        return;
+    // Once the service answers again, one print gives one job.
+    server.passPackets();
+    prompter.clear();
+    panel->print();
+    QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(server.jobDocuments().size(), 1);
 }
 
 // The real box about a sheet not printed shows the service's reason with its
