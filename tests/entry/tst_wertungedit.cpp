@@ -10,6 +10,7 @@
 #include "printserver.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "tavixclock.h"
 #include "testenv.h"
 #include "wertungedit.h"
@@ -18,6 +19,7 @@
 #include "wettkampfdb.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -668,6 +670,12 @@ void TestWertungEdit::printFailsOnService_data()
     const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
     const QString silent = QStringLiteral("keine Antwort nach 5 s");
     QTest::newRow("frozen before the print") << "before" << "freeze" << QStringList{unreachable, silent};
+    // The temporary folder has no room for the sheet's pages: the box names
+    // the folder and the system's error.
+    const QStringList noRoom{QStringLiteral("die Seiten lassen sich im temporären Ordner "),
+                             QStringLiteral(" nicht schreiben (No space left on device).")};
+    QTest::newRow("temporary folder nearly full") << "before" << "nearly full" << noRoom;
+    QTest::newRow("temporary folder full") << "before" << "full" << noRoom;
     QTest::newRow("packets dropped before the print") << "before" << "drop" << QStringList{unreachable, silent};
     QTest::newRow("refusing, reason with & and quotes")
         << "choice" << "refuse"
@@ -692,6 +700,12 @@ void TestWertungEdit::printFailsOnService()
     QString why;
     if (change == QLatin1String("drop") && !PrintServer::canDropPackets(&why))
         QSKIP(qPrintable(why));
+    const bool noRoom = change.endsWith(QLatin1String("full"));
+    SmallDisk disk;
+    if (noRoom)
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     const auto act = [&] {
@@ -702,6 +716,10 @@ void TestWertungEdit::printFailsOnService()
             QVERIFY(server.setFrozen(true));
         else if (change == QLatin1String("drop"))
             QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        else if (noRoom) {
+            qputenv("TMPDIR", disk.path().toLocal8Bit());
+            QVERIFY2(disk.fillLeaving(change == QLatin1String("full") ? 0 : 16 * 1024), qPrintable(disk.error()));
+        }
         else
             server.stop();
     };
@@ -734,11 +752,11 @@ void TestWertungEdit::printFailsOnService()
     QCOMPARE(done.count(), 0);
     QCOMPARE(prompter.requests().size(), 1);
     const QString text = ScriptedPrompter::shownText(prompter.requests().at(0));
-    // Before the print no dialog opens: the box says so.
-    QCOMPARE(dialogs, when == QLatin1String("before") ? 0 : 1);
-    QVERIFY2(text.startsWith(when == QLatin1String("before")
-                                 ? QStringLiteral("Der Druckerdialog lässt sich nicht öffnen: ")
-                                 : QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+    // A service silent before the print opens no dialog: the box says so.
+    const bool noDialog = when == QLatin1String("before") && !noRoom;
+    QCOMPARE(dialogs, noDialog ? 0 : 1);
+    QVERIFY2(text.startsWith(noDialog ? QStringLiteral("Der Druckerdialog lässt sich nicht öffnen: ")
+                                      : QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
              qPrintable(text));
     for (const QString &part : shown)
         QVERIFY2(text.contains(part), qPrintable(text));
@@ -749,8 +767,12 @@ void TestWertungEdit::printFailsOnService()
         QCOMPARE(server.jobDocuments().size(), 0);
     if (when != QLatin1String("before"))
         return;
-    // Once the service answers again, one print gives one job.
+    // Once the service answers again, or the folder has room, one print
+    // gives one job, and nothing of the failed one stays behind.
     server.passPackets();
+    disk.makeRoom();
+    if (noRoom)
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     prompter.clear();
     panel->print();
     QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));

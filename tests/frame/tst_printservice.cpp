@@ -72,7 +72,8 @@ private:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("reason");
         QTest::newRow("answering") << "answering" << int(PrintService::Answers) << QString();
-        QTest::newRow("frozen") << "frozen" << int(PrintService::Silent) << QStringLiteral("keine Antwort nach 5 s");
+        QTest::newRow("frozen") << "frozen" << int(PrintService::Silent)
+                                << QStringLiteral("keine Antwort nach 5 s");
         QTest::newRow("packets dropped")
             << "dropped" << int(PrintService::Silent) << QStringLiteral("keine Antwort nach 5 s");
         QTest::newRow("no socket") << "no socket" << int(PrintService::Absent)
@@ -89,11 +90,14 @@ private slots:
         cupsSetServer(nullptr);
     }
 
-    void probe_data() { rows(); }
+    void askedFirst_data() { rows(); }
 
-    // The service is asked with the short limit: a service that does not
-    // answer, or an address whose packets are dropped, is named soon.
-    void probe()
+    // The service is asked with the short limit before any printer or print
+    // dialog is made: the dialog opens once the service answered, or at
+    // once offering file output when there is none; a service that does not
+    // answer, or an address whose packets are dropped, is named in one box,
+    // soon, and no dialog or printer is made. A PDF printer needs no service.
+    void askedFirst()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
         QFETCH(QString, kind);
@@ -109,40 +113,21 @@ private slots:
         QString said;
         QCOMPARE(int(PrintService::probe(&said)), state);
         QVERIFY2(clock.elapsed() < freeWithinMs, qPrintable(QString::number(clock.elapsed())));
-        if (reason.isEmpty())
-            return;
-        QVERIFY2(said.startsWith(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(said));
-        QVERIFY2(said.contains(reason), qPrintable(said));
-    }
+        if (!reason.isEmpty()) {
+            QVERIFY2(said.startsWith(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
+                     qPrintable(said));
+            QVERIFY2(said.contains(reason), qPrintable(said));
+        }
 
-    void printerDialog_data() { rows(); }
-
-    // The print dialog opens once the service answered, or at once offering
-    // file output when there is none; a service that does not answer is
-    // named in one box, soon, and no dialog or printer is made. A PDF
-    // printer needs no service.
-    void printerDialog()
-    {
-        TAVIX_REQUIRE_TOOL("cupsd");
-        QFETCH(QString, kind);
-        QFETCH(int, state);
-        QFETCH(QString, reason);
-        QString why;
-        if (kind == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
-            QSKIP(qPrintable(why));
-        PrintServer server;
-        QVERIFY2(setUp(server, kind), qPrintable(server.error()));
         int shown = 0;
         PrinterDialog::setDialogRunner([&shown](QPrintDialog *) {
             ++shown;
             return int(QDialog::Rejected);
         });
         ScriptedPrompter prompter;
-        QElapsedTimer clock;
-        clock.start();
+        clock.restart();
         PrinterDialog dialog(nullptr, nullptr);
         const int result = dialog.exec();
-        QString said;
         const std::unique_ptr<QPrinter> printer = PrintService::newPrinter(&said);
         const std::unique_ptr<QPrinter> pdf = PrintService::newPdfPrinter();
         QVERIFY2(clock.elapsed() < 2 * freeWithinMs, qPrintable(QString::number(clock.elapsed())));
@@ -170,17 +155,26 @@ private slots:
     void jobReason_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("result");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("service stopped") << "stopped" << QStringLiteral("print.sock: No such file or directory");
-        QTest::newRow("connection refused") << "refused" << QStringLiteral(": Connection refused");
+        const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
+        QTest::newRow("service stopped") << "stopped" << int(PrintJob::Refused)
+                                         << unreachable + QStringLiteral("%1: No such file or directory).");
+        QTest::newRow("connection refused") << "refused" << int(PrintJob::Refused)
+                                            << unreachable + QStringLiteral("%1: Connection refused).");
+        QTest::newRow("temporary folder not a folder")
+            << "no folder" << int(PrintJob::NotWritten)
+            << QStringLiteral("die Seiten lassen sich im temporären Ordner %1 nicht schreiben (");
     }
 
-    // A job on a queue whose service went away names the cause the system
-    // gave, not what closing the connection left behind.
+    // A job on a queue that cannot be printed names the cause the system
+    // gave: the service's socket or port, not what closing the connection
+    // left behind, or the temporary folder its pages cannot be written into.
     void jobReason()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
         QFETCH(QString, kind);
+        QFETCH(int, result);
         QFETCH(QString, reason);
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
@@ -189,17 +183,25 @@ private slots:
         QVERIFY2(printer, qPrintable(said));
         printer->setPrinterName(PrintServer::queue());
         QVERIFY(PrintJob::isQueue(printer.get()));
-        if (kind == QLatin1String("stopped"))
+        const QByteArray tmp = qgetenv("TMPDIR");
+        auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
+        QString cause;
+        if (kind == QLatin1String("stopped")) {
             server.stop();
-        else
-            useServer("127.0.0.1:" + QByteArray::number(closedPort()));
+            cause = QString::fromLocal8Bit(qgetenv("CUPS_SERVER"));
+        } else if (kind == QLatin1String("refused")) {
+            cause = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+            useServer(cause.toLatin1());
+        } else {
+            // A file where the folder should be: nothing can be made in it.
+            cause = TestEnv::writeFile(m_dir.filePath(QStringLiteral("no-folder")), "x");
+            qputenv("TMPDIR", cause.toLocal8Bit());
+        }
         PrintJob job(printer.get());
         QPainter painter;
         QVERIFY(!job.begin(&painter));
-        QCOMPARE(job.result(), PrintJob::Refused);
-        QVERIFY2(job.reason().startsWith(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
-                 qPrintable(job.reason()));
-        QVERIFY2(job.reason().contains(reason), qPrintable(job.reason()));
+        QCOMPARE(int(job.result()), result);
+        QVERIFY2(job.reason().startsWith(reason.arg(cause)), qPrintable(job.reason()));
     }
 };
 

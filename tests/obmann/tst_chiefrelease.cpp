@@ -1018,17 +1018,7 @@ void TestChiefRelease::printAfterFullTempFolder()
     judge(1, 4);
     settle();
     qputenv("TMPDIR", disk.path().toLocal8Bit());
-    QVERIFY(disk.fill());
-    if (left > 0) {
-        disk.makeRoom();
-        QFile filler(disk.filePath(QStringLiteral("filler")));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        // Written, not resized: a sparse file would take no room.
-        const QByteArray block(4096, 'x');
-        while (disk.freeBytes() > left + block.size())
-            QVERIFY(filler.write(block) == block.size() && filler.flush());
-        QVERIFY(filler.write(block.left(int(disk.freeBytes() - left))) >= 0 && filler.flush());
-    }
+    QVERIFY2(disk.fillLeaving(left), qPrintable(disk.error()));
     prompter->clear();
     invoke("WertungFreigeben");
     QVERIFY(f.view->isReleased());
@@ -1041,7 +1031,6 @@ void TestChiefRelease::printAfterFullTempFolder()
     QVERIFY2(text.contains(QStringLiteral("No space left on device")), qPrintable(text));
     QCOMPARE(server.jobDocuments().size(), 0);
     // Nothing of the job stays in the folder.
-    QFile::remove(disk.filePath(QStringLiteral("filler")));
     disk.makeRoom();
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 

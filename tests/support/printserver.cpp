@@ -156,7 +156,8 @@ void PrintServer::addQueueRows(bool withGone, bool whilePainted)
         return;
     // The queue's own reason, also when it stops taking jobs while the job is painted.
     QTest::newRow("refused while painted")
-        << int(RefusedWhilePainted) << QString::fromUtf8("der Drucker %1 nimmt keine Aufträge an (Papier fehlt).").arg(queue());
+        << int(RefusedWhilePainted)
+        << QString::fromUtf8("der Drucker %1 nimmt keine Aufträge an (Papier fehlt).").arg(queue());
     QTest::newRow("service gone while painted") << int(GoneWhilePainted) << gone;
     QTest::newRow("service frozen while painted")
         << int(FrozenWhilePainted) << QStringLiteral("print.sock: keine Antwort nach 5 s).");

@@ -143,6 +143,19 @@ bool SmallDisk::fill()
     return freeBytes() == 0;
 }
 
+bool SmallDisk::fillLeaving(qint64 bytes)
+{
+    if (!fill())
+        return false;
+    const QString filler = filePath(QLatin1String(fillerName));
+    const qint64 size = QFileInfo(filler).size();
+    if (!QFile::resize(filler, qMax<qint64>(0, size - bytes))) {
+        m_error = QStringLiteral("cannot shorten the filler");
+        return false;
+    }
+    return true;
+}
+
 void SmallDisk::makeRoom()
 {
     if (m_mounted)

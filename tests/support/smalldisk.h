@@ -27,6 +27,9 @@ public:
     // Writes a filler file until the file system has no byte left; false when
     // it could not (no mount, or an error other than a full disk).
     bool fill();
+    // The same, then gives back about the given bytes (whole pages), so that
+    // a file a little smaller still fits and a larger one is cut short.
+    bool fillLeaving(qint64 bytes);
     // Removes the filler, giving back all it took.
     void makeRoom();
     // The bytes still free.

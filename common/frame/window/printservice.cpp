@@ -56,12 +56,14 @@ int connectError(int msec)
     clock.start();
     int error = ETIMEDOUT;
     for (http_addrlist_t *address = addresses; address; address = address->next) {
-        const int fd = ::socket(httpAddrFamily(&address->addr), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int fd =
+            ::socket(httpAddrFamily(&address->addr), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             error = errno;
             continue;
         }
-        error = ::connect(fd, &address->addr.addr, socklen_t(httpAddrLength(&address->addr))) == 0 ? 0 : errno;
+        error =
+            ::connect(fd, &address->addr.addr, socklen_t(httpAddrLength(&address->addr))) == 0 ? 0 : errno;
         if (error == EINPROGRESS) {
             pollfd wait = {fd, POLLOUT, 0};
             const int left = qMax(0, msec - int(clock.elapsed()));
@@ -106,7 +108,10 @@ private:
 
 QString PrintService::unreachable(const QString &why)
 {
-    const QString server = QString::fromUtf8(cupsServer());
+    // A socket's path, or the host with its port.
+    QString server = QString::fromUtf8(cupsServer());
+    if (!server.isEmpty() && !server.startsWith(QLatin1Char('/')))
+        server += QLatin1Char(':') + QString::number(ippPort());
     return tr("der Druckdienst ist nicht erreichbar (%1).")
         .arg(server.isEmpty() ? why : server + QStringLiteral(": ") + why);
 }
@@ -140,8 +145,8 @@ http_t *PrintService::connect(bool *timedOut, QString *failure)
         if (error == ETIMEDOUT)
             *timedOut = true;
         *failure = error == ETIMEDOUT ? noAnswer()
-                   : error          ? unreachable(QString::fromLocal8Bit(std::strerror(error)))
-                                    : unreachable(tr("keine Verbindung"));
+                   : error            ? unreachable(QString::fromLocal8Bit(std::strerror(error)))
+                                      : unreachable(tr("keine Verbindung"));
         return nullptr;
     }
     httpSetTimeout(http, answerTimeoutMs / 1000.0, giveUp, timedOut);
