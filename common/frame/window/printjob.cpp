@@ -1,5 +1,7 @@
 #include "printjob.h"
 
+#include "printservice.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QTemporaryFile>
-
 
 #include <cups/cups.h>
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "printservice.h"
-
 #include <QCoreApplication>
 #include <QString>
 
@@ -22,7 +20,7 @@ class QTemporaryFile;
 // printer's job options, and the service's answer decides. A file that was
 // not written whole (a full temporary folder) is not handed over, and the
 // printer gets a fresh engine for its next job. Every question
-// to the service waits at most answerTimeoutMs. A printer that writes a file
+// to the service waits at most PrintService::answerTimeoutMs. A printer that writes a file
 // (PDF) or records pages (the preview) does not go through the service and
 // is judged by the painter alone.
 class PrintJob
@@ -37,9 +35,6 @@ public:
         Refused,     // the print service refused the job, or its queue takes or prints none now
         NotWritten   // a queue's pages could not be written whole into their temporary file
     };
-
-    // How long the question to the print service waits for its answer.
-    static constexpr int answerTimeoutMs = PrintService::answerTimeoutMs;
 
     explicit PrintJob(QPrinter *printer);
     // A job whose painter never ended sends nothing, and its printer prints
