@@ -676,6 +676,10 @@ void TestWertungEdit::printFailsOnService_data()
                              QStringLiteral(" nicht schreiben (No space left on device).")};
     QTest::newRow("temporary folder nearly full") << "before" << "nearly full" << noRoom;
     QTest::newRow("temporary folder full") << "before" << "full" << noRoom;
+    QTest::newRow("temporary folder read-only")
+        << "before" << "read-only"
+        << QStringList{QStringLiteral("die Seiten lassen sich im temporären Ordner "),
+                       QStringLiteral(" nicht schreiben (Read-only file system).")};
     QTest::newRow("packets dropped before the print") << "before" << "drop" << QStringList{unreachable, silent};
     QTest::newRow("refusing, reason with & and quotes")
         << "choice" << "refuse"
@@ -700,7 +704,7 @@ void TestWertungEdit::printFailsOnService()
     QString why;
     if (change == QLatin1String("drop") && !PrintServer::canDropPackets(&why))
         QSKIP(qPrintable(why));
-    const bool noRoom = change.endsWith(QLatin1String("full"));
+    const bool noRoom = change.endsWith(QLatin1String("full")) || change == QLatin1String("read-only");
     SmallDisk disk;
     if (noRoom)
         TAVIX_REQUIRE_SMALL_DISK(disk);
@@ -718,7 +722,11 @@ void TestWertungEdit::printFailsOnService()
             QVERIFY2(server.dropPackets(), qPrintable(server.error()));
         else if (noRoom) {
             qputenv("TMPDIR", disk.path().toLocal8Bit());
-            QVERIFY2(disk.fillLeaving(change == QLatin1String("full") ? 0 : 16 * 1024), qPrintable(disk.error()));
+            if (change == QLatin1String("read-only"))
+                QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+            else
+                QVERIFY2(disk.fillLeaving(change == QLatin1String("full") ? 0 : 16 * 1024),
+                         qPrintable(disk.error()));
         }
         else
             server.stop();
@@ -770,6 +778,7 @@ void TestWertungEdit::printFailsOnService()
     // Once the service answers again, or the folder has room, one print
     // gives one job, and nothing of the failed one stays behind.
     server.passPackets();
+    disk.setReadOnly(false);
     disk.makeRoom();
     if (noRoom)
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());

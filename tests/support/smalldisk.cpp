@@ -156,6 +156,18 @@ bool SmallDisk::fillLeaving(qint64 bytes)
     return true;
 }
 
+bool SmallDisk::setReadOnly(bool readOnly)
+{
+    if (!m_mounted)
+        return false;
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    if (mount("tavix-smalldisk", QFile::encodeName(m_path).constData(), "tmpfs", flags, nullptr) != 0) {
+        m_error = QStringLiteral("remount %1: %2").arg(m_path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 void SmallDisk::makeRoom()
 {
     if (m_mounted)
