@@ -6,6 +6,7 @@
 #include "printerdialog.h"
 #include "printjob.h"
 #include "printpreview.h"
+#include "printservice.h"
 #include "quoncsvwriter.h"
 #include "quondocprinter.h"
 #include "quonexcelwriter.h"
@@ -119,16 +120,23 @@ bool DocCreator::paint(QPainter *)
 
 void DocCreator::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer);
+    // The printer and its dialog are made once the print service answered;
+    // one that does not answer is named in one box.
+    QString reason;
+    const std::unique_ptr<QPrinter> printer = PrintService::newPrinter(&reason);
+    if (!printer) {
+        FailureReport::show(QStringLiteral("Lumo - Qt"), FailureReport::notPrinted(documentName(), reason));
+        return;
+    }
+    QPrintDialog dialog(printer.get());
     dialog.setWindowTitle(tr("Print Document"));
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setOrientation(orientation);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setOrientation(orientation);
     if (PrinterDialog::run(&dialog) != QDialog::Accepted)
         return;
     outputMode = PagedMode;
     build();
-    print(&printer);
+    print(printer.get());
 }
 
 void DocCreator::preview()
@@ -145,16 +153,16 @@ void DocCreator::pdf()
     std::unique_ptr<QFileDialog> dialog(saveDialog(tr("Export PDF"), {QStringLiteral("PDF document ( *.pdf )")}));
     if (!chooseSaveFile(dialog.get()))
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setOrientation(orientation);
+    // A PDF file needs nothing of the print service.
+    const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+    printer->setOutputFileName(fileName);
+    printer->setOrientation(orientation);
     outputMode = PagedMode;
     build();
     // A file that could not be begun or came out empty is reported, and an
     // older file of the same name is not opened as if it were new.
-    PrintJob job(&printer);
-    const bool painted = printDocument(&printer, job);
+    PrintJob job(printer.get());
+    const bool painted = printDocument(printer.get(), job);
     const QFileInfo written(fileName);
     openOrReport(painted && written.isFile() && written.size() > 0);
 }

@@ -400,8 +400,8 @@ void WertungEdit::print()
                     PromptRequest::Warning);
         return;
     }
-    QPrinter chosen(QPrinter::HighResolution);
-    PrinterDialog dialog(&chosen, this);
+    // The dialog makes the printer once the print service answered.
+    PrinterDialog dialog(nullptr, this);
     if (dialog.exec() != 1)
         return;
     QPrinter *printer = dialog.printer();

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -981,35 +982,45 @@ void TestACSheetEdit::printForms()
 
 // The editor's print button on a queue of the print service: the sheet is
 // printed while the queue takes jobs; otherwise one box says so with the
-// service's reason as it was written.
+// service's reason as it was written. A service that does not answer is
+// named in one box soon, and no print dialog opens.
 void TestACSheetEdit::printOnQueue_data()
 {
-    QTest::addColumn<bool>("accepting");
-    QTest::newRow("accepting") << true;
-    QTest::newRow("refusing") << false;
+    QTest::addColumn<QString>("service");
+    QTest::newRow("accepting") << "accepting";
+    QTest::newRow("refusing") << "refusing";
+    QTest::newRow("frozen") << "frozen";
 }
 
 void TestACSheetEdit::printOnQueue()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
-    QFETCH(bool, accepting);
+    QFETCH(QString, service);
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
-    if (!accepting)
+    if (service == QLatin1String("refusing"))
         QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
                  qPrintable(server.error()));
     ACCompetitorSheet sheet(&db, registration(1, {man1}, fourCodes, QStringLiteral("Huber")), &ruleBook,
                             Competition());
     Editor editor(&sheet);
-    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
+    int dialogs = 0;
+    PrinterDialog::setDialogRunner([&dialogs](QPrintDialog *d) {
+        ++dialogs;
         d->printer()->setPrinterName(PrintServer::queue());
         return int(QDialog::Accepted);
     });
     prompter->answerButton(0);
+    if (service == QLatin1String("frozen"))
+        QVERIFY(server.setFrozen(true));
+    QElapsedTimer clock;
+    clock.start();
     editor->print();
+    const qint64 took = clock.elapsed();
+    server.setFrozen(false);
 
     const QStringList jobs = server.jobDocuments();
-    if (accepting) {
+    if (service == QLatin1String("accepting")) {
         QCOMPARE(prompter->requests().size(), 1); // the form only
         QCOMPARE(jobs.size(), 1);
         const QString text = run(QStringLiteral("pdftotext"), {jobs.first(), QStringLiteral("-")});
@@ -1020,12 +1031,21 @@ void TestACSheetEdit::printOnQueue()
     QCOMPARE(prompter->requests().size(), 2);
     const PromptRequest box = prompter->requests().at(1);
     QCOMPARE(box.icon, int(PromptRequest::Critical));
+    QCOMPARE(jobs.size(), 0);
+    if (service == QLatin1String("frozen")) {
+        const QString text = ScriptedPrompter::shownText(box);
+        QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
+                     text.contains(QStringLiteral("print.sock: keine Antwort nach 5 s).")),
+                 qPrintable(text));
+        QCOMPARE(dialogs, 0);
+        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        return;
+    }
     QCOMPARE(ScriptedPrompter::shownText(box),
              QString::fromUtf8(
                  "Der Wertungsbogen konnte nicht gedruckt werden: der Drucker %1 nimmt keine Aufträge "
                  "an (Papier & Toner \"leer\").")
                  .arg(PrintServer::queue()));
-    QCOMPARE(jobs.size(), 0);
 }
 
 TAVIX_TEST_MAIN(TestACSheetEdit)

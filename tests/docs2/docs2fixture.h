@@ -7,6 +7,11 @@
 #include "conversions.h"
 #include "docstestutil.h"
 #include "modaldriver.h"
+#include "printdialog.h"
+#include "printerdialog.h"
+#include "printjob.h"
+#include "printserver.h"
+#include "scriptedprompter.h"
 #include "urlrecorder.h"
 #include "wettkampfdb.h"
 
@@ -15,7 +20,10 @@
 #include <QHash>
 #include <QPainter>
 #include <QPair>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cstring>
@@ -148,6 +156,58 @@ inline void printPdf(QObject *doc, int orientation, const QString &path)
     printer.setOutputFileName(path);
     printer.setOrientation(QPrinter::Orientation(orientation));
     QVERIFY(QMetaObject::invokeMethod(doc, "print", Qt::DirectConnection, Q_ARG(QPrinter *, &printer)));
+}
+
+// Prints the document through the print window's Print button on the
+// test's print service, the queue in the given state (a
+// PrintServer::QueueState): while the queue takes the job, one job with the
+// pages of the PDF export pdf, which exportPdf writes once the window holds
+// the document; otherwise one box with the reason and no job.
+inline void printOnQueue(DocCreator *doc, ScriptedPrompter *prompter, int queue, const QString &reason,
+                         const QString &pdf, const std::function<void()> &exportPdf)
+{
+    PrintServer server;
+    QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
+    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
+        d->printer()->setPrinterName(PrintServer::queue());
+        return int(QDialog::Accepted);
+    });
+    auto restore = qScopeGuard([] {
+        PrinterDialog::setDialogRunner({});
+        PrintJob::setBeforeHandOver(nullptr);
+    });
+    const auto state = PrintServer::QueueState(queue);
+    if (state == PrintServer::RefusedWhilePainted || state == PrintServer::GoneWhilePainted ||
+        state == PrintServer::FrozenWhilePainted)
+        PrintJob::setBeforeHandOver([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
+    PrintDialog window(nullptr, 1);
+    window.addCreator(doc);
+    exportPdf();
+    prompter->clear();
+    QPushButton *print = nullptr;
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Print"))
+            print = button;
+    QVERIFY(print);
+    print->click();
+    server.setFrozen(false);
+
+    QStringList failures;
+    for (const PromptRequest &request : prompter->requests())
+        if (request.text.contains(QStringLiteral("gedruckt werden")))
+            failures << ScriptedPrompter::shownText(request);
+    const QStringList jobs = server.jobDocuments();
+    if (state == PrintServer::Accepting) {
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(PrintServer::pagesOf(jobs.first()), PrintServer::pagesOf(pdf));
+        return;
+    }
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(QStringLiteral(" konnte nicht gedruckt werden: ")) &&
+                 failures.first().contains(reason),
+             qPrintable(failures.first()));
+    QCOMPARE(jobs.size(), 0);
 }
 
 inline int pdfPages(const QString &path)

@@ -107,6 +107,24 @@ private slots:
 
     void init() { m_prompter->clear(); }
 
+    void printedOnQueue_data() { PrintServer::addQueueRows(false, true); }
+
+    // The print window prints the form on the chosen queue through the
+    // print job: one job with the pages of the PDF export, or one box with
+    // the reason the queue or the service gave and no job.
+    void printedOnQueue()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(int, queue);
+        QFETCH(QString, reason);
+        JudgingSheets doc(&m_db, &m_ruleBook, 1);
+        const QString pdf = m_dir.filePath(QStringLiteral("queue-export.pdf"));
+        Docs2Test::printOnQueue(&doc, m_prompter, queue, reason, pdf, [&] {
+            doc.buildFor(0);
+            Docs2Test::printPdf(&doc, doc.pageOrientation(), pdf);
+        });
+    }
+
     void columnNames_data()
     {
         QTest::addColumn<int>("index");

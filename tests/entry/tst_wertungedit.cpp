@@ -10,6 +10,7 @@
 #include "printserver.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "tavixclock.h"
 #include "testenv.h"
 #include "wertungedit.h"
@@ -18,6 +19,7 @@
 #include "wettkampfdb.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -654,35 +657,59 @@ void TestWertungEdit::printOnQueue()
         QCOMPARE(server.jobDocuments().size(), 0);
 }
 
-// What the print service does to a sheet's job, either while the printer is
-// chosen (before the job starts) or while the sheet is painted (before its
-// pages go to the service): the sheet stays unprinted, and one box tells the
-// reason as the service or the system wrote it, soon.
+// What the print service does to a sheet's job, before the print (the
+// printer and its dialog are not made then), while the printer is chosen
+// (before the job starts) or while the sheet is painted (before its pages go
+// to the service): the sheet stays unprinted, and one box tells the reason
+// as the service or the system wrote it, soon.
 void TestWertungEdit::printFailsOnService_data()
 {
-    QTest::addColumn<bool>("painting"); // changed while the sheet is painted, else at the choice
+    QTest::addColumn<QString>("when"); // "before" the print, at the "choice", while "painted"
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("shown"); // what the box shows
     const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
+    const QString silent = QStringLiteral("keine Antwort nach 5 s");
+    QTest::newRow("frozen before the print") << "before" << "freeze" << QStringList{unreachable, silent};
+    // The temporary folder has no room for the sheet's pages: the box names
+    // the folder and the system's error.
+    const QStringList noRoom{QStringLiteral("die Seiten lassen sich im temporären Ordner "),
+                             QStringLiteral(" nicht schreiben (No space left on device).")};
+    QTest::newRow("temporary folder nearly full") << "before" << "nearly full" << noRoom;
+    QTest::newRow("temporary folder full") << "before" << "full" << noRoom;
+    QTest::newRow("temporary folder read-only")
+        << "before" << "read-only"
+        << QStringList{QStringLiteral("die Seiten lassen sich im temporären Ordner "),
+                       QStringLiteral(" nicht schreiben (Read-only file system).")};
+    QTest::newRow("packets dropped before the print") << "before" << "drop" << QStringList{unreachable, silent};
     QTest::newRow("refusing, reason with & and quotes")
-        << false << "refuse"
+        << "choice" << "refuse"
         << QStringList{QString::fromUtf8("nimmt keine Aufträge an (Papier & Toner \"leer\").")};
-    QTest::newRow("frozen") << false << "freeze" << QStringList{unreachable, QStringLiteral("keine Antwort")};
+    QTest::newRow("frozen") << "choice" << "freeze" << QStringList{unreachable, silent};
     QTest::newRow("refusing while painted")
-        << true << "refuse"
-        << QStringList{QStringLiteral("Destination \"%1\" is not accepting jobs.").arg(PrintServer::queue())};
+        << "painted" << "refuse"
+        << QStringList{QString::fromUtf8("der Drucker %1 nimmt keine Aufträge an (Papier & Toner \"leer\").")
+                           .arg(PrintServer::queue())};
     QTest::newRow("gone while painted")
-        << true << "stop" << QStringList{unreachable, QStringLiteral("print.sock")};
-    QTest::newRow("frozen while painted")
-        << true << "freeze" << QStringList{unreachable, QStringLiteral("keine Antwort")};
+        << "painted" << "stop"
+        << QStringList{unreachable, QStringLiteral("print.sock: No such file or directory")};
+    QTest::newRow("frozen while painted") << "painted" << "freeze" << QStringList{unreachable, silent};
 }
 
 void TestWertungEdit::printFailsOnService()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
-    QFETCH(bool, painting);
+    QFETCH(QString, when);
     QFETCH(QString, change);
     QFETCH(QStringList, shown);
+    QString why;
+    if (change == QLatin1String("drop") && !PrintServer::canDropPackets(&why))
+        QSKIP(qPrintable(why));
+    const bool noRoom = change.endsWith(QLatin1String("full")) || change == QLatin1String("read-only");
+    SmallDisk disk;
+    if (noRoom)
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+    const QByteArray tmp = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     const auto act = [&] {
@@ -691,20 +718,34 @@ void TestWertungEdit::printFailsOnService()
                      qPrintable(server.error()));
         else if (change == QLatin1String("freeze"))
             QVERIFY(server.setFrozen(true));
+        else if (change == QLatin1String("drop"))
+            QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        else if (noRoom) {
+            qputenv("TMPDIR", disk.path().toLocal8Bit());
+            if (change == QLatin1String("read-only"))
+                QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+            else
+                QVERIFY2(disk.fillLeaving(change == QLatin1String("full") ? 0 : 16 * 1024),
+                         qPrintable(disk.error()));
+        }
         else
             server.stop();
     };
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
+    int dialogs = 0;
     PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        ++dialogs;
         now += 1000;
         d->printer()->setPrinterName(PrintServer::queue());
-        if (!painting)
+        if (when == QLatin1String("choice"))
             act();
         return int(QDialog::Accepted);
     });
-    if (painting)
+    if (when == QLatin1String("painted"))
         PrintJob::setBeforeHandOver(act);
+    if (when == QLatin1String("before"))
+        act();
     ScriptedPrompter prompter;
     QSignalSpy done(panel, &WertungEdit::WertungPrinted);
     selectRow(1);
@@ -719,14 +760,33 @@ void TestWertungEdit::printFailsOnService()
     QCOMPARE(done.count(), 0);
     QCOMPARE(prompter.requests().size(), 1);
     const QString text = ScriptedPrompter::shownText(prompter.requests().at(0));
-    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+    // A service silent before the print opens no dialog: the box says so.
+    const bool noDialog = when == QLatin1String("before") && !noRoom;
+    QCOMPARE(dialogs, noDialog ? 0 : 1);
+    QVERIFY2(text.startsWith(noDialog ? QStringLiteral("Der Druckerdialog lässt sich nicht öffnen: ")
+                                      : QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
              qPrintable(text));
     for (const QString &part : shown)
         QVERIFY2(text.contains(part), qPrintable(text));
-    // A service that does not answer holds the station a few seconds, not a minute.
-    QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+    // A service that does not answer holds the station a few seconds (its
+    // limit is 5 s), not a minute.
+    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
     if (server.isRunning())
         QCOMPARE(server.jobDocuments().size(), 0);
+    if (when != QLatin1String("before"))
+        return;
+    // Once the service answers again, or the folder has room, one print
+    // gives one job, and nothing of the failed one stays behind.
+    server.passPackets();
+    disk.setReadOnly(false);
+    disk.makeRoom();
+    if (noRoom)
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    prompter.clear();
+    panel->print();
+    QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(server.jobDocuments().size(), 1);
 }
 
 // The real box about a sheet not printed shows the service's reason with its

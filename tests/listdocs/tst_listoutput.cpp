@@ -11,11 +11,13 @@
 #include "printserver.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "starterlistcreator.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -386,6 +388,82 @@ private slots:
                                    .arg(PrintServer::queue())),
                  qPrintable(text));
         QCOMPARE(jobs.size(), 0);
+    }
+
+    // A result list printed through the print window while the print
+    // service does not answer, or while the temporary folder has no room
+    // for its pages: one box with the reason (the service, or the folder
+    // and the system's error), soon, and no job; once the cause is gone,
+    // the next print gives one job.
+    void printFailsAndRecovers_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("service frozen") << "frozen" << QStringLiteral("print.sock: keine Antwort nach 5 s).");
+        QTest::newRow("temporary folder nearly full") << "nearly full" << QStringLiteral("No space left on device");
+        QTest::newRow("temporary folder full") << "full" << QStringLiteral("No space left on device");
+    }
+
+    void printFailsAndRecovers()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        SmallDisk disk;
+        if (cause != QLatin1String("frozen"))
+            TAVIX_REQUIRE_SMALL_DISK(disk);
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        int dialogs = 0;
+        PrinterDialog::setDialogRunner([&dialogs](QPrintDialog *d) {
+            ++dialogs;
+            d->printer()->setPrinterName(PrintServer::queue());
+            return int(QDialog::Accepted);
+        });
+        const QByteArray tmp = qgetenv("TMPDIR");
+        auto restore = qScopeGuard([tmp] {
+            PrinterDialog::setDialogRunner({});
+            qputenv("TMPDIR", tmp);
+        });
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        PrintDialog window(nullptr, 1);
+        window.addCreator(&resultList);
+        window.setWettkampf(1);
+        QPushButton *print = nullptr;
+        for (QPushButton *button : window.findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Print"))
+                print = button;
+        QVERIFY(print);
+        if (cause == QLatin1String("frozen")) {
+            QVERIFY(server.setFrozen(true));
+        } else {
+            qputenv("TMPDIR", disk.path().toLocal8Bit());
+            QVERIFY2(disk.fillLeaving(cause == QLatin1String("full") ? 0 : 16 * 1024), qPrintable(disk.error()));
+        }
+        m_prompter->clear();
+        QElapsedTimer clock;
+        clock.start();
+        print->click();
+        const qint64 took = clock.elapsed();
+        server.setFrozen(false);
+        disk.makeRoom();
+
+        QCOMPARE(m_prompter->requests().size(), 1);
+        const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
+        QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")) && text.contains(reason),
+                 qPrintable(text));
+        if (cause == QLatin1String("frozen")) {
+            QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(text));
+            QCOMPARE(dialogs, 0);
+            QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("im temporären Ordner %1 ").arg(disk.path())), qPrintable(text));
+        }
+        QCOMPARE(server.jobDocuments().size(), 0);
+        m_prompter->clear();
+        print->click();
+        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+        QCOMPARE(server.jobDocuments().size(), 1);
     }
 };
 

@@ -58,6 +58,8 @@ private slots:
     void failedStoreSendsNothing();
     void filesAfterFullFolder_data();
     void filesAfterFullFolder();
+    void printAfterFullTempFolder_data();
+    void printAfterFullTempFolder();
     void commands();
     // Without the office station on the network; runs last.
     void categoryListWithoutOffice();
@@ -752,8 +754,9 @@ void TestChiefRelease::printOnQueue()
     invoke("WertungFreigeben");
     const qint64 took = clock.elapsed();
     server.setFrozen(false);
-    // A service that does not answer holds the chief a few seconds, not minutes.
-    QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+    // A service that does not answer holds the chief a few seconds (its
+    // limit is 5 s), not minutes.
+    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);
     QVERIFY(f.office->waitFor(5, 1));
@@ -980,6 +983,64 @@ void TestChiefRelease::filesAfterFullFolder()
     invoke("WertungFreigeben");
     QCOMPARE(log.matching(QStringLiteral("is stored already")).size(), 1);
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestChiefRelease::printAfterFullTempFolder_data()
+{
+    QTest::addColumn<qint64>("left"); // bytes left free in the temporary folder
+    QTest::newRow("nearly full") << qint64(16 * 1024);
+    QTest::newRow("full") << qint64(0);
+}
+
+// A temporary folder without room for a sheet's pages: the chief names the
+// folder and the system's error in one box, nothing goes to the queue and
+// the sheet is not printed; once there is room, the release key prints it
+// on the same printer.
+void TestChiefRelease::printAfterFullTempFolder()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(qint64, left);
+    SmallDisk disk;
+    TAVIX_REQUIRE_SMALL_DISK(disk);
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    load(1);
+    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
+        d->printer()->setPrinterName(PrintServer::queue());
+        return int(QDialog::Accepted);
+    });
+    const QByteArray tmp = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([tmp] {
+        PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); });
+        qputenv("TMPDIR", tmp);
+    });
+    f.view->setupPrinter(false);
+    judge(1, 4);
+    settle();
+    qputenv("TMPDIR", disk.path().toLocal8Bit());
+    QVERIFY2(disk.fillLeaving(left), qPrintable(disk.error()));
+    prompter->clear();
+    invoke("WertungFreigeben");
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(prompter->requests().size(), 1);
+    const QString text = ScriptedPrompter::shownText(prompter->requests().first());
+    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: die Seiten lassen "
+                                            "sich im temporären Ordner %1 nicht schreiben (")
+                                 .arg(disk.path())),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("No space left on device")), qPrintable(text));
+    QCOMPARE(server.jobDocuments().size(), 0);
+    // Nothing of the job stays in the folder.
+    disk.makeRoom();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+
+    markSent();
+    prompter->clear();
+    invoke("WertungFreigeben");
+    QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+    const QStringList jobs = server.jobDocuments();
+    QCOMPARE(jobs.size(), 1);
+    QVERIFY2(pdfText(jobs.first()).contains(QStringLiteral("Muster")), qPrintable(jobs.first()));
 }
 
 void TestChiefRelease::commands()

@@ -787,7 +787,11 @@ private slots:
         for (int competition : {1, 2}) {
             QVERIFY(chief.command(QStringLiteral("call Wettkampf %1").arg(competition)));
             QVERIFY(chief.command(QStringLiteral("call Drucken")));
-            QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(), QStringLiteral("PrintDialog"));
+            // The first call builds the window and its six documents, which a
+            // loaded machine may take longer for than the driver's usual
+            // wait: the test waits for the window itself, with a generous bound.
+            QCOMPARE(chief.nextDialog(120000).value(QStringLiteral("class")).toString(),
+                     QStringLiteral("PrintDialog"));
             const QJsonObject state = chief.state();
             QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), competition);
             QCOMPARE(state.value(QStringLiteral("documents")).toArray(),

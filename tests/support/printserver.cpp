@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
@@ -27,6 +28,23 @@ bool writeText(const QString &path, const QString &text)
            file.write(text.toUtf8()) == text.toUtf8().size() && file.flush();
 }
 
+void pointAt(const QByteArray &server)
+{
+    qputenv("CUPS_SERVER", server);
+    cupsSetServer(server.constData());
+}
+
+// The loopback port whose packets dropPackets() drops; nothing listens there.
+constexpr int droppedPort = 6319;
+
+bool nft(const QString &command)
+{
+    QProcess process;
+    process.start(TestEnv::systemTool(QStringLiteral("nft")), QProcess::splitCommand(command));
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
 } // namespace
 
 PrintServer::PrintServer()
@@ -36,6 +54,7 @@ PrintServer::PrintServer()
 
 PrintServer::~PrintServer()
 {
+    passPackets();
     stop();
     // Nothing later in this process goes to a service that is gone.
     qunsetenv("CUPS_SERVER");
@@ -112,8 +131,7 @@ bool PrintServer::start()
         m_error = QStringLiteral("cupsd did not start: ") + m_daemon.errorString();
         return false;
     }
-    qputenv("CUPS_SERVER", socket.toLocal8Bit());
-    cupsSetServer(socket.toLocal8Bit().constData());
+    pointAt(socket.toLocal8Bit());
     if (!waitReady(15000)) {
         m_error = QStringLiteral("cupsd does not answer: ") + QString::fromUtf8(m_daemon.readAll()) +
                   QStringLiteral(" ") + QString::fromUtf8(cupsLastErrorString());
@@ -130,17 +148,19 @@ void PrintServer::addQueueRows(bool withGone, bool whilePainted)
     QTest::newRow("accepting") << int(Accepting) << QString();
     QTest::newRow("refusing") << int(Refusing) << QString::fromUtf8("nimmt keine Aufträge an (Papier fehlt)");
     QTest::newRow("stopped") << int(Stopped) << QStringLiteral("ist angehalten");
+    // The cause as the system gave it: the service's socket is gone.
+    const QString gone = QStringLiteral("print.sock: No such file or directory).");
     if (withGone)
-        QTest::newRow("service gone") << int(Gone) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+        QTest::newRow("service gone") << int(Gone) << gone;
     if (!whilePainted)
         return;
+    // The queue's own reason, also when it stops taking jobs while the job is painted.
     QTest::newRow("refused while painted")
         << int(RefusedWhilePainted)
-        << QStringLiteral("Destination \"%1\" is not accepting jobs.").arg(queue());
-    QTest::newRow("service gone while painted")
-        << int(GoneWhilePainted) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+        << QString::fromUtf8("der Drucker %1 nimmt keine Aufträge an (Papier fehlt).").arg(queue());
+    QTest::newRow("service gone while painted") << int(GoneWhilePainted) << gone;
     QTest::newRow("service frozen while painted")
-        << int(FrozenWhilePainted) << QStringLiteral("der Druckdienst ist nicht erreichbar");
+        << int(FrozenWhilePainted) << QStringLiteral("print.sock: keine Antwort nach 5 s).");
 }
 
 bool PrintServer::changeWhilePainted(QueueState state)
@@ -258,4 +278,45 @@ QStringList PrintServer::pagesOf(const QString &document)
         if (line.startsWith(QLatin1String("Pages:")) || line.startsWith(QLatin1String("Page size:")))
             lines.append(line.simplified());
     return lines;
+}
+
+bool PrintServer::canDropPackets(QString *why)
+{
+    if (TestEnv::systemTool(QStringLiteral("nft")).isEmpty()) {
+        *why = QStringLiteral("nft is not installed");
+        return false;
+    }
+    const QString own = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
+    if (own.isEmpty() || own == QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget()) {
+        *why = QStringLiteral("not in a private network namespace (run through tools/netns-exec.sh)");
+        return false;
+    }
+    return true;
+}
+
+bool PrintServer::dropPackets()
+{
+    if (!canDropPackets(&m_error))
+        return false;
+    if (!m_dropping) {
+        if (!nft(QStringLiteral("add table inet tavixprint")) ||
+            !nft(QStringLiteral("add chain inet tavixprint in { type filter hook input priority 0 ; }")) ||
+            !nft(QStringLiteral("add rule inet tavixprint in tcp dport %1 drop").arg(droppedPort))) {
+            m_error = QStringLiteral("nft refused the drop rule");
+            nft(QStringLiteral("delete table inet tavixprint"));
+            return false;
+        }
+        m_dropping = true;
+    }
+    pointAt("127.0.0.1:" + QByteArray::number(droppedPort));
+    return true;
+}
+
+void PrintServer::passPackets()
+{
+    if (!m_dropping)
+        return;
+    nft(QStringLiteral("delete table inet tavixprint"));
+    m_dropping = false;
+    pointAt(socketPath(m_dir).toLocal8Bit());
 }

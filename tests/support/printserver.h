@@ -54,6 +54,15 @@ public:
     // let it go on first.
     bool setFrozen(bool frozen);
     bool isRunning() const;
+    // Points the test (and the programs it starts) at a loopback port whose
+    // packets a firewall rule drops, as a print server that went away from
+    // the network: connecting waits until the caller gives up. Only in a
+    // private network namespace (the test command's) and with nft; false
+    // with error() otherwise (canDropPackets tells beforehand).
+    bool dropPackets();
+    static bool canDropPackets(QString *why);
+    // Removes the rule and points the test at this service again.
+    void passPackets();
     QString error() const { return m_error; }
 
     // The queue's name, as the print dialog lists it.
@@ -77,4 +86,5 @@ private:
     QProcess m_daemon;
     QString m_error;
     bool m_frozen = false;
+    bool m_dropping = false;
 };

@@ -143,6 +143,31 @@ bool SmallDisk::fill()
     return freeBytes() == 0;
 }
 
+bool SmallDisk::fillLeaving(qint64 bytes)
+{
+    if (!fill())
+        return false;
+    const QString filler = filePath(QLatin1String(fillerName));
+    const qint64 size = QFileInfo(filler).size();
+    if (!QFile::resize(filler, qMax<qint64>(0, size - bytes))) {
+        m_error = QStringLiteral("cannot shorten the filler");
+        return false;
+    }
+    return true;
+}
+
+bool SmallDisk::setReadOnly(bool readOnly)
+{
+    if (!m_mounted)
+        return false;
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    if (mount("tavix-smalldisk", QFile::encodeName(m_path).constData(), "tmpfs", flags, nullptr) != 0) {
+        m_error = QStringLiteral("remount %1: %2").arg(m_path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 void SmallDisk::makeRoom()
 {
     if (m_mounted)

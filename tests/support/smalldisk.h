@@ -27,6 +27,12 @@ public:
     // Writes a filler file until the file system has no byte left; false when
     // it could not (no mount, or an error other than a full disk).
     bool fill();
+    // The same, then gives back about the given bytes (whole pages), so that
+    // a file a little smaller still fits and a larger one is cut short.
+    bool fillLeaving(qint64 bytes);
+    // Mounts the file system read-only, or writable again: writing there
+    // fails as on a read-only medium, also for root.
+    bool setReadOnly(bool readOnly);
     // Removes the filler, giving back all it took.
     void makeRoom();
     // The bytes still free.

@@ -12,6 +12,7 @@
 #include "monotonicclock.h"
 #include "printerdialog.h"
 #include "printjob.h"
+#include "printservice.h"
 #include "quontransaction.h"
 #include "tavixclock.h"
 #include "tavixnetio.h"
@@ -321,6 +322,8 @@ bool ChiefMainWindow::printSheet()
     const QString path = judgedPath(starter.startNumber, ".pdf");
     if (!printer)
         setupPrinter(false);
+    if (!printer)
+        return false;
     const bool pdf = printer->outputFormat() == QPrinter::PdfFormat;
     if (pdf) {
         printer->setOutputFileName(path);
@@ -375,16 +378,24 @@ void ChiefMainWindow::setupPrinter()
 
 void ChiefMainWindow::setupPrinter(bool pdf)
 {
-    if (!printer)
-        printer = new QPrinter(QPrinter::HighResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
+    QDir().mkpath(QLatin1String(judgedFolder));
     if (pdf) {
+        if (!printer)
+            printer = PrintService::newPdfPrinter().release();
         printer->setOutputFormat(QPrinter::PdfFormat);
     } else {
+        // Without a printer the dialog makes one once the print service
+        // answered. A service that does not answer is named in the dialog's
+        // box and changes nothing: the next print asks again.
         PrinterDialog dialog(printer, this);
-        if (dialog.exec() != 1)
+        const int chosen = dialog.exec();
+        if (!printer)
+            printer = dialog.takePrinter();
+        if (!printer)
+            return;
+        if (chosen != 1 && chosen != PrinterDialog::NoService)
             printer->setOutputFormat(QPrinter::PdfFormat);
     }
+    printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setPageOrientation(QPageLayout::Landscape);
-    QDir().mkpath(QLatin1String(judgedFolder));
 }

@@ -37,6 +37,7 @@ QString FailureReport::printFailure(const PrintJob &job, const QString &what)
     case PrintJob::NotStarted:
         return notStarted(what);
     case PrintJob::Refused:
+    case PrintJob::NotWritten:
         return notPrinted(what, job.reason());
     case PrintJob::NotFinished:
     case PrintJob::Printed:

@@ -23,6 +23,8 @@ public:
     static QString sheetIncomplete();
     // The print service refused the sheet's job, or its queue took none: its reason.
     static QString notPrinted(const QString &reason);
+    // The same for any print, what printed named (plain text).
+    static QString notPrinted(const QString &what, const QString &reason);
     // Why a print job of a score sheet that did not print failed, in the words above.
     static QString printFailure(const PrintJob &job);
     // The same for any print, what printed named (plain text): "<what> konnte
@@ -33,6 +35,5 @@ public:
 
 private:
     static QString notStarted(const QString &what);
-    static QString notPrinted(const QString &what, const QString &reason);
     static QString sheet();
 };

@@ -1,6 +1,8 @@
 #include "printerdialog.h"
 
+#include "failurereport.h"
 #include "monotonicclock.h"
+#include "printservice.h"
 #include "userprompt.h"
 
 #include <QDebug>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWidget>
 
 namespace {
 
@@ -53,6 +56,21 @@ int PrinterDialog::run(QPrintDialog *dialog)
 
 int PrinterDialog::exec()
 {
+    // The print dialog and a new printer ask the service for its queues on
+    // the library's shared connection, which waits minutes for a service
+    // that does not answer: asked first with the short limit, such a
+    // service is named in one box and no dialog opens.
+    QString reason;
+    if (PrintService::probe(&reason) == PrintService::Silent) {
+        const QString title = m_parent ? m_parent->window()->windowTitle() : QString();
+        FailureReport::show(title.isEmpty() ? tr("Drucken") : title,
+                            tr("Der Druckerdialog lässt sich nicht öffnen: %1").arg(reason.toHtmlEscaped()));
+        return NoService;
+    }
+    if (!m_printer) {
+        m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer = m_ownPrinter.get();
+    }
     if (m_printer) {
         m_printer->setOutputFormat(QPrinter::NativeFormat);
         m_printer->setPageSize(QPageSize(QPageSize::A4));

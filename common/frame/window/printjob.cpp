@@ -1,5 +1,7 @@
 #include "printjob.h"
 
+#include "printservice.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,9 +11,6 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstring>
 
 #include <cups/cups.h>
 
@@ -23,110 +22,10 @@ std::function<void()> &beforeHandOver()
     return step;
 }
 
-// True when the last request of this thread to the print service failed
-// (the client library keeps that status per thread).
-bool lastRequestFailed()
-{
-    return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
-}
-
-// The service could not be reached: it was not there, the connection broke
-// or it gave no answer in time (the library reports its own failures as an
-// internal error, with the system's words).
-bool serviceUnreachable(ipp_status_t status)
-{
-    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
-}
-
-QString unreachable(const QString &why)
-{
-    const QString server = QString::fromUtf8(cupsServer());
-    return PrintJob::tr("der Druckdienst ist nicht erreichbar (%1).")
-        .arg(server.isEmpty() ? why : server + QStringLiteral(": ") + why);
-}
-
-// The library's words about the last request of this thread; a failure
-// without an error of the system's leaves "Success" there.
-QString lastErrorText()
-{
-    QString text = QString::fromUtf8(cupsLastErrorString()).trimmed();
-    if (text.isEmpty())
-        text = QString::fromUtf8(ippErrorString(cupsLastError()));
-    if (text.isEmpty() || text == QLatin1String("Success"))
-        text = PrintJob::tr("keine Antwort");
-    return text;
-}
-
-// The service's words about the last request; when it could not be reached,
-// that it is not, with the system's reason.
-QString lastRequestError()
-{
-    return serviceUnreachable(cupsLastError()) ? unreachable(lastErrorText()) : lastErrorText();
-}
-
 QString attributeText(ipp_t *response, const char *name)
 {
     ipp_attribute_t *attribute = ippFindAttribute(response, name, IPP_TAG_TEXT);
     return attribute ? QString::fromUtf8(ippGetString(attribute, 0, nullptr)).trimmed() : QString();
-}
-
-int giveUp(http_t *, void *timedOut)
-{
-    *static_cast<bool *>(timedOut) = true;
-    return 0;
-}
-
-QString noAnswer()
-{
-    return unreachable(PrintJob::tr("keine Antwort nach %1 s").arg(PrintJob::answerTimeoutMs / 1000));
-}
-
-// A connection of its own to the print service that waits at most
-// PrintJob::answerTimeoutMs for it and then sets *timedOut: the library's
-// shared connection would wait minutes for a service that does not answer.
-// Null with *failure saying why when the service cannot be reached.
-http_t *connectService(bool *timedOut, QString *failure)
-{
-    const int timeout = PrintJob::answerTimeoutMs;
-    http_t *http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeout, nullptr);
-    if (!http) {
-        const int error = errno;
-        *failure = unreachable(error ? QString::fromLocal8Bit(std::strerror(error))
-                                     : PrintJob::tr("keine Verbindung"));
-        return nullptr;
-    }
-    httpSetTimeout(http, timeout / 1000.0, giveUp, timedOut);
-    return http;
-}
-
-// Sends the request (which it frees) on a connection of its own. The answer,
-// or null with *failure saying why there is none.
-ipp_t *askService(ipp_t *request, QString *failure)
-{
-    bool timedOut = false;
-    http_t *http = connectService(&timedOut, failure);
-    if (!http) {
-        ippDelete(request);
-        return nullptr;
-    }
-    ipp_t *response = cupsDoRequest(http, request, "/");
-    httpClose(http);
-    if (timedOut) {
-        ippDelete(response);
-        *failure = noAnswer();
-        return nullptr;
-    }
-    if (!response) {
-        *failure = unreachable(lastErrorText());
-        return nullptr;
-    }
-    if (lastRequestFailed()) {
-        ippDelete(response);
-        *failure = lastRequestError();
-        return nullptr;
-    }
-    return response;
 }
 
 // A printer name may carry an instance after a slash; the queue is the part before it.
@@ -227,7 +126,12 @@ bool PrintJob::begin(QPainter *painter)
                            << "takes no job:" << m_reason;
         return false;
     }
-    if ((queue && !writeToFile()) || !painter->begin(m_printer)) {
+    if (queue && !writeToFile()) {
+        m_result = NotWritten;
+        qDebug().noquote() << "PrintJob::begin: no file for the pages:" << m_reason;
+        return false;
+    }
+    if (!painter->begin(m_printer)) {
         writeToQueue();
         m_result = NotStarted;
         qDebug() << "PrintJob::begin: the printer could not be started" << m_printer->printerName()
@@ -248,6 +152,13 @@ bool PrintJob::end(QPainter *painter)
                  << m_printer->outputFileName();
         return false;
     }
+    if (queue && !writtenWhole()) {
+        writeToQueue();
+        renewEngine();
+        m_result = NotWritten;
+        qDebug().noquote() << "PrintJob::end: the pages were not written whole:" << m_reason;
+        return false;
+    }
     if (queue && beforeHandOver())
         beforeHandOver()();
     if (queue && !handOver()) {
@@ -262,6 +173,12 @@ bool PrintJob::end(QPainter *painter)
     return true;
 }
 
+QString PrintJob::tempFolderFailure(const QString &error)
+{
+    return tr("die Seiten lassen sich im temporären Ordner %1 nicht schreiben (%2).")
+        .arg(QDir::toNativeSeparators(QDir::tempPath()), error);
+}
+
 // Qt's printer writes a queue's pages into a file when its engine is given
 // a file name; it then sends nothing, keeps its settings for the queue and
 // paints the same pages.
@@ -270,12 +187,46 @@ bool PrintJob::writeToFile()
     m_pages =
         std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("tavix-druck-XXXXXX.pdf")));
     if (!m_pages->open()) {
-        qDebug() << "PrintJob::writeToFile: no temporary file:" << m_pages->errorString();
+        m_reason = tempFolderFailure(m_pages->errorString());
         m_pages.reset();
         return false;
     }
     m_printer->printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, m_pages->fileName());
     return true;
+}
+
+// Qt's PDF engine ends well also when its writes failed (a full folder): a
+// file that does not end as a PDF ends is not handed over. The system's
+// words for the failure come from writing to the file once more.
+bool PrintJob::writtenWhole()
+{
+    QFile file(m_pages->fileName());
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+        file.seek(qMax<qint64>(0, file.size() - 32));
+        if (file.readAll().contains("%%EOF"))
+            return true;
+    }
+    file.close();
+    QString error = tr("die Datei ist unvollständig");
+    QFile again(m_pages->fileName());
+    if (!again.open(QIODevice::Append) || again.write(QByteArray(64 * 1024, ' ')) < 0 || !again.flush())
+        error = again.errorString();
+    m_reason = tempFolderFailure(error);
+    return false;
+}
+
+// Qt's PDF engine loses every later write once one failed: the printer
+// gets a fresh engine for the same queue, with the job options the print
+// dialog gave, so that its next job prints once the folder has room.
+void PrintJob::renewEngine()
+{
+    const QString name = m_printer->printerName();
+    const QVariant options = m_printer->printEngine()->property(queueOptionsKey);
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setPrinterName(name);
+    if (m_printer->outputFormat() == QPrinter::NativeFormat)
+        m_printer->printEngine()->setProperty(queueOptionsKey, options);
+    qDebug().noquote() << "PrintJob::renewEngine:" << m_printer->printerName();
 }
 
 // The printer prints to its queue again; the pages' file is gone.
@@ -294,7 +245,7 @@ bool PrintJob::handOver()
 {
     const QByteArray queue = queueName(m_printer).toUtf8();
     bool timedOut = false;
-    http_t *http = connectService(&timedOut, &m_reason);
+    http_t *http = PrintService::connect(&timedOut, &m_reason);
     if (!http)
         return false;
     const QByteArray resource = "/printers/" + queue;
@@ -310,7 +261,8 @@ bool PrintJob::handOver()
     cupsFreeOptions(count, options);
     ipp_t *response = cupsDoRequest(http, request, resource.constData());
     ipp_attribute_t *idAttribute = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
-    const int id = idAttribute && !timedOut && !lastRequestFailed() ? ippGetInteger(idAttribute, 0) : 0;
+    const int id =
+        idAttribute && !timedOut && !PrintService::lastRequestFailed() ? ippGetInteger(idAttribute, 0) : 0;
     ippDelete(response);
     bool sent = false;
     if (id > 0) {
@@ -329,13 +281,22 @@ bool PrintJob::handOver()
         }
     }
     if (timedOut)
-        m_reason = noAnswer();
+        m_reason = PrintService::noAnswer();
     else if (!sent)
-        m_reason = lastRequestError();
+        m_reason = PrintService::lastRequestError();
+    const ipp_status_t status = cupsLastError();
     // A job without its whole document is no job.
     if (id > 0 && !sent && !timedOut)
         cupsCancelJob2(http, queue.constData(), id, 0);
     httpClose(http);
+    // The service names a queue that stopped taking jobs in general words;
+    // the queue's own reason says why.
+    if (!sent && !timedOut &&
+        (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_POSSIBLE)) {
+        const QString general = m_reason;
+        if (queueReady())
+            m_reason = general;
+    }
     return sent;
 }
 
@@ -348,7 +309,7 @@ bool PrintJob::queueReady()
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     // The answer comes from the service itself, not from what the print
     // dialog saw.
-    ipp_t *response = askService(request, &m_reason);
+    ipp_t *response = PrintService::ask(request, &m_reason);
     if (!response)
         return false;
     ipp_attribute_t *accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);

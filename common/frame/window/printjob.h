@@ -17,8 +17,10 @@ class QTemporaryFile;
 // painter starts, the queue is asked whether it takes and prints jobs now;
 // the painter then writes the queue's pages into a temporary PDF file, and
 // after it ended the job hands that file to the queue itself, with the
-// printer's job options, and the service's answer decides. Every question
-// to the service waits at most answerTimeoutMs. A printer that writes a file
+// printer's job options, and the service's answer decides. A file that was
+// not written whole (a full temporary folder) is not handed over, and the
+// printer gets a fresh engine for its next job. Every question
+// to the service waits at most PrintService::answerTimeoutMs. A printer that writes a file
 // (PDF) or records pages (the preview) does not go through the service and
 // is judged by the painter alone.
 class PrintJob
@@ -30,11 +32,9 @@ public:
         Printed,     // the painter ended and, for a queue, the service accepted the job
         NotStarted,  // the painter did not start on the printer
         NotFinished, // the painter did not end well
-        Refused      // the print service refused the job, or its queue takes or prints none now
+        Refused,     // the print service refused the job, or its queue takes or prints none now
+        NotWritten   // a queue's pages could not be written whole into their temporary file
     };
-
-    // How long the question to the print service waits for its answer.
-    static constexpr int answerTimeoutMs = 5000;
 
     explicit PrintJob(QPrinter *printer);
     // A job whose painter never ended sends nothing, and its printer prints
@@ -51,7 +51,8 @@ public:
     bool end(QPainter *painter);
 
     Result result() const { return m_result; }
-    // The print service's words when it refused (Refused), else empty.
+    // The print service's words when it refused (Refused), or the temporary
+    // folder and the system's error (NotWritten), else empty.
     QString reason() const { return m_reason; }
 
     // True when the printer hands its pages to the print service's queue.
@@ -64,6 +65,9 @@ public:
 private:
     bool queueReady();
     bool writeToFile();
+    bool writtenWhole();
+    void renewEngine();
+    static QString tempFolderFailure(const QString &error);
     void writeToQueue();
     bool handOver();
 

@@ -4,6 +4,7 @@
 #include "builtinicons.h"
 #include "previewprinter.h"
 #include "printerdialog.h"
+#include "printservice.h"
 #include "zoomfactorvalidator.h"
 
 #include <QActionGroup>
@@ -132,7 +133,11 @@ void PrintPreview::init(QPrinter *givenPrinter)
     if (givenPrinter) {
         printer = givenPrinter;
     } else {
-        printer = new QPrinter(QPrinter::HighResolution);
+        // A print service that does not answer leaves the preview a printer
+        // that writes PDF; its print button asks the service again.
+        QString reason;
+        std::unique_ptr<QPrinter> made = PrintService::newPrinter(&reason);
+        printer = made ? made.release() : PrintService::newPdfPrinter().release();
         ownsPrinter = true;
     }
     printer->setPageSize(QPageSize(QPageSize::A4));

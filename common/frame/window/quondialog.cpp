@@ -229,13 +229,10 @@ void QuonDialog::askForUndo()
 
 void QuonDialog::print()
 {
-    auto *printer = new QPrinter(QPrinter::HighResolution);
-    {
-        PrinterDialog dialog(printer, this);
-        if (dialog.exec() == 1)
-            printPreview(printer);
-    }
-    delete printer;
+    // The dialog makes the printer once the print service answered.
+    PrinterDialog dialog(nullptr, this);
+    if (dialog.exec() == 1)
+        printPreview(dialog.printer());
 }
 
 void QuonDialog::preview()
