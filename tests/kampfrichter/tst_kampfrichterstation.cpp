@@ -74,6 +74,20 @@ private:
         return competition(QStringLiteral("Meisterschaft"), QDate(2026, 6, 13), QStringLiteral("Arena"),
                            QStringLiteral("RV Süd"));
     }
+    // A new station that received "Pokal" from the chief and shows it.
+    bool startUnderPokal()
+    {
+        if (!startStation())
+            return false;
+        chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+        return station->run({QStringLiteral("contains statuslabel Pokal")});
+    }
+    // The chief sends a sheet and has the station's answer.
+    bool sendAnswered(int startNumber)
+    {
+        chief->clear();
+        return sendSheet(*chief, startNumber) && chief->waitFor(4, 9);
+    }
     // Selects a sheet the chief sends, judges it to the end and lets the
     // chief release it.
     bool judgeSheet(int startNumber)
@@ -85,6 +99,42 @@ private:
             return false;
         sendFinalRecord(startNumber, 4);
         return station->run({QStringLiteral("until gueltig 1")});
+    }
+    // Starts the station again in its folder with "Ja" for the start-up
+    // question about its stored judgements; the question's text.
+    QString startAgainForQuestion()
+    {
+        const QString folder = station->folder();
+        station = std::make_unique<StationProcess>(folder);
+        if (!station->start({QStringLiteral("answer Ja")}))
+            return QString();
+        return station->waitEvent(QStringLiteral("box")).value(QStringLiteral("text")).toString();
+    }
+    // The id of the one competition stored at the station; 0 unless it
+    // holds exactly one.
+    static int onlyCompetitionId(WettkampfDB &db)
+    {
+        QuonDBList<Competition> stored;
+        return db.getCompetitions(stored) && stored.size() == 1 ? stored.first().ID : 0;
+    }
+    // The one judgement of a sheet stored at the station, in any
+    // competition; false unless it holds exactly one.
+    static bool onlyJudgementOf(WettkampfDB &db, int sheet, Wertung_t *out)
+    {
+        AutoDeleteList<Wertung_t> judgements;
+        judgements.setAutoDelete(true);
+        Wertung_t filter;
+        filter.WbID = sheet;
+        filter.WettID = -1;
+        if (!db.getWertung(judgements, &filter) || judgements.size() != 1)
+            return false;
+        *out = *judgements.first();
+        return true;
+    }
+    // The judgements stored under an id the competitions lack.
+    static int orphans(WettkampfDB &db)
+    {
+        return db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)"));
     }
     // The text of the PDF file a station printed into.
     static QString pdfText(const QString &pdf)
@@ -119,9 +169,7 @@ void TestKampfrichterStation::sheets()
     // The same sheet while marks are entered: the full judgement, then the
     // response; the marks stay.
     QVERIFY(station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 150));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(150));
     QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
     QCOMPARE(responses().last(), 150);
     QCOMPARE(station->get(QStringLiteral("cell:1,5")).toString(), QStringLiteral("1"));
@@ -129,9 +177,7 @@ void TestKampfrichterStation::sheets()
 
     // Another sheet while marks are entered: the old sheet stays and is
     // answered, so the chief sees the transfer failed.
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(151));
     QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
     QCOMPARE(responses().last(), 150);
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 150);
@@ -139,9 +185,7 @@ void TestKampfrichterStation::sheets()
     // Finished but not released: the question; No keeps the old sheet.
     QVERIFY(station->run(finishKeys));
     station->send(QStringLiteral("answer Nein"));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(151));
     QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
     QCOMPARE(responses().last(), 150);
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 150);
@@ -167,9 +211,7 @@ void TestKampfrichterStation::sheets()
         db.close();
     }
     station->send(QStringLiteral("answer Ja"));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(151));
     QCOMPARE(responses().last(), 151);
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 151);
     QCOMPARE(station->get(QStringLiteral("state")).toInt(), 1);
@@ -436,9 +478,7 @@ void TestKampfrichterStation::ownCopyNotStored()
     disk.makeRoom();
     QVERIFY(station->run({QStringLiteral("timeout 30000"), QStringLiteral("until count:wertung 1")}));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), competitionLine);
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(151));
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 151);
     QVERIFY(
         station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
@@ -462,14 +502,10 @@ void TestKampfrichterStation::competitionUnderLock_data()
 void TestKampfrichterStation::competitionUnderLock()
 {
     QFETCH(bool, lockOutlastsJudgement);
-    QVERIFY(startStation());
-    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
-    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QVERIFY(startUnderPokal());
     QVERIFY(judgeSheet(101));
 
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 102));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(102));
     auto lock = std::make_unique<HeldWriteLock>(station->databasePath(), 60000);
     QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
     const Competition next = meisterschaft();
@@ -522,17 +558,11 @@ void TestKampfrichterStation::competitionUnderLock()
         // A judgement that waited for the copy is stored under it too.
         QCOMPARE(db.count(QStringLiteral("wertung"), under.arg(102)), 1);
         QCOMPARE(db.count(QStringLiteral("wertung"), under.arg(103)), 1);
-        QCOMPARE(db.count(QStringLiteral("wertung"),
-                          QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
-                 0);
+        QCOMPARE(orphans(db), 0);
     }
 
     // The next start lists the judgements under the competition the chief sent.
-    const QString folder = station->folder();
-    station = std::make_unique<StationProcess>(folder);
-    QVERIFY(station->start({QStringLiteral("answer Ja")}));
-    const QString question =
-        station->waitEvent(QStringLiteral("box")).value(QStringLiteral("text")).toString();
+    const QString question = startAgainForQuestion();
     // It counts the newest judgement of the jury in each competition.
     const QString listed =
         QStringLiteral("Die Datenbank enthält <b>2 Wertung(en)!</b><br><br>für folgende "
@@ -655,12 +685,8 @@ void TestKampfrichterStation::competitionRetriedUntilStored()
 // warning, until it is stored too.
 void TestKampfrichterStation::refusedJudgementStoredLater()
 {
-    QVERIFY(startStation());
-    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
-    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 150));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(startUnderPokal());
+    QVERIFY(sendAnswered(150));
 
     auto lock = std::make_unique<HeldWriteLock>(station->databasePath(), 120000);
     QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
@@ -686,9 +712,7 @@ void TestKampfrichterStation::refusedJudgementStoredLater()
         QStringLiteral("Die Wertung konnte auf dieser Station nicht gespeichert werden: gesperrt");
     QVERIFY(judgeSheet(151));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), refused);
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 152));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(152));
     QVERIFY(
         station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
     QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 2);
@@ -705,21 +729,15 @@ void TestKampfrichterStation::refusedJudgementStoredLater()
 
     WettkampfDB db;
     QVERIFY(db.open(station->databasePath(), false));
-    QuonDBList<Competition> stored;
-    QVERIFY(db.getCompetitions(stored));
-    QCOMPARE(stored.size(), 1);
-    const QString under = QStringLiteral("WHERE WettID = %1 AND Gericht = 1 AND ").arg(stored.first().ID);
+    const int competition = onlyCompetitionId(db);
+    QVERIFY(competition > 0);
+    const QString under = QStringLiteral("WHERE WettID = %1 AND Gericht = 1 AND ").arg(competition);
     QCOMPARE(db.count(QStringLiteral("wertung"), under + QStringLiteral("WbID = 150 AND state = 4")), 1);
     QCOMPARE(db.count(QStringLiteral("wertung"), under + QStringLiteral("WbID = 151 AND state = 4")), 1);
     QCOMPARE(db.count(QStringLiteral("wertung"), under + QStringLiteral("WbID = 152 AND state = 1")), 1);
-    AutoDeleteList<Wertung_t> judgements;
-    judgements.setAutoDelete(true);
-    Wertung_t filter;
-    filter.WbID = 150;
-    filter.WettID = -1;
-    QVERIFY(db.getWertung(judgements, &filter));
-    QCOMPARE(judgements.size(), 1);
-    QCOMPARE(int(judgements.first()->exercises[0].X), 2);
+    Wertung_t first;
+    QVERIFY(onlyJudgementOf(db, 150, &first));
+    QCOMPARE(int(first.exercises[0].X), 2);
 }
 
 // "New ..." at the station deletes its judgements (and with them its
@@ -728,9 +746,7 @@ void TestKampfrichterStation::refusedJudgementStoredLater()
 // instead of offering to clear a database "without judgements".
 void TestKampfrichterStation::clearingKeepsTheCompetition()
 {
-    QVERIFY(startStation());
-    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
-    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QVERIFY(startUnderPokal());
     QVERIFY(judgeSheet(150));
     QVERIFY(station->run({QStringLiteral("answer Nein"), QStringLiteral("answer Nein"),
                           QStringLiteral("answer Wertungen"), QStringLiteral("call neu")}));
@@ -744,15 +760,9 @@ void TestKampfrichterStation::clearingKeepsTheCompetition()
         WettkampfDB db;
         QVERIFY(db.open(station->databasePath(), false));
         QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151")), 1);
-        QCOMPARE(db.count(QStringLiteral("wertung"),
-                          QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
-                 0);
+        QCOMPARE(orphans(db), 0);
     }
-    const QString folder = station->folder();
-    station = std::make_unique<StationProcess>(folder);
-    QVERIFY(station->start({QStringLiteral("answer Ja")}));
-    const QString question =
-        station->waitEvent(QStringLiteral("box")).value(QStringLiteral("text")).toString();
+    const QString question = startAgainForQuestion();
     QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank enthält <b>1 Wertung(en)!</b><br><br>für folgende "
                                                 "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Pokal  09.05.2026<br>")),
              qPrintable(question));
@@ -765,13 +775,9 @@ void TestKampfrichterStation::clearingKeepsTheCompetition()
 // chief's competition as its own jury, with the names, and prints them.
 void TestKampfrichterStation::restartedMidJudging()
 {
-    QVERIFY(startStation());
-    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
-    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QVERIFY(startUnderPokal());
     QVERIFY(judgeSheet(101));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 102));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(102));
     chief->protocol()->sendStartClock(0, &juryAddress);
     QVERIFY(station->run({QStringLiteral("until clock 1")}));
     station->process().kill();
@@ -807,22 +813,15 @@ void TestKampfrichterStation::restartedMidJudging()
 
     WettkampfDB db;
     QVERIFY(db.open(station->databasePath(), false));
-    QuonDBList<Competition> stored;
-    QVERIFY(db.getCompetitions(stored));
-    QCOMPARE(stored.size(), 1);
-    AutoDeleteList<Wertung_t> judgements;
-    judgements.setAutoDelete(true);
-    Wertung_t filter;
-    filter.WbID = 102;
-    filter.WettID = -1;
-    QVERIFY(db.getWertung(judgements, &filter));
-    QCOMPARE(judgements.size(), 1);
-    const Wertung_t *judged = judgements.first();
-    QCOMPARE(judged->WettID, stored.first().ID);
-    QCOMPARE(judged->Gericht, 1);
-    QCOMPARE(int(judged->exercises[0].X), 2);
-    QCOMPARE(QString::fromUtf8(judged->Schreiber), QStringLiteral("Schreiber Sven"));
-    QCOMPARE(QString::fromUtf8(judged->Obmann), QStringLiteral("Obmann Otto"));
+    const int competition = onlyCompetitionId(db);
+    QVERIFY(competition > 0);
+    Wertung_t judged;
+    QVERIFY(onlyJudgementOf(db, 102, &judged));
+    QCOMPARE(judged.WettID, competition);
+    QCOMPARE(judged.Gericht, 1);
+    QCOMPARE(int(judged.exercises[0].X), 2);
+    QCOMPARE(QString::fromUtf8(judged.Schreiber), QStringLiteral("Schreiber Sven"));
+    QCOMPARE(QString::fromUtf8(judged.Obmann), QStringLiteral("Obmann Otto"));
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStation)
