@@ -359,7 +359,7 @@ void TestKampfrichterStation::releaseAndPause()
              QStringLiteral("<b><font color=\"red\">PAUSE  ---  keine Eingaben möglich"));
     chief->protocol()->sendPause(false, &juryAddress);
     QVERIFY(station->run({QStringLiteral("until enabled 1")}));
-    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), QString());
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), QString()); // no competition yet
 
     // Finished, not released: closing names the missing release.
     QVERIFY(station->run(finishKeys));
@@ -581,8 +581,14 @@ void TestKampfrichterStation::competitionAndRequests()
     QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), status);
     QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
-    chief->protocol()->sendPause(false, &juryAddress); // empties the label
-    QVERIFY(station->run({QStringLiteral("until statuslabel")}));
+    // A pause covers the line; its end, as when the chief greets a station
+    // that joins (the competition, then the pause state), shows the
+    // competition again.
+    chief->protocol()->sendPause(true, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel PAUSE")}));
+    chief->protocol()->sendPause(false, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until enabled 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), status);
     chief->protocol()->sendWettkampf(c, &juryAddress);
     QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
     QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
@@ -770,7 +776,7 @@ void TestKampfrichterStation::clearingKeepsTheCompetition()
 
 // The station killed while the clock of a sheet runs and started again at
 // once: the chief greets it as a newcomer (competition, names, status
-// request), then sends the sheet and its copy of the judgement, which
+// request, pause state), then sends the sheet and its copy of the judgement, which
 // carries no jury, competition or names. The station judges it under the
 // chief's competition as its own jury, with the names, and prints them.
 void TestKampfrichterStation::restartedMidJudging()
@@ -792,7 +798,10 @@ void TestKampfrichterStation::restartedMidJudging()
     chief->protocol()->sendKampfrichter(QStringLiteral("Ansagerin Anna"), QStringLiteral("Schreiber Sven"),
                                         QStringLiteral("Obmann Otto"), &juryAddress);
     chief->protocol()->sendStatusRequest(&juryAddress);
+    chief->protocol()->sendPause(false, &juryAddress);
     QVERIFY(chief->waitFor(4, 8));
+    QVERIFY(station->run({QStringLiteral("until enabled 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
     QVERIFY(sendSheet(*chief, 102));
     QVERIFY(chief->waitFor(4, 9));
     Wertung_t copy;

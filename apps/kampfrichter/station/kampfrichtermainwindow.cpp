@@ -315,6 +315,7 @@ void KampfrichterMainWindow::setWettkampf(Competition c)
     QString text = c.Name + blank + baseText(8) + blank + c.Datum.toString(QStringLiteral("dd.MM.yyyy")) + blank
                    + baseText(9) + blank + c.Ort + QStringLiteral("  ") + baseText(14) + QStringLiteral("  ")
                    + c.Veranstalter;
+    competitionLine = text;
     statusLine = text;
     statusLineRich = false;
     // The warning about a judgement still waiting stays until it is stored.
@@ -385,9 +386,17 @@ bool KampfrichterMainWindow::mayClose()
 void KampfrichterMainWindow::Pause(bool on)
 {
     wertungEdit->setEnabled(!on);
-    statusLine =
-        on ? QStringLiteral("<b><font color=\"red\">") + tr("PAUSE  ---  keine Eingaben möglich") : QString();
-    statusLineRich = true;
     storeWarningShown = false;
-    emit permanentMessage(statusLine);
+    if (on) {
+        statusLine = QStringLiteral("<b><font color=\"red\">") + tr("PAUSE  ---  keine Eingaben möglich");
+        statusLineRich = true;
+        emit permanentMessage(statusLine);
+        return;
+    }
+    // Without a pause the line names the competition the chief sent (the
+    // chief greets a station that joins with the competition, then the
+    // pause state).
+    statusLine = competitionLine;
+    statusLineRich = false;
+    emit restoreMessage(statusLine, statusLineRich);
 }

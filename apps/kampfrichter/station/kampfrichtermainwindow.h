@@ -98,6 +98,8 @@ private:
     // warning covers it now.
     QString statusLine;
     bool statusLineRich = false;
+    // The line of the competition the chief sent last; empty before.
+    QString competitionLine;
     bool storeWarningShown = false;
     QTimer *sendTimer = nullptr;
     QTimer *storeRetry = nullptr;
