@@ -614,7 +614,8 @@ void TestJudging::wholeJudging()
                             "row 4", "key Q", "key Down", "until row 31", "key Down", "until state 3",
                             "key Right", "until state 4", "printto restarted.pdf", "call print"}));
         const QString stationDb = stationDatabase(1);
-        const QStringList competition = rows(stationDb, "SELECT ID FROM wettkampf WHERE Name = 'Frühjahrspokal'");
+        const QStringList competition =
+            rows(stationDb, "SELECT ID FROM wettkampf WHERE Name = 'Frühjahrspokal'");
         QCOMPARE(competition.size(), 1);
         QCOMPARE(rows(stationDb, "SELECT WettID, Gericht, state FROM wertung WHERE Startnummer = 102"),
                  QStringList{competition.first() + "|1|4"});

@@ -1,6 +1,6 @@
 #include "accompetitordata.h"
-#include "autodeletelist.h"
 #include "accompetitorsheet.h"
+#include "autodeletelist.h"
 #include "defaultcompetition.h"
 #include "heldwritelock.h"
 #include "logcapture.h"

@@ -134,7 +134,8 @@ private:
     // The judgements stored under an id the competitions lack.
     static int orphans(WettkampfDB &db)
     {
-        return db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)"));
+        return db.count(QStringLiteral("wertung"),
+                        QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)"));
     }
     // The text of the PDF file a station printed into.
     static QString pdfText(const QString &pdf)
@@ -664,7 +665,6 @@ void TestKampfrichterStation::judgingKeysBeforeShortcuts()
         QVERIFY(station->run({QStringLiteral("press F1"), QStringLiteral("until help 1")}));
 }
 
-
 // A competition arrives while another program holds the station's database
 // for longer than one retry period: the station keeps trying every few
 // seconds and stores its copy once the lock has gone, with no judgement
@@ -698,8 +698,9 @@ void TestKampfrichterStation::refusedJudgementStoredLater()
     QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
     QVERIFY(station->run(
         QStringList{QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("key Q")} + finishKeys));
-    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(),
-             QStringLiteral("Die Wertung konnte auf dieser Station nicht gespeichert werden: database is locked"));
+    QCOMPARE(
+        station->get(QStringLiteral("statuslabel")).toString(),
+        QStringLiteral("Die Wertung konnte auf dieser Station nicht gespeichert werden: database is locked"));
     sendFinalRecord(150, 4);
     QVERIFY(station->run({QStringLiteral("until gueltig 1")}));
     QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 0);
@@ -769,9 +770,10 @@ void TestKampfrichterStation::clearingKeepsTheCompetition()
         QCOMPARE(orphans(db), 0);
     }
     const QString question = startAgainForQuestion();
-    QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank enthält <b>1 Wertung(en)!</b><br><br>für folgende "
-                                                "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Pokal  09.05.2026<br>")),
-             qPrintable(question));
+    QVERIFY2(
+        question.startsWith(QStringLiteral("Die Datenbank enthält <b>1 Wertung(en)!</b><br><br>für folgende "
+                                           "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Pokal  09.05.2026<br>")),
+        qPrintable(question));
 }
 
 // The station killed while the clock of a sheet runs and started again at
@@ -811,12 +813,13 @@ void TestKampfrichterStation::restartedMidJudging()
     copy.AbzugAusf = 20;
     chief->protocol()->sendFullWertung(copy, &juryAddress);
     QVERIFY(station->run(
-        QStringList{QStringLiteral("until state 1"), QStringLiteral("row 1"), QStringLiteral("key Q")} + finishKeys));
+        QStringList{QStringLiteral("until state 1"), QStringLiteral("row 1"), QStringLiteral("key Q")} +
+        finishKeys));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
     QVERIFY(station->run({QStringLiteral("printto sheet102.pdf"), QStringLiteral("call print")}));
     const QString printed = pdfText(station->folder() + QStringLiteral("/work/sheet102.pdf"));
-    QVERIFY2(printed.contains(QStringLiteral("Pokal")) && printed.contains(QStringLiteral("Halle"))
-                 && printed.contains(QStringLiteral("Schreiber Sven")),
+    QVERIFY2(printed.contains(QStringLiteral("Pokal")) && printed.contains(QStringLiteral("Halle")) &&
+                 printed.contains(QStringLiteral("Schreiber Sven")),
              qPrintable(printed));
     QCOMPARE(station->finish(), 0);
 

@@ -295,7 +295,8 @@ bool KampfrichterWindow::askClearDatabase()
         return false;
     qDebug("KampfrichterWindow::askClearDatabase: deleting %s", answer == 0 ? "sheets and judgements" : "judgements");
     bool judgementsRemoved = false;
-    const QString refusal = stationDb.clearJudging(answer == 0, [&judgementsRemoved] { judgementsRemoved = true; });
+    const QString refusal =
+        stationDb.clearJudging(answer == 0, [&judgementsRemoved] { judgementsRemoved = true; });
     // Also when a later step was refused: the judgements, and perhaps the
     // competitions, are gone.
     if (judgementsRemoved)
