@@ -9,8 +9,20 @@ void StationCompetition::receive(const Competition &c)
     // The sender's id means nothing in this database.
     m_record = c;
     m_record.ID = 0;
+    m_received = true;
     m_waiting = true;
     m_error.clear();
+}
+
+bool StationCompetition::rearm()
+{
+    if (!m_received)
+        return false;
+    // The stored row is gone; its id may be handed out again for another.
+    m_record.ID = 0;
+    m_waiting = true;
+    m_error.clear();
+    return true;
 }
 
 bool StationCompetition::store(AddressDB &db)

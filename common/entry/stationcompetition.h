@@ -18,6 +18,10 @@ public:
     void receive(const Competition &c);
     // Gives up a copy that waits.
     void drop() { m_waiting = false; }
+    // The database lost the copy (its competitions were cleared): a
+    // competition received before waits for a new copy. False when none was
+    // received.
+    bool rearm();
     // Finds or stores the copy of a waiting competition; true when none
     // waits (any more).
     bool store(AddressDB &db);
@@ -30,6 +34,7 @@ public:
 
 private:
     Competition m_record;
+    bool m_received = false;
     bool m_waiting = false;
     QString m_error;
 };

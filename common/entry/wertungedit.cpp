@@ -229,6 +229,11 @@ bool WertungEdit::setCompetitorData(int sheetId, int startNumber, int judgementI
         qDebug("WertungEdit::setCompetitorData --> is Edited!");
         return false;
     }
+    if (currentUnstored) {
+        // The refused judgement stays to be stored when the database allows.
+        unstored.append({judgement, judgementAwaitsCompetition});
+        currentUnstored = false;
+    }
     ACJudgementData stored;
     if (judgementId > 0 && db && db->getJudgementById(stored, judgementId))
         sheetId = stored.WbID;
@@ -256,11 +261,7 @@ bool WertungEdit::setCompetitorData(int sheetId, int startNumber, int judgementI
         judgement.Startnummer = startNumber;
         judgement.Gericht = jury;
         takeCompetition();
-        if (m_announcer->text() != QString::fromUtf8(announcerPlaceholder))
-            judgement.Ansager = m_announcer->text();
-        if (m_writer->text() != QString::fromUtf8(writerPlaceholder))
-            judgement.Schreiber = m_writer->text();
-        judgement.Obmann = chiefName;
+        takeNames();
         judgement.State = 0;
         setState(0);
     }
@@ -313,14 +314,49 @@ bool WertungEdit::storeWettkampf()
     if (judgementAwaitsCompetition)
         judgement.WettID = id;
     judgementAwaitsCompetition = false;
+    for (UnstoredJudgement &waiting : unstored) {
+        if (waiting.awaitsCompetition)
+            waiting.data.WettID = id;
+        waiting.awaitsCompetition = false;
+    }
     setWettID(id);
     return true;
+}
+
+bool WertungEdit::storeWaiting()
+{
+    if (!hasUnstoredJudgement())
+        return storeWettkampf();
+    return storeJudgements() && !received.isWaiting();
+}
+
+bool WertungEdit::databaseCleared()
+{
+    // What waited to be stored was deleted with the rest; storing it now
+    // would bring it back.
+    unstored.clear();
+    currentUnstored = false;
+    competitionId = 0;
+    const bool rearmed = received.rearm();
+    if (judgement.State == 0)
+        takeCompetition();
+    return !rearmed || storeWettkampf();
 }
 
 void WertungEdit::takeCompetition()
 {
     judgement.WettID = competitionId;
     judgementAwaitsCompetition = received.isWaiting();
+}
+
+void WertungEdit::takeNames()
+{
+    if (judgement.Ansager.isEmpty() && m_announcer->text() != QString::fromUtf8(announcerPlaceholder))
+        judgement.Ansager = m_announcer->text();
+    if (judgement.Schreiber.isEmpty() && m_writer->text() != QString::fromUtf8(writerPlaceholder))
+        judgement.Schreiber = m_writer->text();
+    if (judgement.Obmann.isEmpty())
+        judgement.Obmann = chiefName;
 }
 
 void WertungEdit::setKampfrichter(QString announcer, QString writer, QString chief)
@@ -370,11 +406,18 @@ void WertungEdit::setJudgement(ACJudgementData j)
         return;
     }
     judgement = j;
+    // A judgement from the network carries neither sheet, competition, jury
+    // nor names: this station judges the selected sheet under its own
+    // competition and jury number.
     if (judgement.WbID == 0)
         judgement.WbID = m_sheet->competitor.ID;
+    if (judgement.Gericht == 0)
+        judgement.Gericht = jury;
     if (judgement.WettID == 0)
-        judgement.WettID = m_sheet->getWettkampf().ID;
-    judgementAwaitsCompetition = judgement.WettID == 0 && received.isWaiting();
+        takeCompetition();
+    else
+        judgementAwaitsCompetition = false;
+    takeNames();
     if (judgement.State >= 0 && judgement.State <= 6)
         setState(judgement.State);
     m_table->displayJudgement(judgement);
@@ -472,33 +515,62 @@ void WertungEdit::updateTotals(bool noStore)
         setState(1);
 
     if (!noStore && judgement.State != 0 && db) {
-        // The competition first, and the whole store waits for another
-        // program at most once.
-        const QuonDB::Operation operation(*db);
-        bool stored;
-        QString reason;
-        if (!storeWettkampf() && judgementAwaitsCompetition) {
-            // Never stored under an id the competitions lack.
-            stored = false;
-            reason = received.error();
-        } else if (judgement.ID > 0) {
-            stored = db->updateJudgement(judgement);
-        } else {
-            // A new row of this station carries the time it is first stored,
-            // also for a judgement taken from the chief judge.
-            judgement.timeStamp = QDateTime();
-            stored = db->insertJudgement(judgement) > 0 && judgement.ID > 0;
-        }
-        if (!stored) {
-            if (reason.isEmpty())
-                reason = db->lastError();
-            qDebug().noquote() << QStringLiteral("updateWertung failed ") + reason;
-            emit storeFailed(reason);
-        } else {
-            emit judgementStored();
-        }
+        // This state of the judgement waits until the database takes it.
+        currentUnstored = true;
+        storeJudgements();
     }
     emitJudgement();
+}
+
+bool WertungEdit::storeJudgements()
+{
+    if (!db)
+        return false;
+    // The competition first, and the whole store waits for another program
+    // at most once.
+    const QuonDB::Operation operation(*db);
+    storeWettkampf();
+    QString reason;
+    for (int i = 0; i < unstored.size();) {
+        if (storeJudgement(unstored[i].data, unstored[i].awaitsCompetition, &reason))
+            unstored.removeAt(i);
+        else
+            ++i;
+    }
+    if (currentUnstored && storeJudgement(judgement, judgementAwaitsCompetition, &reason))
+        currentUnstored = false;
+    if (hasUnstoredJudgement()) {
+        emit storeFailed(reason);
+        return false;
+    }
+    emit judgementStored();
+    return true;
+}
+
+bool WertungEdit::storeJudgement(ACJudgementData &j, bool awaitsCompetition, QString *reason)
+{
+    bool stored;
+    QString why;
+    if (awaitsCompetition) {
+        // Never stored under an id the competitions lack.
+        stored = false;
+        why = received.error();
+    } else if (j.ID > 0) {
+        stored = db->updateJudgement(j);
+    } else {
+        // A new row of this station carries the time it is first stored,
+        // also for a judgement taken from the chief judge.
+        j.timeStamp = QDateTime();
+        stored = db->insertJudgement(j) > 0 && j.ID > 0;
+    }
+    if (stored)
+        return true;
+    if (why.isEmpty())
+        why = db->lastError();
+    qDebug().noquote() << QStringLiteral("updateWertung failed ") + why;
+    if (reason->isEmpty())
+        *reason = why;
+    return false;
 }
 
 void WertungEdit::emitJudgement()

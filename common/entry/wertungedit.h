@@ -5,6 +5,7 @@
 #include "stationcompetition.h"
 #include "wertung_t.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -70,16 +71,27 @@ public:
     // waits (any more).
     bool storeWettkampf();
     const StationCompetition &receivedWettkampf() const { return received; }
+    // A judgement the database refused waits, also after the panel moved on
+    // to another sheet, until a store succeeds: storeWaiting() and every
+    // later store of a judgement try again, the oldest first.
+    bool hasUnstoredJudgement() const { return currentUnstored || !unstored.isEmpty(); }
+    // Stores what waits: the copy of a received competition, then every
+    // judgement the database refused. True when nothing waits any more.
+    bool storeWaiting();
+    // The station's judgements and competitions were deleted: judgements
+    // that waited go with them, and the competition received last waits for
+    // a new copy, which is tried at once. False while that copy waits.
+    bool databaseCleared();
 
 signals:
     void currentUebung(int row);
     void Wertung(Wertung_t w, int row);
     void fullWertung(Wertung_t w);
     void WertungPrinted();
-    // The judgement could not be stored in the station's database; the
-    // database's reason.
+    // A judgement could not be stored in the station's database; the
+    // database's reason. It waits (hasUnstoredJudgement()).
     void storeFailed(const QString &reason);
-    // The judgement was stored in the station's database.
+    // Every judgement of the panel is stored in the station's database.
     void judgementStored();
 
 public slots:
@@ -125,6 +137,14 @@ private:
     void emitJudgement();
     // The judgement takes the competition being judged.
     void takeCompetition();
+    // The judgement takes the names shown for the judges where it has none.
+    void takeNames();
+    // Stores the waiting judgements and the current one when it waits, then
+    // reports by storeFailed() or judgementStored(); true when all are stored.
+    bool storeJudgements();
+    // One store of a judgement; the reason of a refusal goes to *reason
+    // unless that holds one already.
+    bool storeJudgement(ACJudgementData &j, bool awaitsCompetition, QString *reason);
 
     int jury;
     int competitionId;
@@ -132,6 +152,15 @@ private:
     // The judgement takes the received competition's id once its copy is
     // stored; until then it is stored nowhere.
     bool judgementAwaitsCompetition = false;
+    // The current judgement's last state is not stored yet.
+    bool currentUnstored = false;
+    // Judgements of earlier sheets the database refused, oldest first.
+    struct UnstoredJudgement
+    {
+        ACJudgementData data;
+        bool awaitsCompetition;
+    };
+    QList<UnstoredJudgement> unstored;
     WettkampfDB *db;
     ReglementDB *reglement;
     QString chiefName;

@@ -627,6 +627,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     }
 
     const quint32 senderCode = record.address.stationCode();
+    bool restarted = false;
     switch (header->packetType) {
     case PING: {
         answerPing(header, source);
@@ -637,6 +638,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             known->seq = 0;
             known->counter = 0;
             forgetLatestFor(*known);
+            restarted = true;
         }
         if (known)
             known->pingStamp = stamp;
@@ -715,6 +717,8 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     if (known) {
         known->lastHeard = now();
         known->aliveAt = monotonicSecs();
+        if (restarted)
+            emit appRestarted(*known);
     } else if (header->packetType != ACK)
         findApp(record, true);
     return true;

@@ -115,6 +115,10 @@ signals:
     void TxSuccess(int sequence);
     void TxFailure(int sequence, const QString &reason);
     void newApp(const AppLocation &loc);
+    // A known station announced itself anew (it was started again, or took
+    // its address again, before its entry went): what it was told before is
+    // gone with the program that heard it.
+    void appRestarted(const AppLocation &loc);
     void appLost(const AppLocation &loc);
     void Warning(const QString &text);
     void networkAlert(bool alert, const QString &text);

@@ -81,6 +81,12 @@ QList<QJsonObject> DriverProcess::matching(const std::function<bool(const QJsonO
     return out;
 }
 
+void DriverProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
 void DriverProcess::stop(int timeoutMs)
 {
     if (m_process.state() == QProcess::NotRunning)

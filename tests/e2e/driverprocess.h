@@ -36,6 +36,9 @@ public:
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     // Closes its input and waits for the end; kills it when it does not end.
     void stop(int timeoutMs = 10000);
+    // Ends it at once, as a crash or the task manager would: it says goodbye
+    // to nobody.
+    void kill();
 
 private:
     void read();

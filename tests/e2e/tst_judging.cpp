@@ -92,7 +92,9 @@ private:
     QMap<QString, QString> ownHome(const QString &name) const;
     bool makeOfficeDatabase();
     bool startPeer(std::unique_ptr<DriverProcess> &peer, const QString &name, const QString &address);
-    bool startStation(int jury);
+    // Starts the station of a jury in its folder; answers: script lines
+    // for its start-up question.
+    bool startStation(int jury, const QStringList &answers = {});
     bool startChief();
     // Steps of a station script; true when every step ran in time.
     bool station(int jury, const QStringList &lines, int timeoutMs = LongWait);
@@ -193,7 +195,7 @@ bool TestJudging::startPeer(std::unique_ptr<DriverProcess> &peer, const QString 
     return !peer->waitFor([](const QJsonObject &e) { return text(e, "event") == "ready"; }, 20000).isEmpty();
 }
 
-bool TestJudging::startStation(int jury)
+bool TestJudging::startStation(int jury, const QStringList &answers)
 {
     auto &s = m_stations[jury - 1];
     const QString name = QStringLiteral("station%1").arg(jury);
@@ -202,6 +204,7 @@ bool TestJudging::startStation(int jury)
     if (!s->start(TestEnv::binaryDir() + "/tests/tavix_stationdriver", {}, root,
                   {{"STATION_DIR", root}, {"TAVIX_BINARY_DIR", TestEnv::binaryDir()}}, root + "/stderr.txt"))
         return false;
+    s->send(answers);
     s->send(QStringLiteral("connect 1 %1").arg(jury));
     if (s->waitFor([](const QJsonObject &e) { return text(e, "event") == "ready"; }, LongWait).isEmpty())
         return false;
@@ -597,6 +600,29 @@ void TestJudging::wholeJudging()
     QVERIFY(m_chief->matching([](const QJsonObject &e) {
         return text(e, "event") == "dialog" && text(e, "title") == QStringLiteral("Übertragungsfehler");
     }).isEmpty());
+    // Jury 1's program killed while it judges 102 and started again at once
+    // (continuing with its database, the same area and jury): the chief
+    // greets it as a newcomer, so it gets the competition and the sheet with
+    // its marks back, judges it as jury 1 under the chief's competition and
+    // prints that. (The greeting answers the PING of the new start; the run
+    // with lost datagrams leaves this out, as that one PING may be lost.)
+    if (!TAVIX_E2E_LOSS) {
+        QVERIFY(station(1, {"row 1", "key Q", "until state 1", "wait 1000"}));
+        m_stations[0]->kill();
+        QVERIFY2(startStation(1, {"answer Ja"}), "station 1 did not start again");
+        QVERIFY(station(1, {"contains statuslabel Frühjahrspokal", "until startnumber 102", "until state 1",
+                            "row 4", "key Q", "key Down", "until row 31", "key Down", "until state 3",
+                            "key Right", "until state 4", "printto restarted.pdf", "call print"}));
+        const QString stationDb = stationDatabase(1);
+        const QStringList competition =
+            rows(stationDb, "SELECT ID FROM wettkampf WHERE Name = 'Frühjahrspokal'");
+        QCOMPARE(competition.size(), 1);
+        QCOMPARE(rows(stationDb, "SELECT WettID, Gericht, state FROM wertung WHERE Startnummer = 102"),
+                 QStringList{competition.first() + "|1|4"});
+        const QString printed = runTool("pdftotext", {folder("station1") + "/work/restarted.pdf", "-"});
+        QVERIFY2(printed.contains("Frühjahrspokal") && printed.contains("Halle Nord"), qPrintable(printed));
+    }
+
     qInfo("release key to the display's final record: %.0f ms", finalMs - double(releasedAt));
     qInfo("release key to the office's final record: %.0f ms, to its judged sheet (5/1): %.0f ms",
           officeFinalMs - double(releasedAt), officeSheetMs - double(releasedAt));

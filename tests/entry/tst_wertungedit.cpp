@@ -1,5 +1,6 @@
 #include "accompetitordata.h"
 #include "accompetitorsheet.h"
+#include "autodeletelist.h"
 #include "defaultcompetition.h"
 #include "heldwritelock.h"
 #include "logcapture.h"
@@ -34,6 +35,8 @@
 #include <QTextDocument>
 
 #include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 
@@ -82,6 +85,10 @@ private slots:
     void failedStore();
     void receivedCompetition_data();
     void receivedCompetition();
+    void networkJudgement_data();
+    void networkJudgement();
+    void refusedJudgementWaits();
+    void clearedDatabase();
     void print_data();
     void print();
     void printOnQueue_data();
@@ -490,6 +497,7 @@ void TestWertungEdit::receivedCompetition()
     next.Name = QStringLiteral("Meisterschaft");
     next.Datum = QDate(2026, 6, 13);
     QSignalSpy failed(panel, &WertungEdit::storeFailed);
+    QSignalSpy sent(panel, &WertungEdit::Wertung);
     {
         HeldWriteLock lock(db.fileName(), 60000);
         QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
@@ -498,6 +506,10 @@ void TestWertungEdit::receivedCompetition()
         panel->stepX(true);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("database is locked"));
+        // The record the chief gets names no competition while the copy
+        // waits, the one it runs under otherwise.
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(judgementsOf(sent).at(0).WettID, running ? first : 0);
     }
     panel->stepX(true);
     QCOMPARE(failed.count(), 1);
@@ -514,6 +526,136 @@ void TestWertungEdit::receivedCompetition()
     panel->setState(4);
     QVERIFY(panel->setWb(sheetId, 104));
     QCOMPARE(panel->getJudgement().WettID, second);
+}
+
+// A judgement from the chief judge carries marks and state only: the panel
+// keeps its own jury number, the competition it judges (stored under its
+// copy's id, also when the copy had to wait, never under the chief's id)
+// and the names it shows.
+void TestWertungEdit::networkJudgement_data()
+{
+    QTest::addColumn<bool>("copyWaits");
+    QTest::newRow("copy stored") << false;
+    QTest::newRow("copy waits for a lock") << true;
+}
+
+void TestWertungEdit::networkJudgement()
+{
+    QFETCH(bool, copyWaits);
+    Competition sent;
+    sent.ID = 7; // the chief's id
+    sent.Name = QStringLiteral("Pokal");
+    sent.Datum = QDate(2026, 5, 9);
+    sent.Ort = QStringLiteral("Halle");
+    panel->setKampfrichter("Ansager A", "Schreiber S", "Obmann O");
+    std::unique_ptr<HeldWriteLock> lock;
+    if (copyWaits) {
+        lock = std::make_unique<HeldWriteLock>(db.fileName(), 60000);
+        QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    }
+    QCOMPARE(panel->setWettkampf(sent), !copyWaits);
+
+    Wertung_t w;
+    w.Startnummer = 104;
+    w.State = 1;
+    w.exercises[0].X = 1;
+    panel->setWertung(w);
+    QCOMPARE(panel->state(), 1);
+    QCOMPARE(panel->getJudgement().Gericht, 2);
+    selectRow(1);
+    panel->stepX(true);
+    QCOMPARE(db.count("wertung"), 0 + (copyWaits ? 0 : 1));
+    lock.reset();
+    panel->stepX(true);
+
+    QuonDBList<Competition> competitions;
+    QVERIFY(db.getCompetitions(competitions));
+    QCOMPARE(competitions.size(), 1);
+    ACJudgementData stored;
+    QVERIFY(db.getJudgementById(stored, panel->getJudgement().ID));
+    QCOMPARE(stored.WettID, competitions.first().ID);
+    QCOMPARE(stored.Gericht, 2);
+    QCOMPARE(stored.WbID, sheetId);
+    QCOMPARE(int(stored.marks.at(1).X), 3);
+    QCOMPARE(stored.Ansager, QStringLiteral("Ansager A"));
+    QCOMPARE(stored.Schreiber, QStringLiteral("Schreiber S"));
+    QCOMPARE(stored.Obmann, QStringLiteral("Obmann O"));
+}
+
+// The database refuses the judgement: it waits, the panel moves on to the
+// next sheet, and the refused judgement is stored, as it was last, before
+// the next one once the database takes stores again, by the retry or by the
+// next store, whichever comes first.
+void TestWertungEdit::refusedJudgementWaits()
+{
+    const int other = registration(QStringLiteral("Andere"), {"1004a"}, 105);
+    QSignalSpy failed(panel, &WertungEdit::storeFailed);
+    QSignalSpy storedAll(panel, &WertungEdit::judgementStored);
+    auto lock = std::make_unique<HeldWriteLock>(db.fileName(), 60000);
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    selectRow(1);
+    panel->stepX(true);
+    panel->stepX(true);
+    panel->setState(4);
+    QVERIFY(panel->hasUnstoredJudgement());
+    QCOMPARE(failed.count(), 2);
+    QVERIFY(panel->setWb(other, 105));
+    QVERIFY(panel->hasUnstoredJudgement());
+    QVERIFY(!panel->storeWaiting());
+    QCOMPARE(failed.count(), 3);
+    QCOMPARE(storedAll.count(), 0);
+    lock.reset();
+
+    QVERIFY(panel->storeWaiting());
+    QVERIFY(!panel->hasUnstoredJudgement());
+    QCOMPARE(storedAll.count(), 1);
+    QCOMPARE(db.count("wertung"), 1);
+    AutoDeleteList<Wertung_t> rows;
+    rows.setAutoDelete(true);
+    QVERIFY(db.getWertung(rows));
+    QCOMPARE(rows.first()->WbID, sheetId);
+    QCOMPARE(rows.first()->State, 4);
+    QCOMPARE(int(rows.first()->exercises[0].X), 2);
+    // Nothing waits: a retry stores nothing and reports nothing.
+    QVERIFY(panel->storeWaiting());
+    QCOMPARE(storedAll.count(), 1);
+    QCOMPARE(failed.count(), 3);
+}
+
+// The station's judgements and competitions were deleted: the received
+// competition is stored again at once, and the next judgement goes under
+// the new copy, never under the deleted row's id.
+void TestWertungEdit::clearedDatabase()
+{
+    Competition sent;
+    sent.Name = QStringLiteral("Pokal");
+    sent.Datum = QDate(2026, 5, 9);
+    QVERIFY(panel->setWettkampf(sent));
+    selectRow(1);
+    panel->stepX(true);
+    QCOMPARE(db.count("wertung"), 1);
+    QVERIFY(db.clearJudging(false).isEmpty());
+    QCOMPARE(db.count("wettkampf"), 0);
+    // A competition of someone else takes the freed id first.
+    Competition foreign;
+    foreign.Name = QStringLiteral("Fremd");
+    foreign.Datum = QDate(2026, 1, 1);
+    QVERIFY(db.insertCompetition(foreign) > 0);
+
+    QVERIFY(panel->databaseCleared());
+    QVERIFY(!panel->receivedWettkampf().isWaiting());
+    const int copy = panel->receivedWettkampf().record().ID;
+    Competition stored;
+    QVERIFY(db.getCompetition(stored, copy));
+    QCOMPARE(stored.Name, sent.Name);
+    panel->setState(4);
+    const int other = registration(QStringLiteral("Andere"), {"1004a"}, 105);
+    QVERIFY(panel->setWb(other, 105));
+    selectRow(1);
+    panel->stepX(true);
+    ACJudgementData judged;
+    QVERIFY(db.getJudgementById(judged, panel->getJudgement().ID));
+    QCOMPARE(judged.WettID, copy);
 }
 
 void TestWertungEdit::print_data()

@@ -1,3 +1,4 @@
+#include "autodeletelist.h"
 #include "heldwritelock.h"
 #include "netmessages.h"
 #include "printserver.h"
@@ -41,6 +42,10 @@ private slots:
     void competitionUnderLock_data();
     void competitionUnderLock();
     void competitionAndRequests();
+    void competitionRetriedUntilStored();
+    void refusedJudgementStoredLater();
+    void clearingKeepsTheCompetition();
+    void restartedMidJudging();
     void judgingKeysBeforeShortcuts_data();
     void judgingKeysBeforeShortcuts();
 
@@ -69,6 +74,20 @@ private:
         return competition(QStringLiteral("Meisterschaft"), QDate(2026, 6, 13), QStringLiteral("Arena"),
                            QStringLiteral("RV Süd"));
     }
+    // A new station that received "Pokal" from the chief and shows it.
+    bool startUnderPokal()
+    {
+        if (!startStation())
+            return false;
+        chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+        return station->run({QStringLiteral("contains statuslabel Pokal")});
+    }
+    // The chief sends a sheet and has the station's answer.
+    bool sendAnswered(int startNumber)
+    {
+        chief->clear();
+        return sendSheet(*chief, startNumber) && chief->waitFor(4, 9);
+    }
     // Selects a sheet the chief sends, judges it to the end and lets the
     // chief release it.
     bool judgeSheet(int startNumber)
@@ -80,6 +99,43 @@ private:
             return false;
         sendFinalRecord(startNumber, 4);
         return station->run({QStringLiteral("until gueltig 1")});
+    }
+    // Starts the station again in its folder with "Ja" for the start-up
+    // question about its stored judgements; the question's text.
+    QString startAgainForQuestion()
+    {
+        const QString folder = station->folder();
+        station = std::make_unique<StationProcess>(folder);
+        if (!station->start({QStringLiteral("answer Ja")}))
+            return QString();
+        return station->waitEvent(QStringLiteral("box")).value(QStringLiteral("text")).toString();
+    }
+    // The id of the one competition stored at the station; 0 unless it
+    // holds exactly one.
+    static int onlyCompetitionId(WettkampfDB &db)
+    {
+        QuonDBList<Competition> stored;
+        return db.getCompetitions(stored) && stored.size() == 1 ? stored.first().ID : 0;
+    }
+    // The one judgement of a sheet stored at the station, in any
+    // competition; false unless it holds exactly one.
+    static bool onlyJudgementOf(WettkampfDB &db, int sheet, Wertung_t *out)
+    {
+        AutoDeleteList<Wertung_t> judgements;
+        judgements.setAutoDelete(true);
+        Wertung_t filter;
+        filter.WbID = sheet;
+        filter.WettID = -1;
+        if (!db.getWertung(judgements, &filter) || judgements.size() != 1)
+            return false;
+        *out = *judgements.first();
+        return true;
+    }
+    // The judgements stored under an id the competitions lack.
+    static int orphans(WettkampfDB &db)
+    {
+        return db.count(QStringLiteral("wertung"),
+                        QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)"));
     }
     // The text of the PDF file a station printed into.
     static QString pdfText(const QString &pdf)
@@ -114,9 +170,7 @@ void TestKampfrichterStation::sheets()
     // The same sheet while marks are entered: the full judgement, then the
     // response; the marks stay.
     QVERIFY(station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 150));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(150));
     QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
     QCOMPARE(responses().last(), 150);
     QCOMPARE(station->get(QStringLiteral("cell:1,5")).toString(), QStringLiteral("1"));
@@ -124,9 +178,7 @@ void TestKampfrichterStation::sheets()
 
     // Another sheet while marks are entered: the old sheet stays and is
     // answered, so the chief sees the transfer failed.
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(151));
     QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
     QCOMPARE(responses().last(), 150);
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 150);
@@ -134,9 +186,7 @@ void TestKampfrichterStation::sheets()
     // Finished but not released: the question; No keeps the old sheet.
     QVERIFY(station->run(finishKeys));
     station->send(QStringLiteral("answer Nein"));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(151));
     QVERIFY(ProtocolPeer::inOrder(chiefKinds(), {QStringLiteral("4/8"), QStringLiteral("4/9")}));
     QCOMPARE(responses().last(), 150);
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 150);
@@ -162,9 +212,7 @@ void TestKampfrichterStation::sheets()
         db.close();
     }
     station->send(QStringLiteral("answer Ja"));
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(151));
     QCOMPARE(responses().last(), 151);
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 151);
     QCOMPARE(station->get(QStringLiteral("state")).toInt(), 1);
@@ -312,7 +360,7 @@ void TestKampfrichterStation::releaseAndPause()
              QStringLiteral("<b><font color=\"red\">PAUSE  ---  keine Eingaben möglich"));
     chief->protocol()->sendPause(false, &juryAddress);
     QVERIFY(station->run({QStringLiteral("until enabled 1")}));
-    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), QString());
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), QString()); // no competition yet
 
     // Finished, not released: closing names the missing release.
     QVERIFY(station->run(finishKeys));
@@ -425,19 +473,17 @@ void TestKampfrichterStation::ownCopyNotStored()
     QCOMPARE(station->get(QStringLiteral("release")).toString(), QStringLiteral("Wertung freigegeben"));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), warning);
 
-    // Room again and the next starter: its sheet alone stores no judgement,
-    // so the warning still stands; its first stored mark takes the warning
-    // away and gives the line back to the competition.
+    // Room again: the waiting judgement is stored without another change,
+    // which takes the warning away and gives the line back to the
+    // competition; the next starter's first mark is stored beside it.
     disk.makeRoom();
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 151));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(station->run({QStringLiteral("timeout 30000"), QStringLiteral("until count:wertung 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), competitionLine);
+    QVERIFY(sendAnswered(151));
     QCOMPARE(station->get(QStringLiteral("sheet")).toInt(), 151);
-    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), warning);
     QVERIFY(
         station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
-    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 1);
-    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), competitionLine);
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 2);
     QCOMPARE(station->boxes().size(), 1); // only the start-up's message
 }
 
@@ -457,14 +503,10 @@ void TestKampfrichterStation::competitionUnderLock_data()
 void TestKampfrichterStation::competitionUnderLock()
 {
     QFETCH(bool, lockOutlastsJudgement);
-    QVERIFY(startStation());
-    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
-    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QVERIFY(startUnderPokal());
     QVERIFY(judgeSheet(101));
 
-    chief->clear();
-    QVERIFY(sendSheet(*chief, 102));
-    QVERIFY(chief->waitFor(4, 9));
+    QVERIFY(sendAnswered(102));
     auto lock = std::make_unique<HeldWriteLock>(station->databasePath(), 60000);
     QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
     const Competition next = meisterschaft();
@@ -514,19 +556,14 @@ void TestKampfrichterStation::competitionUnderLock()
         const Competition *copy = stored.findSame(next, false);
         QVERIFY(copy);
         const QString under = QStringLiteral("WHERE WettID = %1 AND WbID = %2").arg(copy->ID);
-        QCOMPARE(db.count(QStringLiteral("wertung"), under.arg(102)), lockOutlastsJudgement ? 0 : 1);
+        // A judgement that waited for the copy is stored under it too.
+        QCOMPARE(db.count(QStringLiteral("wertung"), under.arg(102)), 1);
         QCOMPARE(db.count(QStringLiteral("wertung"), under.arg(103)), 1);
-        QCOMPARE(db.count(QStringLiteral("wertung"),
-                          QStringLiteral("WHERE WettID NOT IN (SELECT ID FROM wettkampf)")),
-                 0);
+        QCOMPARE(orphans(db), 0);
     }
 
     // The next start lists the judgements under the competition the chief sent.
-    const QString folder = station->folder();
-    station = std::make_unique<StationProcess>(folder);
-    QVERIFY(station->start({QStringLiteral("answer Ja")}));
-    const QString question =
-        station->waitEvent(QStringLiteral("box")).value(QStringLiteral("text")).toString();
+    const QString question = startAgainForQuestion();
     // It counts the newest judgement of the jury in each competition.
     const QString listed =
         QStringLiteral("Die Datenbank enthält <b>2 Wertung(en)!</b><br><br>für folgende "
@@ -545,8 +582,14 @@ void TestKampfrichterStation::competitionAndRequests()
     QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), status);
     QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
-    chief->protocol()->sendPause(false, &juryAddress); // empties the label
-    QVERIFY(station->run({QStringLiteral("until statuslabel")}));
+    // A pause covers the line; its end, as when the chief greets a station
+    // that joins (the competition, then the pause state), shows the
+    // competition again.
+    chief->protocol()->sendPause(true, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel PAUSE")}));
+    chief->protocol()->sendPause(false, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until enabled 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), status);
     chief->protocol()->sendWettkampf(c, &juryAddress);
     QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
     QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
@@ -620,6 +663,177 @@ void TestKampfrichterStation::judgingKeysBeforeShortcuts()
     // A finished judgement leaves the keys to the window again.
     if (state == 4)
         QVERIFY(station->run({QStringLiteral("press F1"), QStringLiteral("until help 1")}));
+}
+
+// A competition arrives while another program holds the station's database
+// for longer than one retry period: the station keeps trying every few
+// seconds and stores its copy once the lock has gone, with no judgement
+// asking for it.
+void TestKampfrichterStation::competitionRetriedUntilStored()
+{
+    QVERIFY(startStation());
+    // Twice the retry period and a little more: the first two retries find
+    // the lock, the third does not.
+    HeldWriteLock lock(station->databasePath(), 11000);
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 0);
+    QVERIFY(station->run({QStringLiteral("timeout 40000"), QStringLiteral("until count:wettkampf 1")}));
+    QVERIFY(lock.givenUp());
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
+}
+
+// Another program holds the station's database while a sheet is finished:
+// the judgement waits, with the warning, and is stored as it was last once
+// the lock has gone, without another change. A judgement the database keeps
+// refusing waits while the next sheet is judged and stored, and so does its
+// warning, until it is stored too.
+void TestKampfrichterStation::refusedJudgementStoredLater()
+{
+    QVERIFY(startUnderPokal());
+    QVERIFY(sendAnswered(150));
+
+    auto lock = std::make_unique<HeldWriteLock>(station->databasePath(), 120000);
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    QVERIFY(station->run(
+        QStringList{QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("key Q")} + finishKeys));
+    QCOMPARE(
+        station->get(QStringLiteral("statuslabel")).toString(),
+        QStringLiteral("Die Wertung konnte auf dieser Station nicht gespeichert werden: database is locked"));
+    sendFinalRecord(150, 4);
+    QVERIFY(station->run({QStringLiteral("until gueltig 1")}));
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 0);
+    lock.reset();
+    QVERIFY(station->run({QStringLiteral("timeout 30000"), QStringLiteral("until count:wertung 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
+
+    // The database refuses the judgement of 151 alone.
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(station->databasePath(), false));
+        QVERIFY(db.exec("CREATE TRIGGER refuse151 BEFORE INSERT ON wertung WHEN NEW.WbID = 151 "
+                        "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    }
+    const QString refused =
+        QStringLiteral("Die Wertung konnte auf dieser Station nicht gespeichert werden: gesperrt");
+    QVERIFY(judgeSheet(151));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), refused);
+    QVERIFY(sendAnswered(152));
+    QVERIFY(
+        station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 2);
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), refused);
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(station->databasePath(), false));
+        QVERIFY(db.exec("DROP TRIGGER refuse151;"));
+    }
+    QVERIFY(station->run({QStringLiteral("timeout 30000"), QStringLiteral("until count:wertung 3")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
+    QCOMPARE(station->boxes().size(), 1); // only the start-up's message
+    QCOMPARE(station->finish(), 0);
+
+    WettkampfDB db;
+    QVERIFY(db.open(station->databasePath(), false));
+    const int competition = onlyCompetitionId(db);
+    QVERIFY(competition > 0);
+    const QString under = QStringLiteral("WHERE WettID = %1 AND Gericht = 1 AND ").arg(competition);
+    QCOMPARE(db.count(QStringLiteral("wertung"), under + QStringLiteral("WbID = 150 AND state = 4")), 1);
+    QCOMPARE(db.count(QStringLiteral("wertung"), under + QStringLiteral("WbID = 151 AND state = 4")), 1);
+    QCOMPARE(db.count(QStringLiteral("wertung"), under + QStringLiteral("WbID = 152 AND state = 1")), 1);
+    Wertung_t first;
+    QVERIFY(onlyJudgementOf(db, 150, &first));
+    QCOMPARE(int(first.exercises[0].X), 2);
+}
+
+// "New ..." at the station deletes its judgements (and with them its
+// competitions): the competition the chief sent is stored again at once, the
+// next judgement is stored under it, and the next start lists that judgement
+// instead of offering to clear a database "without judgements".
+void TestKampfrichterStation::clearingKeepsTheCompetition()
+{
+    QVERIFY(startUnderPokal());
+    QVERIFY(judgeSheet(150));
+    QVERIFY(station->run({QStringLiteral("answer Nein"), QStringLiteral("answer Nein"),
+                          QStringLiteral("answer Wertungen"), QStringLiteral("call neu")}));
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 0);
+    QCOMPARE(station->get(QStringLiteral("count:wettkampf")).toInt(), 1);
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
+    QVERIFY(judgeSheet(151));
+    QCOMPARE(station->finish(), 0);
+
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(station->databasePath(), false));
+        QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151")), 1);
+        QCOMPARE(orphans(db), 0);
+    }
+    const QString question = startAgainForQuestion();
+    QVERIFY2(
+        question.startsWith(QStringLiteral("Die Datenbank enthält <b>1 Wertung(en)!</b><br><br>für folgende "
+                                           "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Pokal  09.05.2026<br>")),
+        qPrintable(question));
+}
+
+// The station killed while the clock of a sheet runs and started again at
+// once: the chief greets it as a newcomer (competition, names, status
+// request, pause state), then sends the sheet and its copy of the judgement, which
+// carries no jury, competition or names. The station judges it under the
+// chief's competition as its own jury, with the names, and prints them.
+void TestKampfrichterStation::restartedMidJudging()
+{
+    QVERIFY(startUnderPokal());
+    QVERIFY(judgeSheet(101));
+    QVERIFY(sendAnswered(102));
+    chief->protocol()->sendStartClock(0, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until clock 1")}));
+    station->process().kill();
+    QVERIFY(station->process().waitForFinished(10000));
+
+    const QString folder = station->folder();
+    station = std::make_unique<StationProcess>(folder);
+    QVERIFY(station->start({QStringLiteral("answer Ja"), QStringLiteral("connect 1 1")}));
+    QVERIFY(station->run({QStringLiteral("until address 2.1.1")}));
+    chief->clear();
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+    chief->protocol()->sendKampfrichter(QStringLiteral("Ansagerin Anna"), QStringLiteral("Schreiber Sven"),
+                                        QStringLiteral("Obmann Otto"), &juryAddress);
+    chief->protocol()->sendStatusRequest(&juryAddress);
+    chief->protocol()->sendPause(false, &juryAddress);
+    QVERIFY(chief->waitFor(4, 8));
+    QVERIFY(station->run({QStringLiteral("until enabled 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
+    QVERIFY(sendSheet(*chief, 102));
+    QVERIFY(chief->waitFor(4, 9));
+    Wertung_t copy;
+    copy.Startnummer = 102;
+    copy.State = 1;
+    copy.exercises[0].X = 1;
+    copy.AbzugAusf = 20;
+    chief->protocol()->sendFullWertung(copy, &juryAddress);
+    QVERIFY(station->run(
+        QStringList{QStringLiteral("until state 1"), QStringLiteral("row 1"), QStringLiteral("key Q")} +
+        finishKeys));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
+    QVERIFY(station->run({QStringLiteral("printto sheet102.pdf"), QStringLiteral("call print")}));
+    const QString printed = pdfText(station->folder() + QStringLiteral("/work/sheet102.pdf"));
+    QVERIFY2(printed.contains(QStringLiteral("Pokal")) && printed.contains(QStringLiteral("Halle")) &&
+                 printed.contains(QStringLiteral("Schreiber Sven")),
+             qPrintable(printed));
+    QCOMPARE(station->finish(), 0);
+
+    WettkampfDB db;
+    QVERIFY(db.open(station->databasePath(), false));
+    const int competition = onlyCompetitionId(db);
+    QVERIFY(competition > 0);
+    Wertung_t judged;
+    QVERIFY(onlyJudgementOf(db, 102, &judged));
+    QCOMPARE(judged.WettID, competition);
+    QCOMPARE(judged.Gericht, 1);
+    QCOMPARE(int(judged.exercises[0].X), 2);
+    QCOMPARE(QString::fromUtf8(judged.Schreiber), QStringLiteral("Schreiber Sven"));
+    QCOMPARE(QString::fromUtf8(judged.Obmann), QStringLiteral("Obmann Otto"));
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStation)

@@ -328,10 +328,13 @@ void TestNetLiveness::shutdownDropsAtOnce()
 }
 
 // A station restarted within the silence limit starts its numbering anew
-// with its PING; a second copy of that PING does not reset it again.
+// with its PING and is reported as started again; a second copy of that PING
+// does neither again.
 void TestNetLiveness::pingRestartsSequence()
 {
     TavixNetIo io(2, 1, 2);
+    QSignalSpy added(&io, &TavixNetIo::newApp);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QStringList inbox;
     connect(&io, &TavixNetIo::dataReceived, this,
             [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
@@ -344,8 +347,13 @@ void TestNetLiveness::pingRestartsSequence()
     QVERIFY(peer.send(data(1, "one", 1)));
     QVERIFY(peer.send(data(2, "two", 2)));
     QTRY_COMPARE(inbox, QStringList({"one", "two"}));
-    // Restart: a new PING, then numbering from 1 again.
+    QCOMPARE(restarted.count(), 0);
+    // Restart: a new PING (sent in a later millisecond than the first, as a
+    // program started again is), then numbering from 1 again.
+    QTest::qWait(2);
     QVERIFY(peer.sendPing(0x11, 0, "chief-pc"));
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, TavixAddress(1, 1, 0));
     const QByteArray ping = peer.build([] {
         PeerPacket p;
         p.kind = PING;
@@ -364,6 +372,11 @@ void TestNetLiveness::pingRestartsSequence()
     QVERIFY(peer.send(data(1, "restarted", 1)));
     QVERIFY(peer.send(data(2, "next", 2)));
     QTRY_COMPARE(inbox, QStringList({"one", "two", "restarted", "next"}));
+    QCOMPARE(restarted.count(), 2);
+    int chiefAdded = 0;
+    for (const QList<QVariant> &args : added)
+        chiefAdded += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
+    QCOMPARE(chiefAdded, 1);
 }
 
 void TestNetLiveness::duplicateApplicationWarning_data()

@@ -1,5 +1,6 @@
 #include "acsheetselector.h"
 #include "chieffixture.h"
+#include "fakepeer.h"
 #include "heldwritelock.h"
 #include "logcapture.h"
 #include "netimport.h"
@@ -39,6 +40,7 @@ private slots:
 
     void lateJury_data();
     void lateJury();
+    void restartedJury();
     void lateStationsOfAnotherArea();
     void officeSheets();
     void importIntoFullDatabase();
@@ -276,6 +278,42 @@ void TestChiefRequests::lateJury()
     // The count-down state goes to every jury.
     QVERIFY(f.jury[0]->waitFor(1, 4));
     QCOMPARE(quint8(f.jury[0]->messages(1, 4).first().body().at(0)), quint8(1));
+}
+
+// A jury's program started again at once on its computer (killed, so no
+// SHUTDOWN ended its entry here) announces itself with a new PING: it is
+// served as a newcomer, with the competition, its names and the status
+// request that brings the sheet back; the other juries hear nothing of it.
+void TestChiefRequests::restartedJury()
+{
+    make(2);
+    const int id = competitionId();
+    Competition current;
+    QVERIFY(f.db.getCompetition(current, id));
+    f.view->setWettID(id);
+    f.view->setKampfrichter(2, QStringLiteral("Ansagerin"), QStringLiteral("Schreiber"));
+    load();
+    const TavixAddress address(AppJury, 1, 2);
+    QByteArray host;
+    for (const AppLocation *station : f.chiefIo->stationList()) {
+        if (station->address == address)
+            host = QByteArray(station->host, int(qstrnlen(station->host, sizeof station->host)));
+    }
+    QVERIFY(!host.isEmpty());
+
+    FakePeer restarted;
+    QVERIFY(restarted.openLoopback());
+    QVERIFY(restarted.sendPing(quint8((AppJury << 4) | 1), 2, host));
+    QVERIFY(f.jury[1]->waitFor(2, 8));
+    QVERIFY2(ProtocolPeer::inOrder(f.jury[1]->kinds(), {"4/1", "4/2", "4/10", "2/8"}),
+             qPrintable(f.jury[1]->kinds().join(' ')));
+    const QByteArray competition = f.jury[1]->messages(4, 1).first().body();
+    QVERIFY2(competition.contains(current.Name.toLatin1()), competition.constData());
+    QVERIFY(f.jury[1]->messages(4, 2).first().body().contains("Ansagerin"));
+    settle();
+    QCOMPARE(f.jury[0]->count(4, 1), 0);
+    QCOMPARE(f.jury[0]->count(4, 10), 0);
+    QVERIFY(f.chiefIo->isAppPresent(address));
 }
 
 void TestChiefRequests::lateStationsOfAnotherArea()

@@ -26,11 +26,11 @@ KampfrichterMainWindow::KampfrichterMainWindow(QWidget *parent, WettkampfDB *db,
     wertungGueltig = true;
     sendTimer = new QTimer;
     firstUnsentChange = -1;
-    competitionRetry = new QTimer(this);
-    competitionRetry->setSingleShot(true);
-    connect(competitionRetry, &QTimer::timeout, this, [this] {
-        if (!wertungEdit->storeWettkampf())
-            competitionRetry->start(CompetitionRetryMs);
+    storeRetry = new QTimer(this);
+    storeRetry->setSingleShot(true);
+    connect(storeRetry, &QTimer::timeout, this, [this] {
+        if (!wertungEdit->storeWaiting())
+            storeRetry->start(StoreRetryMs);
     });
 
     // The key legend listens to the whole station window.
@@ -143,6 +143,10 @@ void KampfrichterMainWindow::connectProtocol(TavixNetIo *io)
         QString text = tr("Die Wertung konnte auf dieser Station nicht gespeichert werden: %1").arg(reason);
         storeWarningShown = true;
         emit message(text);
+        // The refused judgement waits; it is stored as soon as the database
+        // allows, not only with the next change.
+        if (!storeRetry->isActive())
+            storeRetry->start(StoreRetryMs);
     });
     connect(panel, &WertungEdit::judgementStored, this, &KampfrichterMainWindow::storeSucceeded);
     sendTimer->setSingleShot(true);
@@ -300,21 +304,39 @@ void KampfrichterMainWindow::setWettkampf(Competition c)
 {
     // The competition counts at once; a copy the database refuses now is
     // stored by the retry, or at the latest before the next judgement.
-    if (wertungEdit->setWettkampf(c)) {
-        competitionRetry->stop();
-    } else {
+    if (!wertungEdit->setWettkampf(c)) {
         qDebug().noquote() << "KampfrichterMainWindow::setWettkampf: competition waits: " +
                                   wertungEdit->receivedWettkampf().error();
-        competitionRetry->start(CompetitionRetryMs);
+        storeRetry->start(StoreRetryMs);
+    } else if (!wertungEdit->hasUnstoredJudgement()) {
+        storeRetry->stop();
     }
     const QChar blank(QLatin1Char(' '));
     QString text = c.Name + blank + baseText(8) + blank + c.Datum.toString(QStringLiteral("dd.MM.yyyy")) + blank
                    + baseText(9) + blank + c.Ort + QStringLiteral("  ") + baseText(14) + QStringLiteral("  ")
                    + c.Veranstalter;
+    competitionLine = text;
     statusLine = text;
     statusLineRich = false;
+    // The warning about a judgement still waiting stays until it is stored.
+    if (storeWarningShown && wertungEdit->hasUnstoredJudgement())
+        return;
     storeWarningShown = false;
     emit message(text);
+}
+
+void KampfrichterMainWindow::databaseCleared()
+{
+    if (!wertungEdit->databaseCleared()) {
+        qDebug().noquote() << "KampfrichterMainWindow::databaseCleared: competition waits: " +
+                                  wertungEdit->receivedWettkampf().error();
+        storeRetry->start(StoreRetryMs);
+    } else {
+        storeRetry->stop();
+    }
+    // Nothing waits to be stored any more.
+    if (storeWarningShown)
+        storeSucceeded();
 }
 
 void KampfrichterMainWindow::storeSucceeded()
@@ -364,9 +386,17 @@ bool KampfrichterMainWindow::mayClose()
 void KampfrichterMainWindow::Pause(bool on)
 {
     wertungEdit->setEnabled(!on);
-    statusLine =
-        on ? QStringLiteral("<b><font color=\"red\">") + tr("PAUSE  ---  keine Eingaben möglich") : QString();
-    statusLineRich = true;
     storeWarningShown = false;
-    emit permanentMessage(statusLine);
+    if (on) {
+        statusLine = QStringLiteral("<b><font color=\"red\">") + tr("PAUSE  ---  keine Eingaben möglich");
+        statusLineRich = true;
+        emit permanentMessage(statusLine);
+        return;
+    }
+    // Without a pause the line names the competition the chief sent (the
+    // chief greets a station that joins with the competition, then the
+    // pause state).
+    statusLine = competitionLine;
+    statusLineRich = false;
+    emit restoreMessage(statusLine, statusLineRich);
 }

@@ -48,9 +48,9 @@ public:
 
     // The delays of the throttled sending of exercise marks.
     enum { SendDelayMs = 500, ForcedSendMs = 3000 };
-    // How long a received competition the database refused waits before the
-    // station tries to store it again.
-    enum { CompetitionRetryMs = 5000 };
+    // How long a received competition or a judgement the database refused
+    // waits before the station tries to store it again.
+    enum { StoreRetryMs = 5000 };
 
 signals:
     void message(QString &text);
@@ -77,6 +77,9 @@ public slots:
     void selectSelectedLineBackground();
     void selectSelectedLineTextcolor();
     void storeSucceeded();
+    // The station's judgements and competitions were deleted: the competition
+    // the chief sent last is stored again before the next judgement.
+    void databaseCleared();
 
 private:
     // The sender of the message being delivered, checked; a refused one is
@@ -95,9 +98,11 @@ private:
     // warning covers it now.
     QString statusLine;
     bool statusLineRich = false;
+    // The line of the competition the chief sent last; empty before.
+    QString competitionLine;
     bool storeWarningShown = false;
     QTimer *sendTimer = nullptr;
-    QTimer *competitionRetry = nullptr;
+    QTimer *storeRetry = nullptr;
     // Monotonic milliseconds of the first change not sent yet; -1 when none
     // is pending.
     qint64 firstUnsentChange = -1;

@@ -294,7 +294,13 @@ bool KampfrichterWindow::askClearDatabase()
     if (answer != 0 && answer != 1)
         return false;
     qDebug("KampfrichterWindow::askClearDatabase: deleting %s", answer == 0 ? "sheets and judgements" : "judgements");
-    const QString refusal = stationDb.clearJudging(answer == 0);
+    bool judgementsRemoved = false;
+    const QString refusal =
+        stationDb.clearJudging(answer == 0, [&judgementsRemoved] { judgementsRemoved = true; });
+    // Also when a later step was refused: the judgements, and perhaps the
+    // competitions, are gone.
+    if (judgementsRemoved)
+        judging->databaseCleared();
     if (!refusal.isEmpty()) {
         showMessage(windowTitle(), refusal, PromptRequest::Critical);
         return false;

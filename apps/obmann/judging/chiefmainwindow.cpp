@@ -137,6 +137,8 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     connect(protocol, &TavixProtocol::PauseReceived, this, [this](bool on, TavixAddress) { Pause(on); });
 
     connect(net, &TavixNetIo::newApp, this, &ChiefMainWindow::newApp);
+    // A station started again before its entry went is served as a new one.
+    connect(net, &TavixNetIo::appRestarted, this, &ChiefMainWindow::newApp);
     connect(net, &TavixNetIo::ownAddrChanged, this, &ChiefMainWindow::ownAddrChanged);
     // Deadlines in milliseconds: a coarse timer may end them up to 5 % early.
     answerTimer.setSingleShot(true);

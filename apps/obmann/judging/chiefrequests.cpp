@@ -150,6 +150,8 @@ QString codeText(const Starter_t &registration, int place)
 
 // ---- late stations -------------------------------------------------------------
 
+// A station that joined, or one started again before its entry went: either
+// knows nothing yet of the competition, its names or the sheet.
 void ChiefMainWindow::newApp(AppLocation app)
 {
     const TavixAddress own = ownAddress();
