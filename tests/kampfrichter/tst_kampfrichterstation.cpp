@@ -46,6 +46,7 @@ private slots:
     void refusedJudgementStoredLater();
     void clearingKeepsTheCompetition();
     void restartedMidJudging();
+    void asksItsChiefForTheCompetition();
     void judgingKeysBeforeShortcuts_data();
     void judgingKeysBeforeShortcuts();
 
@@ -781,6 +782,28 @@ void TestKampfrichterStation::clearingKeepsTheCompetition()
 // request, pause state), then sends the sheet and its copy of the judgement, which
 // carries no jury, competition or names. The station judges it under the
 // chief's competition as its own jury, with the names, and prints them.
+// Whether the chief notices a restart or not (its single PING may be lost),
+// the station asks its chief for the competition when it joins.
+void TestKampfrichterStation::asksItsChiefForTheCompetition()
+{
+    chief->clear();
+    QVERIFY(startStation());
+    QVERIFY(chief->waitFor(3, 2));
+    station->process().kill();
+    QVERIFY(station->process().waitForFinished(10000));
+
+    chief->clear();
+    const QString folder = station->folder();
+    station = std::make_unique<StationProcess>(folder);
+    QVERIFY(station->start({QStringLiteral("connect 1 1")}));
+    QVERIFY(station->run({QStringLiteral("until address 2.1.1")}));
+    QVERIFY(chief->waitFor(3, 2));
+    QVERIFY(chief->kindsFrom(juryAddress).contains(QStringLiteral("3/2")));
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+    QCOMPARE(station->finish(), 0);
+}
+
 void TestKampfrichterStation::restartedMidJudging()
 {
     QVERIFY(startUnderPokal());

@@ -99,6 +99,20 @@ void KampfrichterMainWindow::connectProtocol(TavixNetIo *io)
                 clock->setCountDown(on);
         });
     }
+    // A jury station asks its chief for the competition when it takes its
+    // address and whenever it comes to know its chief (also after its own
+    // restart, which the chief notices only by a single PING the network may
+    // lose); the request is sent again until the chief has it.
+    const auto askChief = [io, p](const TavixAddress *chief) {
+        const TavixAddress own = io->ownAddress();
+        if (own.type == AppJury && own.sub >= 1 && (!chief || chief->area == own.area))
+            p->sendWettkampfRequest(chief);
+    };
+    connect(io, &TavixNetIo::ownAddrChanged, this, [askChief](TavixAddress &) { askChief(nullptr); });
+    connect(io, &TavixNetIo::newApp, this, [askChief](const AppLocation &app) {
+        if (app.address.type == AppChief)
+            askChief(&app.address);
+    });
     connect(p, &TavixProtocol::WettkampfReceived, this, [this](Competition c, TavixAddress from) {
         if (fromChief(from, "Wettkampf"))
             setWettkampf(c);
