@@ -1083,6 +1083,68 @@ private slots:
         QCOMPARE(again.quit(), 0);
     }
 
+    // The office sends the current competition again with a new name while
+    // another program holds the chief's write lock for 30 s: the chief keeps
+    // the old name and shows the database's reason once; after the lock the
+    // new name is stored and shows in the window and at the stations.
+    void renameFromTheOfficeUnderALock()
+    {
+        ProtocolPeer office(AppBuero, 0, 0);
+        ProtocolPeer jury(AppJury, 1, 1);
+        ChiefProcess chief(newRoot());
+        startForOffice(chief, office);
+        if (QTest::currentTestFailed())
+            return;
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        QVERIFY(jury.waitForStation(chiefStation));
+        QStringList atJury;
+        QObject listening;
+        connect(jury.protocol(), &TavixProtocol::WettkampfReceived, &listening,
+                [&atJury](Competition c, TavixAddress) { atJury << c.Name; });
+        // Names that the competition record (4/1) carries whole.
+        const QString oldName = QStringLiteral("Bezirksmeisterschaft Kunstrad");
+        Competition c = competitionNamed(oldName, QDate(2026, 4, 1));
+        office.protocol()->sendWettkampf(c, &chiefStation);
+        int id = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((id = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(atJury.contains(c.Name), 10000);
+
+        // Date, place and organiser as before: the same competition.
+        c.Name = oldName + QStringLiteral(" 2");
+        {
+            HeldWriteLock lock(chief.database, 30000);
+            QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+            office.protocol()->sendWettkampf(c, &chiefStation);
+            // The office's transport runs here only.
+            QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 10000);
+            confirmLockedCompetition(chief, c.Name);
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            const QJsonObject state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), id);
+            const QString status = state.value(QStringLiteral("statusText")).toString();
+            QVERIFY2(status.startsWith(oldName + QStringLiteral(" am: ")), qPrintable(status));
+            QVERIFY(!lock.givenUp());
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            chief.state().value(QStringLiteral("statusText")).toString().startsWith(c.Name + QStringLiteral(" am: ")),
+            15000);
+        QTRY_COMPARE_WITH_TIMEOUT(atJury.last(), c.Name, 10000);
+        QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QuonDBList<Competition> stored;
+            QVERIFY(db.getCompetitions(stored));
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.first().ID, id);
+            QCOMPARE(stored.first().Name, c.Name);
+        }
+        // The reason was shown once.
+        QCOMPARE(chief.nextDialog(0), QJsonObject());
+        QCOMPARE(chief.quit(), 0);
+    }
+
     // While a jury's judgement runs the window refuses to close.
     void closingDuringAJudging()
     {

@@ -535,16 +535,17 @@ bool ChiefMainWindow::storeOfficeCompetition()
     if (ok) {
         if (const Competition *same = stored.findSame(received, false)) {
             // Stored before: it takes the received date and texts and keeps
-            // the rest. An update the database refuses leaves the stored row,
-            // which is as good.
+            // the rest. An update the database refuses (a new name) waits
+            // like a new competition: the stored row keeps the old texts.
             Competition updated = *same;
             updated.Datum = received.Datum;
             updated.Ort = received.Ort;
             updated.Veranstalter = received.Veranstalter;
             updated.Name = received.Name;
             received = updated;
-            db->updateCompetition(received);
-            qDebug("ChiefMainWindow::WettkampfReceived %d updated", received.ID);
+            ok = db->updateCompetition(received);
+            if (ok)
+                qDebug("ChiefMainWindow::WettkampfReceived %d updated", received.ID);
         } else {
             ok = db->insertCompetition(received) > 0;
             if (ok)
