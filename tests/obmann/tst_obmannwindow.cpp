@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -1143,6 +1144,100 @@ private slots:
         // The reason was shown once.
         QCOMPARE(chief.nextDialog(0), QJsonObject());
         QCOMPARE(chief.quit(), 0);
+    }
+
+    void keptCompetitionThatCannotBeRemoved_data()
+    {
+        QTest::addColumn<bool>("fileReadOnly");
+        QTest::newRow("folder read-only") << false;
+        QTest::newRow("folder and file read-only") << true;
+    }
+
+    // The office's competition waits, refused under a lock, and is kept
+    // beside the database for the next start; the chief then chooses the
+    // stored one while the database's folder is read-only, so the kept file
+    // cannot be removed. It is emptied, and the next start brings nothing
+    // back; a file that cannot be emptied either is named to the chief.
+    void keptCompetitionThatCannotBeRemoved()
+    {
+        QFETCH(bool, fileReadOnly);
+        ProtocolPeer office(AppBuero, 0, 0);
+        const QString root = newRoot();
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        QString kept;
+        {
+            ChiefProcess chief(root);
+            // The permissions must hold for the program.
+            if (!chief.start(true))
+                QSKIP("setpriv is needed to drop the capabilities of this privileged process");
+            QVERIFY(chief.command(QStringLiteral("start")));
+            startUpEmpty(chief);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(office.waitForStation(chiefStation));
+            office.protocol()->sendWettkampf(competitionNamed(QStringLiteral("Kreispokal"), QDate(2026, 4, 1)),
+                                             &chiefStation);
+            int chosen = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((chosen = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0,
+                                     10000);
+            kept = chief.database + QStringLiteral(".wettkampf");
+            const QString folder = QFileInfo(chief.database).absolutePath();
+            {
+                HeldWriteLock lock(chief.database, 30000);
+                QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+                office.protocol()->sendWettkampf(
+                    competitionNamed(QStringLiteral("Bezirkspokal"), QDate(2026, 5, 1)), &chiefStation);
+                QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 10000);
+                confirmLockedCompetition(chief, QStringLiteral("Bezirkspokal"));
+                QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+                QVERIFY(QFileInfo(kept).size() > 0);
+
+                const auto writable = qScopeGuard([&] {
+                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
+                });
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                if (fileReadOnly)
+                    QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner));
+                QVERIFY(chief.command(QStringLiteral("call Wettkampf %1").arg(chosen)));
+                if (fileReadOnly) {
+                    const QString box =
+                        chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+                    QVERIFY2(box.contains(QStringLiteral("Bezirkspokal")) &&
+                                 box.contains(QFileInfo(kept).fileName()),
+                             qPrintable(box));
+                    QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+                } else {
+                    QVERIFY(chief.waitLog(QStringLiteral("ChiefMainWindow::setWettID(%1)").arg(chosen)));
+                    QCOMPARE(chief.nextDialog(1000), QJsonObject());
+                    QCOMPARE(QFileInfo(kept).size(), 0);
+                }
+                QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), chosen);
+            }
+            QCOMPARE(chief.quit(), 0);
+        }
+        if (fileReadOnly)
+            return;
+
+        // The next start, the lock gone: the dropped competition stays dropped.
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        QVERIFY(again.command(QStringLiteral("start")));
+        startUpEmpty(again);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), 0);
+        QCOMPARE(again.nextDialog(1000), QJsonObject());
+        QVERIFY(!QFile::exists(kept));
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(again.database, false));
+            QuonDBList<Competition> stored;
+            QVERIFY(db.getCompetitions(stored));
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.first().Name, QStringLiteral("Kreispokal"));
+        }
+        QCOMPARE(again.quit(), 0);
     }
 
     // While a jury's judgement runs the window refuses to close.

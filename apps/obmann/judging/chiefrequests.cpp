@@ -30,11 +30,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cstring>
@@ -512,7 +514,15 @@ void ChiefMainWindow::restoreOfficeCompetition()
         return;
     QFile file(path);
     Competition kept;
-    if (!file.open(QIODevice::ReadOnly) || !readWaitingCompetition(file.readAll(), kept)) {
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray text = opened ? file.readAll() : QByteArray();
+    if (opened && text.isEmpty()) {
+        // Emptied when it was given up but could not be removed.
+        file.close();
+        QFile::remove(path);
+        return;
+    }
+    if (!opened || !readWaitingCompetition(text, kept)) {
         qDebug().noquote() << "ChiefMainWindow::restoreOfficeCompetition: not readable: " + path;
         return;
     }
@@ -594,8 +604,30 @@ void ChiefMainWindow::dropOfficeCompetition()
     competitionRefusalShown = false;
     keepError.clear();
     const QString path = waitingCompetitionFile();
-    if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
-        qDebug().noquote() << "ChiefMainWindow::dropOfficeCompetition: not removed: " + path;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (file.remove())
+        return;
+    // A folder that refuses the removal may still let the file be emptied:
+    // an empty file brings nothing back at the next start.
+    const QString reason = file.errorString();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.close();
+        qDebug().noquote() << "ChiefMainWindow::dropOfficeCompetition: emptied, not removed: " + path;
+        return;
+    }
+    qDebug().noquote() << "ChiefMainWindow::dropOfficeCompetition: not removed: " + path + " " + reason;
+    const QString text =
+        tr("Die für den nächsten Programmstart aufbewahrte Datei des Wettkampfs <b>%1</b> vom "
+           "Wettkampfbüro konnte nicht gelöscht werden:")
+            .arg(officeCompetition.Name.toHtmlEscaped()) +
+        QStringLiteral("<br>") + QDir::toNativeSeparators(path).toHtmlEscaped() + QStringLiteral("<br>") +
+        reason.toHtmlEscaped() + QStringLiteral("<br><br>") +
+        tr("Löschen Sie diese Datei vor dem nächsten Programmstart, sonst wird dieser Wettkampf dann "
+           "wieder eingestellt.");
+    // Said once what runs now is done: the office may wait for an answer.
+    QTimer::singleShot(0, this, [this, text] { FailureReport::show(window()->windowTitle(), text); });
 }
 
 void ChiefMainWindow::tellCompetitionRefused()
