@@ -206,6 +206,43 @@ class TstObmannWindow : public QObject
         QVERIFY2(box.contains(name) && box.contains(QStringLiteral("database is locked")), qPrintable(box));
     }
 
+    // Confirms what a change to a sheet opens: the judges' names dialog a
+    // second after the change to a new category, and 10 s after the change
+    // the box that no jury station answered the sheet.
+    static void confirmSheetChange(ChiefProcess &chief, bool newCategory)
+    {
+        if (newCategory) {
+            QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                     namesDialog);
+        }
+        const QString box = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        QVERIFY2(box.contains(QStringLiteral("nicht richtig übertragen")), qPrintable(box));
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+    }
+
+    // Answers the next question Yes or No (its buttons are those of the Qt
+    // translation, or "Yes" and "No" where none is loaded).
+    static QJsonObject answerQuestion(ChiefProcess &chief, bool yes)
+    {
+        const QJsonObject question = chief.nextDialog();
+        const QStringList buttons = texts(question.value(QStringLiteral("buttons")));
+        const QString german = yes ? QStringLiteral("Ja") : QStringLiteral("Nein");
+        chief.command(QStringLiteral("press ") +
+                      (buttons.contains(german) ? german : yes ? QStringLiteral("Yes") : QStringLiteral("No")));
+        return question;
+    }
+    static QJsonObject answerNo(ChiefProcess &chief) { return answerQuestion(chief, false); }
+
+    // The chief changes to a sheet of the category judged last and marks its
+    // starter absent ("Starter fehlt").
+    static void markAbsent(ChiefProcess &chief, int sheet)
+    {
+        QVERIFY(chief.command(QStringLiteral("select %1").arg(sheet)));
+        QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("sheetId")).toInt(), sheet, 10000);
+        QVERIFY(chief.command(QStringLiteral("click Starter fehlt")));
+        confirmSheetChange(chief, false);
+    }
+
     // A started window on an empty database, connected, with the demo sheet.
     // The demo sheet is the first of its category: a second after the change
     // to it the judges' names dialog opens, and is confirmed.
@@ -1081,6 +1118,116 @@ private slots:
         finishStartUp(again);
         QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), id);
         QTRY_COMPARE(again.state().value(QStringLiteral("sheetId")).toInt(), 152);
+        QCOMPARE(again.quit(), 0);
+    }
+
+    void newDuringASession_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("judgements") << "Wertungen";
+        QTest::newRow("sheets and judgements") << "Starter+Wertungen";
+    }
+
+    // "New ..." during a session, not continued and cleared: no competition
+    // is current any more, as on a fresh database, and a judging before the
+    // next competition is stored without one, never under the id of the
+    // deleted row. The office's next competition takes the next judging; a
+    // restart counts that judging and knows its sheet as judged.
+    void newDuringASession()
+    {
+        QFETCH(QString, answer);
+        ProtocolPeer office(AppBuero, 0, 0);
+        const QString root = newRoot();
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        int next = 0;
+        {
+            ChiefProcess chief(root);
+            startForOffice(chief, office);
+            if (QTest::currentTestFailed())
+                return;
+            QStringList answers;
+            QObject listening;
+            collectAnswers(office, &listening, &answers);
+            // The view without a sheet changes to the first that comes.
+            const auto sendSheets = [&](bool newCategory) {
+                answers.clear();
+                for (int id : {150, 151})
+                    sendOfficeSheet(office, id);
+                QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("sheetId")).toInt(), 150, 10000);
+                confirmSheetChange(chief, newCategory);
+            };
+            office.protocol()->sendWettkampf(competitionNamed(QStringLiteral("Kreispokal"), QDate(2026, 4, 1)),
+                                             &chiefStation);
+            int first = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((first = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0,
+                                     10000);
+            sendSheets(true);
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            // Sheet 150 judged in it.
+            QVERIFY(store(db, judgement(first, 150, 1, 5000)) > 0);
+
+            // File, New ...: not continued, not saved, cleared.
+            QVERIFY(chief.command(QStringLiteral("trigger 0/1")));
+            const QString question = answerNo(chief).value(QStringLiteral("text")).toString();
+            QVERIFY2(question.contains(QStringLiteral("Kreispokal")), qPrintable(question));
+            QCOMPARE(answerNo(chief).value(QStringLiteral("text")).toString(), backupQuestion);
+            QCOMPARE(chief.answerDialog(answer).value(QStringLiteral("text")).toString(), clearQuestion);
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            QJsonObject state = chief.state();
+            QCOMPARE(db.count(QStringLiteral("wettkampf")), 0);
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), 0);
+            QCOMPARE(state.value(QStringLiteral("viewCompetitionId")).toInt(), 0);
+            QCOMPARE(state.value(QStringLiteral("statusMessage")).toString(),
+                     QStringLiteral("noch kein Wettkampf konfiguriert!"));
+            QCOMPARE(state.value(QStringLiteral("statusText")).toString(), QString());
+            if (answer == QLatin1String("Starter+Wertungen")) {
+                QCOMPARE(db.starterCount(), 0);
+                sendSheets(false);
+            }
+
+            // A judging before the next competition.
+            markAbsent(chief, 151);
+            QTRY_COMPARE_WITH_TIMEOUT(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151")), 1,
+                                      10000);
+            QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151 AND WettID = 0")), 1);
+
+            // The office's next competition takes the next judging.
+            office.protocol()->sendWettkampf(competitionNamed(QStringLiteral("Bezirkspokal"), QDate(2026, 5, 1)),
+                                             &chiefStation);
+            QTRY_VERIFY_WITH_TIMEOUT((next = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0,
+                                     10000);
+            state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("viewCompetitionId")).toInt(), next);
+            const QString status = state.value(QStringLiteral("statusText")).toString();
+            QVERIFY2(status.startsWith(QStringLiteral("Bezirkspokal am: ")), qPrintable(status));
+            markAbsent(chief, 150);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 150 AND WettID = %1").arg(next)),
+                1, 10000);
+            QCOMPARE(db.count(QStringLiteral("wertung"),
+                              QStringLiteral("WHERE WettID <> 0 AND WettID NOT IN (SELECT ID FROM wettkampf)")),
+                     0);
+            QCOMPARE(chief.quit(), 0);
+        }
+
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        QVERIFY(again.command(QStringLiteral("start")));
+        const QString question = answerQuestion(again, true).value(QStringLiteral("text")).toString();
+        QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b>")) &&
+                     question.contains(QStringLiteral("Bezirkspokal")),
+                 qPrintable(question));
+        finishStartUp(again);
+        QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), next);
+        // The view goes on after the judged sheet; 150 is known as judged.
+        QTRY_COMPARE(again.state().value(QStringLiteral("sheetId")).toInt(), 151);
+        confirmSheetChange(again, true);
+        QVERIFY(again.command(QStringLiteral("select 150")));
+        const QString judged = answerNo(again).value(QStringLiteral("text")).toString();
+        QVERIFY2(judged.startsWith(QStringLiteral("Der <b>Starter 150</b> wurde von Ihnen als <b>Attest / Fehlt</b>")),
+                 qPrintable(judged));
         QCOMPARE(again.quit(), 0);
     }
 

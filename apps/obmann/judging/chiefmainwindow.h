@@ -62,8 +62,13 @@ public:
     void setJuryCount(int count);
     // Makes the stored competition with the id current. The chief's choice
     // ends the wait of a received competition the database refused: it is
-    // not stored later.
+    // not stored later. 0 makes none current (the database's competitions
+    // were deleted): a judging is then stored without one, never under the
+    // id of a deleted row.
     void setWettID(int id);
+    // True when the database answers that it holds no competition with the
+    // id (false for 0, and when it cannot be read).
+    bool competitionDeleted(int id) const;
     // At the start: stores the office's competition that waited when the
     // program ended (kept beside the database) and makes it current; while
     // the database refuses it, it waits as one received now.

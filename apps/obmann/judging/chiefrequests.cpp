@@ -472,6 +472,17 @@ void ChiefMainWindow::setWettID(int id)
 {
     qDebug("ChiefMainWindow::setWettID(%d)", id);
     Competition found;
+    if (id == 0) {
+        // None current: nothing to send, and a received competition that
+        // waits still comes when the database takes it.
+        competition.clear();
+        Wertungsbogen::setDefaultWettkampf(&competition);
+        for (int k = 0; k < juryCount; ++k) {
+            if (wertung[k].State == 0)
+                wertung[k].WettID = 0;
+        }
+        return;
+    }
     if (!db->getCompetition(found, id))
         return;
     if (officeCompetitionWaiting) {
@@ -487,6 +498,16 @@ void ChiefMainWindow::setWettID(int id)
         if (wertung[k].State == 0)
             wertung[k].WettID = id;
     }
+}
+
+bool ChiefMainWindow::competitionDeleted(int id) const
+{
+    if (id == 0)
+        return false;
+    Competition filter;
+    filter.ID = id;
+    QuonDBList<Competition> found;
+    return db->getCompetitions(found, &filter) && found.isEmpty();
 }
 
 // ---- from the competition office ---------------------------------------------------
