@@ -1062,6 +1062,8 @@ void TestChiefRequests::folderQuestion()
 void TestChiefRequests::folderPoll()
 {
     make(1);
+    const int sheetsBefore = f.db.starterCount();
+    const auto removeAdded = qScopeGuard([this] { f.db.removeStarter(150); });
     QDir().mkpath(QStringLiteral("Wertungen"));
     writeSheetFile(QStringLiteral("012.xml"), 12);
     writeSheetFile(QStringLiteral("12.xml"), 13);
@@ -1070,22 +1072,40 @@ void TestChiefRequests::folderPoll()
     f.view->setFileSystemMode(true);
     QVERIFY(f.view->isPolling());
 
-    // Only the three-character name is taken, as the sheet it names (the
-    // import asks for a start number outside 100 to 399).
-    prompter->answerNumber(12);
+    // Only the three-character name is taken, as the sheet it names; the
+    // import asks for a start number from 100 to 399 for sheet 12 and
+    // stores it under the number typed.
+    prompter->clear();
+    prompter->answerNumber(150);
     bool imported = false;
     QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
     QVERIFY(imported);
-    QVERIFY(hasSheet(12));
+    QCOMPARE(prompter->requests().size(), 1);
+    const PromptRequest &number = prompter->requests().first();
+    QCOMPARE(number.kind, PromptRequest::IntInput);
+    QVERIFY2(number.minimum == 100 && number.maximum == 399,
+             qPrintable(QStringLiteral("%1 to %2").arg(number.minimum).arg(number.maximum)));
+    QVERIFY(hasSheet(150));
+    QVERIFY(!hasSheet(12));
     QVERIFY(!hasSheet(13));
     QVERIFY(!hasSheet(14));
     QVERIFY(f.display->waitFor(2, 7));
     QVERIFY(f.view->isPolling());
 
-    // Once the folder was seen, a poll that brings nothing ends the polling.
+    // Once the folder was seen, a poll that brings nothing ends the polling:
+    // the file taken under 150 is neither imported nor asked about again,
+    // by a poll or by the change key.
+    settle();
+    f.clearLogs();
+    prompter->clear();
     QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
     QVERIFY(!imported);
     QVERIFY(!f.view->isPolling());
+    QVERIFY(QMetaObject::invokeMethod(f.view, "wechseln"));
+    QCOMPARE(prompter->texts(), QStringList());
+    QCOMPARE(f.db.starterCount(), sheetsBefore + 1);
+    settle();
+    QCOMPARE(f.display->count(2, 7), 0);
 
     // A faulty file stops the poll with the import error.
     QFile faulty(QStringLiteral("Wertungen/015.xml"));

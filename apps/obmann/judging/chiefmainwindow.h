@@ -8,7 +8,9 @@
 #include "tavixmainwindow.h"
 #include "wertung_t.h"
 
+#include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QTimer>
 
@@ -191,8 +193,11 @@ private:
     void markNotStarted(int state);
     // Requests and the working folder.
     bool importSheetFile(int id, bool *reportedAbsent, bool withNames);
-    // The same for a file of the working folder by its path.
-    bool importSheetPath(const QString &path, bool *reportedAbsent, bool withNames);
+    // The same for a file of the working folder by its path; storedIds (when
+    // given) gets the ids the file's sheets were stored under, storeFailed
+    // whether the database refused to store something.
+    bool importSheetPath(const QString &path, bool *reportedAbsent, bool withNames,
+                         QList<int> *storedIds = nullptr, bool *storeFailed = nullptr);
     void sendWettkampfToAll();
     // Stores the competition the office sent last and makes it current;
     // true when none waits or it is stored now. A refusal keeps the current
@@ -290,6 +295,10 @@ private:
     bool syncAreas = false;
     bool licencesAtChief = true;
     bool folderSeen = false;
+    // The office's files of the working folder taken (imported, or their
+    // import declined) in this run, with their modification time: a sheet
+    // stored under a typed start number is not known by the file's name.
+    QHash<QString, QDateTime> takenFiles;
     int categoryKey = 0;
     bool stepping = false;
     qint16 maxUebung[Juries] = {};

@@ -850,8 +850,22 @@ bool ChiefMainWindow::checkNewWb()
         Starter_t known;
         if (db->getStarterById(known, id))
             continue;
-        if (importSheetPath(sheetFolderPath(name), nullptr, false)) {
-            imported << id;
+        // A file outside 100 to 399 is stored under the number the chief
+        // types: taken once, it is neither imported nor asked about again.
+        const QDateTime modified = QFileInfo(sheetFolderPath(name)).lastModified();
+        const auto taken = takenFiles.constFind(name);
+        if (taken != takenFiles.constEnd() && taken.value() == modified)
+            continue;
+        QList<int> stored;
+        bool storeFailed = false;
+        if (importSheetPath(sheetFolderPath(name), nullptr, false, &stored, &storeFailed)) {
+            // A store the database refused is tried again by the next poll.
+            if (storeFailed) {
+                imported << id;
+                continue;
+            }
+            takenFiles.insert(name, modified);
+            imported << stored;
             continue;
         }
         showMessage(QStringLiteral("Import-Error"),
@@ -897,7 +911,8 @@ bool ChiefMainWindow::importSheetFile(int id, bool *reportedAbsent, bool withNam
                            withNames);
 }
 
-bool ChiefMainWindow::importSheetPath(const QString &path, bool *reportedAbsent, bool withNames)
+bool ChiefMainWindow::importSheetPath(const QString &path, bool *reportedAbsent, bool withNames,
+                                      QList<int> *storedIds, bool *storeFailed)
 {
     if (reportedAbsent)
         *reportedAbsent = false;
@@ -907,6 +922,10 @@ bool ChiefMainWindow::importSheetPath(const QString &path, bool *reportedAbsent,
     if (!engine.importMeldung(&reader, db, reglement, false, true, true))
         return false;
     qDebug("success");
+    if (storedIds)
+        *storedIds = engine.importedIds;
+    if (storeFailed)
+        *storeFailed = !engine.storeError.isEmpty();
     if (competition.ID == 0) {
         Competition fromFile;
         if (reader.ImportWettbewerb(fromFile)) {
