@@ -566,15 +566,18 @@ bool ChiefMainWindow::storeOfficeCompetition()
     if (ok) {
         if (const Competition *same = stored.findSame(received, false)) {
             // Stored before: it takes the received date and texts and keeps
-            // the rest. An update the database refuses (a new name) waits
-            // like a new competition: the stored row keeps the old texts.
+            // the rest. Sent again as it is, nothing is written; an update
+            // the database refuses (a new name) waits like a new competition,
+            // and the stored row keeps the old texts.
             Competition updated = *same;
             updated.Datum = received.Datum;
             updated.Ort = received.Ort;
             updated.Veranstalter = received.Veranstalter;
             updated.Name = received.Name;
+            const bool changed = updated.Datum != same->Datum || updated.Ort != same->Ort ||
+                                 updated.Veranstalter != same->Veranstalter || updated.Name != same->Name;
             received = updated;
-            ok = db->updateCompetition(received);
+            ok = !changed || db->updateCompetition(received);
             if (ok)
                 qDebug("ChiefMainWindow::WettkampfReceived %d updated", received.ID);
         } else {
