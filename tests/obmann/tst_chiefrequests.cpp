@@ -1063,7 +1063,6 @@ void TestChiefRequests::folderPoll()
 {
     make(1);
     const int sheetsBefore = f.db.starterCount();
-    const auto removeAdded = qScopeGuard([this] { f.db.removeStarter(150); });
     QDir().mkpath(QStringLiteral("Wertungen"));
     writeSheetFile(QStringLiteral("012.xml"), 12);
     writeSheetFile(QStringLiteral("12.xml"), 13);
@@ -1074,9 +1073,13 @@ void TestChiefRequests::folderPoll()
 
     // Only the three-character name is taken, as the sheet it names; the
     // import asks for a start number from 100 to 399 for sheet 12 and
-    // stores it under the number typed.
+    // stores it under the number typed, one no other sheet has.
+    int typed = 399;
+    while (hasSheet(typed))
+        --typed;
+    const auto removeAdded = qScopeGuard([this, typed] { f.db.removeStarter(typed); });
     prompter->clear();
-    prompter->answerNumber(150);
+    prompter->answerNumber(typed);
     bool imported = false;
     QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
     QVERIFY(imported);
@@ -1085,7 +1088,7 @@ void TestChiefRequests::folderPoll()
     QCOMPARE(number.kind, PromptRequest::IntInput);
     QVERIFY2(number.minimum == 100 && number.maximum == 399,
              qPrintable(QStringLiteral("%1 to %2").arg(number.minimum).arg(number.maximum)));
-    QVERIFY(hasSheet(150));
+    QVERIFY(hasSheet(typed));
     QVERIFY(!hasSheet(12));
     QVERIFY(!hasSheet(13));
     QVERIFY(!hasSheet(14));
@@ -1093,8 +1096,8 @@ void TestChiefRequests::folderPoll()
     QVERIFY(f.view->isPolling());
 
     // Once the folder was seen, a poll that brings nothing ends the polling:
-    // the file taken under 150 is neither imported nor asked about again,
-    // by a poll or by the change key.
+    // the file taken under the typed number is neither imported nor asked
+    // about again, by a poll or by the change key.
     settle();
     f.clearLogs();
     prompter->clear();

@@ -220,19 +220,6 @@ class TstObmannWindow : public QObject
         QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
     }
 
-    // Answers the next question Yes or No (its buttons are those of the Qt
-    // translation, or "Yes" and "No" where none is loaded).
-    static QJsonObject answerQuestion(ChiefProcess &chief, bool yes)
-    {
-        const QJsonObject question = chief.nextDialog();
-        const QStringList buttons = texts(question.value(QStringLiteral("buttons")));
-        const QString german = yes ? QStringLiteral("Ja") : QStringLiteral("Nein");
-        chief.command(QStringLiteral("press ") +
-                      (buttons.contains(german) ? german : yes ? QStringLiteral("Yes") : QStringLiteral("No")));
-        return question;
-    }
-    static QJsonObject answerNo(ChiefProcess &chief) { return answerQuestion(chief, false); }
-
     // The chief changes to a sheet of the category judged last and marks its
     // starter absent ("Starter fehlt").
     static void markAbsent(ChiefProcess &chief, int sheet)
@@ -1170,9 +1157,10 @@ private slots:
 
             // File, New ...: not continued, not saved, cleared.
             QVERIFY(chief.command(QStringLiteral("trigger 0/1")));
-            const QString question = answerNo(chief).value(QStringLiteral("text")).toString();
+            const QString question = chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
             QVERIFY2(question.contains(QStringLiteral("Kreispokal")), qPrintable(question));
-            QCOMPARE(answerNo(chief).value(QStringLiteral("text")).toString(), backupQuestion);
+            QCOMPARE(chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString(),
+                     backupQuestion);
             QCOMPARE(chief.answerDialog(answer).value(QStringLiteral("text")).toString(), clearQuestion);
             QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
             QJsonObject state = chief.state();
@@ -1215,7 +1203,7 @@ private slots:
         ChiefProcess again(root);
         QVERIFY(again.start());
         QVERIFY(again.command(QStringLiteral("start")));
-        const QString question = answerQuestion(again, true).value(QStringLiteral("text")).toString();
+        const QString question = again.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString();
         QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b>")) &&
                      question.contains(QStringLiteral("Bezirkspokal")),
                  qPrintable(question));
@@ -1225,7 +1213,7 @@ private slots:
         QTRY_COMPARE(again.state().value(QStringLiteral("sheetId")).toInt(), 151);
         confirmSheetChange(again, true);
         QVERIFY(again.command(QStringLiteral("select 150")));
-        const QString judged = answerNo(again).value(QStringLiteral("text")).toString();
+        const QString judged = again.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
         QVERIFY2(judged.startsWith(QStringLiteral("Der <b>Starter 150</b> wurde von Ihnen als <b>Attest / Fehlt</b>")),
                  qPrintable(judged));
         QCOMPARE(again.quit(), 0);
