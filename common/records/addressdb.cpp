@@ -345,7 +345,7 @@ int AddressDB::insertCompetition(Competition &competition)
 bool AddressDB::updateCompetition(Competition &competition)
 {
     if (!competition.update(*this)) {
-        setLastError(QStringLiteral("updateCompetition(): ") + statusText(competition.status));
+        setLastError(QStringLiteral("updateCompetition(): ") + storeFailure(competition.ID, competition.status));
         return false;
     }
     emit signalWettkampfChanged(competition.ID);

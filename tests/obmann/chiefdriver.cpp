@@ -52,7 +52,8 @@
 //                         O),"totals" (the total labels by object name,
 //                         the combined total "totalLabel" among them)}
 //   state                 reports the window state (titles, status bar,
-//                         jury count, competition, current sheet, the text
+//                         jury count, competition of the window and of the
+//                         judging view, current sheet, the text
 //                         the sheet selector shows ("selectorText"), the state
 //                         of each jury's judgement as the chief has it, the
 //                         competition of each document of the print window,
@@ -565,6 +566,7 @@ private:
         s.insert("statusText", m_window->statusBar->message()->text());
         s.insert("juryCount", m_window->juryCount);
         s.insert("wettkampfId", m_window->wettkampfId);
+        s.insert("viewCompetitionId", m_window->view->currentCompetition().ID);
         s.insert("sheetId", m_window->view->sheetId());
         const ACSheetSelector *selector = m_window->view->findChild<ACSheetSelector *>();
         s.insert("selectorText", selector ? selector->comboBox->currentText() : QString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testenv.h"
+#include "withoutcapabilities.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +42,11 @@ public:
 
     QString path(const char *folder) const { return m_root + QLatin1Char('/') + QString::fromLatin1(folder); }
 
-    // Starts the driver and waits for its "ready" line.
-    bool start()
+    // Starts the driver and waits for its "ready" line. withoutCapabilities:
+    // the driver runs without the capabilities of a privileged test process
+    // (through setpriv), so that file permissions hold for it as for an
+    // ordinary user; false when setpriv is needed and missing.
+    bool start(bool withoutCapabilities = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), path("home"));
@@ -54,8 +58,12 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setWorkingDirectory(path("work"));
-        m_process.start(TestEnv::binaryDir() + QStringLiteral("/tests/tavix_chiefdriver"),
-                        {QStringLiteral("--workdir"), path("work")});
+        const QStringList command{TestEnv::binaryDir() + QStringLiteral("/tests/tavix_chiefdriver"),
+                                  QStringLiteral("--workdir"), path("work")};
+        if (!withoutCapabilities)
+            m_process.start(command.first(), command.mid(1));
+        else if (!WithoutCapabilities::start(m_process, command, writesAnywhere()))
+            return false;
         if (!m_process.waitForStarted(10000))
             return false;
         const QJsonObject ready = waitEvent(QStringLiteral("ready"));
@@ -174,6 +182,20 @@ public:
     QString logFile;
 
 private:
+    // True when this process writes into a folder without write permission.
+    bool writesAnywhere() const
+    {
+        const QString folder = m_root + QStringLiteral("/probe");
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        QFile probe(folder + QStringLiteral("/probe"));
+        const bool written = probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(folder).removeRecursively();
+        return written;
+    }
+
     QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &match, int timeoutMs, int &cursor)
     {
         QElapsedTimer clock;

@@ -45,6 +45,7 @@ private slots:
     void markedOnce_data();
     void markedOnce();
     void failedStorage();
+    void deletedCompetition();
     void storedOnce_data();
     void storedOnce();
     void interruptedAskedAgain();
@@ -522,6 +523,46 @@ void TestChiefRelease::failedStorage()
     QCOMPARE(f.office->count(5, 1), 0);
     QCOMPARE(f.jury[0]->count(2, 2), 0);
     QCOMPARE(f.jury[1]->count(2, 2), 0);
+}
+
+// The current competition's row is deleted by another program: the judging
+// is not stored under its id (a later competition may get it again), the
+// chief hears why, and the same key stores it once a competition is chosen.
+void TestChiefRelease::deletedCompetition()
+{
+    load(2);
+    judge(1, 4);
+    judge(2, 4);
+    {
+        WettkampfDB other;
+        QVERIFY(other.open(f.db.fileName(), false));
+        QVERIFY(other.exec(QStringLiteral("DELETE FROM wettkampf WHERE ID = %1;").arg(competition)));
+    }
+    Competition chosen = ChiefFixture::competition(QStringLiteral("Ersatz"), QDate(2026, 3, 15));
+    int chosenId = 0;
+    const auto restore = qScopeGuard([&] {
+        f.destroy();
+        f.db.exec(QStringLiteral("DELETE FROM wertung; UPDATE wettkampf SET ID = %1 WHERE ID = %2;")
+                      .arg(competition)
+                      .arg(chosenId));
+    });
+    invoke("WertungFreigeben");
+    QCOMPARE(f.db.count(QStringLiteral("wertung")), 0);
+    QVERIFY(!f.view->isReleased());
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().first().icon, int(PromptRequest::Critical));
+    QVERIFY2(prompter->texts().first().contains(QStringLiteral("nicht mehr in der Datenbank")),
+             qPrintable(prompter->texts().first()));
+    markSent();
+    QCOMPARE(f.jury[0]->count(2, 2), 0);
+
+    chosenId = f.db.insertCompetition(chosen);
+    QVERIFY(chosenId > 0);
+    f.view->setWettID(chosenId);
+    invoke("WertungFreigeben");
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(f.db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(chosenId)), 2);
+    QCOMPARE(f.db.count(QStringLiteral("wertung")), 2);
 }
 
 void TestChiefRelease::storedOnce_data()

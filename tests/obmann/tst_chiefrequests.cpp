@@ -1100,6 +1100,7 @@ void TestChiefRequests::folderQuestion()
 void TestChiefRequests::folderPoll()
 {
     make(1);
+    const int sheetsBefore = f.db.starterCount();
     QDir().mkpath(QStringLiteral("Wertungen"));
     writeSheetFile(QStringLiteral("012.xml"), 12);
     writeSheetFile(QStringLiteral("12.xml"), 13);
@@ -1108,22 +1109,44 @@ void TestChiefRequests::folderPoll()
     f.view->setFileSystemMode(true);
     QVERIFY(f.view->isPolling());
 
-    // Only the three-character name is taken, as the sheet it names (the
-    // import asks for a start number outside 100 to 399).
-    prompter->answerNumber(12);
+    // Only the three-character name is taken, as the sheet it names; the
+    // import asks for a start number from 100 to 399 for sheet 12 and
+    // stores it under the number typed, one no other sheet has.
+    int typed = 399;
+    while (hasSheet(typed))
+        --typed;
+    const auto removeAdded = qScopeGuard([this, typed] { f.db.removeStarter(typed); });
+    prompter->clear();
+    prompter->answerNumber(typed);
     bool imported = false;
     QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
     QVERIFY(imported);
-    QVERIFY(hasSheet(12));
+    QCOMPARE(prompter->requests().size(), 1);
+    const PromptRequest &number = prompter->requests().first();
+    QCOMPARE(number.kind, PromptRequest::IntInput);
+    QVERIFY2(number.minimum == 100 && number.maximum == 399,
+             qPrintable(QStringLiteral("%1 to %2").arg(number.minimum).arg(number.maximum)));
+    QVERIFY(hasSheet(typed));
+    QVERIFY(!hasSheet(12));
     QVERIFY(!hasSheet(13));
     QVERIFY(!hasSheet(14));
     QVERIFY(f.display->waitFor(2, 7));
     QVERIFY(f.view->isPolling());
 
-    // Once the folder was seen, a poll that brings nothing ends the polling.
+    // Once the folder was seen, a poll that brings nothing ends the polling:
+    // the file taken under the typed number is neither imported nor asked
+    // about again, by a poll or by the change key.
+    settle();
+    f.clearLogs();
+    prompter->clear();
     QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
     QVERIFY(!imported);
     QVERIFY(!f.view->isPolling());
+    QVERIFY(QMetaObject::invokeMethod(f.view, "wechseln"));
+    QCOMPARE(prompter->texts(), QStringList());
+    QCOMPARE(f.db.starterCount(), sheetsBefore + 1);
+    settle();
+    QCOMPARE(f.display->count(2, 7), 0);
 
     // A faulty file stops the poll with the import error.
     QFile faulty(QStringLiteral("Wertungen/015.xml"));

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -203,6 +204,30 @@ class TstObmannWindow : public QObject
         const QString box =
             chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
         QVERIFY2(box.contains(name) && box.contains(QStringLiteral("database is locked")), qPrintable(box));
+    }
+
+    // Confirms what a change to a sheet opens: the judges' names dialog a
+    // second after the change to a new category, and 10 s after the change
+    // the box that no jury station answered the sheet.
+    static void confirmSheetChange(ChiefProcess &chief, bool newCategory)
+    {
+        if (newCategory) {
+            QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                     namesDialog);
+        }
+        const QString box = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        QVERIFY2(box.contains(QStringLiteral("nicht richtig übertragen")), qPrintable(box));
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+    }
+
+    // The chief changes to a sheet of the category judged last and marks its
+    // starter absent ("Starter fehlt").
+    static void markAbsent(ChiefProcess &chief, int sheet)
+    {
+        QVERIFY(chief.command(QStringLiteral("select %1").arg(sheet)));
+        QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("sheetId")).toInt(), sheet, 10000);
+        QVERIFY(chief.command(QStringLiteral("click Starter fehlt")));
+        confirmSheetChange(chief, false);
     }
 
     // A started window on an empty database, connected, with the demo sheet.
@@ -1084,6 +1109,273 @@ private slots:
         finishStartUp(again);
         QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), id);
         QTRY_COMPARE(again.state().value(QStringLiteral("sheetId")).toInt(), 152);
+        QCOMPARE(again.quit(), 0);
+    }
+
+    void newDuringASession_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("judgements") << "Wertungen";
+        QTest::newRow("sheets and judgements") << "Starter+Wertungen";
+    }
+
+    // "New ..." during a session, not continued and cleared: no competition
+    // is current any more, as on a fresh database, and a judging before the
+    // next competition is stored without one, never under the id of the
+    // deleted row. The office's next competition takes the next judging; a
+    // restart counts that judging and knows its sheet as judged.
+    void newDuringASession()
+    {
+        QFETCH(QString, answer);
+        ProtocolPeer office(AppBuero, 0, 0);
+        const QString root = newRoot();
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        int next = 0;
+        {
+            ChiefProcess chief(root);
+            startForOffice(chief, office);
+            if (QTest::currentTestFailed())
+                return;
+            QStringList answers;
+            QObject listening;
+            collectAnswers(office, &listening, &answers);
+            // The view without a sheet changes to the first that comes.
+            const auto sendSheets = [&](bool newCategory) {
+                answers.clear();
+                for (int id : {150, 151})
+                    sendOfficeSheet(office, id);
+                QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("sheetId")).toInt(), 150, 10000);
+                confirmSheetChange(chief, newCategory);
+            };
+            office.protocol()->sendWettkampf(competitionNamed(QStringLiteral("Kreispokal"), QDate(2026, 4, 1)),
+                                             &chiefStation);
+            int first = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((first = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0,
+                                     10000);
+            sendSheets(true);
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            // Sheet 150 judged in it.
+            QVERIFY(store(db, judgement(first, 150, 1, 5000)) > 0);
+
+            // File, New ...: not continued, not saved, cleared.
+            QVERIFY(chief.command(QStringLiteral("trigger 0/1")));
+            const QString question = chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
+            QVERIFY2(question.contains(QStringLiteral("Kreispokal")), qPrintable(question));
+            QCOMPARE(chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString(),
+                     backupQuestion);
+            QCOMPARE(chief.answerDialog(answer).value(QStringLiteral("text")).toString(), clearQuestion);
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            QJsonObject state = chief.state();
+            QCOMPARE(db.count(QStringLiteral("wettkampf")), 0);
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), 0);
+            QCOMPARE(state.value(QStringLiteral("viewCompetitionId")).toInt(), 0);
+            QCOMPARE(state.value(QStringLiteral("statusMessage")).toString(),
+                     QStringLiteral("noch kein Wettkampf konfiguriert!"));
+            QCOMPARE(state.value(QStringLiteral("statusText")).toString(), QString());
+            if (answer == QLatin1String("Starter+Wertungen")) {
+                QCOMPARE(db.starterCount(), 0);
+                sendSheets(false);
+            }
+
+            // A judging before the next competition.
+            markAbsent(chief, 151);
+            QTRY_COMPARE_WITH_TIMEOUT(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151")), 1,
+                                      10000);
+            QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 151 AND WettID = 0")), 1);
+
+            // The office's next competition takes the next judging.
+            office.protocol()->sendWettkampf(competitionNamed(QStringLiteral("Bezirkspokal"), QDate(2026, 5, 1)),
+                                             &chiefStation);
+            QTRY_VERIFY_WITH_TIMEOUT((next = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0,
+                                     10000);
+            state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("viewCompetitionId")).toInt(), next);
+            const QString status = state.value(QStringLiteral("statusText")).toString();
+            QVERIFY2(status.startsWith(QStringLiteral("Bezirkspokal am: ")), qPrintable(status));
+            markAbsent(chief, 150);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 150 AND WettID = %1").arg(next)),
+                1, 10000);
+            QCOMPARE(db.count(QStringLiteral("wertung"),
+                              QStringLiteral("WHERE WettID <> 0 AND WettID NOT IN (SELECT ID FROM wettkampf)")),
+                     0);
+            QCOMPARE(chief.quit(), 0);
+        }
+
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        QVERIFY(again.command(QStringLiteral("start")));
+        const QString question = again.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString();
+        QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b>")) &&
+                     question.contains(QStringLiteral("Bezirkspokal")),
+                 qPrintable(question));
+        finishStartUp(again);
+        QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), next);
+        // The view goes on after the judged sheet; 150 is known as judged.
+        QTRY_COMPARE(again.state().value(QStringLiteral("sheetId")).toInt(), 151);
+        confirmSheetChange(again, true);
+        QVERIFY(again.command(QStringLiteral("select 150")));
+        const QString judged = again.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
+        QVERIFY2(judged.startsWith(QStringLiteral("Der <b>Starter 150</b> wurde von Ihnen als <b>Attest / Fehlt</b>")),
+                 qPrintable(judged));
+        QCOMPARE(again.quit(), 0);
+    }
+
+    // The office sends the current competition again with a new name while
+    // another program holds the chief's write lock for 30 s: the chief keeps
+    // the old name and shows the database's reason once; after the lock the
+    // new name is stored and shows in the window and at the stations.
+    void renameFromTheOfficeUnderALock()
+    {
+        ProtocolPeer office(AppBuero, 0, 0);
+        ProtocolPeer jury(AppJury, 1, 1);
+        ChiefProcess chief(newRoot());
+        startForOffice(chief, office);
+        if (QTest::currentTestFailed())
+            return;
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        QVERIFY(jury.waitForStation(chiefStation));
+        QStringList atJury;
+        QObject listening;
+        connect(jury.protocol(), &TavixProtocol::WettkampfReceived, &listening,
+                [&atJury](Competition c, TavixAddress) { atJury << c.Name; });
+        // Names that the competition record (4/1) carries whole.
+        const QString oldName = QStringLiteral("Bezirksmeisterschaft Kunstrad");
+        Competition c = competitionNamed(oldName, QDate(2026, 4, 1));
+        office.protocol()->sendWettkampf(c, &chiefStation);
+        int id = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((id = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(atJury.contains(c.Name), 10000);
+
+        // Date, place and organiser as before: the same competition.
+        c.Name = oldName + QStringLiteral(" 2");
+        {
+            HeldWriteLock lock(chief.database, 30000);
+            QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+            office.protocol()->sendWettkampf(c, &chiefStation);
+            // The office's transport runs here only.
+            QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 10000);
+            confirmLockedCompetition(chief, c.Name);
+            QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+            const QJsonObject state = chief.state();
+            QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), id);
+            const QString status = state.value(QStringLiteral("statusText")).toString();
+            QVERIFY2(status.startsWith(oldName + QStringLiteral(" am: ")), qPrintable(status));
+            QVERIFY(!lock.givenUp());
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            chief.state().value(QStringLiteral("statusText")).toString().startsWith(c.Name + QStringLiteral(" am: ")),
+            15000);
+        QTRY_COMPARE_WITH_TIMEOUT(atJury.last(), c.Name, 10000);
+        QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QuonDBList<Competition> stored;
+            QVERIFY(db.getCompetitions(stored));
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.first().ID, id);
+            QCOMPARE(stored.first().Name, c.Name);
+        }
+        // The reason was shown once.
+        QCOMPARE(chief.nextDialog(0), QJsonObject());
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    void keptCompetitionThatCannotBeRemoved_data()
+    {
+        QTest::addColumn<bool>("fileReadOnly");
+        QTest::newRow("folder read-only") << false;
+        QTest::newRow("folder and file read-only") << true;
+    }
+
+    // The office's competition waits, refused under a lock, and is kept
+    // beside the database for the next start; the chief then chooses the
+    // stored one while the database's folder is read-only, so the kept file
+    // cannot be removed. It is emptied, and the next start brings nothing
+    // back; a file that cannot be emptied either is named to the chief.
+    void keptCompetitionThatCannotBeRemoved()
+    {
+        QFETCH(bool, fileReadOnly);
+        ProtocolPeer office(AppBuero, 0, 0);
+        const QString root = newRoot();
+        const TavixAddress chiefStation(AppChief, 1, 0);
+        QString kept;
+        {
+            ChiefProcess chief(root);
+            // The permissions must hold for the program.
+            if (!chief.start(true))
+                QSKIP("setpriv is needed to drop the capabilities of this privileged process");
+            QVERIFY(chief.command(QStringLiteral("start")));
+            startUpEmpty(chief);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(office.waitForStation(chiefStation));
+            office.protocol()->sendWettkampf(competitionNamed(QStringLiteral("Kreispokal"), QDate(2026, 4, 1)),
+                                             &chiefStation);
+            int chosen = 0;
+            QTRY_VERIFY_WITH_TIMEOUT((chosen = chief.state().value(QStringLiteral("wettkampfId")).toInt()) > 0,
+                                     10000);
+            kept = chief.database + QStringLiteral(".wettkampf");
+            const QString folder = QFileInfo(chief.database).absolutePath();
+            {
+                HeldWriteLock lock(chief.database, 30000);
+                QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+                office.protocol()->sendWettkampf(
+                    competitionNamed(QStringLiteral("Bezirkspokal"), QDate(2026, 5, 1)), &chiefStation);
+                QTRY_COMPARE_WITH_TIMEOUT(office.io()->queuedPackets(), 0, 10000);
+                confirmLockedCompetition(chief, QStringLiteral("Bezirkspokal"));
+                QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+                QVERIFY(QFileInfo(kept).size() > 0);
+
+                const auto writable = qScopeGuard([&] {
+                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
+                });
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+                if (fileReadOnly)
+                    QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner));
+                QVERIFY(chief.command(QStringLiteral("call Wettkampf %1").arg(chosen)));
+                if (fileReadOnly) {
+                    const QString box =
+                        chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+                    QVERIFY2(box.contains(QStringLiteral("Bezirkspokal")) &&
+                                 box.contains(QFileInfo(kept).fileName()),
+                             qPrintable(box));
+                    QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+                } else {
+                    QVERIFY(chief.waitLog(QStringLiteral("ChiefMainWindow::setWettID(%1)").arg(chosen)));
+                    QCOMPARE(chief.nextDialog(1000), QJsonObject());
+                    QCOMPARE(QFileInfo(kept).size(), 0);
+                }
+                QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), chosen);
+            }
+            QCOMPARE(chief.quit(), 0);
+        }
+        if (fileReadOnly)
+            return;
+
+        // The next start, the lock gone: the dropped competition stays dropped.
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        QVERIFY(again.command(QStringLiteral("start")));
+        startUpEmpty(again);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), 0);
+        QCOMPARE(again.nextDialog(1000), QJsonObject());
+        QVERIFY(!QFile::exists(kept));
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(again.database, false));
+            QuonDBList<Competition> stored;
+            QVERIFY(db.getCompetitions(stored));
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.first().Name, QStringLiteral("Kreispokal"));
+        }
         QCOMPARE(again.quit(), 0);
     }
 

@@ -301,8 +301,9 @@ private slots:
         QVERIFY(differLines(log).isEmpty());
     }
 
-    // A stored registration or team whose update the database refuses keeps
-    // the database's reason after the operation's name.
+    // A stored registration, team, club, person or competition whose update
+    // the database refuses keeps the database's reason after the operation's
+    // name.
     void failedUpdateNamesDatabaseReason()
     {
         MeldeListeDB db;
@@ -321,7 +322,11 @@ private slots:
         anna.verein = club.ID;
         anna.attributes = Athlete::Sportler;
         QVERIFY(db.insertAthlete(anna) > 0);
-        for (const char *table : {"starter", "Teams", "vereine", "sportler"}) {
+        Competition cup;
+        cup.Name = QStringLiteral("Pokal");
+        cup.Datum = QDate(2026, 5, 1);
+        QVERIFY(db.insertCompetition(cup) > 0);
+        for (const char *table : {"starter", "Teams", "vereine", "sportler", "wettkampf"}) {
             QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER full_%1 BEFORE INSERT ON %1 "
                                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")
                                 .arg(QLatin1String(table))));
@@ -334,6 +339,9 @@ private slots:
         QCOMPARE(db.lastError(), QStringLiteral("updateVerein(): database or disk is full"));
         QVERIFY(!db.updateAthlete(anna));
         QCOMPARE(db.lastError(), QStringLiteral("updateAthlete(): database or disk is full"));
+        cup.Name = QStringLiteral("Pokal 2026");
+        QVERIFY(!db.updateCompetition(cup));
+        QCOMPARE(db.lastError(), QStringLiteral("updateCompetition(): database or disk is full"));
     }
 
     void addressRules()

@@ -8,7 +8,9 @@
 #include "tavixmainwindow.h"
 #include "wertung_t.h"
 
+#include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QTimer>
 
@@ -63,8 +65,13 @@ public:
     void setJuryCount(int count);
     // Makes the stored competition with the id current. The chief's choice
     // ends the wait of a received competition the database refused: it is
-    // not stored later.
+    // not stored later. 0 makes none current (the database's competitions
+    // were deleted): a judging is then stored without one, never under the
+    // id of a deleted row.
     void setWettID(int id);
+    // True when the database answers that it holds no competition with the
+    // id (false for 0, and when it cannot be read).
+    bool competitionDeleted(int id) const;
     // At the start: stores the office's competition that waited when the
     // program ended (kept beside the database) and makes it current; while
     // the database refuses it, it waits as one received now.
@@ -187,8 +194,11 @@ private:
     void markNotStarted(int state);
     // Requests and the working folder.
     bool importSheetFile(int id, bool *reportedAbsent, bool withNames);
-    // The same for a file of the working folder by its path.
-    bool importSheetPath(const QString &path, bool *reportedAbsent, bool withNames);
+    // The same for a file of the working folder by its path; storedIds (when
+    // given) gets the ids the file's sheets were stored under, storeFailed
+    // whether the database refused to store something.
+    bool importSheetPath(const QString &path, bool *reportedAbsent, bool withNames,
+                         QList<int> *storedIds = nullptr, bool *storeFailed = nullptr);
     void sendWettkampfToAll();
     // Stores the competition the office sent last and makes it current;
     // true when none waits or it is stored now. A refusal keeps the current
@@ -287,6 +297,10 @@ private:
     bool syncAreas = false;
     bool licencesAtChief = true;
     bool folderSeen = false;
+    // The office's files of the working folder taken (imported, or their
+    // import declined) in this run, with their modification time: a sheet
+    // stored under a typed start number is not known by the file's name.
+    QHash<QString, QDateTime> takenFiles;
     int categoryKey = 0;
     bool stepping = false;
     qint16 maxUebung[Juries] = {};

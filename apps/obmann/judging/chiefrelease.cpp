@@ -88,6 +88,12 @@ bool ChiefMainWindow::sendStarterState(int state)
             tr("Die Wertungen konnten nicht gespeichert werden, weil der Wettkampf vom Wettkampfbüro nicht "
                "gespeichert werden konnte:") +
             QStringLiteral("<br>") + competitionError.toHtmlEscaped();
+    } else if (competitionDeleted(competition.ID)) {
+        // Nor under the id of a row the database no longer holds: a later
+        // competition may get that id again.
+        refusal = tr("Die Wertungen konnten nicht gespeichert werden, weil der Wettkampf <b>%1</b> nicht mehr "
+                     "in der Datenbank steht.<br>Wählen Sie den Wettkampf neu.")
+                      .arg(competition.Name.toHtmlEscaped());
     } else {
         QuonTransaction group(*db);
         if (!group.isActive())

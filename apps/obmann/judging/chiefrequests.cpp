@@ -30,11 +30,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cstring>
@@ -472,6 +474,17 @@ void ChiefMainWindow::setWettID(int id)
 {
     qDebug("ChiefMainWindow::setWettID(%d)", id);
     Competition found;
+    if (id == 0) {
+        // None current: nothing to send, and a received competition that
+        // waits still comes when the database takes it.
+        competition.clear();
+        Wertungsbogen::setDefaultWettkampf(&competition);
+        for (int k = 0; k < juryCount; ++k) {
+            if (wertung[k].State == 0)
+                wertung[k].WettID = 0;
+        }
+        return;
+    }
     if (!db->getCompetition(found, id))
         return;
     if (officeCompetitionWaiting) {
@@ -487,6 +500,16 @@ void ChiefMainWindow::setWettID(int id)
         if (wertung[k].State == 0)
             wertung[k].WettID = id;
     }
+}
+
+bool ChiefMainWindow::competitionDeleted(int id) const
+{
+    if (id == 0)
+        return false;
+    Competition filter;
+    filter.ID = id;
+    QuonDBList<Competition> found;
+    return db->getCompetitions(found, &filter) && found.isEmpty();
 }
 
 // ---- from the competition office ---------------------------------------------------
@@ -514,7 +537,15 @@ void ChiefMainWindow::restoreOfficeCompetition()
         return;
     QFile file(path);
     Competition kept;
-    if (!file.open(QIODevice::ReadOnly) || !readWaitingCompetition(file.readAll(), kept)) {
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray text = opened ? file.readAll() : QByteArray();
+    if (opened && text.isEmpty()) {
+        // Emptied when it was given up but could not be removed.
+        file.close();
+        QFile::remove(path);
+        return;
+    }
+    if (!opened || !readWaitingCompetition(text, kept)) {
         qDebug().noquote() << "ChiefMainWindow::restoreOfficeCompetition: not readable: " + path;
         return;
     }
@@ -537,16 +568,20 @@ bool ChiefMainWindow::storeOfficeCompetition()
     if (ok) {
         if (const Competition *same = stored.findSame(received, false)) {
             // Stored before: it takes the received date and texts and keeps
-            // the rest. An update the database refuses leaves the stored row,
-            // which is as good.
+            // the rest. Sent again as it is, nothing is written; an update
+            // the database refuses (a new name) waits like a new competition,
+            // and the stored row keeps the old texts.
             Competition updated = *same;
             updated.Datum = received.Datum;
             updated.Ort = received.Ort;
             updated.Veranstalter = received.Veranstalter;
             updated.Name = received.Name;
+            const bool changed = updated.Datum != same->Datum || updated.Ort != same->Ort ||
+                                 updated.Veranstalter != same->Veranstalter || updated.Name != same->Name;
             received = updated;
-            db->updateCompetition(received);
-            qDebug("ChiefMainWindow::WettkampfReceived %d updated", received.ID);
+            ok = !changed || db->updateCompetition(received);
+            if (ok)
+                qDebug("ChiefMainWindow::WettkampfReceived %d updated", received.ID);
         } else {
             ok = db->insertCompetition(received) > 0;
             if (ok)
@@ -595,8 +630,30 @@ void ChiefMainWindow::dropOfficeCompetition()
     competitionRefusalShown = false;
     keepError.clear();
     const QString path = waitingCompetitionFile();
-    if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
-        qDebug().noquote() << "ChiefMainWindow::dropOfficeCompetition: not removed: " + path;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (file.remove())
+        return;
+    // A folder that refuses the removal may still let the file be emptied:
+    // an empty file brings nothing back at the next start.
+    const QString reason = file.errorString();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.close();
+        qDebug().noquote() << "ChiefMainWindow::dropOfficeCompetition: emptied, not removed: " + path;
+        return;
+    }
+    qDebug().noquote() << "ChiefMainWindow::dropOfficeCompetition: not removed: " + path + " " + reason;
+    const QString text =
+        tr("Die für den nächsten Programmstart aufbewahrte Datei des Wettkampfs <b>%1</b> vom "
+           "Wettkampfbüro konnte nicht gelöscht werden:")
+            .arg(officeCompetition.Name.toHtmlEscaped()) +
+        QStringLiteral("<br>") + QDir::toNativeSeparators(path).toHtmlEscaped() + QStringLiteral("<br>") +
+        reason.toHtmlEscaped() + QStringLiteral("<br><br>") +
+        tr("Löschen Sie diese Datei vor dem nächsten Programmstart, sonst wird dieser Wettkampf dann "
+           "wieder eingestellt.");
+    // Said once what runs now is done: the office may wait for an answer.
+    QTimer::singleShot(0, this, [this, text] { FailureReport::show(window()->windowTitle(), text); });
 }
 
 void ChiefMainWindow::tellCompetitionRefused()
@@ -798,8 +855,22 @@ bool ChiefMainWindow::checkNewWb()
         Starter_t known;
         if (db->getStarterById(known, id))
             continue;
-        if (importSheetPath(sheetFolderPath(name), nullptr, false)) {
-            imported << id;
+        // A file outside 100 to 399 is stored under the number the chief
+        // types: taken once, it is neither imported nor asked about again.
+        const QDateTime modified = QFileInfo(sheetFolderPath(name)).lastModified();
+        const auto taken = takenFiles.constFind(name);
+        if (taken != takenFiles.constEnd() && taken.value() == modified)
+            continue;
+        QList<int> stored;
+        bool storeFailed = false;
+        if (importSheetPath(sheetFolderPath(name), nullptr, false, &stored, &storeFailed)) {
+            // A store the database refused is tried again by the next poll.
+            if (storeFailed) {
+                imported << id;
+                continue;
+            }
+            takenFiles.insert(name, modified);
+            imported << stored;
             continue;
         }
         showMessage(QStringLiteral("Import-Error"),
@@ -845,7 +916,8 @@ bool ChiefMainWindow::importSheetFile(int id, bool *reportedAbsent, bool withNam
                            withNames);
 }
 
-bool ChiefMainWindow::importSheetPath(const QString &path, bool *reportedAbsent, bool withNames)
+bool ChiefMainWindow::importSheetPath(const QString &path, bool *reportedAbsent, bool withNames,
+                                      QList<int> *storedIds, bool *storeFailed)
 {
     if (reportedAbsent)
         *reportedAbsent = false;
@@ -855,6 +927,10 @@ bool ChiefMainWindow::importSheetPath(const QString &path, bool *reportedAbsent,
     if (!engine.importMeldung(&reader, db, reglement, false, true, true))
         return false;
     qDebug("success");
+    if (storedIds)
+        *storedIds = engine.importedIds;
+    if (storeFailed)
+        *storeFailed = !engine.storeError.isEmpty();
     if (competition.ID == 0) {
         Competition fromFile;
         if (reader.ImportWettbewerb(fromFile)) {

@@ -506,11 +506,27 @@ bool ObmannWindow::askClearDatabase()
     qDebug("loesche %s...", answer == 0 ? "Starter+Wertungen" : "Wertungen");
     // The judged files go only with the judgements they show.
     const QString refusal = db.clearJudging(answer == 0, [this] { view->removeJudgedFiles(); });
+    // Also a clearing refused half-way may have taken the competitions.
+    dropDeletedCompetition();
     if (!refusal.isEmpty()) {
         showMessage(windowTitle(), refusal, PromptRequest::Critical);
         return false;
     }
     return true;
+}
+
+void ObmannWindow::dropDeletedCompetition()
+{
+    // As on a fresh database: no competition until one is chosen or the
+    // office sends one.
+    if (view->competitionDeleted(view->currentCompetition().ID))
+        view->setWettID(0);
+    if (!view->competitionDeleted(wettkampfId))
+        return;
+    qDebug("ObmannWindow: competition %d deleted", wettkampfId);
+    wettkampfId = 0;
+    statusBar->message()->clear();
+    statusBar->showMessage(tr("noch kein Wettkampf konfiguriert!"));
 }
 
 void ObmannWindow::Wettkampf(int id)

@@ -80,6 +80,9 @@ protected:
 
 private:
     void buildMenus();
+    // After a clearing: a current competition the database no longer holds
+    // is current no more, in the window and in the judging view.
+    void dropDeletedCompetition();
     // One entry per jury in the correction menu, in id order.
     void syncCorrectionMenu();
     static QAction *entryWithId(QMenu *menu, int id);
