@@ -209,9 +209,17 @@ bool QuonDB::execGroup(const QString &sql, int *rowIdOut)
 
 bool QuonDB::removeGroup(const QString &sql)
 {
+    return removeGroup([this, &sql] { return exec(sql); });
+}
+
+bool QuonDB::removeGroup(const std::function<bool()> &deletions)
+{
     const bool alone = !inTransaction();
-    if (!execGroup(sql))
-        return false;
+    {
+        QuonTransaction group(*this);
+        if (!group.isActive() || !deletions() || !group.commit())
+            return false;
+    }
     if (alone)
         exec("VACUUM;");
     return true;

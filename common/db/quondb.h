@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -51,6 +53,9 @@ public:
     // Deletes what the statements name as one group (execGroup); the group's
     // commit is the result. Outside any group the file shrinks afterwards.
     bool removeGroup(const QString &sql);
+    // The same for deletions of several statements or tables: they run as
+    // one group, whole or not at all.
+    bool removeGroup(const std::function<bool()> &deletions);
     bool select(const char *sql, QuonDBResult &result);
     bool select(const QString &sql, QuonDBResult &result);
 

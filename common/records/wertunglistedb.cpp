@@ -525,26 +525,13 @@ bool WertungListeDB::removeWettkampf(int id)
     return true;
 }
 
-bool WertungListeDB::removeTogether(const std::function<bool()> &deletions)
-{
-    const bool alone = !inTransaction();
-    {
-        QuonTransaction group(*this);
-        if (!group.isActive() || !deletions() || !group.commit())
-            return false;
-    }
-    if (alone)
-        exec("VACUUM;");
-    return true;
-}
-
 bool WertungListeDB::removeAllWettkaempfe()
 {
     if (refusedByJudgements(0, -1,
                             tr("Der Wettbewerk kann nicht gelöscht werden, weil Wertungen zugeordnet sind!")))
         return false;
     // The marks go with the competitions: the ids are handed out again.
-    return removeTogether([this] {
+    return removeGroup([this] {
         return exec(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(oocTable))) &&
                Competition::removeAll(*this);
     });
@@ -557,7 +544,7 @@ bool WertungListeDB::removeAllStarter()
                             tr("Der Starter kann nicht gelöscht werden, weil Wertungen zugeordnet sind!")))
         return false;
     // The teams' best results and the sheets' marks go with the sheets.
-    if (!removeTogether([this] {
+    if (!removeGroup([this] {
             return ACTeamData::removeAll(this) &&
                    exec(QStringLiteral("DELETE FROM %1;").arg(QLatin1String(oocTable))) &&
                    exec("DELETE FROM starter;");

@@ -9,7 +9,6 @@
 
 #include <QPair>
 
-#include <functional>
 
 // The judgement database (type 640112): the registration database plus the
 // juries' stored judgements ("wertung", "zeiten") and the score sheets that
@@ -126,7 +125,4 @@ private:
     };
     // The judgements of a sheet in every competition, of every jury.
     SheetJudgements judgementsOfSheet(int wbId);
-    // Runs the deletions as one group, whole or not at all, and compacts the
-    // file when the group is not part of an outer one.
-    bool removeTogether(const std::function<bool()> &deletions);
 };

@@ -36,8 +36,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTimer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <cstring>
 
