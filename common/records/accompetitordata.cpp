@@ -541,18 +541,31 @@ int ACCompetitorData::assignCompetitorsToTeam(MeldeListeDB *db, const ACTeamData
     bool ok = getACCompetitors(db, candidates, &filter, 0);
     int linked = 0;
     int assigned = 0;
+    // The first failure is the reason; a later candidate's store would
+    // overwrite it.
+    QString failure;
     for (ACCompetitorData &candidate : candidates) {
         if (candidate.team.ID != 0) {
             ++linked;
             continue;
         }
         candidate.team.ID = team.ID;
-        if (db->updateStarter(candidate))
+        if (db->updateStarter(candidate)) {
             ++assigned;
-        else
+        } else if (db->changeRefused()) {
+            // A registration the database keeps as it is (a judged sheet)
+            // stays unlinked, with its judgements.
+            qDebug().noquote() << "ACCompetitorData::assignCompetitorsToTeam: sheet" << candidate.ID
+                               << "stays unlinked:" << db->lastError();
+        } else {
+            if (ok)
+                failure = db->lastError();
             ok = false;
+        }
     }
     qDebug("ACCompetitorData::assignCompetitorsToTeam %d found, %d withTeam, %d assigned", candidates.size(),
            linked, assigned);
+    if (!ok && !failure.isEmpty())
+        db->setLastError(failure);
     return ok ? assigned : -1;
 }

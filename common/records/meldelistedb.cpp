@@ -317,18 +317,25 @@ int MeldeListeDB::insertStarter(ACCompetitorData &record)
 
 bool MeldeListeDB::updateStarter(ACCompetitorData &record)
 {
+    beginChange();
     bool accept = true;
     emit competitorHook(record, accept);
-    if (!accept) {
-        setLastError(QStringLiteral("updateStarter (): refused by user"));
-        return false;
-    }
+    if (!accept)
+        return refuseChange(QStringLiteral("updateStarter (): refused by user"));
     return updateACCompetitor(record);
 }
 
 bool MeldeListeDB::updateACCompetitor(ACCompetitorData &record)
 {
+    beginChange();
     return updateACCompetitorAlong(record, nullptr);
+}
+
+bool MeldeListeDB::refuseChange(const QString &reason)
+{
+    setLastError(reason);
+    m_changeRefused = true;
+    return false;
 }
 
 bool MeldeListeDB::updateACCompetitorAlong(ACCompetitorData &record, const std::function<bool()> &along)

@@ -35,6 +35,10 @@ public:
     virtual bool updateStarter(ACCompetitorData &record);
     // Stores the record without the hook.
     virtual bool updateACCompetitor(ACCompetitorData &record);
+    // True when the last update of a registration record was refused by a
+    // rule (the hook's veto, a judged sheet) rather than failed to be
+    // stored; lastError names the rule.
+    bool changeRefused() const { return m_changeRefused; }
     virtual bool removeStarter(int id);
     // The start number of a score sheet; none here.
     virtual int startNumberOf(int id);
@@ -81,7 +85,8 @@ public:
     }
     // Links the unlinked registrations of the team's members to the team; the
     // number linked, -1 for a team without id or when a sheet could not be
-    // read or stored.
+    // read or stored (lastError names the first failure). A registration
+    // whose change a rule refuses (changeRefused) stays unlinked.
     int assignCompetitorsToTeam(ACTeamData &team);
 
 protected:
@@ -90,6 +95,10 @@ protected:
     // not at all.
     int updateStarterAlong(Starter_t &row, const std::function<bool()> &along);
     bool updateACCompetitorAlong(ACCompetitorData &record, const std::function<bool()> &along);
+    // The start of a registration update, and its refusal by a rule with the
+    // reason (false).
+    void beginChange() { m_changeRefused = false; }
+    bool refuseChange(const QString &reason);
 
 signals:
     void starterHook(Starter_t &row, bool &accept);
@@ -104,4 +113,6 @@ private:
     bool starterNames(int verein, int person);
     // Runs `along` (where given) and `store` as one group.
     bool storeAlong(const std::function<bool()> &along, const std::function<bool()> &store);
+
+    bool m_changeRefused = false;
 };

@@ -441,6 +441,7 @@ bool WertungListeDB::isJudged(int wbId)
 
 bool WertungListeDB::updateACCompetitor(ACCompetitorData &record)
 {
+    beginChange();
     record.dump();
     switch (judgementsOfSheet(record.ID)) {
     case SheetJudgements::None:
@@ -459,10 +460,8 @@ bool WertungListeDB::updateACCompetitor(ACCompetitorData &record)
     }
     ACCompetitorData stored;
     getCompetitorById(stored, record.ID);
-    if (stored != record) {
-        setLastError(tr("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!"));
-        return false;
-    }
+    if (stored != record)
+        return refuseChange(tr("Der Starter kann nicht geändert werden, weil Wertungen zugeordnet sind!"));
     return MeldeListeDB::updateACCompetitor(record);
 }
 

@@ -621,6 +621,8 @@ private slots:
         QTest::addColumn<QString>("refused"); // a trigger's table and event, or "disk"
         QTest::newRow("teams refused") << "INSERT ON Teams";
         QTest::newRow("links refused") << "INSERT ON starter";
+        // The second registration's link is stored: the first one's reason stays.
+        QTest::newRow("first link refused") << "INSERT ON starter WHEN NEW.ID = 1";
         QTest::newRow("full disk") << "disk";
     }
     void teamConversionRefused()
@@ -640,6 +642,7 @@ private slots:
             Starter_t r = sheet("Paar", 21);
             r.s1 = 22;
             r.Diszi = 2;
+            QVERIFY(db.insertStarter(r) > 0);
             QVERIFY(db.insertStarter(r) > 0);
             if (full)
                 QVERIFY(db.checkpoint());
@@ -662,9 +665,11 @@ private slots:
             QVERIFY(db.hasTable(QStringLiteral("mannschaft")));
             QCOMPARE(db.count(QStringLiteral("mannschaft")), 1);
             QCOMPARE(db.count(QStringLiteral("Teams")), 0);
-            Starter_t linked;
-            QVERIFY(db.getStarterById(linked, 1));
-            QCOMPARE(linked.teamID, 0);
+            for (int id = 1; id <= 2; ++id) {
+                Starter_t linked;
+                QVERIFY(db.getStarterById(linked, id));
+                QCOMPARE(linked.teamID, 0);
+            }
         }
         if (!full)
             return;
@@ -673,9 +678,64 @@ private slots:
         QVERIFY(db.open(path, false));
         QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
         QCOMPARE(db.count(QStringLiteral("Teams")), 1);
-        Starter_t linked;
-        QVERIFY(db.getStarterById(linked, 1));
-        QCOMPARE(linked.teamID, 1);
+        for (int id = 1; id <= 2; ++id) {
+            Starter_t linked;
+            QVERIFY(db.getStarterById(linked, id));
+            QCOMPARE(linked.teamID, 1);
+        }
+    }
+
+    // An old file whose pair has a judged registration opens: the judged
+    // sheet keeps its judgement and stays unlinked, the other one is linked
+    // to the new team, whichever comes first.
+    void teamConversionKeepsJudgedSheet_data()
+    {
+        QTest::addColumn<int>("judgedSheet");
+        QTest::newRow("judged first") << 1;
+        QTest::newRow("judged second") << 2;
+    }
+    void teamConversionKeepsJudgedSheet()
+    {
+        QFETCH(int, judgedSheet);
+        const QString path = newPath();
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(path, false));
+            QVERIFY(db.exec("CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, "
+                            "s4 INTEGER, s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
+            QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 1, 2, 0, 0, 0, 0, 2, 'Paar A' );"));
+            Starter_t r = sheet("Paar", 1);
+            r.s1 = 2;
+            r.Diszi = 2;
+            QCOMPARE(db.insertStarter(r), 1);
+            QCOMPARE(db.insertStarter(r), 2);
+            QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
+            QVERIFY(judge(db, judgedSheet, 1, 1, 4) > 0);
+        }
+        LogCapture log;
+        ScriptedPrompter prompter;
+        WettkampfDB db;
+        QVERIFY2(db.open(path, false), qPrintable(db.lastError()));
+        QCOMPARE(prompter.requests().size(), 0);
+        QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
+        QCOMPARE(db.count(QStringLiteral("Teams")), 1);
+        const int unjudged = 3 - judgedSheet;
+        Starter_t row;
+        QVERIFY(db.getStarterById(row, unjudged));
+        QCOMPARE(row.teamID, 1);
+        QVERIFY(db.getStarterById(row, judgedSheet));
+        QCOMPARE(row.teamID, 0);
+        QVERIFY(db.isJudged(judgedSheet));
+        ACJudgementList kept;
+        QVERIFY(db.getCurrentJudgements(kept, judgedSheet, 1));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.at(0).State, 4);
+        QVERIFY(log.contains(
+            QStringLiteral("ACCompetitorData::assignCompetitorsToTeam: sheet %1 stays unlinked: %2")
+                .arg(judgedSheet)
+                .arg(judged)));
+        QVERIFY(log.contains(
+            QStringLiteral("ACCompetitorData::assignCompetitorsToTeam 2 found, 0 withTeam, 1 assigned")));
     }
 
     // The clearing stops at the first table the database refuses, names it
