@@ -25,4 +25,22 @@ public:
     // judgements are gone. Returns the box text of the refusal (what was not
     // deleted and the reason), else empty.
     QString clearJudging(bool withSheets, const std::function<void()> &judgementsRemoved = {});
+
+    // What the database holds of judgements, for the question at the start.
+    struct StoredJudgements
+    {
+        // Every judgement: the newest record of each sheet, competition and
+        // jury 1..3 that has a time stamp.
+        int count = 0;
+        // The stored competitions with a judgement record, in their order.
+        QList<int> competitions;
+        // A counted judgement lies under no stored competition (competition 0,
+        // a judging after the competitions were deleted).
+        bool withoutCompetition = false;
+        // The newest counted judgement under a stored competition (ties: the
+        // later one read) and its competition; 0 without one.
+        int newestId = 0;
+        int newestCompetition = 0;
+    };
+    bool storedJudgements(StoredJudgements &stored);
 };

@@ -1,5 +1,6 @@
 #include "accompetitordata.h"
 #include "competition.h"
+#include "starter_t.h"
 #include "stationprocess.h"
 #include "testenv.h"
 #include "wertung_t.h"
@@ -12,6 +13,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
@@ -38,6 +41,9 @@ private slots:
     void refusedClearing();
     void competitionList_data();
     void competitionList();
+    void countsEveryJudgement_data();
+    void countsEveryJudgement();
+    void oldTeamTableWithJudgedSheet();
 
 private:
     QString folder(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -255,6 +261,107 @@ void TestKampfrichterStart::competitionList()
     // Yes keeps everything.
     QCOMPARE(station.get(QStringLiteral("count:wertung")).toInt(), competitions);
     QCOMPARE(station.finish(), 0);
+}
+
+void TestKampfrichterStart::countsEveryJudgement_data()
+{
+    QTest::addColumn<bool>("withoutCompetition"); // one more sheet judged under competition 0
+    QTest::addColumn<int>("counted");
+    QTest::newRow("5 sheets, one jury") << false << 5;
+    QTest::newRow("and one under no competition") << true << 6;
+}
+
+// The question counts every stored judgement: the newest of each sheet and
+// jury, also one stored under no competition.
+void TestKampfrichterStart::countsEveryJudgement()
+{
+    QFETCH(bool, withoutCompetition);
+    QFETCH(int, counted);
+    StationProcess station(folder(QTest::currentDataTag()));
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        for (int number = 1; number <= 6; ++number) {
+            const int sheet = addSheet(db, number);
+            QVERIFY(sheet > 0);
+            if (number == 6 && !withoutCompetition)
+                break;
+            Wertung_t j;
+            j.WbID = sheet;
+            j.Startnummer = number;
+            j.WettID = number == 6 ? 0 : 1;
+            j.Gericht = 1;
+            if (number == 1)
+                QVERIFY(addJudgedCompetition(db, sheet, QStringLiteral("Pokal"), QDate(2026, 3, 1)) > 0);
+            else
+                QVERIFY(db.insertWertung(j) > 0);
+            // An older record of the same jury is no judgement of its own.
+            QVERIFY(db.insertWertung(j) > 0);
+        }
+        QVERIFY(db.exec("UPDATE wertung SET timeStamp = 1700000000 + ID"));
+        db.close();
+    }
+    QVERIFY(station.start({QStringLiteral("answer Ja"), QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(
+        boxes.at(0).value(QStringLiteral("text")).toString(),
+        QStringLiteral(
+            "Die Datenbank enthält <b>%1 Wertung(en)!</b><br><br>für folgende <b>Wettkämpfe:</b><br>"
+            "&nbsp;&nbsp;*&nbsp;Pokal  01.03.2026<br>%2<br><br>Möchten Sie den aktuellen Wettkampf "
+            "fortsetzen?</b>")
+            .arg(counted)
+            .arg(withoutCompetition ? QStringLiteral("&nbsp;&nbsp;*&nbsp;ohne Wettkampf<br>") : QString()));
+    QCOMPARE(station.finish(), 0);
+}
+
+// A database of the old layout (the team table "mannschaft") whose pair has
+// a judged and an unjudged registration opens: the continue question comes,
+// the unjudged registration is linked to the new team, the judged one keeps
+// its judgement.
+void TestKampfrichterStart::oldTeamTableWithJudgedSheet()
+{
+    StationProcess station(folder("oldTeams"));
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        QVERIFY(db.exec("CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, "
+                        "s4 INTEGER, s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
+        QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 1, 2, 0, 0, 0, 0, 2, 'Paar A' );"));
+        for (int sheet = 1; sheet <= 2; ++sheet) {
+            Starter_t row;
+            std::memset(static_cast<void *>(&row), 0, sizeof(row));
+            std::strcpy(row.WbName, "Paar");
+            row.s0 = 1;
+            row.s1 = 2;
+            row.Diszi = 2;
+            row.AK = 3;
+            row.m_w = 1;
+            std::strcpy(row.u0, "1104n");
+            QCOMPARE(db.insertStarter(row), sheet);
+        }
+        QVERIFY(addJudgedCompetition(db, 1, QStringLiteral("Pokal"), QDate(2026, 3, 1)) > 0);
+        QVERIFY(db.exec("UPDATE wertung SET State = 4, timeStamp = 1700000000"));
+        db.close();
+    }
+    QVERIFY(station.start({QStringLiteral("answer Ja"), QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 1);
+    const QString text = boxes.at(0).value(QStringLiteral("text")).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("Die Datenbank enthält <b>1 Wertung(en)!</b>")),
+             qPrintable(text));
+    QCOMPARE(station.finish(), 0);
+    WettkampfDB db;
+    QVERIFY(db.open(station.databasePath(), false));
+    QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
+    ACCompetitorData sheet;
+    QVERIFY(db.getCompetitorById(sheet, 2));
+    QCOMPARE(sheet.team.ID, 1);
+    QVERIFY(db.getCompetitorById(sheet, 1));
+    QCOMPARE(sheet.team.ID, 0);
+    QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 1 AND State = 4")), 1);
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStart)

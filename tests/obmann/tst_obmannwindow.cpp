@@ -471,6 +471,108 @@ private slots:
 
     // After a restart the view changes to the sheet after the last judged
     // one, or, when there is none, to the selector's current sheet.
+    void countsEveryJudgement_data()
+    {
+        QTest::addColumn<int>("juries");
+        QTest::addColumn<bool>("withoutCompetition"); // one more sheet judged under competition 0
+        QTest::addColumn<int>("counted");
+        QTest::newRow("5 sheets, one jury") << 1 << false << 5;
+        QTest::newRow("5 sheets, two juries") << 2 << false << 10;
+        QTest::newRow("and one under no competition") << 1 << true << 6;
+    }
+
+    // The question counts every stored judgement: the newest of each sheet
+    // and jury, also those stored under no competition; an older record of
+    // a jury is no judgement of its own.
+    void countsEveryJudgement()
+    {
+        QFETCH(int, juries);
+        QFETCH(bool, withoutCompetition);
+        QFETCH(int, counted);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        int id = 0;
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 5, 17));
+            QVERIFY(id > 0);
+            for (int sheet = 101; sheet <= 105; ++sheet) {
+                for (int jury = 1; jury <= juries; ++jury) {
+                    QVERIFY(store(db, judgement(id, sheet, jury, 1000 + sheet)) > 0);
+                    QVERIFY(store(db, judgement(id, sheet, jury, 2000 + sheet)) > 0);
+                }
+            }
+            // The newest judgement of all, yet of no competition.
+            if (withoutCompetition)
+                QVERIFY(store(db, judgement(0, 106, 1, 9000)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        const QString text = chief.nextDialog().value(QStringLiteral("text")).toString();
+        QCOMPARE(text,
+                 QStringLiteral("Die Datenbank entält <b>%1 Wertung(en)!</b><br><br>für folgende "
+                                "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Pokal  17.05.2025<br>%2<br><b> "
+                                "Möchten Sie den aktuellen Wettkampf fortsetzen?</b>")
+                     .arg(counted)
+                     .arg(withoutCompetition ? QStringLiteral("&nbsp;&nbsp;*&nbsp;ohne Wettkampf<br>")
+                                             : QString()));
+        QVERIFY(chief.command(QStringLiteral("press Ja")));
+        finishStartUp(chief);
+        // The competition continued is that of the newest judgement of a
+        // stored competition.
+        QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // A database of the old layout (the team table "mannschaft") whose pair
+    // has a judged and an unjudged registration opens: the continue
+    // question comes, the unjudged registration is linked to the new team,
+    // the judged one keeps its judgement.
+    void oldTeamTableWithJudgedSheet()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        int id = 0;
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QVERIFY(db.exec("CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, "
+                            "s4 INTEGER, s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
+            QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 1, 2, 0, 0, 0, 0, 2, 'Paar A' );"));
+            for (int sheet = 1; sheet <= 2; ++sheet) {
+                Starter_t row;
+                std::memset(static_cast<void *>(&row), 0, sizeof(row));
+                std::strcpy(row.WbName, "Paar");
+                row.s0 = 1;
+                row.s1 = 2;
+                row.Diszi = 2;
+                row.AK = 3;
+                row.m_w = 1;
+                std::strcpy(row.u0, "1104n");
+                QCOMPARE(db.insertStarter(row), sheet);
+            }
+            id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 5, 17));
+            QVERIFY(store(db, judgement(id, 1, 1, 5000)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        const QString question = chief.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b>")),
+                 qPrintable(question));
+        QVERIFY(chief.command(QStringLiteral("press Ja")));
+        finishStartUp(chief);
+        QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        QCOMPARE(chief.quit(), 0);
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
+        Starter_t row;
+        QVERIFY(db.getStarterById(row, 2));
+        QCOMPARE(row.teamID, 1);
+        QVERIFY(db.getStarterById(row, 1));
+        QCOMPARE(row.teamID, 0);
+        QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 1 AND State = 4")), 1);
+    }
+
     void restartSelectsTheNextSheet_data()
     {
         QTest::addColumn<int>("judged");
@@ -1208,8 +1310,11 @@ private slots:
         QVERIFY(again.start());
         QVERIFY(again.command(QStringLiteral("start")));
         const QString question = again.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString();
-        QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b>")) &&
-                     question.contains(QStringLiteral("Bezirkspokal")),
+        // Both judgings count: that under the office's competition and that
+        // stored under none before it came.
+        QVERIFY2(question.startsWith(QStringLiteral("Die Datenbank entält <b>2 Wertung(en)!</b>")) &&
+                     question.contains(QStringLiteral("Bezirkspokal")) &&
+                     question.contains(QStringLiteral("&nbsp;&nbsp;*&nbsp;ohne Wettkampf<br>")),
                  qPrintable(question));
         finishStartUp(again);
         QCOMPARE(again.state().value(QStringLiteral("wettkampfId")).toInt(), next);

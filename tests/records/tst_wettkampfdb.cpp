@@ -809,6 +809,55 @@ private slots:
         QCOMPARE(list, QList<int>{9});
     }
 
+    // The judgements the start-up question counts: the newest record of
+    // each sheet, competition and jury with a time stamp, also those under
+    // no stored competition; the competitions with a judgement record in
+    // their order; the newest judgement of a stored competition.
+    void storedJudgements()
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(newPath(), false));
+        WettkampfDB::StoredJudgements stored;
+        stored.count = 7;
+        QVERIFY(db.storedJudgements(stored));
+        QCOMPARE(stored.count, 0);
+        QVERIFY(stored.competitions.isEmpty());
+        QCOMPARE(stored.newestId, 0);
+
+        QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
+        QCOMPARE(addCompetition(db, QStringLiteral("Ohne Wertung")), 2);
+        QCOMPARE(addCompetition(db, QStringLiteral("Ohne Zeit")), 3);
+        for (int number = 1; number <= 6; ++number) {
+            Starter_t r = sheet("Eins", number);
+            QCOMPARE(db.insertStarter(r), number);
+        }
+        // Five sheets of one jury, each with an older record.
+        int newest = 0;
+        for (int wb = 1; wb <= 5; ++wb) {
+            QVERIFY(judge(db, wb, 1, 1, 4, 1000 + wb) > 0);
+            QVERIFY((newest = judge(db, wb, 1, 1, 4, 2000 + wb)) > 0);
+        }
+        QVERIFY(db.storedJudgements(stored));
+        QCOMPARE(stored.count, 5);
+        QCOMPARE(stored.competitions, QList<int>{1});
+        QVERIFY(!stored.withoutCompetition);
+        QCOMPARE(stored.newestId, newest);
+        QCOMPARE(stored.newestCompetition, 1);
+
+        // A second jury, a judging under no competition (the newest of all),
+        // and one without a time stamp, which is listed but not counted.
+        QVERIFY(judge(db, 1, 1, 2, 4, 1500) > 0);
+        QVERIFY(judge(db, 6, 0, 1, 6, 9000) > 0);
+        QVERIFY(judge(db, 6, 3, 1, 4) > 0);
+        QVERIFY(db.exec("UPDATE wertung SET timeStamp = 0 WHERE WettID = 3;"));
+        QVERIFY(db.storedJudgements(stored));
+        QCOMPARE(stored.count, 7);
+        QCOMPARE(stored.competitions, (QList<int>{1, 3}));
+        QVERIFY(stored.withoutCompetition);
+        QCOMPARE(stored.newestId, newest);
+        QCOMPARE(stored.newestCompetition, 1);
+    }
+
     void newestJudgementPerJury()
     {
         WettkampfDB db;

@@ -212,32 +212,13 @@ void KampfrichterWindow::neu()
     qDebug("KampfrichterWindow::neu");
     if (!checkDatabase(this, &stationDb))
         return;
-    QuonDBList<Competition> competitions;
-    stationDb.getCompetitions(competitions);
-    QList<int> noted;
-    int count = 0;
-    int current = 0;
-    qint64 newest = 0;
-    for (int i = 0; i < competitions.count(); ++i) {
-        const Competition &c = competitions.at(i);
-        Wertung_t filter;
-        filter.WettID = c.ID;
-        AutoDeleteList<Wertung_t> judgements;
-        judgements.setAutoDelete(true);
-        stationDb.getWertung(judgements, &filter);
-        if (!judgements.isEmpty())
-            noted << c.ID;
-        for (int j = 0; j < judgements.count(); ++j) {
-            const Wertung_t *w = judgements.at(j);
-            if (w->timeStamp > 0) {
-                ++count;
-                if (w->timeStamp > newest) {
-                    newest = w->timeStamp;
-                    current = c.ID;
-                }
-            }
-        }
-    }
+    // Every stored judgement counts, also those of a judging after the
+    // competitions were deleted: nothing judged is hidden from the question.
+    WettkampfDB::StoredJudgements stored;
+    stationDb.storedJudgements(stored);
+    const int count = stored.count;
+    const QList<int> &noted = stored.competitions;
+    const int current = stored.newestCompetition;
 
     if (count > 0) {
         QString text = tr("Die Datenbank enthält <b>%1 Wertung(en)!</b><br><br>für folgende <b>Wettkämpfe:</b><br>")
@@ -255,6 +236,8 @@ void KampfrichterWindow::neu()
                 text += c.Datum.toString(QStringLiteral("  dd.MM.yyyy"));
             text += suffix;
         }
+        if (stored.withoutCompetition)
+            text += prefix + tr("ohne Wettkampf") + suffix;
         if (noted.size() > 1) {
             Competition c;
             stationDb.getCompetition(c, current);

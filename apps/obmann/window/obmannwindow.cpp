@@ -406,34 +406,15 @@ int ObmannWindow::neu()
     if (!checkDatabase(this, &db))
         return -1;
 
-    int result = 0;
-    int counted = 0;
-    qint64 newest = 0;
-    QList<int> judged;
-    QuonDBList<Competition> competitions;
-    if (db.getCompetitions(competitions) && !competitions.isEmpty()) {
-        qDebug("die DB enthaete %d Wettkampfe.", int(competitions.size()));
-        for (const Competition &competition : qAsConst(competitions)) {
-            Wertung_t filter;
-            filter.clear();
-            filter.WettID = competition.ID;
-            AutoDeleteList<Wertung_t> judgements;
-            db.getWertung(judgements, &filter);
-            if (!judgements.isEmpty())
-                judged << competition.ID;
-            for (int i = 0; i < judgements.size(); ++i) {
-                const Wertung_t *judgement = judgements.at(i);
-                if (judgement->timeStamp <= 0)
-                    continue;
-                ++counted;
-                if (judgement->timeStamp >= newest) {
-                    newest = judgement->timeStamp;
-                    result = judgement->ID;
-                    wettkampfId = competition.ID;
-                }
-            }
-        }
-    }
+    // Every stored judgement counts, also those of a judging after the
+    // competitions were deleted: nothing judged is hidden from the question.
+    WettkampfDB::StoredJudgements stored;
+    db.storedJudgements(stored);
+    const int counted = stored.count;
+    const QList<int> &judged = stored.competitions;
+    const int result = stored.newestId;
+    if (stored.newestCompetition > 0)
+        wettkampfId = stored.newestCompetition;
 
     if (counted > 0) {
         QString text = tr("Die Datenbank entält <b>%1 Wertung(en)!</b><br><br>für folgende <b>Wettkämpfe:</b><br>")
@@ -454,6 +435,8 @@ int ObmannWindow::neu()
             }
             text += suffix;
         }
+        if (stored.withoutCompetition)
+            text += prefix + tr("ohne Wettkampf") + suffix;
         if (judged.size() > 1) {
             Competition current;
             db.getCompetition(current, wettkampfId);
