@@ -1485,6 +1485,95 @@ private slots:
     }
 
     // While a jury's judgement runs the window refuses to close.
+    void newDuringAJudging_data()
+    {
+        QTest::addColumn<bool>("marks"); // the jury has sent marks of the sheet
+        QTest::newRow("marks sent") << true;
+        QTest::newRow("sheet sent only") << false;
+    }
+
+    // "New ..." while the demo sheet is judged: the clearing is refused with
+    // the reason and deletes nothing, and the judging is stored for its sheet.
+    // With the sheet sent but no marks yet, the clearing goes on, the view
+    // drops the deleted sheet, and the jury's final judgement of it stores
+    // nothing: no row, no PDF, no judged sheet file.
+    void newDuringAJudging()
+    {
+        QFETCH(bool, marks);
+        ProtocolPeer jury(2, 1, 1);
+        ChiefProcess chief(newRoot());
+        startWithDemoSheet(chief);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(jury.waitFor(4, 3, 15000));
+        Wertung_t judged;
+        judged.clear();
+        judged.Startnummer = 999;
+        judged.WbID = 999;
+        judged.Gericht = 1;
+        judged.State = 1;
+        const TavixAddress chiefStation(1, 1, 0);
+        const auto juryState = [&chief] {
+            return chief.state().value(QStringLiteral("judgementStates")).toArray().at(0).toInt();
+        };
+        if (marks) {
+            QVERIFY(jury.protocol()->sendFullWertung(judged, &chiefStation) > 0);
+            QTRY_COMPARE_WITH_TIMEOUT(juryState(), 1, 10000);
+        }
+        QVERIFY(chief.command(QStringLiteral("trigger 0/1")));
+        const QString question =
+            chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
+        QVERIFY2(question.contains(QStringLiteral("aber 1 Starter!")), qPrintable(question));
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        if (marks) {
+            const QJsonObject refusal = chief.answerDialog(QStringLiteral("OK"));
+            QCOMPARE(refusal.value(QStringLiteral("text")).toString(),
+                     QStringLiteral(
+                         "Die Datenbank kann während einer laufenden Wertung nicht gelöscht werden!<br> "
+                         "<b>Schließen Sie die Wertung erst ab!</b>"));
+            QCOMPARE(refusal.value(QStringLiteral("icon")).toInt(), 2);
+            QCOMPARE(db.starterCount(), 1);
+        } else {
+            QCOMPARE(chief.answerDialog(QStringLiteral("Starter+Wertungen"))
+                         .value(QStringLiteral("text"))
+                         .toString(),
+                     clearQuestion);
+            QTRY_COMPARE_WITH_TIMEOUT(chief.state().value(QStringLiteral("sheetId")).toInt(), 0, 10000);
+            QCOMPARE(db.starterCount(), 0);
+        }
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+        QCOMPARE(chief.state().value(QStringLiteral("sheetId")).toInt(), marks ? 999 : 0);
+
+        // The jury's final judgement, and the release key.
+        judged.State = 4;
+        QVERIFY(jury.protocol()->sendFullWertung(judged, &chiefStation) > 0);
+        if (marks)
+            QTRY_COMPARE_WITH_TIMEOUT(juryState(), 4, 10000);
+        else
+            QVERIFY(chief.command(QStringLiteral("wait 1500")));
+        QVERIFY(chief.command(QStringLiteral("winkey F")));
+        if (!marks)
+            QVERIFY(chief.answerDialog(QStringLiteral("OK"))
+                        .value(QStringLiteral("text"))
+                        .toString()
+                        .startsWith(QStringLiteral("Es sind noch nicht alle Wertung abgeschlossen!")));
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+        if (marks)
+            QTRY_COMPARE_WITH_TIMEOUT(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 999")),
+                                      1, 10000);
+        else
+            QVERIFY(chief.command(QStringLiteral("wait 1000")));
+        // Every stored row has its sheet, and files are written for it only.
+        QCOMPARE(
+            db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID NOT IN (SELECT ID FROM starter)")),
+            0);
+        const QString folder = chief.path("work") + QStringLiteral("/Wertungen/");
+        QCOMPARE(QFile::exists(folder + QStringLiteral("999.pdf")), marks);
+        QCOMPARE(QFile::exists(folder + QStringLiteral("999_gewertet.xml")), marks);
+        QCOMPARE(chief.quit(), 0);
+    }
+
     void closingDuringAJudging()
     {
         ProtocolPeer jury(2, 1, 1);

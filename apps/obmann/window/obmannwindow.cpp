@@ -475,6 +475,15 @@ int ObmannWindow::neu()
 
 bool ObmannWindow::askClearDatabase()
 {
+    // The running judging's sheet and competition would go, and its release
+    // would store rows for a sheet no longer there: it is ended first.
+    if (!view->mayClose()) {
+        showMessage(windowTitle(),
+                    tr("Die Datenbank kann während einer laufenden Wertung nicht gelöscht werden!<br> "
+                       "<b>Schließen Sie die Wertung erst ab!</b>"),
+                    PromptRequest::Warning);
+        return false;
+    }
     PromptRequest question;
     question.kind = PromptRequest::Buttons;
     question.title = windowTitle();
