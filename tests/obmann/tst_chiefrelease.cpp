@@ -404,17 +404,27 @@ void TestChiefRelease::absentAndCertificate_data()
     QTest::addColumn<QString>("before");  // how the judging ended first
     QTest::addColumn<QByteArray>("slot"); // Fehlt or Attest
     QTest::addColumn<int>("newState");    // 0: nothing new stored
-    QTest::newRow("absent after a final release") << "final" << QByteArray("Fehlt") << 0;
-    QTest::newRow("absent after an abort") << "abort" << QByteArray("Fehlt") << 0;
-    QTest::newRow("certificate before any mark") << "" << QByteArray("Attest") << 5;
-    QTest::newRow("absent while marks run") << "marks" << QByteArray("Fehlt") << 0;
+    QTest::addColumn<QString>("refusal"); // what the status line says of the press that does nothing
+    const QString stored = QStringLiteral("Der Starter ist bereits als Attest / Fehlt gespeichert.");
+    QTest::newRow("absent after a final release")
+        << "final" << QByteArray("Fehlt") << 0 << QStringLiteral("Der Starter ist bereits gewertet.");
+    QTest::newRow("absent after an abort") << "abort" << QByteArray("Fehlt") << 6 << stored;
+    QTest::newRow("certificate after an abort") << "abort" << QByteArray("Attest") << 5 << stored;
+    QTest::newRow("certificate before any mark") << "" << QByteArray("Attest") << 5 << stored;
+    QTest::newRow("absent while marks run")
+        << "marks" << QByteArray("Fehlt") << 0
+        << QStringLiteral("Die Wertung läuft: Brechen Sie sie erst ab (Break).");
 }
 
+// After an abort one absent or certificate press stores its state over the
+// interrupted judging and sends it once; a press that does nothing (also a
+// second one) stores and sends nothing and says why in the status line.
 void TestChiefRelease::absentAndCertificate()
 {
     QFETCH(QString, before);
     QFETCH(QByteArray, slot);
     QFETCH(int, newState);
+    QFETCH(QString, refusal);
 
     load(2);
     if (before == QLatin1String("final")) {
@@ -431,6 +441,7 @@ void TestChiefRelease::absentAndCertificate()
     const int rowsBefore = stored().size();
     settle();
     f.clearLogs();
+    QSignalSpy said(f.view, qOverload<const QString &, int>(&TavixMainWindow::statusMessage));
     invoke(slot.constData());
 
     const QList<QPair<int, qint64>> rows = stored();
@@ -438,11 +449,21 @@ void TestChiefRelease::absentAndCertificate()
         QCOMPARE(rows.size(), rowsBefore);
         settle();
         QCOMPARE(f.office->count(5, 1), 0);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.at(0).at(0).toString(), refusal);
         return;
     }
+    QCOMPARE(said.size(), 0);
     QCOMPARE(rows.size(), rowsBefore + 2);
     QCOMPARE(rows.at(rowsBefore).first, newState);
     QCOMPARE(rows.at(rowsBefore + 1).first, newState);
+    // The mark is the sheet's current judgement, also within the second of
+    // the interrupted one.
+    ACJudgementList current;
+    QVERIFY(f.db.getCurrentJudgements(current, 101, competition));
+    QCOMPARE(current.size(), 2);
+    for (const ACJudgementData &judgement : current)
+        QCOMPARE(judgement.State, newState);
     QVERIFY(f.view->isReleased());
     QCOMPARE(colourOf(QStringLiteral("totalLabel")), QStringLiteral("#ff4040"));
     // The juries' closing records, the sheet to the office, the display record.
@@ -450,6 +471,16 @@ void TestChiefRelease::absentAndCertificate()
     QVERIFY(f.display->waitFor(2, 2));
     QCOMPARE(f.jury[0]->count(2, 2), 1);
     QVERIFY(QFile::exists(QStringLiteral("Wertungen/101_gewertet.xml")));
+
+    // A second press stores and sends nothing.
+    invoke(slot.constData());
+    markSent();
+    QCOMPARE(stored().size(), rowsBefore + 2);
+    QCOMPARE(f.office->count(5, 1), 1);
+    QCOMPARE(f.jury[0]->count(2, 2), 1);
+    QCOMPARE(f.jury[1]->count(2, 2), 1);
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.at(0).at(0).toString(), refusal);
 }
 
 void TestChiefRelease::markedOnce_data()

@@ -76,7 +76,12 @@ bool ChiefMainWindow::sendStarterState(int state)
     NetStarter closing = closingRecord();
     // One time for every jury of this end of the judging, and its rows are
     // stored together or not at all: a restart never finds a part of them.
-    const qint64 now = WallClock::now();
+    // A mark over a stored (interrupted) judging is the newer record also
+    // within the same second.
+    qint64 now = WallClock::now();
+    if (slotsStored)
+        for (int k = 0; k < juryCount; ++k)
+            now = qMax(now, qint64(wertung[k].timeStamp) + 1);
     Wertung_t kept[Juries];
     for (int k = 0; k < juryCount; ++k)
         kept[k] = wertung[k];
@@ -260,14 +265,24 @@ void ChiefMainWindow::Attest()
 
 void ChiefMainWindow::markNotStarted(int state)
 {
-    if (starter.ID == 0 || marksRunning() || wertung[0].State == 4)
-        return;
-    // Stored once (a judging, a break, absent or a certificate): a second
-    // mark would add rows beside the stored ones and send everything again.
-    // Choosing the starter again is the way to change it. A store that
-    // failed left nothing stored, and the same key tries again.
-    if (slotsStored) {
-        qDebug("ChiefMainWindow::markNotStarted: the judging of sheet %d is stored already", starter.ID);
+    // A key that does nothing says why in the status line.
+    QString refusal;
+    if (starter.ID == 0)
+        refusal = tr("Es ist kein Starter gewählt.");
+    else if (marksRunning())
+        refusal = tr("Die Wertung läuft: Brechen Sie sie erst ab (Break).");
+    else if (wertung[0].State == 4)
+        refusal = tr("Der Starter ist bereits gewertet.");
+    // Stored once (a judging, absent or a certificate): a second mark would
+    // add rows beside the stored ones and send everything again. Choosing
+    // the starter again is the way to change it. An interrupted judging
+    // (Break) takes one mark over it. A store that failed left nothing
+    // stored, and the same key tries again.
+    else if (slotsStored && wertung[0].State != 2)
+        refusal = tr("Der Starter ist bereits als Attest / Fehlt gespeichert.");
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << "ChiefMainWindow::markNotStarted: sheet" << starter.ID << refusal;
+        emit statusMessage(refusal, 10000);
         return;
     }
     if (!sendStarterState(state))

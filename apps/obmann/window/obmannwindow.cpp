@@ -80,6 +80,8 @@ ObmannWindow::ObmannWindow()
     statusBar->setSizeGripEnabled(false);
     statusBar->showMessage(tr("noch kein Wettkampf konfiguriert!"));
     setStatusBar(statusBar);
+    connect(view, qOverload<const QString &, int>(&TavixMainWindow::statusMessage), statusBar,
+            &QStatusBar::showMessage);
 
     QTimer::singleShot(1000, this, &ObmannWindow::Init);
 
