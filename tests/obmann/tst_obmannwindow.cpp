@@ -1197,13 +1197,13 @@ private slots:
             QCOMPARE(chief.quit(), 0);
         }
 
-        // The next start counts the judgings under it (the newest of the
-        // jury) and goes on after them.
+        // The next start counts the judgings under it (one for each of the
+        // two sheets) and goes on after them.
         ChiefProcess again(root);
         QVERIFY(again.start());
         QVERIFY(again.command(QStringLiteral("start")));
         const QString question = again.nextDialog().value(QStringLiteral("text")).toString();
-        QCOMPARE(question, QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b><br><br>für folgende "
+        QCOMPARE(question, QStringLiteral("Die Datenbank entält <b>2 Wertung(en)!</b><br><br>für folgende "
                                           "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Landesmeisterschaft  "
                                           "01.05.2026<br><br><b> Möchten Sie den aktuellen Wettkampf "
                                           "fortsetzen?</b>"));
