@@ -565,9 +565,9 @@ void TestKampfrichterStation::competitionUnderLock()
 
     // The next start lists the judgements under the competition the chief sent.
     const QString question = startAgainForQuestion();
-    // It counts the newest judgement of the jury in each competition.
+    // It counts every judgement: one of each of the three sheets.
     const QString listed =
-        QStringLiteral("Die Datenbank enthält <b>2 Wertung(en)!</b><br><br>für folgende "
+        QStringLiteral("Die Datenbank enthält <b>3 Wertung(en)!</b><br><br>für folgende "
                        "<b>Wettkämpfe:</b><br>&nbsp;&nbsp;*&nbsp;Pokal  09.05.2026<br>"
                        "&nbsp;&nbsp;*&nbsp;Meisterschaft  13.06.2026<br><br><br><b>aktueller "
                        "Wettkampf:</b> Meisterschaft<br>");
