@@ -1,6 +1,6 @@
 #include "accompetitordata.h"
 #include "competition.h"
-#include "starter_t.h"
+#include "oldteamtable.h"
 #include "stationprocess.h"
 #include "testenv.h"
 #include "wertung_t.h"
@@ -13,8 +13,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstring>
 
 namespace {
 
@@ -326,21 +324,7 @@ void TestKampfrichterStart::oldTeamTableWithJudgedSheet()
     {
         WettkampfDB db;
         QVERIFY(prepareDatabase(station, db));
-        QVERIFY(db.exec("CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, "
-                        "s4 INTEGER, s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
-        QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 1, 2, 0, 0, 0, 0, 2, 'Paar A' );"));
-        for (int sheet = 1; sheet <= 2; ++sheet) {
-            Starter_t row;
-            std::memset(static_cast<void *>(&row), 0, sizeof(row));
-            std::strcpy(row.WbName, "Paar");
-            row.s0 = 1;
-            row.s1 = 2;
-            row.Diszi = 2;
-            row.AK = 3;
-            row.m_w = 1;
-            std::strcpy(row.u0, "1104n");
-            QCOMPARE(db.insertStarter(row), sheet);
-        }
+        QVERIFY(addOldTeamPair(db));
         QVERIFY(addJudgedCompetition(db, 1, QStringLiteral("Pokal"), QDate(2026, 3, 1)) > 0);
         QVERIFY(db.exec("UPDATE wertung SET State = 4, timeStamp = 1700000000"));
         db.close();

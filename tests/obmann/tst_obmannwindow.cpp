@@ -3,6 +3,7 @@
 #include "competition.h"
 #include "heldwritelock.h"
 #include "netmessages.h"
+#include "oldteamtable.h"
 #include "protocolpeer.h"
 #include "sheetpayload.h"
 #include "tavixnetio.h"
@@ -536,21 +537,7 @@ private slots:
         {
             WettkampfDB db;
             QVERIFY(db.open(chief.database, false));
-            QVERIFY(db.exec("CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, "
-                            "s4 INTEGER, s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
-            QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 1, 2, 0, 0, 0, 0, 2, 'Paar A' );"));
-            for (int sheet = 1; sheet <= 2; ++sheet) {
-                Starter_t row;
-                std::memset(static_cast<void *>(&row), 0, sizeof(row));
-                std::strcpy(row.WbName, "Paar");
-                row.s0 = 1;
-                row.s1 = 2;
-                row.Diszi = 2;
-                row.AK = 3;
-                row.m_w = 1;
-                std::strcpy(row.u0, "1104n");
-                QCOMPARE(db.insertStarter(row), sheet);
-            }
+            QVERIFY(addOldTeamPair(db));
             id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 5, 17));
             QVERIFY(store(db, judgement(id, 1, 1, 5000)) > 0);
         }

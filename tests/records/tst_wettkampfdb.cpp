@@ -1,4 +1,5 @@
 #include "logcapture.h"
+#include "oldteamtable.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
 #include "testenv.h"
@@ -701,14 +702,7 @@ private slots:
         {
             WettkampfDB db;
             QVERIFY(db.open(path, false));
-            QVERIFY(db.exec("CREATE TABLE mannschaft ( s0 INTEGER, s1 INTEGER, s2 INTEGER, s3 INTEGER, "
-                            "s4 INTEGER, s5 INTEGER, Diszi INTEGER, Name VARCHAR(32) );"));
-            QVERIFY(db.exec("INSERT INTO mannschaft VALUES ( 1, 2, 0, 0, 0, 0, 2, 'Paar A' );"));
-            Starter_t r = sheet("Paar", 1);
-            r.s1 = 2;
-            r.Diszi = 2;
-            QCOMPARE(db.insertStarter(r), 1);
-            QCOMPARE(db.insertStarter(r), 2);
+            QVERIFY(addOldTeamPair(db));
             QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
             QVERIFY(judge(db, judgedSheet, 1, 1, 4) > 0);
         }
