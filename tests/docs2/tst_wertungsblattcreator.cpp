@@ -363,8 +363,8 @@ for row in ws.iter_rows():
             out["cells"][key] = str(v)
 print(json.dumps(out))
 )")
-                                                                   : QStringLiteral(R"(
-import json, sys, struct, xlrd, xlrd.compdoc, xlrd.formula
+                                                                   : WorkbookOracle::xlsFormulasPython() + QStringLiteral(R"(
+import json, sys, xlrd
 bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 sh = bk.sheet_by_index(0)
 out = {"cells": {}, "formulas": {}, "types": {}}
@@ -379,18 +379,8 @@ for r in range(sh.nrows):
         key = "%d,%d" % (r + 1, c)
         out["types"][key] = cell.ctype
         out["cells"][key] = str(v)
-data = open(sys.argv[1], "rb").read()
-stream = xlrd.compdoc.CompDoc(data).get_named_stream("Workbook")
-pos = 0
-while pos + 4 <= len(stream):
-    rid, size = struct.unpack("<HH", stream[pos:pos + 4])
-    body = stream[pos + 4:pos + 4 + size]
-    if rid == 0x0006:
-        r, c = struct.unpack("<HH", body[:4])
-        length = struct.unpack("<H", body[20:22])[0]
-        out["formulas"]["%d,%d" % (r + 1, c)] = xlrd.formula.decompile_formula(
-            bk, body[22:22 + length], length, xlrd.formula.FMLA_TYPE_CELL, browx=r, bcolx=c, r1c1=0)
-    pos += 4 + size
+for r, c, text in xls_formulas(sys.argv[1], bk):
+    out["formulas"]["%d,%d" % (r + 1, c)] = text
 print(json.dumps(out))
 )");
             const QJsonObject book = WorkbookOracle::pythonJson(script, {file}).object();
