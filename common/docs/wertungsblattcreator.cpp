@@ -114,7 +114,7 @@ void WertungsBlattCreator::writeTable()
                 else
                     table += QStringLiteral("<td>") + text + QStringLiteral("</td>");
             }
-            if (row.compared && !cells.isEmpty())
+            if (!row.totals && !cells.isEmpty())
                 table += QStringLiteral("<td>=EXACT(%1%2,%3%4)</td>")
                              .arg(columnName(column))
                              .arg(line)
@@ -194,7 +194,6 @@ void WertungsBlattCreator::appendSheetRows(ACCompetitorSheet &sheet)
     rows.append(Row());
     for (int i = 0; i < 32; ++i) {
         Row row;
-        row.compared = true;
         if (i == 0 || i == 31) {
             row.lead = QStringLiteral("<td>%1</td><td></td><td></td><td></td>").arg(number);
         } else {

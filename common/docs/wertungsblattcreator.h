@@ -37,13 +37,12 @@ protected:
     void writeTable();
 
     // One table row of a starter: its four leading cells and, for each mark
-    // kind, the cells of its juries; exercise rows compare the first and the
-    // last jury in the last column of each group.
+    // kind, the cells of its juries; rows but the totals compare the first
+    // and the last jury in the last column of each group.
     struct Row
     {
         QString lead;
         QVector<QStringList> marks;
-        bool compared = false;
         bool totals = false;
     };
 
