@@ -8,9 +8,12 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <crypt.h>
 #include <cstring>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -109,6 +112,11 @@ bool QuonDB::open(const QString &path, bool readOnly)
 
     m_readLocked = false;
     m_writeLocked = false;
+    if (readOnly && !readable(m_handle)) {
+        // The reason stays when no other way reads the file either.
+        m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        openWithoutSharedMemory(path);
+    }
     readDescriptor();
     m_readLocked = !m_rdPasswd.isEmpty();
     m_writeLocked = !m_wrPasswd.isEmpty() || readOnly;
@@ -132,6 +140,55 @@ bool QuonDB::open(const QString &path, bool readOnly)
     return result;
 }
 
+// Whether the connection reads the file's schema.
+bool QuonDB::readable(sqlite3 *handle)
+{
+    return sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool QuonDB::openWithoutSharedMemory(const QString &path)
+{
+    // A file left in write-ahead mode (after a program ended without closing
+    // it) is read through a -shm file beside it, which a read-only folder
+    // cannot take. Without a log holding commits, the file alone is the whole
+    // database and is read as unchangeable, which needs no -shm file; a log
+    // with content is read from a copy of both in the temporary folder.
+    QFile header(path);
+    if (!header.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = header.read(20);
+    header.close();
+    if (head.size() < 20 || head.at(18) != 2 || head.at(19) != 2)
+        return false;
+    const QString log = path + QStringLiteral("-wal");
+    QByteArray name;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    std::unique_ptr<QTemporaryDir> copy;
+    if (QFileInfo(log).size() > 0) {
+        copy = std::make_unique<QTemporaryDir>();
+        const QString file = copy->filePath(QStringLiteral("copy.ldb"));
+        if (!copy->isValid() || !QFile::copy(path, file) || !QFile::copy(log, file + QStringLiteral("-wal"))) {
+            qDebug() << "QuonDB::open cannot copy" << path << "to the temporary folder";
+            return false;
+        }
+        name = QFile::encodeName(file);
+    } else {
+        name = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open_v2(name.constData(), &handle, flags, nullptr) != SQLITE_OK || !readable(handle)) {
+        sqlite3_close(handle);
+        return false;
+    }
+    qDebug() << "QuonDB::open reads" << path << (copy ? "from a copy" : "as unchangeable");
+    sqlite3_close(m_handle);
+    m_handle = handle;
+    m_copy = std::move(copy);
+    m_lastError = statusText(StatusOk);
+    return true;
+}
+
 void QuonDB::close()
 {
     QMutexLocker lock(&m_mutex);
@@ -144,6 +201,7 @@ void QuonDB::close()
         sqlite3_close(m_handle);
         m_handle = nullptr;
     }
+    m_copy.reset();
     m_transactions.clear();
     m_lossReason.clear();
     m_reading = false;

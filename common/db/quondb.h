@@ -10,7 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class QTemporaryDir;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -165,9 +167,16 @@ private:
     QString lostText() const;
     void noteLoss();
     bool unlock(const QString &password, bool read);
+    static bool readable(sqlite3 *handle);
+    // Reads a write-ahead-logged file that the read-only connection cannot
+    // read where it lies (no -shm file can be made there); true when the
+    // connection now reads it.
+    bool openWithoutSharedMemory(const QString &path);
 
     QString m_lastError;
     sqlite3 *m_handle = nullptr;
+    // The temporary copy a read-only file is read from, while it is open.
+    std::unique_ptr<QTemporaryDir> m_copy;
     QString m_fileName;
     bool m_readLocked = false;
     bool m_writeLocked = false;

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -210,13 +212,49 @@ bool copyFile(const QString &source, const QString &target)
     if (!src.exists())
         return false;
     const QFileInfo dst(target);
-    if (dst.exists()) {
-        if (dst.canonicalFilePath() == src.canonicalFilePath())
-            return true;
-        if (!QFile::remove(target))
-            return false;
+    if (dst.exists() && dst.canonicalFilePath() == src.canonicalFilePath())
+        return true;
+    // The copy goes into a new file beside the target, which replaces the
+    // target only once it is whole: a copy that fails (a full stick, a
+    // removed medium) leaves an older file of that name as it was. errno
+    // keeps the reason of the first failure.
+    errno = 0;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        errno = errno ? errno : EACCES;
+        return false;
     }
-    return QFile::copy(source, target);
+    errno = 0;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        errno = errno ? errno : EACCES;
+        return false;
+    }
+    int failure = 0;
+    QByteArray chunk;
+    while (!failure) {
+        errno = 0;
+        chunk = in.read(256 * 1024);
+        if (chunk.isEmpty()) {
+            if (!in.atEnd())
+                failure = errno ? errno : EIO;
+            break;
+        }
+        errno = 0;
+        if (out.write(chunk) != chunk.size())
+            failure = errno ? errno : EIO;
+    }
+    if (!failure) {
+        out.setPermissions(in.permissions());
+        errno = 0;
+        if (out.commit())
+            return true;
+        failure = errno ? errno : EIO;
+    }
+    out.cancelWriting();
+    out.commit(); // removes the unfinished copy
+    errno = failure;
+    return false;
 }
 
 int setEnvironment(const char *name, const char *value)

@@ -50,7 +50,9 @@ bool isSimilar(const QString &a, const QString &b, double threshold, int n = 3,
 // entry and receives the best percentage (0 when none passed).
 int bestMatch(const QStringList &list, const QString &text, double *threshold = nullptr);
 
-// Copies source to target, replacing an existing target. Same file: true.
+// Copies source to target, replacing an existing target only once the copy
+// is whole; on failure an older target is left as it was and errno holds the
+// reason. Same file: true.
 bool copyFile(const QString &source, const QString &target);
 // Sets a process environment variable from "%s=%s" (cut to 1023 characters).
 int setEnvironment(const char *name, const char *value);

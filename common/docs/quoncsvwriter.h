@@ -10,6 +10,12 @@
 // in double quotes (quotes doubled) so it cannot shift the columns.
 class QuonCsvWriter : public QuonDocWriter
 {
+public:
+    // The line of the first row of a table that opens a document: line 1
+    // holds the empty paragraph a text document keeps before its table,
+    // line 2 stays empty as every row starts on a new line.
+    static const int firstTableLine = 3;
+
 protected:
     bool documentBegin() override;
     bool documentEnd() override;

@@ -4,17 +4,16 @@
 #include "acjudgementlist.h"
 #include "basetext.h"
 #include "exercisemarks.h"
+#include "quoncsvwriter.h"
 #include "reglementdb.h"
 #include "userprompt.h"
 #include "wettkampfdb.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace {
-
-// The spreadsheet row of the table row being written (row 1 is the header).
-int tableRow = 0;
 
 // The mark kinds in the order of the column groups, with their header letters.
 const int markKinds[6] = {ExerciseMarks::KindT, ExerciseMarks::KindP, ExerciseMarks::KindX,
@@ -68,21 +67,67 @@ void WertungsBlattCreator::build()
         return;
     }
     painter = nullptr;
-    table = QStringLiteral("<table width=\"100%\" border=\"0\">");
-    table += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td width=\"20%\">%4</td>")
-                 .arg(baseText(16), baseText(17), baseText(18), baseText(19));
-    for (const char *letter : markLetters) {
-        for (int i = 0; i < 3; ++i)
-            table += QStringLiteral("<td align=\"center\"><b>") + QLatin1String(letter) + QStringLiteral("</b></td>");
-    }
-    table += QStringLiteral("</tr>");
-    tableRow = 2;
+    rows.clear();
+    juries = 0;
     collect();
-    table += QStringLiteral("</table>");
+    writeTable();
+    rows.clear();
     document.setHtml(table);
     QFont font = QApplication::font();
     font.setPointSize(10);
     document.setDefaultFont(font);
+}
+
+void WertungsBlattCreator::writeTable()
+{
+    // Every starter's groups are as wide as those of the starter with the
+    // most juries, so that the one header stands over every group; a starter
+    // judged by fewer juries leaves their places empty.
+    const int n = juries > 0 ? juries : 3;
+    // The formulas name the rows as the file shows them: a CSV file shows
+    // the empty paragraph before the table and an empty line before it.
+    const int first = QFileInfo(fileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+                          ? QuonCsvWriter::firstTableLine
+                          : 1;
+    table = QStringLiteral("<table width=\"100%\" border=\"0\">");
+    table += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td width=\"20%\">%4</td>")
+                 .arg(baseText(16), baseText(17), baseText(18), baseText(19));
+    for (const char *letter : markLetters)
+        table += (QStringLiteral("<td align=\"center\"><b>") + QLatin1String(letter) + QStringLiteral("</b></td>"))
+                     .repeated(n + 1);
+    table += QStringLiteral("</tr>");
+    int line = first + 1;
+    for (const Row &row : qAsConst(rows)) {
+        if (row.lead.isEmpty()) {
+            table += QStringLiteral("<tr></tr>");
+            ++line;
+            continue;
+        }
+        table += QStringLiteral("<tr>") + row.lead;
+        int column = 4;
+        for (int k = 0; k < row.marks.size(); ++k) {
+            const QStringList &cells = row.marks.at(k);
+            for (int j = 0; j < n; ++j) {
+                const QString text = cells.value(j);
+                if (j < cells.size() && !row.totals)
+                    table += QStringLiteral("<td bgcolor=\"%1\">%2</td>").arg(QLatin1String(juryColours[j]), text);
+                else
+                    table += QStringLiteral("<td>") + text + QStringLiteral("</td>");
+            }
+            if (!row.totals && !cells.isEmpty())
+                table += QStringLiteral("<td>=EXACT(%1%2,%3%4)</td>")
+                             .arg(columnName(column))
+                             .arg(line)
+                             .arg(columnName(column + int(cells.size()) - 1))
+                             .arg(line);
+            else
+                table += QStringLiteral("<td></td>");
+            column += n + 1;
+        }
+        table += QStringLiteral("</tr>");
+        ++line;
+    }
+    table += QStringLiteral("</table>");
 }
 
 bool WertungsBlattCreator::paint(QPainter *target)
@@ -140,50 +185,42 @@ bool WertungsBlattCreator::collect()
 
 void WertungsBlattCreator::appendSheetRows(ACCompetitorSheet &sheet)
 {
-    QList<Uebung> rows;
-    sheet.getUebungsListe(rows);
+    QList<Uebung> exercises;
+    sheet.getUebungsListe(exercises);
     const int n = std::min(3, int(sheet.judgements.size()));
+    juries = std::max(juries, n);
     const QString number = QString::number(sheet.competitor.startNumber);
 
-    table += QStringLiteral("<tr></tr>");
-    ++tableRow;
+    rows.append(Row());
     for (int i = 0; i < 32; ++i) {
+        Row row;
         if (i == 0 || i == 31) {
-            table += QStringLiteral("<tr><td>%1</td><td></td><td></td><td></td>").arg(number);
+            row.lead = QStringLiteral("<td>%1</td><td></td><td></td><td></td>").arg(number);
         } else {
-            if (rows.size() < i || !rows.at(i - 1).isValid())
+            if (exercises.size() < i || !exercises.at(i - 1).isValid())
                 continue;
-            const Uebung &row = rows.at(i - 1);
-            table += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td>")
-                         .arg(number, QString::number(i), row.code.text(), row.text);
+            const Uebung &exercise = exercises.at(i - 1);
+            row.lead = QStringLiteral("<td>%1</td><td>%2</td><td>%3</td><td>%4</td>")
+                           .arg(number, QString::number(i), exercise.code.text(), exercise.text);
         }
-        int column = 4;
         for (int kind : markKinds) {
-            for (int j = 0; j < n; ++j) {
-                const ExerciseMarks &marks = sheet.judgements.at(j).marks.at(i);
-                table += QStringLiteral("<td bgcolor=\"%1\">%2</td>")
-                             .arg(QLatin1String(juryColours[j]), marks.text(kind, true));
-            }
-            table += QStringLiteral("<td>=EXACT(%1%2,%3%4)</td>")
-                         .arg(columnName(column))
-                         .arg(tableRow)
-                         .arg(columnName(column + n - 1))
-                         .arg(tableRow);
-            column += n + 1;
+            QStringList cells;
+            for (int j = 0; j < n; ++j)
+                cells << sheet.judgements.at(j).marks.at(i).text(kind, true);
+            row.marks.append(cells);
         }
-        table += QStringLiteral("</tr>");
-        ++tableRow;
+        rows.append(row);
     }
 
-    table += QStringLiteral("<tr><td>%1</td><td></td><td></td><td><b>%2</b></td>").arg(number, baseText(33));
+    Row totals;
+    totals.totals = true;
+    totals.lead = QStringLiteral("<td>%1</td><td></td><td></td><td><b>%2</b></td>").arg(number, baseText(33));
     for (int kind : markKinds) {
-        for (int j = 0; j < n; ++j) {
-            const bool counted = kind != ExerciseMarks::KindT && kind != ExerciseMarks::KindP;
-            table += QStringLiteral("<td>") + (counted ? totalsOf(sheet.judgements.at(j)).text(kind, true) : QString())
-                     + QStringLiteral("</td>");
-        }
-        table += QStringLiteral("<td></td>");
+        QStringList cells;
+        const bool counted = kind != ExerciseMarks::KindT && kind != ExerciseMarks::KindP;
+        for (int j = 0; j < n; ++j)
+            cells << (counted ? totalsOf(sheet.judgements.at(j)).text(kind, true) : QString());
+        totals.marks.append(cells);
     }
-    table += QStringLiteral("</tr>");
-    ++tableRow;
+    rows.append(totals);
 }

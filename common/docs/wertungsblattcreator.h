@@ -2,6 +2,9 @@
 
 #include "wertungsbogencreator.h"
 
+#include <QStringList>
+#include <QVector>
+
 class QPainter;
 
 // The juries' judging sheets of the chosen starters: on paper the judged
@@ -29,7 +32,24 @@ protected:
     void appendSheetRows(ACCompetitorSheet &sheet);
     // The spreadsheet column letters of a column counted from 0.
     static QString columnName(int index);
+    // The table of the collected rows, each mark kind a group of one column
+    // per jury and the comparison column.
+    void writeTable();
+
+    // One table row of a starter: its four leading cells and, for each mark
+    // kind, the cells of its juries; rows but the totals compare the first
+    // and the last jury in the last column of each group.
+    struct Row
+    {
+        QString lead;
+        QVector<QStringList> marks;
+        bool totals = false;
+    };
 
     QPainter *painter = nullptr;
     QString table;
+    // The rows of the judged starters (a row without lead: the empty row
+    // before a starter) and the most juries one of them has.
+    QVector<Row> rows;
+    int juries = 0;
 };

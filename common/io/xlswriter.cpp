@@ -246,11 +246,61 @@ bool XlsWriter::writeText(int row, int column, const QString &text)
             return true;
         }
     }
+    // "=EXACT(M4,O4)": two cells, columns of up to two letters.
+    static const QRegularExpression exact(
+        QStringLiteral("^=EXACT\\(([A-Z]{1,2})([0-9]{1,5}),([A-Z]{1,2})([0-9]{1,5})\\)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch e = exact.match(text);
+    if (e.hasMatch()) {
+        const auto columnOf = [](const QString &letters) {
+            int c = 0;
+            for (const QChar ch : letters)
+                c = c * 26 + (ch.toUpper().unicode() - 'A' + 1);
+            return c - 1;
+        };
+        Cell formula;
+        formula.kind = Cell::Exact;
+        formula.area[0] = e.captured(2).toInt() - 1;
+        formula.area[1] = columnOf(e.captured(1));
+        formula.area[2] = e.captured(4).toInt() - 1;
+        formula.area[3] = columnOf(e.captured(3));
+        if (validCell(formula.area[0], formula.area[1]) && validCell(formula.area[2], formula.area[3])) {
+            sheet->cells.insert(qMakePair(row, column), formula);
+            return true;
+        }
+    }
     Cell cell;
     cell.kind = Cell::Text;
     cell.text = text.left(maxTextLength);
     sheet->cells.insert(qMakePair(row, column), cell);
     return true;
+}
+
+double XlsWriter::sumOf(const Sheet &sheet, const Cell &cell)
+{
+    double total = 0;
+    for (auto in = sheet.cells.cbegin(); in != sheet.cells.cend(); ++in) {
+        const int ir = in.key().first, ic = in.key().second;
+        if (in.value().kind == Cell::Number && ir >= cell.area[0] && ir <= cell.area[2] && ic >= cell.area[1]
+            && ic <= cell.area[3])
+            total += in.value().number;
+    }
+    return total;
+}
+
+bool XlsWriter::exactOf(const Sheet &sheet, const Cell &cell)
+{
+    // Both cells as text, as the formula compares them: numbers in their
+    // general form, an empty or formula cell as the empty text.
+    const auto textOf = [&sheet](int row, int column) {
+        const auto it = sheet.cells.constFind(qMakePair(row, column));
+        if (it == sheet.cells.cend())
+            return QString();
+        if (it->kind == Cell::Number)
+            return QString::number(it->number, 'g', 15);
+        return it->kind == Cell::Text ? it->text : QString();
+    };
+    return textOf(cell.area[0], cell.area[1]) == textOf(cell.area[2], cell.area[3]);
 }
 
 bool XlsWriter::merge(int row, int column, int rowCount, int columnCount,
@@ -468,15 +518,8 @@ QByteArray XlsWriter::buildStream()
             } else if (cell.kind == Cell::Text) {
                 b.u32(quint32(stringIndex.value(cell.text)));
                 w.record(0x00FD, b.data);
-            } else {
-                double total = 0;
-                for (auto in = sheet.cells.cbegin(); in != sheet.cells.cend(); ++in) {
-                    const int ir = in.key().first, ic = in.key().second;
-                    if (in.value().kind == Cell::Number && ir >= cell.area[0] &&
-                        ir <= cell.area[2] && ic >= cell.area[1] && ic <= cell.area[3])
-                        total += in.value().number;
-                }
-                b.f64(total);
+            } else if (cell.kind == Cell::Sum) {
+                b.f64(sumOf(sheet, cell));
                 b.u16(0x0002); // calculate on load
                 b.u32(0);
                 Biff f;
@@ -488,6 +531,27 @@ QByteArray XlsWriter::buildStream()
                 f.u8(0x42); // function with a variable argument count
                 f.u8(1);
                 f.u16(4); // SUM
+                b.u16(f.data.size());
+                b.data.append(f.data);
+                w.record(0x0006, b.data);
+            } else {
+                // A boolean result: type 1, the value in the third byte.
+                b.u8(1);
+                b.u8(0);
+                b.u8(exactOf(sheet, cell) ? 1 : 0);
+                b.u8(0);
+                b.u16(0);
+                b.u16(0xFFFF);
+                b.u16(0x0002); // calculate on load
+                b.u32(0);
+                Biff f;
+                for (int i = 0; i < 4; i += 2) {
+                    f.u8(0x44); // cell reference, value class
+                    f.u16(cell.area[i]);
+                    f.u16(cell.area[i + 1] | 0xC000); // relative row and column
+                }
+                f.u8(0x41); // function with a fixed argument count, value class
+                f.u16(117); // EXACT
                 b.u16(f.data.size());
                 b.data.append(f.data);
                 w.record(0x0006, b.data);

@@ -41,11 +41,14 @@ public:
 private:
     struct Cell
     {
-        enum Kind { Number, Text, Sum };
+        // Sum: SUM over an area; Exact: EXACT of two cells.
+        enum Kind { Number, Text, Sum, Exact };
         Kind kind = Text;
         double number = 0;
         QString text;
-        int area[4] = {0, 0, 0, 0}; // first row, first column, last row, last column
+        // Sum: first row, first column, last row, last column;
+        // Exact: row and column of the first cell, then of the second.
+        int area[4] = {0, 0, 0, 0};
         Format format;
     };
     struct Sheet
@@ -61,6 +64,9 @@ private:
     Sheet *current();
     static bool validCell(int row, int column);
     QByteArray buildStream();
+    // The cached result of a formula cell of the sheet.
+    static double sumOf(const Sheet &sheet, const Cell &cell);
+    static bool exactOf(const Sheet &sheet, const Cell &cell);
 
     QVector<Sheet> m_sheets;
     int m_current = -1;

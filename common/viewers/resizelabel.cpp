@@ -117,6 +117,19 @@ QSize ResizeLabel::sizeHint() const
     return QSize(h * pw / ph, h);
 }
 
+QSize ResizeLabel::minimumSizeHint() const
+{
+    // A fitted text takes the room its share of the parent gives it and
+    // chooses its font for that room. The text at that font is no lower
+    // bound: shown again after it was hidden, a row of such labels would ask
+    // for a little more than the window has, each fitting after the
+    // window's growth would ask for more again, and the window would grow
+    // far past the screen.
+    if (hasScaledContents() && parentWidget() && m_source.isNull())
+        return QSize(0, 0);
+    return QLabel::minimumSizeHint();
+}
+
 void ResizeLabel::fitFont()
 {
     if (!hasScaledContents() || !parentWidget() || text().isEmpty())

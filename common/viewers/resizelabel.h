@@ -26,6 +26,8 @@ public:
     QImage sourceImage() const { return m_source; }
 
     QSize sizeHint() const override;
+    // A fitted text asks for no room of its own (see the source).
+    QSize minimumSizeHint() const override;
 
 public slots:
     virtual void setText(const QString &text);

@@ -112,6 +112,7 @@ private slots:
     void messagesFromTheChief();
     void pauseProgram();
     void relaisOnEmulatedPort();
+    void judgingOffAndOnKeepsTheSize();
 
 private:
     AnzeigeWindow *open(const QStringList &arguments);
@@ -855,6 +856,35 @@ void TestAnzeigeWindow::relaisOnEmulatedPort()
     card.readAll();
     QVERIFY(!card.frames.contains(oneRelay));
     QVERIFY(!card.frames.contains(twoRelays));
+}
+
+// The display in a window: switching the marks off and on again leaves the
+// window as large as it was, its name, clock and marks on the screen.
+void TestAnzeigeWindow::judgingOffAndOnKeepsTheSize()
+{
+    AnzeigeWindow *w = open({QStringLiteral("--id=1")});
+    QVERIFY(w->hasStarted());
+    QTest::qWait(200);
+    const QSize before = w->size();
+    QCOMPARE(before, QSize(640, 480));
+    QAction *judging = w->entry(QStringLiteral("Wertung"));
+    QVERIFY(judging && judging->isChecked());
+    for (bool on : {false, true, false, true}) {
+        judging->trigger();
+        QCOMPARE(judging->isChecked(), on);
+        QCOMPARE(w->viewer()->pointsLabel()->isVisible(), on);
+        QCOMPARE(w->viewer()->clubLabel()->isVisible(), !on);
+        // Layouts and the labels' fitting settle over several passes.
+        for (int i = 0; i < 10; ++i) {
+            QTest::qWait(50);
+            QCOMPARE(w->size(), before);
+        }
+    }
+    const QRect inside(QPoint(0, 0), before);
+    for (QWidget *label : {static_cast<QWidget *>(w->viewer()->nameLabel()), static_cast<QWidget *>(w->viewer()->pointsLabel())})
+        QVERIFY2(inside.contains(QRect(label->mapTo(w, QPoint(0, 0)), label->size())),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(label->objectName()).arg(label->mapTo(w, QPoint(0, 0)).x())
+                                .arg(label->mapTo(w, QPoint(0, 0)).y()).arg(label->width()).arg(label->height())));
 }
 
 TAVIX_TEST_MAIN(TestAnzeigeWindow)

@@ -7,7 +7,9 @@
 #include "testenv.h"
 #include "withoutcapabilities.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -247,6 +249,65 @@ private slots:
         QVERIFY(m_prompter->requests().first().text.endsWith(QStringLiteral("Ok")));
         QCOMPARE(m_prompter->requests().first().icon, 3);
         QCOMPARE(m_prompter->requests().first().text, file + QStringLiteral("<br>Ok"));
+    }
+
+    void writeAheadFileInReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("logged");
+        QTest::addColumn<bool>("temporaryFolder");
+        QTest::newRow("the file alone") << false << true;
+        QTest::newRow("commits in the log") << true << true;
+        QTest::newRow("commits in the log, read-only temporary folder") << true << false;
+    }
+
+    // A file left in write-ahead mode (a copy taken while it was open) in a
+    // folder mounted read-only, where no -shm file can be made: it opens
+    // read-only with the commits of its log, or names why it cannot.
+    void writeAheadFileInReadOnlyFolder()
+    {
+        QFETCH(bool, logged);
+        QFETCH(bool, temporaryFolder);
+        SmallDisk disk(4 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        const QString work = path(logged ? (temporaryFolder ? "left-logged.ldb" : "left-logged-ro-tmp.ldb") : "left.ldb");
+        const QString file = disk.filePath(QStringLiteral("left.ldb"));
+        {
+            TestDB db;
+            QVERIFY(db.open(work, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+            QVERIFY(db.checkpoint());
+            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+            if (logged) {
+                QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
+                QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+            }
+            QVERIFY(QFile::copy(work, file));
+        }
+        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+        const QByteArray tmp = qgetenv("TMPDIR");
+        auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", tmp);
+            disk.setReadOnly(false);
+        });
+        if (!temporaryFolder)
+            qputenv("TMPDIR", disk.path().toLocal8Bit()); // read-only as well
+
+        TestDB db;
+        if (!temporaryFolder) {
+            QVERIFY(!db.open(file, false));
+            QVERIFY(!db.isOpen());
+            QCOMPARE(m_prompter->requests().size(), 1);
+            QCOMPARE(m_prompter->requests().first().text, file + QStringLiteral("<br>unable to open database file"));
+            return;
+        }
+        QVERIFY2(db.open(file, false), qPrintable(db.lastError()));
+        QVERIFY(m_prompter->requests().isEmpty());
+        QVERIFY(db.isWriteLocked());
+        QCOMPARE(db.count(QStringLiteral("t")), logged ? 2 : 1);
+        QVERIFY(!db.exec("INSERT INTO t VALUES (3);"));
+        db.close();
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files),
+                 logged ? QStringList({"left.ldb", "left.ldb-wal"}) : QStringList({"left.ldb"}));
     }
 
     void failedSetupKeepsOwnTypeOpen()

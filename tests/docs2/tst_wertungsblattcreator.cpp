@@ -9,7 +9,9 @@
 #include "workbookoracle.h"
 
 #include <QDesktopServices>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -20,6 +22,7 @@ class JudgingSheets : public WertungsBlattCreator
 public:
     using WertungsBlattCreator::WertungsBlattCreator;
     using WertungsBlattCreator::columnName;
+    using WertungsBlattCreator::starterSelector;
     void buildFor(int mode)
     {
         outputMode = mode;
@@ -51,6 +54,9 @@ class TstWertungsBlattCreator : public QObject
     // interrupted after its final judgement), Dora (absent), Emma (not
     // judged), Frida (judging open).
     QList<int> m_sheets;
+    // In the competition "Cup" (2): starters judged by one, two and three
+    // juries; X marks 1, 3 and 2 of the juries in exercise 1.
+    QList<int> m_cupSheets;
 
 private slots:
     void initTestCase()
@@ -97,6 +103,17 @@ private slots:
         QVERIFY(m_db.judge(m_sheets.at(2), 3, 2) > 0);
         QVERIFY(m_db.judge(m_sheets.at(3), 1, 6) > 0);
         QVERIFY(m_db.judge(m_sheets.at(5), 1, 1) > 0);
+
+        for (const char *name : {"Jana", "Karla", "Lena"})
+            m_cupSheets << m_db.sheet(QString::fromLatin1(name), rider(name));
+        m_db.startOrder(m_cupSheets, 2);
+        for (int n = 1; n <= 3; ++n) {
+            for (int jury = 1; jury <= n; ++jury) {
+                const int x = QList<int>{1, 3, 2}.at(jury - 1);
+                QVERIFY(m_db.judge(m_cupSheets.at(n - 1), jury, 4, [x](ACJudgementData &j) { entry(j, 1).X = uint8_t(x); },
+                                   2) > 0);
+            }
+        }
     }
 
     void cleanupTestCase()
@@ -190,7 +207,7 @@ private slots:
                                         "<td width=\"20%\">%4</td>")
                              .arg(baseText(16), baseText(17), baseText(18), baseText(19));
         for (const char *letter : {"T", "P", "X", "W", "S", "O"})
-            header += QStringLiteral("<td align=\"center\"><b>%1</b></td>").arg(QLatin1String(letter)).repeated(3);
+            header += QStringLiteral("<td align=\"center\"><b>%1</b></td>").arg(QLatin1String(letter)).repeated(4);
         QVERIFY2(html.startsWith(header + QStringLiteral("</tr><tr></tr><tr><td>%1</td><td></td><td></td><td></td>")
                                               .arg(m_sheets.at(0))),
                  qPrintable(html));
@@ -217,8 +234,9 @@ private slots:
                                    .arg(m_sheets.at(0))
                                    .arg(baseText(33));
         QVERIFY2(html.contains(totals), qPrintable(html));
-        // Berta: two juries, groups of three columns.
-        QVERIFY(html.contains(QStringLiteral("<td bgcolor=\"#f4eea5\"></td><td bgcolor=\"#ecf5ff\"></td>"
+        // Berta: two juries in groups as wide as Anna's, the place of a
+        // third jury empty; the formula compares her two juries.
+        QVERIFY(html.contains(QStringLiteral("<td bgcolor=\"#f4eea5\"></td><td bgcolor=\"#ecf5ff\"></td><td></td>"
                                              "<td>=EXACT(E10,F10)</td><td bgcolor=\"#f4eea5\">")));
         QVERIFY(!html.contains(QStringLiteral("Carla")));
         QCOMPARE(m_prompter->requests().size(), 1);
@@ -273,8 +291,155 @@ print(json.dumps(out))
         QCOMPARE(cells.value("B6").toVariant().toInt(), 4);
         QCOMPARE(cells.value("H6").toString(), QStringLiteral("=EXACT(E6,G6)"));
         QCOMPARE(cells.value("D8").toString(), baseText(33));
-        QCOMPARE(cells.value("G10").toString(), QStringLiteral("=EXACT(E10,F10)"));
+        QCOMPARE(cells.value("H10").toString(), QStringLiteral("=EXACT(E10,F10)"));
         QCOMPARE(m_urls.urls.size(), 1);
+    }
+
+    void spreadsheetFormats_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("juries");
+        for (const char *suffix : {"csv", "xls", "xlsx"}) {
+            for (int n = 1; n <= 3; ++n)
+                QTest::addRow("%s, %d %s", suffix, n, n == 1 ? "jury" : "juries") << QString::fromLatin1(suffix) << n;
+        }
+    }
+
+    // The sheet of a starter judged by one, two or three juries, read back
+    // as the file shows it: the letters of each mark kind over its group of
+    // juries + 1 columns, and in the last column of each group a formula
+    // cell comparing the first and the last jury of its own row.
+    void spreadsheetFormats()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, juries);
+        m_db.current = 2;
+        auto back = qScopeGuard([this] { m_db.current = 1; });
+        JudgingSheets doc(&m_db, &m_ruleBook, 2);
+        QWidget parent;
+        doc.optionWidget(&parent);
+        doc.starterSelector->setCurrentId(m_cupSheets.at(juries - 1));
+        QCOMPARE(doc.starterSelector->getCurrentId(), m_cupSheets.at(juries - 1));
+        const QString file = m_dir.filePath(QStringLiteral("cup-%1.%2").arg(juries).arg(suffix));
+        ModalDriver driver;
+        driver.step(Docs2Test::saveAsXlsx(file));
+        doc.excel();
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('|')));
+
+        // Row (from 1) and column (from 0) to the cell's text, and to the
+        // formulas; for XLS the reader's cell types.
+        QJsonObject cells, formulas, types;
+        if (suffix == QLatin1String("csv")) {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'));
+            for (int r = 0; r < lines.size(); ++r) {
+                const QStringList fields = lines.at(r).split(QLatin1Char(';'));
+                for (int c = 0; c < fields.size(); ++c) {
+                    const QString key = QStringLiteral("%1,%2").arg(r + 1).arg(c);
+                    if (fields.at(c).startsWith(QLatin1Char('=')))
+                        formulas.insert(key, fields.at(c).mid(1));
+                    else if (!fields.at(c).isEmpty())
+                        cells.insert(key, fields.at(c));
+                }
+            }
+        } else {
+            const QString script = suffix == QLatin1String("xlsx") ? QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+out = {"cells": {}, "formulas": {}, "types": {}}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None:
+            continue
+        key = "%d,%d" % (c.row, c.column - 1)
+        v = c.value
+        if isinstance(v, float) and v.is_integer():
+            v = int(v)
+        if c.data_type == "f":
+            out["formulas"][key] = str(v)[1:]
+        else:
+            out["cells"][key] = str(v)
+print(json.dumps(out))
+)")
+                                                                   : WorkbookOracle::xlsFormulasPython() + QStringLiteral(R"(
+import json, sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sh = bk.sheet_by_index(0)
+out = {"cells": {}, "formulas": {}, "types": {}}
+for r in range(sh.nrows):
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+            continue
+        v = cell.value
+        if isinstance(v, float) and v.is_integer():
+            v = int(v)
+        key = "%d,%d" % (r + 1, c)
+        out["types"][key] = cell.ctype
+        out["cells"][key] = str(v)
+for r, c, text in xls_formulas(sys.argv[1], bk):
+    out["formulas"]["%d,%d" % (r + 1, c)] = text
+print(json.dumps(out))
+)");
+            const QJsonObject book = WorkbookOracle::pythonJson(script, {file}).object();
+            QVERIFY(!book.isEmpty());
+            cells = book.value("cells").toObject();
+            formulas = book.value("formulas").toObject();
+            types = book.value("types").toObject();
+        }
+
+        // The header: "Startnummer" in column A, the letters over the groups.
+        int header = 0;
+        for (auto it = cells.begin(); it != cells.end(); ++it)
+            if (it.key().endsWith(QLatin1String(",0")) && it.value().toString() == baseText(16))
+                header = it.key().section(QLatin1Char(','), 0, 0).toInt();
+        QCOMPARE(header, suffix == QLatin1String("csv") ? 3 : 1);
+        const QStringList letters{"T", "P", "X", "W", "S", "O"};
+        const int width = juries + 1;
+        for (int k = 0; k < letters.size(); ++k) {
+            for (int i = 0; i < width; ++i) {
+                const QString key = QStringLiteral("%1,%2").arg(header).arg(4 + k * width + i);
+                QCOMPARE(cells.value(key).toString(), letters.at(k));
+            }
+        }
+        QVERIFY(!cells.contains(QStringLiteral("%1,%2").arg(header).arg(4 + 6 * width)));
+
+        // Before the start, exercises 1 and 2, after the end: four rows of six formulas.
+        QCOMPARE(formulas.size(), 4 * 6);
+        const QRegularExpression exact(QStringLiteral("^EXACT\\(([A-Z]+)(\\d+),([A-Z]+)(\\d+)\\)$"));
+        for (auto it = formulas.begin(); it != formulas.end(); ++it) {
+            const int row = it.key().section(QLatin1Char(','), 0, 0).toInt();
+            const int column = it.key().section(QLatin1Char(','), 1, 1).toInt();
+            const QRegularExpressionMatch m = exact.match(it.value().toString());
+            QVERIFY2(m.hasMatch(), qPrintable(it.value().toString()));
+            QCOMPARE(m.captured(2).toInt(), row);
+            QCOMPARE(m.captured(4).toInt(), row);
+            QCOMPARE((column - 4) % width, juries);
+            const int group = column - juries;
+            QCOMPARE(m.captured(1), JudgingSheets::columnName(group));
+            QCOMPARE(m.captured(3), JudgingSheets::columnName(group + juries - 1));
+            QCOMPARE(cells.value(QStringLiteral("%1,0").arg(row)).toString(),
+                     QString::number(m_cupSheets.at(juries - 1)));
+            if (suffix == QLatin1String("xls")) // a formula with a truth value
+                QCOMPARE(types.value(it.key()).toInt(), 4);
+        }
+        // Exercise 1 (the second row after the empty one): the X marks of the juries.
+        const int exercise = header + 3;
+        QCOMPARE(cells.value(QStringLiteral("%1,1").arg(exercise)).toString(), QStringLiteral("1"));
+        const int x = 4 + 2 * width;
+        const QStringList marks = QStringList{"1", "3", "2"}.mid(0, juries);
+        for (int j = 0; j < juries; ++j)
+            QCOMPARE(cells.value(QStringLiteral("%1,%2").arg(exercise).arg(x + j)).toString(), marks.at(j));
+        QVERIFY(formulas.contains(QStringLiteral("%1,%2").arg(exercise).arg(x + juries)));
+        if (suffix == QLatin1String("xls")) {
+            // The stored result: a single jury agrees with itself; 1 and 3,
+            // and 1 and 2, differ.
+            QCOMPARE(cells.value(QStringLiteral("%1,%2").arg(exercise).arg(x + juries)).toString(),
+                     juries == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            QCOMPARE(cells.value(QStringLiteral("%1,%2").arg(exercise).arg(4 + juries)).toString(), QStringLiteral("1"));
+        }
     }
 };
 

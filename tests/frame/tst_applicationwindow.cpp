@@ -8,6 +8,7 @@
 #include "quondialog.h"
 #include "quonprops.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "testenv.h"
 #include "tooltipeater.h"
 #include "urlrecorder.h"
@@ -26,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -421,6 +425,64 @@ private slots:
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(contents(file), before);
         QCOMPARE(sqliteShell(file, QStringLiteral("SELECT id FROM Wertung;")), QStringLiteral("7"));
+        db.close();
+    }
+
+    // Save as onto an older backup on a nearly full stick: the copy fails for
+    // lack of room, the reason is named, and the older backup stays whole.
+    void saveAsWithoutRoomKeepsTheOlderBackup()
+    {
+        SmallDisk disk(1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        const QString backup = disk.filePath(QStringLiteral("backup.ldb"));
+        {
+            FrameTestDB old;
+            QVERIFY(old.open(backup, false));
+            QVERIFY(old.exec("CREATE TABLE Wertung (id INTEGER);"));
+            QVERIFY(old.exec("INSERT INTO Wertung VALUES (1);"));
+        }
+        const QByteArray before = contents(backup);
+        QVERIFY(!before.isEmpty());
+
+        FrameTestDB db;
+        const QString file = work.filePath(QStringLiteral("grown.ldb"));
+        QVERIFY(db.open(file, false));
+        QVERIFY(db.exec("CREATE TABLE Wertung (id INTEGER, data BLOB);"));
+        QVERIFY(db.exec("INSERT INTO Wertung VALUES (2, zeroblob(400000));"));
+        QVERIFY(disk.fillLeaving(128 * 1024));
+        TestWindow w;
+        w.databasePath = file;
+        w.database = &db;
+        prompter->answerButton(0); // "Ja": replace the older backup
+        {
+            ModalDriver driver;
+            driver.fillAndPress({{QStringLiteral("fileEdit"), backup}}, baseText(73));
+            QVERIFY(!w.saveAs());
+        }
+        QCOMPARE(texts().size(), 2);
+        QCOMPARE(texts().first(), baseText(85).arg(backup));
+        QCOMPARE(texts().last(), QStringLiteral("Die Sicherung ist fehlgeschlagen!<br><br><b>")
+                                     + QString::fromLocal8Bit(strerror(ENOSPC)));
+        QCOMPARE(contents(backup), before);
+        QCOMPARE(sqliteShell(backup, QStringLiteral("SELECT id FROM Wertung;")), QStringLiteral("1"));
+        // Nothing of the failed copy is left beside it.
+        const QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &name : left)
+            QVERIFY2(name == QLatin1String("backup.ldb") || !name.startsWith(QLatin1String("backup")),
+                     qPrintable(left.join(QLatin1Char(' '))));
+
+        // With room again the backup is replaced by the whole copy.
+        disk.makeRoom();
+        prompter->clear();
+        prompter->answerButton(0);
+        {
+            ModalDriver driver;
+            driver.fillAndPress({{QStringLiteral("fileEdit"), backup}}, baseText(73));
+            QVERIFY(w.saveAs());
+        }
+        QCOMPARE(texts(), QStringList({baseText(85).arg(backup)}));
+        QCOMPARE(sqliteShell(backup, QStringLiteral("SELECT id, length(data) FROM Wertung;")),
+                 QStringLiteral("2|400000"));
         db.close();
     }
 

@@ -230,7 +230,7 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("yes deletes") << 0 << true;
+        QTest::newRow("yes takes the name") << 0 << true;
         QTest::newRow("abort keeps") << 1 << false;
     }
     void existingExportFile()
@@ -246,7 +246,9 @@ private slots:
         QCOMPARE(prompter->texts(), QStringList({baseText(85).arg(file)}));
         QCOMPARE(prompter->requests().first().title, dialog.windowTitle());
         QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
-        QCOMPARE(QFileInfo::exists(file), !accepted);
+        // The older file stays until a whole new one replaces it.
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(dialog.getFilename(), accepted ? file : QString());
     }
 
     void protectedFileIsNeverDeleted()

@@ -291,6 +291,9 @@ print(json.dumps(openpyxl.load_workbook(sys.argv[1]).sheetnames))
             QVERIFY(writer->merge(10, 0, 1, 3, bold));
             QVERIFY(writer->writeCell(10, 0, longText));
             QVERIFY(writer->writeCell(11, 0, quint64(4000000000ULL)));
+            QVERIFY(writer->writeCell(12, 0, "=EXACT(B1,B1)"));
+            QVERIFY(writer->writeCell(12, 1, "=exact(AA1,B2)")); // AA1 is empty
+            QVERIFY(writer->writeCell(12, 2, "=EXACT(B1)"));
             QVERIFY(!writer->writeCell(70000, 0, 1));
             QVERIFY(!writer->writeCell(0, 256, 1));
             QVERIFY(writer->addSheet("Zwei"));
@@ -300,8 +303,8 @@ print(json.dumps(openpyxl.load_workbook(sys.argv[1]).sheetnames))
         }
         QVERIFY(QFile::exists(file));
 
-        const QJsonObject book = WorkbookOracle::pythonJson(R"(
-import json, sys, xlrd, xlrd.compdoc, xlrd.formula, struct
+        const QJsonObject book = WorkbookOracle::pythonJson(WorkbookOracle::xlsFormulasPython() + R"(
+import json, sys, xlrd
 bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 out = {"sheets": bk.sheet_names(), "cells": {}, "merged": {}, "widths": {}, "formulas": []}
 for sh in bk.sheets():
@@ -320,19 +323,7 @@ for sh in bk.sheets():
                 "border": xf.border.top_line_style}
     out["merged"][sh.name] = [list(m) for m in sh.merged_cells]
     out["widths"][sh.name] = {str(k): v.width for k, v in sh.colinfo_map.items()}
-data = open(sys.argv[1], "rb").read()
-stream = xlrd.compdoc.CompDoc(data).get_named_stream("Workbook")
-pos = 0
-while pos + 4 <= len(stream):
-    rid, size = struct.unpack("<HH", stream[pos:pos + 4])
-    body = stream[pos + 4:pos + 4 + size]
-    if rid == 0x0006:
-        r, c = struct.unpack("<HH", body[:4])
-        length = struct.unpack("<H", body[20:22])[0]
-        text = xlrd.formula.decompile_formula(bk, body[22:22 + length], length,
-            xlrd.formula.FMLA_TYPE_CELL, browx=r, bcolx=c, r1c1=0)
-        out["formulas"].append([r, c, text])
-    pos += 4 + size
+out["formulas"] = xls_formulas(sys.argv[1], bk)
 print(json.dumps(out))
 )", {file}).object();
         QCOMPARE(book.value("sheets").toArray(), QJsonArray({"Fläche 1", "Zwei"}));
@@ -348,7 +339,15 @@ print(json.dumps(out))
         QCOMPARE(cell("4,1").value("value").toDouble(), 0.0); // corner created for the formula
         QCOMPARE(cell("4,1").value("fmt").toString(), QString("0.00"));
         QCOMPARE(cell("5,1").value("value").toDouble(), 9.25); // cached sum of B2:B5
-        QCOMPARE(book.value("formulas").toArray(), QJsonArray({QJsonArray({5, 1, "SUM(B2:B5)"})}));
+        QCOMPARE(book.value("formulas").toArray(),
+                 QJsonArray({QJsonArray({5, 1, "SUM(B2:B5)"}), QJsonArray({12, 0, "EXACT(B1,B1)"}),
+                             QJsonArray({12, 1, "EXACT(AA1,B2)"})}));
+        // A comparison is a formula cell with its truth value stored.
+        QCOMPARE(cell("12,0").value("type").toInt(), 4);
+        QCOMPARE(cell("12,0").value("value").toInt(), 1);
+        QCOMPARE(cell("12,1").value("type").toInt(), 4);
+        QCOMPARE(cell("12,1").value("value").toInt(), 0);
+        QCOMPARE(cell("12,2").value("value").toString(), QString("=EXACT(B1)"));
         QCOMPARE(cell("6,1").value("value").toString(), QString("=SUM(AA1:AB3)"));
         QCOMPARE(cell("7,1").value("value").toString(), QString("=MAX(B2:B5)"));
         QCOMPARE(cell("8,1").value("value").toString(), QString("=SUM(B2:B5)+1"));
@@ -378,6 +377,7 @@ print(json.dumps(out))
         QCOMPARE(freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets), FREEXL_OK);
         QCOMPARE(sheets, 2u);
         int freexlCells = 0;
+        int formulaCells = 0;
         for (unsigned short s = 0; s < 2; ++s) {
             const char *name = nullptr;
             QCOMPARE(freexl_get_worksheet_name(handle, s, &name), FREEXL_OK);
@@ -393,9 +393,11 @@ print(json.dumps(out))
                     const QJsonObject expected =
                         cells.value(QString("%1!%2,%3").arg(sheetName).arg(r).arg(c)).toObject();
                     if (value.type == FREEXL_CELL_NULL) {
-                        // FreeXL gives no value for formula cells (xlrd checked this one).
-                        if (sheetName == "Fläche 1" && r == 5 && c == 1)
+                        // FreeXL gives no value for formula cells (xlrd checked these).
+                        if (sheetName == "Fläche 1" && ((r == 5 && c == 1) || (r == 12 && c < 2))) {
+                            ++formulaCells;
                             continue;
+                        }
                         QVERIFY2(expected.isEmpty(), qPrintable(QString("%1!%2,%3").arg(sheetName).arg(r).arg(c)));
                         continue;
                     }
@@ -411,7 +413,8 @@ print(json.dumps(out))
             }
         }
         freexl_close(handle);
-        QCOMPARE(freexlCells, cells.size() - 1);
+        QCOMPARE(formulaCells, 3);
+        QCOMPARE(freexlCells, cells.size() - formulaCells);
     }
 };
 

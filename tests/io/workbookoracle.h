@@ -26,6 +26,31 @@ inline QByteArray python(const QString &script, const QStringList &arguments = {
     return process.readAllStandardOutput();
 }
 
+// Python defining xls_formulas(path, book): the formula records of an XLS
+// file's workbook stream as [row, column, text], the text as xlrd decompiles
+// the record's tokens (xlrd reads only the stored results itself).
+inline QString xlsFormulasPython()
+{
+    return QStringLiteral(R"(
+import struct, xlrd, xlrd.compdoc, xlrd.formula
+def xls_formulas(path, bk):
+    found = []
+    stream = xlrd.compdoc.CompDoc(open(path, "rb").read()).get_named_stream("Workbook")
+    pos = 0
+    while pos + 4 <= len(stream):
+        rid, size = struct.unpack("<HH", stream[pos:pos + 4])
+        body = stream[pos + 4:pos + 4 + size]
+        if rid == 0x0006:
+            r, c = struct.unpack("<HH", body[:4])
+            length = struct.unpack("<H", body[20:22])[0]
+            found.append([r, c, xlrd.formula.decompile_formula(bk, body[22:22 + length], length,
+                                                               xlrd.formula.FMLA_TYPE_CELL, browx=r, bcolx=c,
+                                                               r1c1=0)])
+        pos += 4 + size
+    return found
+)");
+}
+
 // The JSON a script printed.
 inline QJsonDocument pythonJson(const QString &script, const QStringList &arguments = {})
 {

@@ -1,4 +1,5 @@
 #include "acstartresultlist.h"
+#include "applicationwindow.h"
 #include "athlete.h"
 #include "club.h"
 #include "competition.h"
@@ -17,6 +18,7 @@
 #include "wettkampfdb.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -395,6 +397,88 @@ private slots:
     // for its pages: one box with the reason (the service, or the folder
     // and the system's error), soon, and no job; once the cause is gone,
     // the next print gives one job.
+    void writeAheadFileInReadOnlyFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("station") << "Kampfrichter.ldb" << false;
+        QTest::newRow("chief") << "Obmann.ldb" << false;
+        QTest::newRow("station, commits in the log") << "Kampfrichter.ldb" << true;
+        QTest::newRow("chief, commits in the log") << "Obmann.ldb" << true;
+    }
+
+    // A program's database left in write-ahead mode (it ended without
+    // closing the file) on a read-only medium: it opens read-only with the
+    // write-protection warning, its lists are made from it, and nothing is
+    // written beside it. Commits still in the log are read too.
+    void writeAheadFileInReadOnlyFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, logged);
+        SmallDisk disk(8 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        const QString path = disk.filePath(name);
+        const QString competition = logged ? QStringLiteral("Pokal im Log") : QStringLiteral("Pokal");
+        QVERIFY(m_db.checkpoint());
+        const QString work = m_dir.filePath(QStringLiteral("work-") + name);
+        QFile::remove(work);
+        QVERIFY(QFile::copy(m_db.fileName(), work));
+        {
+            WettkampfDB running;
+            QVERIFY(running.open(work, false));
+            QVERIFY(running.exec("PRAGMA wal_autocheckpoint=0;"));
+            if (logged) {
+                QuonDBList<Competition> stored;
+                QVERIFY(running.getCompetitions(stored));
+                Competition c = stored.first();
+                c.Name = competition;
+                QVERIFY(running.updateCompetition(c));
+                QVERIFY(QFile::copy(work + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+            }
+            // Taken while the program has it open, as after a kill.
+            QVERIFY(QFile::copy(work, path));
+        }
+        QFile head(path);
+        QVERIFY(head.open(QIODevice::ReadOnly));
+        QCOMPARE(head.read(20).mid(18), QByteArray("\x02\x02")); // write-ahead mode
+        head.close();
+        const QStringList before = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+        auto writable = qScopeGuard([&] { disk.setReadOnly(false); });
+
+        m_prompter->clear();
+        WettkampfDB db;
+        QVERIFY2(db.open(path, false), qPrintable(db.lastError()));
+        QVERIFY(m_prompter->texts().isEmpty());
+        QWidget parent;
+        parent.setWindowTitle(QStringLiteral("Station"));
+        QVERIFY(!ApplicationWindow::checkDatabase(&parent, &db));
+        QCOMPARE(m_prompter->texts().size(), 1);
+        QVERIFY2(m_prompter->texts().first().contains(
+                     QStringLiteral("<b>schreibgeschützt und kann nicht bearbeitet werden!</b>")),
+                 qPrintable(m_prompter->texts().first()));
+        QCOMPARE(m_prompter->requests().first().icon, int(PromptRequest::Warning));
+        QVERIFY(db.isOpen());
+        QVERIFY(db.isWriteLocked());
+        QuonDBList<Competition> stored;
+        QVERIFY(db.getCompetitions(stored));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().Name, competition);
+
+        const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
+        PdfDocument<StarterlistCreator> doc(&db, &m_ruleBook, 1);
+        doc.optionWidget(&parent);
+        doc.setWettkampf(1);
+        QVERIFY(doc.toPdf(pdf));
+        const QString text = DocsTest::pdfLayoutText(pdf);
+        if (logged)
+            QVERIFY(text.contains(QStringLiteral("Anna Adler")));
+        else
+            compareExpected(QStringLiteral("start-list.txt"), text);
+        db.close();
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
     void printFailsAndRecovers_data()
     {
         QTest::addColumn<QString>("cause");

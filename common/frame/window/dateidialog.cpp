@@ -287,7 +287,10 @@ void DateiDialog::done(int r)
     }
     if (askButtons(windowTitle(), baseText(85).arg(name), PromptRequest::Information, yesAbort()) != 0)
         return;
-    if (QFile::remove(name)) {
+    // The existing file stays until the new one is whole (see copyFile): a
+    // write that fails then leaves it as it was. It can be replaced where its
+    // folder takes a new file.
+    if (info.isFile() && QFileInfo(info.absolutePath()).isWritable()) {
         fileEdit->setText(name);
         QDialog::done(r);
     } else {
