@@ -75,16 +75,7 @@ int stationSocket()
     return fd;
 }
 
-struct RestartCount
-{
-    long inputs = 0;
-    long reports = 0;
-    ~RestartCount()
-    {
-        if (inputs > 0)
-            std::fprintf(stderr, "fuzz_datagram: %ld restart reports in %ld inputs\n", reports, inputs);
-    }
-} restarts;
+FuzzSupport::ExitCount restarts("fuzz_datagram: %ld restart reports in %ld inputs\n");
 
 void setUp()
 {
@@ -169,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     io.setClock([] { return FixedTimeMs / 1000; });
     io.setMonotonicClock([] { return qint64(1000000); });
     ++restarts.inputs;
-    QObject::connect(&io, &TavixNetIo::appRestarted, &io, [](const AppLocation &) { ++restarts.reports; });
+    QObject::connect(&io, &TavixNetIo::appRestarted, &io, [](const AppLocation &) { ++restarts.counted; });
     TavixProtocol protocol(&io);
     NetStore store(&protocol);
     TrainingsZeitenStore training;

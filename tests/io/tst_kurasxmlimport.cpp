@@ -3,7 +3,6 @@
 #include "scriptedprompter.h"
 #include "testenv.h"
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -61,38 +60,6 @@ class TstKurasXmlImport : public QObject
     }
 
 private slots:
-    // The fuzzing seeds of the extensions of ISO-2022-JP read back as the
-    // names they were written with: the extra sets of -1 and the single
-    // shifts (also across a line break) and extra sets of -2 are decoded.
-    void iso2022JpSeeds_data()
-    {
-        QTest::addColumn<QString>("seed");
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("last");
-        QTest::addColumn<QString>("sheet");
-        QTest::newRow("ISO-2022-JP-1") << "seed-iso-2022-jp-1.xml" << QString::fromUtf8("Zo\u00eb")
-                                       << QString::fromUtf8("Ber\u4e02") << QString::fromUtf8("\u4e42\u4e02 1");
-        QTest::newRow("ISO-2022-JP-2") << "seed-iso-2022-jp-2.xml" << QString::fromUtf8("Zo\u00eb")
-                                       << QString::fromUtf8("B\u00ebr")
-                                       << QString::fromUtf8("\u0391\u03bb\u03c6\u03b1 \ud55c \u4eec");
-    }
-    void iso2022JpSeeds()
-    {
-        QFETCH(QString, seed);
-        QFETCH(QString, first);
-        QFETCH(QString, last);
-        QFETCH(QString, sheet);
-        const QString path = TestEnv::sourceDir() + QStringLiteral("/tests/fuzz/corpus/fuzz_federationxml/") + seed;
-        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
-        KurasXmlImport reader(path);
-        QVERIFY2(reader.import(), qPrintable(reader.message));
-        QCOMPARE(reader.athletes.size(), 1);
-        QCOMPARE(reader.athletes.at(0).vorname, first);
-        QCOMPARE(reader.athletes.at(0).nachname, last);
-        QCOMPARE(reader.starters.size(), 1);
-        QCOMPARE(reader.starters.at(0).WbName, sheet);
-    }
-
     void readsRegistration()
     {
         KurasXmlImport reader(write(documentXml(starterXml(QString(), athleteXml("Anna", "Adler")))));

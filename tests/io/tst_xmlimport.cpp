@@ -1,3 +1,4 @@
+#include "kurasxmlimport.h"
 #include "logcapture.h"
 #include "scriptedprompter.h"
 #include "suitexmlfixture.h"
@@ -6,10 +7,11 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
+#include <memory>
 
 #include <zlib.h>
 
@@ -402,36 +404,48 @@ private slots:
             QCOMPARE(int(w->beforeStart.X), 0);
     }
 
-    // The fuzzing seeds of the extensions of ISO-2022-JP read back as the
-    // names they were written with: the extra sets of -1 and the single
-    // shifts (also across a line break) and extra sets of -2 are decoded.
+    // The fuzzing seeds of the extensions of ISO-2022-JP read back, by the
+    // suite's and the federation's reader, as the names they were written
+    // with: the extra sets of -1 and the single shifts (also across a line
+    // break) and extra sets of -2 are decoded.
     void iso2022JpSeeds_data()
     {
+        QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("seed");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("sheet");
-        QTest::newRow("ISO-2022-JP-1") << "seed-iso-2022-jp-1.xml" << QString::fromUtf8("Zo\u00eb")
-                                       << QString::fromUtf8("Ber\u4e02") << QString::fromUtf8("\u4e42\u4e02 1");
-        QTest::newRow("ISO-2022-JP-2") << "seed-iso-2022-jp-2.xml" << QString::fromUtf8("Zo\u00eb")
-                                       << QString::fromUtf8("B\u00ebr")
-                                       << QString::fromUtf8("\u0391\u03bb\u03c6\u03b1 \ud55c \u4eec");
+        const QString sheetOne = QString::fromUtf8("\u4e42\u4e02 1");
+        const QString sheetTwo = QString::fromUtf8("\u0391\u03bb\u03c6\u03b1 \ud55c \u4eec");
+        for (const char *target : {"fuzz_suitexml", "fuzz_federationxml"}) {
+            QTest::addRow("%s ISO-2022-JP-1", target) << target << "seed-iso-2022-jp-1.xml"
+                                                      << QString::fromUtf8("Zo\u00eb")
+                                                      << QString::fromUtf8("Ber\u4e02") << sheetOne;
+            QTest::addRow("%s ISO-2022-JP-2", target) << target << "seed-iso-2022-jp-2.xml"
+                                                      << QString::fromUtf8("Zo\u00eb")
+                                                      << QString::fromUtf8("B\u00ebr") << sheetTwo;
+        }
     }
     void iso2022JpSeeds()
     {
+        QFETCH(QString, target);
         QFETCH(QString, seed);
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(QString, sheet);
-        const QString path = TestEnv::sourceDir() + QStringLiteral("/tests/fuzz/corpus/fuzz_suitexml/") + seed;
+        const QString path = TestEnv::sourceDir() + QStringLiteral("/tests/fuzz/corpus/%1/%2").arg(target, seed);
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
-        XmlImport reader(path);
-        QVERIFY2(reader.import(), qPrintable(reader.message));
-        QCOMPARE(reader.athletes.size(), 1);
-        QCOMPARE(reader.athletes.at(0).vorname, first);
-        QCOMPARE(reader.athletes.at(0).nachname, last);
-        QCOMPARE(reader.starters.size(), 1);
-        QCOMPARE(reader.starters.at(0).WbName, sheet);
+        std::unique_ptr<MeldeImporter> reader;
+        if (target == QLatin1String("fuzz_suitexml"))
+            reader = std::make_unique<XmlImport>(path);
+        else
+            reader = std::make_unique<KurasXmlImport>(path);
+        QVERIFY2(reader->import(), qPrintable(reader->message));
+        QCOMPARE(reader->athletes.size(), 1);
+        QCOMPARE(reader->athletes.at(0).vorname, first);
+        QCOMPARE(reader->athletes.at(0).nachname, last);
+        QCOMPARE(reader->starters.size(), 1);
+        QCOMPARE(reader->starters.at(0).WbName, sheet);
     }
 
     void notSuiteXml()
