@@ -271,6 +271,33 @@ void WertungKeymap::languageChanged()
     }
 }
 
+void WertungKeymap::emitJuryCommand(int entry, bool forward)
+{
+    switch (entry) {
+    case 1: emit stepX(forward); break;
+    case 2: emit stepWelle(forward); break;
+    case 3: emit stepStrich(forward); break;
+    case 4: emit stepKreis(forward); break;
+    case 5: emit stepProzent(forward); break;
+    case 6: emit stepTaktisch(forward); break;
+    case 7: emit mark(forward); break;
+    case 8: emit abschliessen(); break;
+    default: break;
+    }
+}
+
+void WertungKeymap::emitChiefCommand(int entry)
+{
+    switch (entry) {
+    case 11: emit wechseln(); break;
+    case 12: emit ende(); break;
+    case 13: emit freigeben(); break;
+    case 14: emit AmpelRot(); break;
+    case 15: emit AmpelGruen(); break;
+    default: break;
+    }
+}
+
 void WertungKeymap::dispatchKey(int key, bool forward)
 {
     if (!isEnabled())
@@ -282,27 +309,17 @@ void WertungKeymap::dispatchKey(int key, bool forward)
     if (!table)
         return;
     if (flags & JuryKeys) {
-        void (WertungKeymap::*const steps[7])(bool) = {&WertungKeymap::stepX,        &WertungKeymap::stepWelle,
-                                                       &WertungKeymap::stepStrich,   &WertungKeymap::stepKreis,
-                                                       &WertungKeymap::stepProzent,  &WertungKeymap::stepTaktisch,
-                                                       &WertungKeymap::mark};
         for (int entry = 1; entry <= 8; ++entry) {
-            if (table->entries[entry].key != key)
-                continue;
-            if (entry <= 7)
-                emit(this->*steps[entry - 1])(forward);
-            else
-                emit abschliessen();
-            break;
+            if (table->entries[entry].key == key) {
+                emitJuryCommand(entry, forward);
+                break;
+            }
         }
     }
     if (flags & ChiefKeys) {
-        void (WertungKeymap::*const commands[5])() = {&WertungKeymap::wechseln, &WertungKeymap::ende,
-                                                      &WertungKeymap::freigeben, &WertungKeymap::AmpelRot,
-                                                      &WertungKeymap::AmpelGruen};
         for (int entry = 11; entry <= 15; ++entry) {
             if (table->entries[entry].key == key) {
-                emit(this->*commands[entry - 11])();
+                emitChiefCommand(entry);
                 break;
             }
         }

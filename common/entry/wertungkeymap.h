@@ -95,6 +95,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The signal of a jury entry (1 to 8) or a chief judge's entry (11 to 15).
+    void emitJuryCommand(int entry, bool forward);
+    void emitChiefCommand(int entry);
     void showHint(const QString &text, const char *colour);
     // Whether the enabled legend takes this key away from the shortcuts.
     bool claimsKey(const QKeyEvent *press) const;

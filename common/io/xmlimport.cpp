@@ -362,9 +362,14 @@ bool XmlImport::readWertung(Wertung_t &w, const QDomElement &element)
             qDebug("Abzug Schw=%d Ausf=%d Taktisch=%s", w.AbzugSchw, w.AbzugAusf,
                    qPrintable(e.attribute(QStringLiteral("Taktisch"))));
         } else if (tag == QLatin1String("Uebung")) {
-            const int position = e.attribute(QStringLiteral("LfdNr")).toInt();
             // Positions 1 to 30 are the exercises; the writer's form also
-            // carries 0 (before the start) and 31 (after the end).
+            // carries 0 (before the start) and 31 (after the end). A missing
+            // or unreadable position is out of range, never 0.
+            const QString positionText = e.attribute(QStringLiteral("LfdNr"));
+            bool readable = false;
+            int position = positionText.toInt(&readable);
+            if (!readable)
+                position = -1;
             Wertung_t::Marks *marks = nullptr;
             if (position >= 1 && position <= 30)
                 marks = &w.exercises[position - 1];
@@ -373,7 +378,7 @@ bool XmlImport::readWertung(Wertung_t &w, const QDomElement &element)
             else if (position == 31)
                 marks = &w.afterEnd;
             if (!marks) {
-                qDebug("LfdNr = %d OUT OF RANGE!", position);
+                qDebug().noquote() << "LfdNr =" << positionText << "OUT OF RANGE!";
                 ok = false;
                 continue;
             }

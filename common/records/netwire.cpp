@@ -9,6 +9,9 @@
 namespace NetWire {
 void copyFixedText(char *field, const char *source, int size)
 {
+    // A field of no bytes takes nothing: its last byte would lie before it.
+    if (size <= 0)
+        return;
     int n = 0;
     while (n < size && source[n])
         ++n;

@@ -16,7 +16,7 @@ inline void put16(void *p, quint32 v) { qToBigEndian<quint16>(quint16(v), p); }
 inline void put32(void *p, quint32 v) { qToBigEndian<quint32>(v, p); }
 // Copies at most size bytes of a fixed character array up to its first zero
 // and ends the field at its last byte, cutting back to the last complete UTF-8
-// character before it.
+// character before it. A size of 0 or less writes nothing.
 void copyFixedText(char *field, const char *source, int size);
 // Length of a zero-terminated text inside a field of size bytes.
 int fieldLength(const char *field, int size);

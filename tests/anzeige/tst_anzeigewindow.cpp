@@ -173,7 +173,8 @@ AnzeigeWindow *TestAnzeigeWindow::open(const QStringList &arguments)
     window = std::make_unique<AnzeigeWindow>();
     window->setArguments(QStringList{QStringLiteral("TavixAnzeige")} + arguments);
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("the window was not exposed");
     QElapsedTimer timer;
     timer.start();
     while (!window->hasStarted() && timer.elapsed() < 10000)

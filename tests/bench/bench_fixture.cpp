@@ -138,7 +138,8 @@ QString competitionFile(const QString &folder, int starters)
 
 bool openRuleBook(ReglementDB &ruleBook)
 {
-    return ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true);
+    const QString chosen = qEnvironmentVariable("TAVIX_BENCH_RULEBOOK");
+    return ruleBook.open(chosen.isEmpty() ? QStringLiteral(TAVIX_SHIPPED_RULEBOOK) : chosen, true);
 }
 
 } // namespace BenchFixture

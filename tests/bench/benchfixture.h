@@ -16,7 +16,8 @@ namespace BenchFixture {
 // Empty text when the file cannot be written.
 QString competitionFile(const QString &folder, int starters);
 
-// Opens the rule book the lists take their category titles from (read-only).
+// Opens the rule book the lists take their category titles from (read-only):
+// the one the build ships, or the one TAVIX_BENCH_RULEBOOK names.
 bool openRuleBook(ReglementDB &ruleBook);
 
 } // namespace BenchFixture

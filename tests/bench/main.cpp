@@ -1,4 +1,5 @@
 #include "benchharness.h"
+#include "scriptedprompter.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -12,11 +13,24 @@
 // --ci-limits: more than the CI limit its case gives); 2 when its command line
 // is refused.
 //   tavix_bench [--large] [--sizes 100,1000] [--rounds N] [--only NAME] [--no-limits | --ci-limits]
+// TAVIX_BENCH_RULEBOOK in the environment names the rule book to use instead
+// of the one the build ships.
 int main(int argc, char *argv[])
 {
     TestEnv::prepare();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    // No box may wait for a click, as in the tests: every message is written
+    // to the error output and answered as the tests answer it (OK, No); the
+    // case that met it then fails with its own message.
+    ScriptedPrompter prompter;
+    prompter.setFallback([](const PromptRequest &request) {
+        std::fprintf(stderr, "tavix_bench: message box: %s\n",
+                     ScriptedPrompter::shownText(request).toLocal8Bit().constData());
+        PromptAnswer answer;
+        answer.accepted = request.kind == PromptRequest::Message;
+        return answer;
+    });
 
     Bench::Options opts;
     QString text;

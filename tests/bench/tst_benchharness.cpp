@@ -1,6 +1,9 @@
 #include "benchharness.h"
 #include "testenv.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -263,6 +266,55 @@ private slots:
         QCOMPARE(within, !failsQuiet);
         QCOMPARE(runProbe(true, true), failsCi ? 1 : 0);
         QCOMPARE(within, !failsCi);
+    }
+
+    // The benchmark program never waits for a click: a rule book that cannot
+    // be opened fails its cases at once, with their message, and the program
+    // exits non-zero. The rule book the build ships stays as it is: the
+    // program is pointed at another path.
+    void unreadableRuleBookFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("missing") << "missing.ldb" << QByteArray();
+        QTest::newRow("not a database") << "garbage.ldb" << QByteArray("no database, just text\n").repeated(200);
+    }
+    void unreadableRuleBookFailsAtOnce()
+    {
+#ifndef TAVIX_BENCH_PROGRAM
+        QSKIP("the benchmark program is not built here (TAVIX_BENCHMARKS is off)");
+#else
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ruleBook = dir.filePath(file);
+        if (!content.isEmpty())
+            QVERIFY(!TestEnv::writeFile(ruleBook, content).isEmpty());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tmp")));
+        QProcess bench;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAVIX_BENCH_RULEBOOK"), ruleBook);
+        env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+        bench.setProcessEnvironment(env);
+        bench.setProcessChannelMode(QProcess::MergedChannels);
+        bench.start(QStringLiteral(TAVIX_BENCH_PROGRAM),
+                    {"--only", "ResultList", "--sizes", "100", "--rounds", "1"});
+        QVERIFY(bench.waitForStarted());
+        // A box waiting for a click would hold the program until this limit.
+        const bool finished = bench.waitForFinished(120000);
+        if (!finished) {
+            bench.kill();
+            bench.waitForFinished();
+        }
+        const QString output = QString::fromLocal8Bit(bench.readAll());
+        QVERIFY2(finished, qPrintable(output));
+        QCOMPARE(bench.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(bench.exitCode(), 1);
+        QVERIFY2(output.contains(QStringLiteral("the rule book cannot be opened")), qPrintable(output));
+        // What the box would have said is in the output too.
+        QVERIFY2(output.contains(ruleBook), qPrintable(output));
+#endif
     }
 };
 

@@ -14,6 +14,10 @@
 //   bit 0 checksum, bit 1 sequence number (else 1, 2, 3 ... per datagram),
 //   bit 2 destination (else the display), bit 3 version, bit 4 size field.
 // Every input starts with a new transport and new stores.
+//
+// The stations the transport reports as started again (a known station's
+// PING of a new start) are counted over all inputs, and the count is printed
+// at exit: a replay of the corpus shows that the restart report is reached.
 #include "fuzzsupport.h"
 #include "monotonicclock.h"
 #include "netimport.h"
@@ -29,6 +33,7 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -69,6 +74,8 @@ int stationSocket()
         FuzzSupport::fail("cannot bind the station port on loopback");
     return fd;
 }
+
+FuzzSupport::ExitCount restarts("fuzz_datagram: %ld restart reports in %ld inputs\n");
 
 void setUp()
 {
@@ -152,6 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TavixNetIo io(DisplayType, DisplayArea, 0);
     io.setClock([] { return FixedTimeMs / 1000; });
     io.setMonotonicClock([] { return qint64(1000000); });
+    ++restarts.inputs;
+    QObject::connect(&io, &TavixNetIo::appRestarted, &io, [](const AppLocation &) { ++restarts.counted; });
     TavixProtocol protocol(&io);
     NetStore store(&protocol);
     TrainingsZeitenStore training;

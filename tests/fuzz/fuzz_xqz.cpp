@@ -39,16 +39,7 @@ bool inflatesBack(const QByteArray &file, const QByteArray &text)
     std::abort();
 }
 
-struct Count
-{
-    long inputs = 0;
-    long inflated = 0;
-    ~Count()
-    {
-        if (inputs > 0)
-            std::fprintf(stderr, "fuzz_xqz: %ld of %ld inputs inflated\n", inflated, inputs);
-    }
-} count;
+FuzzSupport::ExitCount count("fuzz_xqz: %ld of %ld inputs inflated\n");
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -62,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 0) {
         ++count.inputs;
         if (inflated)
-            ++count.inflated;
+            ++count.counted;
     }
     if (check && size > 0) {
         if (!inflated)

@@ -22,6 +22,12 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 
 namespace FuzzSupport {
 
+ExitCount::~ExitCount()
+{
+    if (inputs > 0)
+        std::fprintf(stderr, format, counted, inputs);
+}
+
 void init()
 {
     static bool done = false;

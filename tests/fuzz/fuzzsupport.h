@@ -15,4 +15,19 @@ void init();
 QString writeInput(const uint8_t *data, size_t size, const QString &name);
 // Reports a broken set-up (not an input's fault) and aborts.
 [[noreturn]] void fail(const char *what);
+
+// A count over all inputs of a run, printed at exit when an input was
+// counted: the format takes the count and then the number of inputs
+// ("fuzz_xqz: %ld of %ld inputs inflated\n").
+struct ExitCount
+{
+    explicit ExitCount(const char *format)
+        : format(format)
+    {
+    }
+    ~ExitCount();
+    const char *format;
+    long inputs = 0;
+    long counted = 0;
+};
 } // namespace FuzzSupport

@@ -147,6 +147,7 @@ def registrations():
         limit=1024 * 1024)
     hidden_encoding_and_attributes()
     invalid_text()
+    iso_2022_jp_extensions()
 
 
 # An encoding name that Qt's converters know and the pre-scan of the readers
@@ -224,6 +225,40 @@ def invalid_text():
     # first encoding of any "<?xml" and ran out of stack.
     put('fuzz_suitexml', 'stylesheet-encoding-deep30000.xml',
         b'<?xml-stylesheet encoding="ISO-2022-JP"?>\n<Meldung>' + HIDING_BYTES + b'<a>' * 30000)
+
+
+# The extensions of ISO-2022-JP, written with the escape sequences of each
+# (Python's own encoders use neither single shifts nor the Korean and Chinese
+# sets). -1: JIS X 0212 beside JIS X 0208. -2: the single shift (ESC N) into
+# the upper half of ISO 8859-1 (ESC . A) and ISO 8859-7 (ESC . F), one set
+# chosen before a line break and still in force after it, and the Korean
+# (ESC $ ( C) and Chinese (ESC $ A) sets. The readers' tests read these seeds
+# back: "Zoë" in the first name and the other names below come only from those
+# sequences.
+ISO_2022_JP_NAMES = {
+    'ISO-2022-JP-1': {'first': b'Zo\x1b$(D+3\x1b(B', 'last': b'Ber\x1b$(D0!\x1b(B',
+                      'sheet': b'\x1b$BP)\x1b$(D0!\x1b(B 1'},
+    'ISO-2022-JP-2': {'first': b'Zo\x1b.A\x1bNk', 'last': b'B\x1bNkr',
+                      'sheet': b'\x1b.F\x1bNA\x1bNk\x1bNv\x1bNa \x1b$(CGQ\x1b(B \x1b$ACG\x1b(B'},
+}
+
+
+def iso_2022_jp_extensions():
+    for name, names in ISO_2022_JP_NAMES.items():
+        suite = re.sub(r'encoding="UTF-8"', 'encoding="%s"' % name,
+                       suite_document([suite_starter(0, 'RV Musterstadt')]), count=1).encode('ascii')
+        federation = re.sub(r'^<\?xml version="1.0"', '<?xml version="1.0" encoding="%s"' % name,
+                            federation_document([federation_starter(0)]), count=1).encode('ascii')
+        for target, data, sheet in (('fuzz_suitexml', suite, b'<WBName>Starter 1</WBName>'),
+                                    ('fuzz_federationxml', federation, b'<Startername>Sheet 0</Startername>')):
+            assert data.count(b'<Vorname>Anna</Vorname><Nachname>Ber0</Nachname>') == 1 and data.count(sheet) == 1
+            # A line break between the first and the last name.
+            data = data.replace(b'<Vorname>Anna</Vorname><Nachname>Ber0</Nachname>',
+                                b'<Vorname>' + names['first'] + b'</Vorname>\n<Nachname>' + names['last']
+                                + b'</Nachname>')
+            data = data.replace(sheet, sheet.replace(sheet[sheet.index(b'>') + 1:sheet.rindex(b'<')],
+                                                     names['sheet']))
+            put(target, 'seed-%s.xml' % name.lower(), data)
 
 
 # ------------------------------------------------------------ workbooks
@@ -731,6 +766,17 @@ def every_message():
     ping = struct.pack('<II', 1767225600, 0) + text_field('office', 60)
     statistic = b''.join(struct.pack('>III9H', 0x31000000 + k, 100, 50, 20, 10, 5, 1, 0, 0, 7, 0, 3)
                          for k in range(2))
+    # A station that starts again: known by its judgement, then its PING, the
+    # same PING once more (changes nothing), its next datagram, and a PING of
+    # a new start; each new start is reported as a restart.
+    ping_of = lambda seconds: struct.pack('<II', seconds, 0) + text_field('jury', 60)
+    put('fuzz_datagram', 'seed-restart-ping.bin',
+        record(header(DATA, message(3, 5), src=JURY, src_sub=1, host=b'jury'))
+        + record(header(PING, ping_of(1767225600), src=JURY, src_sub=1, host=b'jury'))
+        + record(header(PING, ping_of(1767225600), src=JURY, src_sub=1, host=b'jury'))
+        + record(header(DATA, message(3, 5), src=JURY, src_sub=1, host=b'jury'))
+        + record(header(PING, ping_of(1767225660), src=JURY, src_sub=1, host=b'jury'))
+        + record(header(DATA, message(3, 5), src=JURY, src_sub=1, host=b'jury')))
     put('fuzz_datagram', 'seed-transport-packets.bin',
         record(header(PING, ping, src=OFFICE)) + record(header(PONG, ping + struct.pack('<I', 0x0100007F), src=OFFICE))
         + record(header(DATA, message(1, 2), src=OFFICE)) + record(header(ACK, b'', src=OFFICE))

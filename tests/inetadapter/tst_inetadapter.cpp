@@ -27,6 +27,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 const QHostAddress loopbackBroadcast(QStringLiteral("127.255.255.255"));
@@ -160,6 +161,7 @@ private slots:
     void brokenSizeClosesConnection_data();
     void brokenSizeClosesConnection();
     void serverPassesRecordToOtherClients();
+    void clientThatStopsReadingIsClosed();
     void everyConnectionSendsWithoutDelay();
     void recordForForeignPortIsDropped();
     void allowList_data();
@@ -452,6 +454,127 @@ void TestInternetAdapter::serverPassesRecordToOtherClients()
     QTRY_COMPARE(far.clientCount(), 2);
     peers[0]->write(record);
     QCOMPARE(readRecord(peers[1].get()), record);
+}
+
+// A plain socket of this process connected to the relay server that never
+// reads: its small receive window fills at once, and what the server writes
+// to it stays in the server. Closed when the object goes.
+class StalledPeer
+{
+public:
+    StalledPeer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (m_fd < 0)
+            return;
+        const int small = 4096;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(InternetAdapter::TcpPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in from {};
+        socklen_t length = sizeof(from);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof(to)) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&from), &length) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_port = ntohs(from.sin_port);
+    }
+    ~StalledPeer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isConnected() const { return m_fd >= 0; }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+void TestInternetAdapter::clientThatStopsReadingIsClosed()
+{
+    // A client that stops reading must not make the server keep every byte
+    // for it: once its backlog passes the bound it is closed, and the others
+    // go on receiving.
+    InternetAdapter far(true, false);
+    far.widget()->connectButton()->click();
+    QVERIFY(far.isListening());
+    auto sender = connectRaw();
+    QVERIFY(sender);
+    QTRY_COMPARE(far.clientCount(), 1);
+    StalledPeer stalled;
+    QVERIFY(stalled.isConnected());
+    QTRY_COMPARE(far.clientCount(), 2);
+    auto reader = connectRaw();
+    QVERIFY(reader);
+    QTRY_COMPARE(far.clientCount(), 3);
+    QCOMPARE(far.widget()->clientsLabel()->text(), QStringLiteral("3"));
+    LogCapture log;
+
+    // Full records, numbered; the reader checks each arrives once, in order.
+    auto record = [](quint32 number) {
+        QByteArray payload = pattern(demultiplex_t::MaxPayload, 'r');
+        qToLittleEndian<quint32>(number, payload.data());
+        return makeRecord(20593, payload);
+    };
+    const int recordLength = demultiplex_t::MaxPayload + 4;
+    quint32 sent = 0;
+    quint32 received = 0;
+    QByteArray stream;
+    bool inOrder = true;
+    auto takeRecords = [&] {
+        stream += reader->readAll();
+        while (stream.size() >= recordLength) {
+            inOrder = inOrder && stream.left(recordLength) == record(received);
+            stream.remove(0, recordLength);
+            ++received;
+        }
+        return received == sent;
+    };
+    // Far more than the bound and what the kernel holds for the stalled
+    // client, yet a bounded load: the old relay keeps it all and fails here.
+    const quint32 limit = quint32(48 * 1024 * 1024 / recordLength);
+    const int batch = 128;
+    while (far.clientCount() == 3 && sent < limit) {
+        QByteArray chunk;
+        for (int i = 0; i < batch; ++i)
+            chunk += record(sent++);
+        sender->write(chunk);
+        QVERIFY2(QTest::qWaitFor(takeRecords, 30000),
+                 qPrintable(QStringLiteral("%1 of %2 records arrived").arg(received).arg(sent)));
+        QVERIFY(inOrder);
+    }
+    QVERIFY2(far.clientCount() == 2,
+             qPrintable(QStringLiteral("the stalled client still connected after %1 MB")
+                            .arg(double(sent) * recordLength / (1024 * 1024))));
+    QVERIFY(!far.clients().contains(nullptr));
+    for (const QTcpSocket *client : far.clients())
+        QVERIFY(client->peerPort() != stalled.port());
+    QCOMPARE(far.widget()->clientsLabel()->text(), QStringLiteral("2"));
+    // The server says which client it closed and why, in the log and in its window.
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(stalled.port());
+    const QString notice = QStringLiteral("Client %1 getrennt: mehr als %2 KB nicht abgenommen")
+                               .arg(peer)
+                               .arg(int(InternetAdapter::MaxClientBacklog / 1024));
+    QVERIFY2(far.statusText().contains(notice), qPrintable(far.statusText()));
+    QVERIFY(far.statusText().startsWith(QStringLiteral("listening")));
+    QCOMPARE(far.widget()->statusLabel()->text(), far.statusText());
+    QCOMPARE(log.matching(peer).size(), 1);
+    QVERIFY(far.isListening());
+
+    // The others keep receiving, both ways.
+    for (int i = 0; i < 3; ++i)
+        sender->write(record(sent++));
+    QVERIFY(QTest::qWaitFor(takeRecords, 30000));
+    QVERIFY(inOrder);
+    const QByteArray reply = makeRecord(20594, "reply");
+    reader->write(reply);
+    QCOMPARE(readRecord(sender.get()), reply);
 }
 
 void TestInternetAdapter::everyConnectionSendsWithoutDelay()

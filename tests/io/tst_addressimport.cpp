@@ -290,6 +290,10 @@ private slots:
         QTest::newRow("Maenner") << "Einer Maenner" << 1 << 7;
         QTest::newRow("Schüler in a men's text") << QString::fromUtf8("Einer Schüler B") << 1 << 3;
         QTest::newRow("U150 is no U15") << "U150" << 1 << 0;
+        // A class word inside another word names no class: "men" in "Damen".
+        QTest::newRow("Einer Damen") << "Einer Damen" << 1 << 0;
+        QTest::newRow("Damen alone") << "Damen" << 1 << 0;
+        QTest::newRow("2er Damen") << "2er Damen" << 1 << 0;
     }
     void setCategory()
     {

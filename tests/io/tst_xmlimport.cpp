@@ -1,3 +1,4 @@
+#include "kurasxmlimport.h"
 #include "logcapture.h"
 #include "scriptedprompter.h"
 #include "suitexmlfixture.h"
@@ -6,9 +7,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <memory>
 
 #include <zlib.h>
 
@@ -356,6 +359,93 @@ private slots:
         QCOMPARE(list.at(2)->State, 0);
         QVERIFY(log.contains(QStringLiteral("LfdNr = 32 OUT OF RANGE!")));
         QVERIFY(log.contains(QStringLiteral("unknown WertungsSate=Unsinn")));
+    }
+
+    // A judgement's exercise position must be a number in range: a missing
+    // or unreadable one is out of range and drops that jury's judgement;
+    // the chief's own files write 0 (before the start) and 31 (after the end).
+    void exercisePosition_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("slot"); // 1-30 exercise, 0 before start, 31 after end
+        QTest::newRow("exercise 5") << "<Uebung LfdNr=\"5\" X=\"3\"/>" << true << 5;
+        QTest::newRow("before the start as 0") << "<Uebung LfdNr=\"0\" X=\"3\"/>" << true << 0;
+        QTest::newRow("after the end as 31") << "<Uebung LfdNr=\"31\" X=\"3\"/>" << true << 31;
+        QTest::newRow("no position") << "<Uebung X=\"3\"/>" << false << -1;
+        QTest::newRow("empty position") << "<Uebung LfdNr=\"\" X=\"3\"/>" << false << -1;
+        QTest::newRow("position abc") << "<Uebung LfdNr=\"abc\" X=\"3\"/>" << false << -1;
+        QTest::newRow("position 2x") << "<Uebung LfdNr=\"2x\" X=\"3\"/>" << false << -1;
+        QTest::newRow("position -1") << "<Uebung LfdNr=\"-1\" X=\"3\"/>" << false << -1;
+    }
+    void exercisePosition()
+    {
+        QFETCH(QString, element);
+        QFETCH(bool, kept);
+        QFETCH(int, slot);
+        StarterXml s;
+        s.judged = sheetXml(QStringLiteral("Abgeschlossen"),
+                            judgement(1, QStringLiteral("<Uebung LfdNr=\"2\" W=\"1\"/>"))
+                                + judgement(2, element));
+        XmlImport reader(write(QStringLiteral("position.xml"), document({s})));
+        AutoDeleteList<Wertung_t> list;
+        QVERIFY(reader.ImportWertungen(list));
+        QCOMPARE(list.size(), kept ? 2 : 1);
+        QCOMPARE(list.at(0)->Gericht, 1);
+        QCOMPARE(int(list.at(0)->exercises[1].W), 1);
+        if (!kept)
+            return;
+        const Wertung_t *w = list.at(1);
+        QCOMPARE(w->Gericht, 2);
+        const Wertung_t::Marks &marks =
+            slot == 0 ? w->beforeStart : slot == 31 ? w->afterEnd : w->exercises[slot - 1];
+        QCOMPARE(int(marks.X), 3);
+        if (slot != 0)
+            QCOMPARE(int(w->beforeStart.X), 0);
+    }
+
+    // The fuzzing seeds of the extensions of ISO-2022-JP read back, by the
+    // suite's and the federation's reader, as the names they were written
+    // with: the extra sets of -1 and the single shifts (also across a line
+    // break) and extra sets of -2 are decoded.
+    void iso2022JpSeeds_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("seed");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("sheet");
+        const QString sheetOne = QString::fromUtf8("\u4e42\u4e02 1");
+        const QString sheetTwo = QString::fromUtf8("\u0391\u03bb\u03c6\u03b1 \ud55c \u4eec");
+        for (const char *target : {"fuzz_suitexml", "fuzz_federationxml"}) {
+            QTest::addRow("%s ISO-2022-JP-1", target) << target << "seed-iso-2022-jp-1.xml"
+                                                      << QString::fromUtf8("Zo\u00eb")
+                                                      << QString::fromUtf8("Ber\u4e02") << sheetOne;
+            QTest::addRow("%s ISO-2022-JP-2", target) << target << "seed-iso-2022-jp-2.xml"
+                                                      << QString::fromUtf8("Zo\u00eb")
+                                                      << QString::fromUtf8("B\u00ebr") << sheetTwo;
+        }
+    }
+    void iso2022JpSeeds()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, seed);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, sheet);
+        const QString path = TestEnv::sourceDir() + QStringLiteral("/tests/fuzz/corpus/%1/%2").arg(target, seed);
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        std::unique_ptr<MeldeImporter> reader;
+        if (target == QLatin1String("fuzz_suitexml"))
+            reader = std::make_unique<XmlImport>(path);
+        else
+            reader = std::make_unique<KurasXmlImport>(path);
+        QVERIFY2(reader->import(), qPrintable(reader->message));
+        QCOMPARE(reader->athletes.size(), 1);
+        QCOMPARE(reader->athletes.at(0).vorname, first);
+        QCOMPARE(reader->athletes.at(0).nachname, last);
+        QCOMPARE(reader->starters.size(), 1);
+        QCOMPARE(reader->starters.at(0).WbName, sheet);
     }
 
     void notSuiteXml()

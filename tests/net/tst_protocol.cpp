@@ -39,6 +39,8 @@ private slots:
     void wholeWertungReceived_data();
     void wholeWertungReceived();
     void packers();
+    void fixedTextFields_data();
+    void fixedTextFields();
     void sheetPackers();
     void awardToThreeAreas();
     void textMessages();
@@ -815,6 +817,33 @@ void TestProtocol::wholeWertungReceived()
             expected += QString(" %1:%2").arg(i + 1).arg(100 * (i + 1));
         QCOMPARE(got, expected);
     }
+}
+
+void TestProtocol::fixedTextFields_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("fits") << QByteArray("Anna") << 8 << QByteArray("Anna\0\0\0\0", 8);
+    QTest::newRow("cut at the last byte") << QByteArray("Annabella") << 5 << QByteArray("Anna\0", 5);
+    QTest::newRow("cut inside a character") << QByteArray("Ab\xC3\xBC") << 4 << QByteArray("Ab\0\0", 4);
+    QTest::newRow("one byte") << QByteArray("Anna") << 1 << QByteArray("\0", 1);
+    // A field of no bytes takes nothing, and nothing around it changes.
+    QTest::newRow("no bytes") << QByteArray("Anna") << 0 << QByteArray();
+    QTest::newRow("negative size") << QByteArray("Anna") << -3 << QByteArray();
+}
+
+void TestProtocol::fixedTextFields()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, size);
+    QFETCH(QByteArray, field);
+    // The field lies between guard bytes that must stay as they are.
+    QByteArray buffer(8 + qMax(size, 0) + 8, '#');
+    NetWire::copyFixedText(buffer.data() + 8, source.constData(), size);
+    QCOMPARE(buffer.left(8), QByteArray(8, '#'));
+    QCOMPARE(buffer.mid(8, qMax(size, 0)), field);
+    QCOMPARE(buffer.right(8), QByteArray(8, '#'));
 }
 
 void TestProtocol::packers()

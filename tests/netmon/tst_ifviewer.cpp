@@ -89,7 +89,7 @@ void TestIfViewer::loopback()
     QCOMPARE(lo->data(Qt::BackgroundRole).value<QBrush>().style(), Qt::SolidPattern);
     viewer.list()->setCurrentItem(lo);
     QCOMPARE(details(viewer), QStringLiteral("nur LOCAL||Loopback|127.0.0.1"));
-    QVERIFY(!viewer.pictureLabel()->pixmap() || viewer.pictureLabel()->pixmap()->isNull());
+    QVERIFY(viewer.pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(viewer.detailsBox()->title(), QStringLiteral("lo"));
     QCOMPARE(viewer.internetLabel()->text(), QString()); // no check yet
     QCOMPARE(viewer.internetButton()->text(), QStringLiteral("Internet"));
@@ -146,7 +146,7 @@ void TestIfViewer::kinds()
     viewer.list()->setCurrentItem(row);
     QCOMPARE(::details(viewer), details);
     QCOMPARE(viewer.detailsBox()->title(), QStringLiteral("tvx0"));
-    QCOMPARE(viewer.pictureLabel()->pixmap() && !viewer.pictureLabel()->pixmap()->isNull(),
+    QCOMPARE(!viewer.pictureLabel()->pixmap(Qt::ReturnByValue).isNull(),
              !viewer.shownPicture().isEmpty() && QIcon::hasThemeIcon(viewer.shownPicture()));
 }
 

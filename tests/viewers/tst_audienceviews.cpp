@@ -90,7 +90,7 @@ void TestAudienceViews::labelPictures()
     label->setRelativeSize(QSize(0, 0));
     label->setImage(file);
     QCOMPARE(label->sizeHint(), QSize(100, 50));
-    QVERIFY(!label->pixmap()->isNull());
+    QVERIFY(!label->pixmap(Qt::ReturnByValue).isNull());
 
     auto *missing = new ResizeLabel(&parent);
     missing->setRelativeSize(QSize(30, 25));

@@ -490,7 +490,7 @@ void TestWertungViewer::logoReport()
 void TestWertungViewer::logoKeyTakenAsWritten()
 {
     QDir().mkpath(QStringLiteral("LOGOS/Clubs"));
-    for (const QString &name : {"RV_[Nord].png", "RV_N.png", "RV_[Ost].png", "RV_O.png", "RV_W.png"}) {
+    for (const char *name : {"RV_[Nord].png", "RV_N.png", "RV_[Ost].png", "RV_O.png", "RV_W.png"}) {
         QImage logo(30, 20, QImage::Format_RGB32);
         logo.fill(Qt::black);
         QVERIFY(logo.save(QStringLiteral("LOGOS/Clubs/") + name));

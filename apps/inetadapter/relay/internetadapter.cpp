@@ -179,6 +179,7 @@ void InternetAdapter::stop()
 {
     m_autoRestart = false;
     m_retry.stop();
+    m_notice.clear();
     if (m_server) {
         m_tcpServer->close();
         for (QTcpSocket *client : qAsConst(m_clients))
@@ -233,13 +234,29 @@ void InternetAdapter::sendToClients(const demultiplex_t &record, QTcpSocket *exc
 {
     for (int i = 0; i < m_clients.size(); ++i) {
         QTcpSocket *client = m_clients.at(i);
-        if (client == except)
+        if (client == except || !client->isOpen())
             continue;
         if (!writeRecord(client, record)) {
             qDebug("client %p %i closed", static_cast<void *>(client), i);
             client->close();
+        } else if (client->bytesToWrite() > MaxClientBacklog) {
+            dropStalledClient(client);
         }
     }
+}
+
+void InternetAdapter::dropStalledClient(QTcpSocket *client)
+{
+    const QString peer = QStringLiteral("%1:%2")
+                             .arg(PeerAllowList::plainAddress(client->peerAddress()).toString())
+                             .arg(client->peerPort());
+    qDebug().noquote() << "InternetAdapter::sendToClients: client" << peer << "closed," << client->bytesToWrite()
+                       << "bytes not taken";
+    m_notice = tr("Client %1 getrennt: mehr als %2 KB nicht abgenommen").arg(peer).arg(MaxClientBacklog / 1024);
+    showStatus(m_state);
+    // A plain close would wait for the bytes it never takes; its removal
+    // follows in clientDisconnect().
+    client->abort();
 }
 
 void InternetAdapter::dataFromInternet()
@@ -318,9 +335,12 @@ void InternetAdapter::clientDisconnect()
 
 void InternetAdapter::showStatus(const QString &text)
 {
+    m_state = text;
     m_status = text;
     if (!m_sendError.isEmpty())
         m_status += QStringLiteral(" (%1)").arg(m_sendError);
+    if (!m_notice.isEmpty())
+        m_status += QStringLiteral(" -- ") + m_notice;
     if (m_widget)
         m_widget->statusLabel()->setText(m_status);
 }

@@ -24,6 +24,10 @@ class InternetAdapter : public QObject
     Q_OBJECT
 public:
     enum : quint16 { TcpPort = 20593 };
+    // Bytes a client may leave unread in the server (beside what the kernel
+    // holds for it) before the server closes it: a client that stops reading
+    // must not make the server keep everything the others send.
+    enum : qint64 { MaxClientBacklog = 1024 * 1024 };
 
     InternetAdapter(bool server, bool headless, QObject *parent = nullptr);
     ~InternetAdapter() override;
@@ -63,6 +67,7 @@ private:
     bool writeRecord(QTcpSocket *socket, const demultiplex_t &record);
     void deliver(const demultiplex_t &record, QTcpSocket *source);
     void sendToClients(const demultiplex_t &record, QTcpSocket *except);
+    void dropStalledClient(QTcpSocket *client);
     void showStatus(const QString &text);
     void showClientCount();
     void setConnectEnabled(bool enabled);
@@ -72,6 +77,8 @@ private:
     QString m_title;
     QString m_status;
     QString m_sendError;
+    QString m_state;
+    QString m_notice;
     QTcpServer *m_tcpServer = nullptr;
     QList<QTcpSocket *> m_clients;
     QTcpSocket *m_socket = nullptr;

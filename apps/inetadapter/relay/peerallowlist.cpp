@@ -2,15 +2,12 @@
 
 #include <QRegularExpression>
 
-namespace {
-// An IPv4 peer reached over a dual-stack listener shows as ::ffff:a.b.c.d.
-QHostAddress plain(const QHostAddress &address)
+QHostAddress PeerAllowList::plainAddress(const QHostAddress &address)
 {
     bool isV4 = false;
     const quint32 v4 = address.toIPv4Address(&isV4);
     return isV4 ? QHostAddress(v4) : address;
 }
-} // namespace
 
 bool PeerAllowList::parse(const QString &text)
 {
@@ -40,7 +37,7 @@ bool PeerAllowList::parse(const QString &text)
 
 bool PeerAllowList::allows(const QHostAddress &peer) const
 {
-    const QHostAddress address = plain(peer);
+    const QHostAddress address = plainAddress(peer);
     if (m_networks.isEmpty())
         return address.isLoopback();
     for (const auto &network : m_networks)

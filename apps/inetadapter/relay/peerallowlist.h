@@ -17,6 +17,9 @@ public:
     bool isEmpty() const { return m_networks.isEmpty(); }
     bool allows(const QHostAddress &peer) const;
     QString errorText() const { return m_error; }
+    // The address as a peer has it: an IPv4 peer reached over a dual-stack
+    // listener (::ffff:a.b.c.d) as a.b.c.d.
+    static QHostAddress plainAddress(const QHostAddress &address);
 
 private:
     QVector<QPair<QHostAddress, int>> m_networks;

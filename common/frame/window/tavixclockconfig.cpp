@@ -61,7 +61,7 @@ TavixClockConfig::TavixClockConfig(TavixClock *clock)
         boxLayout->addWidget(beep);
         boxLayout->addWidget(wav);
         (clock->m_useWav ? wav : beep)->setChecked(true);
-        connect(group, qOverload<int>(&QButtonGroup::buttonClicked), this, &TavixClockConfig::setMode);
+        connect(group, &QButtonGroup::idClicked, this, &TavixClockConfig::setMode);
         layout->addWidget(m_toneBox);
     }
     soundToggled(clock->m_soundOn);
