@@ -1148,6 +1148,17 @@ void TestChiefRequests::folderPoll()
     settle();
     QCOMPARE(f.display->count(2, 7), 0);
 
+    // Its sheet deleted, the file is taken again: the number is asked anew.
+    QVERIFY(f.db.removeStarter(typed));
+    prompter->clear();
+    prompter->answerNumber(typed);
+    QVERIFY(QMetaObject::invokeMethod(f.view, "wechseln"));
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().first().kind, PromptRequest::IntInput);
+    QVERIFY(hasSheet(typed));
+    QCOMPARE(f.db.starterCount(), sheetsBefore + 1);
+    QVERIFY(f.display->waitFor(2, 7));
+
     // A faulty file stops the poll with the import error.
     QFile faulty(QStringLiteral("Wertungen/015.xml"));
     QVERIFY(faulty.open(QIODevice::WriteOnly));

@@ -333,6 +333,12 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     connect(selector, &ACSheetSelector::signalWbChanged, this, &ChiefMainWindow::changeWb);
     connect(db, &MeldeListeDB::signalStarterChanged, this, &ChiefMainWindow::updateSelector);
     connect(db, &MeldeListeDB::signalStarterRemoved, this, &ChiefMainWindow::updateSelector);
+    // All sheets deleted (a clearing): the working folder's files, a declined
+    // one too, are taken again.
+    connect(db, &MeldeListeDB::signalStarterRemoved, this, [this](int id) {
+        if (id == 0)
+            takenFiles.clear();
+    });
     connect(table, &WertungTable::vScrollerVisible, this, &ChiefMainWindow::handleScroller);
     connect(table, &WertungTable::colWidthChanged, this, &ChiefMainWindow::colWidthChanged);
     connect(clock, &TavixClock::minute, this, &ChiefMainWindow::Minute);

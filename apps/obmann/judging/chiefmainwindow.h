@@ -297,10 +297,19 @@ private:
     bool syncAreas = false;
     bool licencesAtChief = true;
     bool folderSeen = false;
-    // The office's files of the working folder taken (imported, or their
-    // import declined) in this run, with their modification time: a sheet
-    // stored under a typed start number is not known by the file's name.
-    QHash<QString, QDateTime> takenFiles;
+    // An office file of the working folder taken in this run: its
+    // modification time and the sheets it was stored under (none: its import
+    // was declined). A sheet stored under a typed start number is not known
+    // by the file's name.
+    struct TakenFile
+    {
+        QDateTime modified;
+        QList<int> sheets;
+    };
+    // Whether a taken file is still taken: declined, or every sheet it was
+    // stored under is in the database.
+    bool stillTaken(const TakenFile &file) const;
+    QHash<QString, TakenFile> takenFiles;
     int categoryKey = 0;
     bool stepping = false;
     qint16 maxUebung[Juries] = {};

@@ -856,10 +856,11 @@ bool ChiefMainWindow::checkNewWb()
         if (db->getStarterById(known, id))
             continue;
         // A file outside 100 to 399 is stored under the number the chief
-        // types: taken once, it is neither imported nor asked about again.
+        // types: taken once, it is neither imported nor asked about again
+        // while that sheet is in the database.
         const QDateTime modified = QFileInfo(sheetFolderPath(name)).lastModified();
         const auto taken = takenFiles.constFind(name);
-        if (taken != takenFiles.constEnd() && taken.value() == modified)
+        if (taken != takenFiles.constEnd() && taken->modified == modified && stillTaken(*taken))
             continue;
         QList<int> stored;
         bool storeFailed = false;
@@ -869,7 +870,7 @@ bool ChiefMainWindow::checkNewWb()
                 imported << id;
                 continue;
             }
-            takenFiles.insert(name, modified);
+            takenFiles.insert(name, TakenFile{modified, stored});
             imported << stored;
             continue;
         }
@@ -902,6 +903,16 @@ bool ChiefMainWindow::checkNewWb()
     // Once the folder was seen, a poll that brings nothing ends the polling;
     // later sheets come with the change key or by choosing them.
     return false;
+}
+
+bool ChiefMainWindow::stillTaken(const TakenFile &file) const
+{
+    for (int id : file.sheets) {
+        Starter_t known;
+        if (!db->getStarterById(known, id))
+            return false;
+    }
+    return true;
 }
 
 void ChiefMainWindow::wechseln()
