@@ -145,19 +145,9 @@ void TestChiefRequests::initTestCase()
 
 Starter_t TestChiefRequests::validRow(int id) const
 {
-    Starter_t row;
-    std::memset(static_cast<void *>(&row), 0, sizeof(row));
-    row.ID = id;
-    row.startNumber = id;
+    Starter_t row = annaAdlerSingle(id);
     row.Verein = clubId;
     row.s0 = annaId;
-    row.m_w = 2;
-    row.Diszi = 1;
-    row.AK = 7;
-    const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
-    for (int i = 0; i < 4; ++i)
-        std::strcpy(row.code(i), codes[i]);
-    std::strcpy(row.WbName, "Adler, Anna");
     return row;
 }
 

@@ -160,19 +160,9 @@ bool writeOfficeFiles(const QString &folder, const QList<QPair<QString, int>> &f
     anna.attributes = Athlete::Sportler;
     const int annaId = db.insertAthlete(anna);
     for (const auto &file : files) {
-        Starter_t row;
-        std::memset(static_cast<void *>(&row), 0, sizeof(row));
-        row.ID = file.second;
-        row.startNumber = file.second;
+        Starter_t row = annaAdlerSingle(file.second);
         row.Verein = anna.verein;
         row.s0 = annaId;
-        row.m_w = 2;
-        row.Diszi = 1;
-        row.AK = 7;
-        const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
-        for (int i = 0; i < 4; ++i)
-            std::strcpy(row.code(i), codes[i]);
-        std::strcpy(row.WbName, "Adler, Anna");
         Wertungsbogen sheet(&db, &row, &ruleBook, nullptr);
         XmlExporter exporter(folder + QLatin1Char('/') + file.first, 1, 0, false);
         if (!exporter.exportWertungsbogen(&sheet))
@@ -205,18 +195,20 @@ class TstObmannWindow : public QObject
     QString newRoot() { return m_dir.filePath(QStringLiteral("run%1").arg(++m_runs)); }
 
     // Answers the start-up dialogue after the continue question: workflow,
-    // source ("Tavix-Qt") and the connect dialog (area 1).
-    static void finishStartUp(ChiefProcess &chief)
+    // source (the office's "Tavix-Qt" unless told) and the connect dialog
+    // (area 1).
+    static void finishStartUp(ChiefProcess &chief, const QString &source = QStringLiteral("Tavix-Qt"))
     {
         QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
                  QStringLiteral("ObmannWorkflowDialog"));
-        connectFromOffice(chief);
+        connectFromOffice(chief, source);
     }
 
-    // Answers the source question ("Tavix-Qt") and the connect dialog (area 1).
-    static void connectFromOffice(ChiefProcess &chief)
+    // Answers the source question ("Tavix-Qt" unless told) and the connect
+    // dialog (area 1).
+    static void connectFromOffice(ChiefProcess &chief, const QString &source = QStringLiteral("Tavix-Qt"))
     {
-        QVERIFY(chief.answerDialog(QStringLiteral("Tavix-Qt"))
+        QVERIFY(chief.answerDialog(source)
                     .value(QStringLiteral("text"))
                     .toString()
                     .startsWith(QStringLiteral("Wie bekommen Sie die")));
@@ -226,14 +218,14 @@ class TstObmannWindow : public QObject
     }
 
     // The start-up dialogue on an empty database with one jury, connected
-    // to area 1.
-    static void startUpEmpty(ChiefProcess &chief)
+    // to area 1; the sheets from the office unless another source is told.
+    static void startUpEmpty(ChiefProcess &chief, const QString &source = QStringLiteral("Tavix-Qt"))
     {
         QCOMPARE(chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString(), emptyDatabase);
         QCOMPARE(chief.nextDialog().value(QStringLiteral("title")).toString(), juryCountTitle);
         QVERIFY(chief.command(QStringLiteral("fill - 1")));
         QVERIFY(chief.command(QStringLiteral("press OK")));
-        finishStartUp(chief);
+        finishStartUp(chief, source);
     }
 
     // A started window on a database without judgements or sheets, with one
@@ -1440,16 +1432,9 @@ private slots:
         ChiefProcess chief(newRoot());
         QVERIFY(chief.start());
         QVERIFY(chief.command(QStringLiteral("start")));
-        QCOMPARE(chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString(), emptyDatabase);
-        QCOMPARE(chief.nextDialog().value(QStringLiteral("title")).toString(), juryCountTitle);
-        QVERIFY(chief.command(QStringLiteral("fill - 1")));
-        QVERIFY(chief.command(QStringLiteral("press OK")));
-        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
-                 QStringLiteral("ObmannWorkflowDialog"));
-        QVERIFY(!chief.answerDialog(QStringLiteral("Filesystem")).isEmpty());
-        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
-                 QStringLiteral("ConnectDialog"));
-        QVERIFY(chief.waitLog(QStringLiteral("connection changed!!!!!!!!")));
+        startUpEmpty(chief, QStringLiteral("Filesystem"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
         QVERIFY(chief.state().value(QStringLiteral("polling")).toBool());
         QVERIFY(writeOfficeFiles(chief.path("work") + QStringLiteral("/Wertungen"),
