@@ -628,12 +628,14 @@ private:
         s.insert("polling", m_window->view->isPolling());
         if (const WertungTable *table = m_window->view->findChild<WertungTable *>())
             s.insert("row", table->currentRow());
-        if (const QScrollArea *column = m_window->view->findChild<QScrollArea *>(QStringLiteral("rightColumn")))
+        if (const QScrollArea *column =
+                m_window->view->findChild<QScrollArea *>(QStringLiteral("rightColumn")))
             s.insert("columnScroll", column->verticalScrollBar()->value());
         const QWidget *focus = m_window->focusWidget();
-        s.insert("focus", focus ? QStringLiteral("%1 %2").arg(QString::fromLatin1(focus->metaObject()->className()),
-                                                                focus->objectName())
-                                : QString());
+        s.insert("focus",
+                 focus ? QStringLiteral("%1 %2").arg(QString::fromLatin1(focus->metaObject()->className()),
+                                                     focus->objectName())
+                       : QString());
         QJsonArray judgements;
         for (int jury = 1; jury <= m_window->view->juries(); ++jury)
             judgements.append(m_window->view->judgement(jury).State);

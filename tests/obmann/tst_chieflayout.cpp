@@ -143,9 +143,9 @@ private slots:
             chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
         QVERIFY2(unanswered.contains(QStringLiteral("nicht richtig übertragen")), qPrintable(unanswered));
         QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
-        const QStringList spots{QStringLiteral("key A"),       QStringLiteral("key 0"),
+        const QStringList spots{QStringLiteral("key A"),           QStringLiteral("key 0"),
                                 QStringLiteral("name totalLabel"), QStringLiteral("name announcer3"),
-                                QStringLiteral("empty"),       QStringLiteral("title"),
+                                QStringLiteral("empty"),           QStringLiteral("title"),
                                 QStringLiteral("button Break")};
         for (const QString &spot : spots) {
             const int before = chief.state().value(QStringLiteral("row")).toInt();
@@ -178,8 +178,8 @@ private slots:
                                      .arg(after.value(QStringLiteral("row")).toInt())
                                      .arg(after.value(QStringLiteral("focus")).toString());
             QVERIFY2(after.value(QStringLiteral("row")).toInt() == before + 3, qPrintable(seen));
-            QVERIFY2(after.value(QStringLiteral("columnScroll")).toInt()
-                         == clicked.value(QStringLiteral("columnScroll")).toInt(),
+            QVERIFY2(after.value(QStringLiteral("columnScroll")).toInt() ==
+                         clicked.value(QStringLiteral("columnScroll")).toInt(),
                      qPrintable(seen));
         }
         QCOMPARE(chief.quit(), 0);

@@ -940,7 +940,8 @@ void TestChiefRequests::competitionsInOneLock()
 {
     QFETCH(bool, restarted);
     make(1);
-    Competition a = ChiefFixture::competition(QStringLiteral("Bezirksmeisterschaft Kunstrad"), QDate(2026, 4, 1));
+    Competition a =
+        ChiefFixture::competition(QStringLiteral("Bezirksmeisterschaft Kunstrad"), QDate(2026, 4, 1));
     const int aId = f.db.insertCompetition(a);
     QVERIFY(aId > 0);
     const QString keptFile = f.db.fileName() + QStringLiteral(".wettkampf");

@@ -145,8 +145,8 @@ bool writeOfficeFiles(const QString &folder, const QList<QPair<QString, int>> &f
     QTemporaryDir scratch;
     WettkampfDB db;
     ReglementDB ruleBook;
-    if (!scratch.isValid() || !db.open(scratch.filePath(QStringLiteral("office.ldb")), false)
-        || !ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true) || !QDir().mkpath(folder))
+    if (!scratch.isValid() || !db.open(scratch.filePath(QStringLiteral("office.ldb")), false) ||
+        !ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true) || !QDir().mkpath(folder))
         return false;
     Club club;
     club.setName(QStringLiteral("RV Musterstadt"));
@@ -1457,8 +1457,9 @@ private slots:
         // The typed number is asked for 012.xml, and every file is taken.
         const auto answerNumber = [&] {
             const QJsonObject number = chief.nextDialog();
-            QVERIFY2(number.value(QStringLiteral("text")).toString().startsWith(
-                         QStringLiteral("Bitte geben Sie die Startnummer ein:")),
+            QVERIFY2(number.value(QStringLiteral("text"))
+                         .toString()
+                         .startsWith(QStringLiteral("Bitte geben Sie die Startnummer ein:")),
                      qPrintable(number.value(QStringLiteral("text")).toString()));
             QVERIFY(chief.command(QStringLiteral("fill - %1").arg(typed)));
             QVERIFY(chief.command(QStringLiteral("press OK")));
@@ -1475,10 +1476,12 @@ private slots:
 
         // File, New ...: not continued, sheets and judgements cleared.
         QVERIFY(chief.command(QStringLiteral("trigger 0/1")));
-        const QString question = chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
+        const QString question =
+            chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
         QVERIFY2(question.contains(QStringLiteral("aber 3 Starter!")), qPrintable(question));
-        QCOMPARE(chief.answerDialog(QStringLiteral("Starter+Wertungen")).value(QStringLiteral("text")).toString(),
-                 clearQuestion);
+        QCOMPARE(
+            chief.answerDialog(QStringLiteral("Starter+Wertungen")).value(QStringLiteral("text")).toString(),
+            clearQuestion);
         QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
         QCOMPARE(sheets(), QList<int>());
 

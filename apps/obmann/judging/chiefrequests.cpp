@@ -67,11 +67,12 @@ int leadingNumber(const QString &name)
 // (empty when invalid), place, organiser, name and state.
 QJsonObject waitingCompetitionFields(const Competition &c)
 {
-    return QJsonObject{{QStringLiteral("Datum"), c.Datum.isValid() ? c.Datum.toString(Qt::ISODate) : QString()},
-                       {QStringLiteral("Ort"), c.Ort},
-                       {QStringLiteral("Veranstalter"), c.Veranstalter},
-                       {QStringLiteral("Name"), c.Name},
-                       {QStringLiteral("status"), int(c.status)}};
+    return QJsonObject{
+        {QStringLiteral("Datum"), c.Datum.isValid() ? c.Datum.toString(Qt::ISODate) : QString()},
+        {QStringLiteral("Ort"), c.Ort},
+        {QStringLiteral("Veranstalter"), c.Veranstalter},
+        {QStringLiteral("Name"), c.Name},
+        {QStringLiteral("status"), int(c.status)}};
 }
 
 // The office's waiting competitions, in the order sent.
@@ -526,7 +527,8 @@ void ChiefMainWindow::setWettID(int id)
         return;
     if (!officeCompetitions.isEmpty() && !applyingOfficeCompetition) {
         qDebug().noquote() << "ChiefMainWindow::setWettID: the office's competition " +
-                                  officeCompetitions.last().competition.Name + " is not stored, another was chosen";
+                                  officeCompetitions.last().competition.Name +
+                                  " is not stored, another was chosen";
         dropOfficeCompetition();
     }
     competition = found;
@@ -734,7 +736,8 @@ void ChiefMainWindow::tellCompetitionRefused()
         w.told = true;
         QString text = tr("Der Wettkampf <b>%1</b> vom Wettkampfbüro konnte nicht gespeichert werden:")
                            .arg(w.competition.Name.toHtmlEscaped()) +
-                       QStringLiteral("<br>") + competitionError.toHtmlEscaped() + QStringLiteral("<br><br>") +
+                       QStringLiteral("<br>") + competitionError.toHtmlEscaped() +
+                       QStringLiteral("<br><br>") +
                        tr("Er wird gespeichert, sobald die Datenbank es zulässt; bis dahin bleibt der "
                           "bisherige Wettkampf eingestellt.");
         if (!keepError.isEmpty())
