@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QDate>
 
+#include <cstring>
+
 // The athlete of the tests' score sheets: Anna Adler (GER).
 inline Person annaAdler(const QDate &birth = QDate(2000, 3, 4))
 {
@@ -17,6 +19,25 @@ inline Person annaAdler(const QDate &birth = QDate(2000, 3, 4))
     anna.gender = 2;
     anna.setNation(QStringLiteral("GER"));
     return anna;
+}
+
+// The registration row of Anna Adler's women's single in the open class,
+// four exercises that pass the shipped rule book's checks, as sheet and
+// start number id; club and athlete ids are left 0.
+inline Starter_t annaAdlerSingle(int id)
+{
+    Starter_t row;
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.ID = id;
+    row.startNumber = id;
+    row.m_w = 2;
+    row.Diszi = 1;
+    row.AK = 7;
+    const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
+    for (int i = 0; i < 4; ++i)
+        std::strcpy(row.code(i), codes[i]);
+    std::strcpy(row.WbName, "Adler, Anna");
+    return row;
 }
 
 // A score sheet (4/3, frame included) as the office or a chief sends it: the

@@ -43,6 +43,21 @@
 //                         QKeySequence text ("A", "F", "W"), queued
 //   click TEXT            clicks a button of the window by its text or tool
 //                         tip ('&' ignored), queued
+//   clickspot WHAT        a real mouse click (press and release through the
+//                         window, as the window system delivers it, so that
+//                         Qt gives the focus as on a user's click) on a spot
+//                         of the judging view, brought into view first where
+//                         a scroll area holds it; queued. WHAT: "key TEXT"
+//                         a button of the key legend by its text, "name
+//                         NAME" a widget by object name, "button TEXT" a
+//                         button by its text, "empty" an empty spot of the
+//                         right column, "title" the view's title strip
+//   typekey KEY [COUNT]   COUNT (default 1) key presses and releases through
+//                         the window, as the window system delivers them: to
+//                         the window's focus widget, after the shortcut
+//                         check (Qt key name without "Key_", e.g. Down);
+//                         queued. A window that a modal dialog blocks gets
+//                         none, as from the keyboard
 //   select ID             chooses the score sheet with the id in the judging
 //                         view, queued
 //   table                 reports the judging view's judgement table:
@@ -61,7 +76,12 @@
 //                         in its send queue ("queued"), its traffic totals
 //                         since the start ({"sent","resent","dropped",
 //                         "duplicates"}), the modal dialog and
-//                         the visible top-level windows)
+//                         the visible top-level windows, the judgement
+//                         table's current row ("row"), whether the working
+//                         folder is polled ("polling"), the scroll position
+//                         of the right column ("columnScroll") and the
+//                         focus widget of the window ("focus": class and
+//                         object name))
 //   menus                 reports every menu entry with its path
 //   reach                 reports what of the window a user can reach on its
 //                         screen: {"event":"reach","screen","window" (x, y,
@@ -97,6 +117,7 @@
 #include "tavixstatusbar.h"
 #include "tavixtitle.h"
 #include "traffictally.h"
+#include "wertungkeymap.h"
 #include "wertungtable.h"
 
 #include <QAbstractButton>
@@ -119,6 +140,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSpinBox>
@@ -461,6 +484,37 @@ private:
                 }
             }
             fail(line, QStringLiteral("no such button"));
+        } else if (cmd == QLatin1String("clickspot")) {
+            if (!m_window)
+                return fail(line, QStringLiteral("no window"));
+            QWidget *spot = nullptr;
+            QPoint at;
+            if (!findSpot(rest, &spot, &at))
+                return fail(line, QStringLiteral("no such spot"));
+            const QPointer<QWidget> target(spot);
+            const QPointer<ObmannWindow> window(m_window);
+            QTimer::singleShot(0, [target, window, at] {
+                if (!target || !window || !window->windowHandle())
+                    return;
+                const QPoint inWindow = target->mapTo(window, at);
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+            });
+            ok(line);
+        } else if (cmd == QLatin1String("typekey")) {
+            const QStringList parts = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool known = false;
+            const int key = parts.isEmpty() ? 0
+                                            : QMetaEnum::fromType<Qt::Key>().keyToValue(
+                                                  ("Key_" + parts.first()).toLatin1().constData(), &known);
+            if (!known || !m_window || !m_window->windowHandle())
+                return fail(line, QStringLiteral("unknown key"));
+            const int count = parts.size() > 1 ? parts.at(1).toInt() : 1;
+            const QPointer<ObmannWindow> window(m_window);
+            QTimer::singleShot(0, [window, key, count] {
+                for (int i = 0; i < count && window && window->windowHandle(); ++i)
+                    QTest::keyClick(window->windowHandle(), Qt::Key(key));
+            });
+            ok(line);
         } else if (cmd == QLatin1String("select")) {
             if (!m_window)
                 return fail(line, QStringLiteral("no window"));
@@ -571,6 +625,17 @@ private:
         const ACSheetSelector *selector = m_window->view->findChild<ACSheetSelector *>();
         s.insert("selectorText", selector ? selector->comboBox->currentText() : QString());
         s.insert("released", m_window->view->isReleased());
+        s.insert("polling", m_window->view->isPolling());
+        if (const WertungTable *table = m_window->view->findChild<WertungTable *>())
+            s.insert("row", table->currentRow());
+        if (const QScrollArea *column =
+                m_window->view->findChild<QScrollArea *>(QStringLiteral("rightColumn")))
+            s.insert("columnScroll", column->verticalScrollBar()->value());
+        const QWidget *focus = m_window->focusWidget();
+        s.insert("focus",
+                 focus ? QStringLiteral("%1 %2").arg(QString::fromLatin1(focus->metaObject()->className()),
+                                                     focus->objectName())
+                       : QString());
         QJsonArray judgements;
         for (int jury = 1; jury <= m_window->view->juries(); ++jury)
             judgements.append(m_window->view->judgement(jury).State);
@@ -589,6 +654,58 @@ private:
             documents.append(DocumentCompetition::of(document));
         s.insert("documents", documents);
         return s;
+    }
+
+    // A spot of the judging view to click (see "clickspot"): the widget and
+    // the point in it, brought into view where a scroll area holds it.
+    bool findSpot(const QString &what, QWidget **spot, QPoint *at) const
+    {
+        ChiefMainWindow *view = m_window->view;
+        const int blank = what.indexOf(QLatin1Char(' '));
+        const QString kind = blank < 0 ? what : what.left(blank);
+        const QString name = blank < 0 ? QString() : what.mid(blank + 1);
+        auto *column = view->findChild<QScrollArea *>(QStringLiteral("rightColumn"));
+        QWidget *found = nullptr;
+        if (kind == QLatin1String("key")) {
+            if (auto *legend = view->findChild<WertungKeymap *>()) {
+                for (QAbstractButton *button : legend->findChildren<QAbstractButton *>()) {
+                    if (button->isVisible() && plain(button->text()) == name)
+                        found = button;
+                }
+            }
+        } else if (kind == QLatin1String("name")) {
+            found = view->findChild<QWidget *>(name);
+        } else if (kind == QLatin1String("button")) {
+            for (QAbstractButton *button : view->findChildren<QAbstractButton *>()) {
+                if (button->isVisible() && plain(button->text()) == name)
+                    found = button;
+            }
+        } else if (kind == QLatin1String("title")) {
+            found = view->titleStrip();
+        } else if (kind == QLatin1String("empty") && column && column->widget()) {
+            // A spot of the column's content that no control covers, within
+            // the part the column shows.
+            QWidget *content = column->widget();
+            const QRect shown(content->mapFrom(column->viewport(), QPoint(0, 0)), column->viewport()->size());
+            for (int y = shown.top() + 2; y < shown.bottom() && !found; y += 4) {
+                for (int x = shown.left() + 2; x < shown.right(); x += 4) {
+                    if (!content->childAt(x, y)) {
+                        found = content;
+                        *at = QPoint(x, y);
+                        break;
+                    }
+                }
+            }
+            *spot = found;
+            return found != nullptr;
+        }
+        if (!found || !found->isVisible())
+            return false;
+        if (column && column->isAncestorOf(found))
+            column->ensureWidgetVisible(found, 0, 0);
+        *spot = found;
+        *at = found->rect().center();
+        return true;
     }
 
     QString m_workdir;

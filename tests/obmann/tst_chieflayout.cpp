@@ -73,19 +73,10 @@ class TstChiefLayout : public QObject
                  qPrintable(QString::number(reach.value(QStringLiteral("textColumn")).toInt())));
     }
 
-private slots:
-    void initTestCase()
+    // The program started on an empty database with three juries and the
+    // demo sheet loaded.
+    static void startWithDemoSheet(ChiefProcess &chief)
     {
-        QVERIFY(QFile::exists(TestEnv::binaryDir() + QStringLiteral("/tests/tavix_chiefdriver")));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        qInfo() << "screen" << QGuiApplication::primaryScreen()->availableGeometry();
-    }
-
-    // Started with three juries, then one, two and three again: the window
-    // fits the screen again after each change.
-    void everythingWithinReach()
-    {
-        ChiefProcess chief(m_dir.filePath(QStringLiteral("run")));
         chief.platform = QStringLiteral("xcb");
         QVERIFY(chief.start());
         QVERIFY(chief.command(QStringLiteral("start")));
@@ -106,6 +97,24 @@ private slots:
                  QStringLiteral("KampfrichterDialog"));
         QVERIFY(chief.command(QStringLiteral("press Ok")));
         QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(TestEnv::binaryDir() + QStringLiteral("/tests/tavix_chiefdriver")));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        qInfo() << "screen" << QGuiApplication::primaryScreen()->availableGeometry();
+    }
+
+    // Started with three juries, then one, two and three again: the window
+    // fits the screen again after each change.
+    void everythingWithinReach()
+    {
+        ChiefProcess chief(m_dir.filePath(QStringLiteral("run")));
+        startWithDemoSheet(chief);
+        if (QTest::currentTestFailed())
+            return;
 
         verifyReach(chief, 3, false);
         for (int juries : {1, 2, 3}) {
@@ -116,6 +125,64 @@ private slots:
                                       20000);
             verifyReach(chief, juries, true);
         }
+    }
+
+    // Three juries, a sheet loaded: a click on a spot of the right column
+    // (on the key legend, a label, Break or an empty spot, brought into view
+    // first where the column scrolls) or on the title strip leaves the arrow
+    // keys with the judging: Down three times moves the judgement table's
+    // row three times, and the column stays where it was.
+    void arrowKeysAfterAClick()
+    {
+        ChiefProcess chief(m_dir.filePath(QStringLiteral("keys")));
+        startWithDemoSheet(chief);
+        if (QTest::currentTestFailed())
+            return;
+        // No jury station answers the sheet: the box 10 s after the change.
+        const QString unanswered =
+            chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        QVERIFY2(unanswered.contains(QStringLiteral("nicht richtig übertragen")), qPrintable(unanswered));
+        QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
+        const QStringList spots{QStringLiteral("key A"),           QStringLiteral("key 0"),
+                                QStringLiteral("name totalLabel"), QStringLiteral("name announcer3"),
+                                QStringLiteral("empty"),           QStringLiteral("title"),
+                                QStringLiteral("button Break")};
+        for (const QString &spot : spots) {
+            const int before = chief.state().value(QStringLiteral("row")).toInt();
+            QVERIFY2(chief.command(QStringLiteral("clickspot ") + spot), qPrintable(spot));
+            if (spot == QLatin1String("button Break")) {
+                // No jury finished: the break is confirmed, and the
+                // interrupted judging is stored and said so.
+                const QString question =
+                    chief.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString();
+                QVERIFY2(question.contains(QStringLiteral("trotzdem abbrechen?")), qPrintable(question));
+                const QString box =
+                    chief.answerDialog(QStringLiteral("accept")).value(QStringLiteral("text")).toString();
+                QVERIFY2(box.contains(QStringLiteral("'unterbrochen'")), qPrintable(box));
+            }
+            QVERIFY(chief.command(QStringLiteral("wait 100")));
+            QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
+            const QJsonObject clicked = chief.state();
+            QVERIFY(chief.command(QStringLiteral("typekey Down 3")));
+            QJsonObject after;
+            QDeadlineTimer moved(10000);
+            do {
+                after = chief.state();
+                if (after.value(QStringLiteral("row")).toInt() == before + 3)
+                    break;
+                QTest::qWait(50);
+            } while (!moved.hasExpired());
+            const QString seen = QStringLiteral("%1: row %2 -> %3, focus '%4'")
+                                     .arg(spot)
+                                     .arg(before)
+                                     .arg(after.value(QStringLiteral("row")).toInt())
+                                     .arg(after.value(QStringLiteral("focus")).toString());
+            QVERIFY2(after.value(QStringLiteral("row")).toInt() == before + 3, qPrintable(seen));
+            QVERIFY2(after.value(QStringLiteral("columnScroll")).toInt() ==
+                         clicked.value(QStringLiteral("columnScroll")).toInt(),
+                     qPrintable(seen));
+        }
+        QCOMPARE(chief.quit(), 0);
     }
 };
 

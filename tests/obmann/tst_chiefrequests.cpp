@@ -57,6 +57,8 @@ private slots:
     void chosenCompetitionStands();
     void waitingCompetitionAtTheNextStart_data();
     void waitingCompetitionAtTheNextStart();
+    void competitionsInOneLock_data();
+    void competitionsInOneLock();
     void judgedSheetWaitsOnce();
     void clockRelays();
     void pause();
@@ -143,19 +145,9 @@ void TestChiefRequests::initTestCase()
 
 Starter_t TestChiefRequests::validRow(int id) const
 {
-    Starter_t row;
-    std::memset(static_cast<void *>(&row), 0, sizeof(row));
-    row.ID = id;
-    row.startNumber = id;
+    Starter_t row = annaAdlerSingle(id);
     row.Verein = clubId;
     row.s0 = annaId;
-    row.m_w = 2;
-    row.Diszi = 1;
-    row.AK = 7;
-    const char *codes[] = {"1001a", "1104n", "1181a", "1301n"};
-    for (int i = 0; i < 4; ++i)
-        std::strcpy(row.code(i), codes[i]);
-    std::strcpy(row.WbName, "Adler, Anna");
     return row;
 }
 
@@ -932,6 +924,87 @@ void TestChiefRequests::waitingCompetitionAtTheNextStart()
     QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore + 1);
 }
 
+void TestChiefRequests::competitionsInOneLock_data()
+{
+    QTest::addColumn<bool>("restarted"); // the program ends in the lock and starts after it
+    QTest::newRow("stored after the lock") << false;
+    QTest::newRow("kept for the next start") << true;
+}
+
+// Under another program's write lock the office renames the current
+// competition A and then sends a new competition C: each brings its box with
+// the database's reason. After the lock both are stored in the order sent, A
+// under its new name and C current, also when the program ended in the lock
+// and starts again after it.
+void TestChiefRequests::competitionsInOneLock()
+{
+    QFETCH(bool, restarted);
+    make(1);
+    Competition a =
+        ChiefFixture::competition(QStringLiteral("Bezirksmeisterschaft Kunstrad"), QDate(2026, 4, 1));
+    const int aId = f.db.insertCompetition(a);
+    QVERIFY(aId > 0);
+    const QString keptFile = f.db.fileName() + QStringLiteral(".wettkampf");
+    const auto removeAdded = qScopeGuard([&] {
+        f.destroy();
+        QFile::remove(keptFile);
+        f.db.exec(QStringLiteral("DELETE FROM wertung; DELETE FROM wettkampf WHERE ID >= %1;").arg(aId));
+    });
+    f.view->setWettID(aId);
+    settle();
+    f.clearLogs();
+    prompter->clear();
+    const int storedBefore = f.db.count(QStringLiteral("wettkampf"));
+    auto fromOffice = std::make_unique<QSignalSpy>(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    // Date, place and organiser as before: the same competition.
+    Competition renamed = a;
+    renamed.ID = 77;
+    renamed.Name += QStringLiteral(" 2");
+    const Competition c = ChiefFixture::competition(QStringLiteral("Landesmeisterschaft"), QDate(2026, 6, 6));
+    const TavixAddress chief = ChiefFixture::chief();
+    const QString reason = QStringLiteral("database is locked");
+    auto lock = std::make_unique<HeldWriteLock>(f.db.fileName(), 30000);
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+    f.office->protocol()->sendWettkampf(renamed, &chief);
+    QTRY_COMPARE_WITH_TIMEOUT(promptsWith(renamed.Name), 1, 10000);
+    f.office->protocol()->sendWettkampf(c, &chief);
+    QTRY_COMPARE_WITH_TIMEOUT(promptsWith(c.Name), 1, 10000);
+    QCOMPARE(promptsWith(reason), 2);
+    QCOMPARE(prompter->texts().size(), 2);
+    QCOMPARE(fromOffice->count(), 0);
+    QCOMPARE(f.view->currentCompetition().ID, aId);
+    QCOMPARE(f.view->currentCompetition().Name, a.Name);
+
+    if (restarted) {
+        // The program ends in the lock and starts again after it, with the
+        // competition it had.
+        make(1);
+        f.view->setWettID(aId);
+        settle();
+        f.clearLogs();
+        prompter->clear();
+        fromOffice = std::make_unique<QSignalSpy>(f.view, &ChiefMainWindow::setWettIDfromBuero);
+        lock.reset();
+        f.view->restoreOfficeCompetition();
+    } else {
+        f.clearLogs();
+        lock.reset();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!fromOffice->isEmpty(), 15000);
+    const int cId = f.view->currentCompetition().ID;
+    QVERIFY2(cId > 0 && cId != aId, qPrintable(QString::number(cId)));
+    QCOMPARE(fromOffice->last().at(0).toInt(), cId);
+    QCOMPARE(f.view->currentCompetition().Name, c.Name);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore + 1);
+    Competition stored;
+    QVERIFY(f.db.getCompetition(stored, aId));
+    QCOMPARE(stored.Name, renamed.Name);
+    QVERIFY(f.db.getCompetition(stored, cId));
+    QCOMPARE(stored.Name, c.Name);
+    QVERIFY(!QFile::exists(keptFile));
+    QCOMPARE(prompter->texts().size(), restarted ? 0 : 2);
+}
+
 // A judged sheet the office sends again while another program holds the
 // lock runs several statements (the sheet's update, the office's absent
 // marking, the out-of-competition list): the first that finds the lock
@@ -1147,6 +1220,17 @@ void TestChiefRequests::folderPoll()
     QCOMPARE(f.db.starterCount(), sheetsBefore + 1);
     settle();
     QCOMPARE(f.display->count(2, 7), 0);
+
+    // Its sheet deleted, the file is taken again: the number is asked anew.
+    QVERIFY(f.db.removeStarter(typed));
+    prompter->clear();
+    prompter->answerNumber(typed);
+    QVERIFY(QMetaObject::invokeMethod(f.view, "wechseln"));
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().first().kind, PromptRequest::IntInput);
+    QVERIFY(hasSheet(typed));
+    QCOMPARE(f.db.starterCount(), sheetsBefore + 1);
+    QVERIFY(f.display->waitFor(2, 7));
 
     // A faulty file stops the poll with the import error.
     QFile faulty(QStringLiteral("Wertungen/015.xml"));

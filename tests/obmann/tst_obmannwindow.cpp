@@ -1,16 +1,21 @@
 #include "applicationwindow.h"
+#include "athlete.h"
 #include "chiefprocess.h"
+#include "club.h"
 #include "competition.h"
 #include "heldwritelock.h"
 #include "netmessages.h"
 #include "oldteamtable.h"
 #include "protocolpeer.h"
+#include "reglementdb.h"
 #include "sheetpayload.h"
 #include "tavixnetio.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
 #include "wertung_t.h"
+#include "wertungsbogen.h"
 #include "wettkampfdb.h"
+#include "xmlexporter.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,6 +138,40 @@ void collectAnswers(ProtocolPeer &office, QObject *context, QStringList *answers
                      });
 }
 
+// Writes office files into a working folder as the office's programs write
+// them: each file (by its name) a women's single score sheet of Anna Adler
+// in the open class under the number given; false when one was not written.
+bool writeOfficeFiles(const QString &folder, const QList<QPair<QString, int>> &files)
+{
+    QTemporaryDir scratch;
+    WettkampfDB db;
+    ReglementDB ruleBook;
+    if (!scratch.isValid() || !db.open(scratch.filePath(QStringLiteral("office.ldb")), false) ||
+        !ruleBook.open(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), true) || !QDir().mkpath(folder))
+        return false;
+    Club club;
+    club.setName(QStringLiteral("RV Musterstadt"));
+    Athlete anna;
+    anna.setVorname(QStringLiteral("Anna"));
+    anna.setNachname(QStringLiteral("Adler"));
+    anna.verein = db.insertVerein(club);
+    anna.gender = 2;
+    anna.birthDate = QDate(2000, 3, 4);
+    anna.nation = QStringLiteral("GER");
+    anna.attributes = Athlete::Sportler;
+    const int annaId = db.insertAthlete(anna);
+    for (const auto &file : files) {
+        Starter_t row = annaAdlerSingle(file.second);
+        row.Verein = anna.verein;
+        row.s0 = annaId;
+        Wertungsbogen sheet(&db, &row, &ruleBook, nullptr);
+        XmlExporter exporter(folder + QLatin1Char('/') + file.first, 1, 0, false);
+        if (!exporter.exportWertungsbogen(&sheet))
+            return false;
+    }
+    return true;
+}
+
 // Two sheets, 1 "Anna Adler" and 2 "Berta Bauer", each with one exercise.
 bool addTwoSheets(WettkampfDB &db)
 {
@@ -156,18 +196,20 @@ class TstObmannWindow : public QObject
     QString newRoot() { return m_dir.filePath(QStringLiteral("run%1").arg(++m_runs)); }
 
     // Answers the start-up dialogue after the continue question: workflow,
-    // source ("Tavix-Qt") and the connect dialog (area 1).
-    static void finishStartUp(ChiefProcess &chief)
+    // source (the office's "Tavix-Qt" unless told) and the connect dialog
+    // (area 1).
+    static void finishStartUp(ChiefProcess &chief, const QString &source = QStringLiteral("Tavix-Qt"))
     {
         QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
                  QStringLiteral("ObmannWorkflowDialog"));
-        connectFromOffice(chief);
+        connectFromOffice(chief, source);
     }
 
-    // Answers the source question ("Tavix-Qt") and the connect dialog (area 1).
-    static void connectFromOffice(ChiefProcess &chief)
+    // Answers the source question ("Tavix-Qt" unless told) and the connect
+    // dialog (area 1).
+    static void connectFromOffice(ChiefProcess &chief, const QString &source = QStringLiteral("Tavix-Qt"))
     {
-        QVERIFY(chief.answerDialog(QStringLiteral("Tavix-Qt"))
+        QVERIFY(chief.answerDialog(source)
                     .value(QStringLiteral("text"))
                     .toString()
                     .startsWith(QStringLiteral("Wie bekommen Sie die")));
@@ -177,14 +219,14 @@ class TstObmannWindow : public QObject
     }
 
     // The start-up dialogue on an empty database with one jury, connected
-    // to area 1.
-    static void startUpEmpty(ChiefProcess &chief)
+    // to area 1; the sheets from the office unless another source is told.
+    static void startUpEmpty(ChiefProcess &chief, const QString &source = QStringLiteral("Tavix-Qt"))
     {
         QCOMPARE(chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString(), emptyDatabase);
         QCOMPARE(chief.nextDialog().value(QStringLiteral("title")).toString(), juryCountTitle);
         QVERIFY(chief.command(QStringLiteral("fill - 1")));
         QVERIFY(chief.command(QStringLiteral("press OK")));
-        finishStartUp(chief);
+        finishStartUp(chief, source);
     }
 
     // A started window on a database without judgements or sheets, with one
@@ -1558,6 +1600,79 @@ private slots:
         const QString folder = chief.path("work") + QStringLiteral("/Wertungen/");
         QCOMPARE(QFile::exists(folder + QStringLiteral("999.pdf")), marks);
         QCOMPARE(QFile::exists(folder + QStringLiteral("999_gewertet.xml")), marks);
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    // File-system mode: the office's files of the working folder, 101.xml
+    // and 102.xml under their numbers and 012.xml under the number the chief
+    // types, are taken by the folder's poll. After "New ..." deleting sheets
+    // and judgements, with the poll ended, W takes them again, the number of
+    // 012.xml asked again.
+    void workingFolderAfterClearing()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        QVERIFY(chief.command(QStringLiteral("start")));
+        startUpEmpty(chief, QStringLiteral("Filesystem"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+        QVERIFY(chief.state().value(QStringLiteral("polling")).toBool());
+        QVERIFY(writeOfficeFiles(chief.path("work") + QStringLiteral("/Wertungen"),
+                                 {{QStringLiteral("012.xml"), 12},
+                                  {QStringLiteral("101.xml"), 101},
+                                  {QStringLiteral("102.xml"), 102}}));
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        const int typed = 250;
+        const auto sheets = [&db] {
+            QList<int> ids;
+            AutoDeleteList<Starter_t> stored;
+            stored.setAutoDelete(true);
+            db.getStarter(stored);
+            for (const Starter_t *row : stored)
+                ids << row->ID;
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        // The typed number is asked for 012.xml, and every file is taken.
+        const auto answerNumber = [&] {
+            const QJsonObject number = chief.nextDialog();
+            QVERIFY2(number.value(QStringLiteral("text"))
+                         .toString()
+                         .startsWith(QStringLiteral("Bitte geben Sie die Startnummer ein:")),
+                     qPrintable(number.value(QStringLiteral("text")).toString()));
+            QVERIFY(chief.command(QStringLiteral("fill - %1").arg(typed)));
+            QVERIFY(chief.command(QStringLiteral("press OK")));
+            QTRY_COMPARE_WITH_TIMEOUT(sheets(), QList<int>({101, 102, typed}), 20000);
+        };
+        // The poll, every 10 s, takes the files, and the view without a
+        // sheet changes to the first; the next poll, bringing nothing, ends
+        // the polling.
+        answerNumber();
+        if (QTest::currentTestFailed())
+            return;
+        confirmSheetChange(chief, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!chief.state().value(QStringLiteral("polling")).toBool(), 30000);
+
+        // File, New ...: not continued, sheets and judgements cleared.
+        QVERIFY(chief.command(QStringLiteral("trigger 0/1")));
+        const QString question =
+            chief.answerDialog(QStringLiteral("Nein")).value(QStringLiteral("text")).toString();
+        QVERIFY2(question.contains(QStringLiteral("aber 3 Starter!")), qPrintable(question));
+        QCOMPARE(
+            chief.answerDialog(QStringLiteral("Starter+Wertungen")).value(QStringLiteral("text")).toString(),
+            clearQuestion);
+        QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
+        QCOMPARE(sheets(), QList<int>());
+
+        // W takes the files again and changes to the next sheet.
+        QVERIFY(chief.command(QStringLiteral("typekey W")));
+        answerNumber();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("sheetId")).toInt() > 0, 20000);
+        confirmSheetChange(chief, false);
         QCOMPARE(chief.quit(), 0);
     }
 

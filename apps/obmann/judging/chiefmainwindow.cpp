@@ -155,6 +155,11 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     // The central widget: the judging on the left, the controls on the right.
     auto *central = new QWidget(this);
     central->setFocusPolicy(Qt::StrongFocus);
+    // The judging keys reach the window's key legend from the focus widget
+    // up: a click on the title strip, on a label or an empty spot gives the
+    // focus to the judging again.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(central);
     auto *columns = new QHBoxLayout(central);
     columns->setContentsMargins(10, 0, 10, 0);
 
@@ -243,6 +248,9 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     auto *ends = new QHBoxLayout;
     breakButton = new QPushButton(iconById(63), tr("Break"), panel);
     breakButton->setToolTip(tr("Wertung wird nach Sturz bzw. technischem Defekt unterbrochen"));
+    // As the legend's and the clock's buttons: a click leaves the arrow keys
+    // with the judging.
+    breakButton->setFocusPolicy(Qt::NoFocus);
     attestButton = toolButton(panel, 64, tr("Starter hat Attest"));
     fehltButton = toolButton(panel, 66, tr("Starter fehlt"));
     attestButton->setEnabled(false);
@@ -325,6 +333,12 @@ ChiefMainWindow::ChiefMainWindow(QWidget *parent, WettkampfDB *database, TavixNe
     connect(selector, &ACSheetSelector::signalWbChanged, this, &ChiefMainWindow::changeWb);
     connect(db, &MeldeListeDB::signalStarterChanged, this, &ChiefMainWindow::updateSelector);
     connect(db, &MeldeListeDB::signalStarterRemoved, this, &ChiefMainWindow::updateSelector);
+    // All sheets deleted (a clearing): the working folder's files, a declined
+    // one too, are taken again.
+    connect(db, &MeldeListeDB::signalStarterRemoved, this, [this](int id) {
+        if (id == 0)
+            takenFiles.clear();
+    });
     connect(table, &WertungTable::vScrollerVisible, this, &ChiefMainWindow::handleScroller);
     connect(table, &WertungTable::colWidthChanged, this, &ChiefMainWindow::colWidthChanged);
     connect(clock, &TavixClock::minute, this, &ChiefMainWindow::Minute);

@@ -72,9 +72,9 @@ public:
     // True when the database answers that it holds no competition with the
     // id (false for 0, and when it cannot be read).
     bool competitionDeleted(int id) const;
-    // At the start: stores the office's competition that waited when the
-    // program ended (kept beside the database) and makes it current; while
-    // the database refuses it, it waits as one received now.
+    // At the start: stores the office's competitions that waited when the
+    // program ended (kept beside the database) and makes the last current;
+    // while the database refuses them, they wait as ones received now.
     void restoreOfficeCompetition();
     void setFileSystemMode(bool on);
     void removeJudgedFiles();
@@ -200,18 +200,23 @@ private:
     bool importSheetPath(const QString &path, bool *reportedAbsent, bool withNames,
                          QList<int> *storedIds = nullptr, bool *storeFailed = nullptr);
     void sendWettkampfToAll();
-    // Stores the competition the office sent last and makes it current;
-    // true when none waits or it is stored now. A refusal keeps the current
-    // competition and the received one waiting (competitionError says why),
-    // and tries again a little later.
+    // Stores the competitions the office sent, in the order sent, and makes
+    // the last stored current; true when none waits or all are stored now.
+    // A refusal keeps the refused one and those after it waiting
+    // (competitionError says why), and tries again a little later.
     bool storeOfficeCompetition();
-    // The one box about a received competition the database refused.
+    // Stores one received competition: a stored one that is the same takes
+    // its date and texts, another is inserted; false when the database
+    // refused it.
+    bool storeReceivedCompetition(Competition &received);
+    // One box for each waiting competition the database refused that the
+    // chief was not told of yet.
     void tellCompetitionRefused();
-    // The waiting competition kept beside the database for the next start,
-    // written whole or not at all; false (keepError says why) when it could
+    // The waiting competitions kept beside the database for the next start,
+    // written whole or not at all; false (keepError says why) when they could
     // not be written.
     bool keepOfficeCompetition();
-    // The waiting competition given up: no retry, nothing kept.
+    // The waiting competitions given up: no retry, nothing kept.
     void dropOfficeCompetition();
     QString waitingCompetitionFile() const;
 
@@ -297,10 +302,19 @@ private:
     bool syncAreas = false;
     bool licencesAtChief = true;
     bool folderSeen = false;
-    // The office's files of the working folder taken (imported, or their
-    // import declined) in this run, with their modification time: a sheet
-    // stored under a typed start number is not known by the file's name.
-    QHash<QString, QDateTime> takenFiles;
+    // An office file of the working folder taken in this run: its
+    // modification time and the sheets it was stored under (none: its import
+    // was declined). A sheet stored under a typed start number is not known
+    // by the file's name.
+    struct TakenFile
+    {
+        QDateTime modified;
+        QList<int> sheets;
+    };
+    // Whether a taken file is still taken: declined, or every sheet it was
+    // stored under is in the database.
+    bool stillTaken(const TakenFile &file) const;
+    QHash<QString, TakenFile> takenFiles;
     int categoryKey = 0;
     bool stepping = false;
     qint16 maxUebung[Juries] = {};
@@ -310,12 +324,20 @@ private:
     qint64 releaseTime = 0;
     ObmannSyncDialog *syncDialog = nullptr;
     int compareMode = 0;
-    // The competition the office sent that the database has not stored yet.
-    Competition officeCompetition;
-    bool officeCompetitionWaiting = false;
+    // A competition the office sent that the database has not stored yet;
+    // told: the chief was shown the database's refusal.
+    struct WaitingCompetition
+    {
+        Competition competition;
+        bool told = false;
+    };
+    // In the order the office sent them.
+    QList<WaitingCompetition> officeCompetitions;
+    // The stored ones are made current: the choice of the last is no choice
+    // of the chief's that gives up those still waiting.
+    bool applyingOfficeCompetition = false;
     QString competitionError;
     // Why the waiting competition could not be kept for the next start.
     QString keepError;
-    bool competitionRefusalShown = false;
     QTimer competitionRetry;
 };

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -62,25 +63,32 @@ int leadingNumber(const QString &name)
     return name.leftRef(end).toInt();
 }
 
-// The office's competition as it waits for the next start: date (empty when
-// invalid), place, organiser, name and state.
-QByteArray waitingCompetitionText(const Competition &c)
+// One of the office's competitions as it waits for the next start: date
+// (empty when invalid), place, organiser, name and state.
+QJsonObject waitingCompetitionFields(const Competition &c)
 {
-    const QJsonObject fields{
+    return QJsonObject{
         {QStringLiteral("Datum"), c.Datum.isValid() ? c.Datum.toString(Qt::ISODate) : QString()},
         {QStringLiteral("Ort"), c.Ort},
         {QStringLiteral("Veranstalter"), c.Veranstalter},
         {QStringLiteral("Name"), c.Name},
         {QStringLiteral("status"), int(c.status)}};
-    return QJsonDocument(fields).toJson(QJsonDocument::Compact);
 }
 
-// False for a text that is no such competition.
-bool readWaitingCompetition(const QByteArray &text, Competition &c)
+// The office's waiting competitions, in the order sent.
+QByteArray waitingCompetitionsText(const QList<Competition> &list)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    const QJsonObject fields = document.object();
-    if (!document.isObject() || !fields.value(QStringLiteral("Name")).isString())
+    QJsonArray all;
+    for (const Competition &c : list)
+        all.append(waitingCompetitionFields(c));
+    return QJsonDocument(all).toJson(QJsonDocument::Compact);
+}
+
+// False for fields that are no such competition.
+bool readWaitingCompetition(const QJsonValue &value, Competition &c)
+{
+    const QJsonObject fields = value.toObject();
+    if (!value.isObject() || !fields.value(QStringLiteral("Name")).isString())
         return false;
     c.clear();
     c.Datum = QDate::fromString(fields.value(QStringLiteral("Datum")).toString(), Qt::ISODate);
@@ -90,6 +98,36 @@ bool readWaitingCompetition(const QByteArray &text, Competition &c)
     c.status = fields.value(QStringLiteral("status")).toInt();
     c.ID = 0;
     return true;
+}
+
+// The waiting competitions of a kept text: a list, or the one competition
+// an earlier version kept. False for a text that is neither.
+bool readWaitingCompetitions(const QByteArray &text, QList<Competition> &list)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    list.clear();
+    Competition c;
+    if (document.isObject()) {
+        if (!readWaitingCompetition(document.object(), c))
+            return false;
+        list << c;
+        return true;
+    }
+    if (!document.isArray())
+        return false;
+    for (const QJsonValue &value : document.array()) {
+        if (!readWaitingCompetition(value, c))
+            return false;
+        list << c;
+    }
+    return !list.isEmpty();
+}
+
+// The office sent the competition again as it is.
+bool sameFields(const Competition &a, const Competition &b)
+{
+    return a.Datum == b.Datum && a.Ort == b.Ort && a.Veranstalter == b.Veranstalter && a.Name == b.Name &&
+           a.status == b.status;
 }
 
 } // namespace
@@ -487,9 +525,10 @@ void ChiefMainWindow::setWettID(int id)
     }
     if (!db->getCompetition(found, id))
         return;
-    if (officeCompetitionWaiting) {
+    if (!officeCompetitions.isEmpty() && !applyingOfficeCompetition) {
         qDebug().noquote() << "ChiefMainWindow::setWettID: the office's competition " +
-                                  officeCompetition.Name + " is not stored, another was chosen";
+                                  officeCompetitions.last().competition.Name +
+                                  " is not stored, another was chosen";
         dropOfficeCompetition();
     }
     competition = found;
@@ -519,10 +558,11 @@ void ChiefMainWindow::WettkampfReceived(Competition comp, TavixAddress from)
     if (from.type != AppBuero)
         return;
     // The office's id means nothing here: the competition is looked for
-    // among the stored ones when it is stored.
-    officeCompetition = comp;
-    officeCompetition.ID = 0;
-    officeCompetitionWaiting = true;
+    // among the stored ones when it is stored. It waits behind those the
+    // database has not stored yet; sent again as it is, it waits once.
+    comp.ID = 0;
+    if (officeCompetitions.isEmpty() || !sameFields(officeCompetitions.last().competition, comp))
+        officeCompetitions.append(WaitingCompetition{comp, false});
     if (!storeOfficeCompetition()) {
         // It waits, also past the end of the program.
         keepOfficeCompetition();
@@ -533,10 +573,10 @@ void ChiefMainWindow::WettkampfReceived(Competition comp, TavixAddress from)
 void ChiefMainWindow::restoreOfficeCompetition()
 {
     const QString path = waitingCompetitionFile();
-    if (officeCompetitionWaiting || path.isEmpty() || !QFile::exists(path))
+    if (!officeCompetitions.isEmpty() || path.isEmpty() || !QFile::exists(path))
         return;
     QFile file(path);
-    Competition kept;
+    QList<Competition> kept;
     const bool opened = file.open(QIODevice::ReadOnly);
     const QByteArray text = opened ? file.readAll() : QByteArray();
     if (opened && text.isEmpty()) {
@@ -545,13 +585,14 @@ void ChiefMainWindow::restoreOfficeCompetition()
         QFile::remove(path);
         return;
     }
-    if (!opened || !readWaitingCompetition(text, kept)) {
+    if (!opened || !readWaitingCompetitions(text, kept)) {
         qDebug().noquote() << "ChiefMainWindow::restoreOfficeCompetition: not readable: " + path;
         return;
     }
-    qDebug().noquote() << "ChiefMainWindow::restoreOfficeCompetition " + kept.Name;
-    officeCompetition = kept;
-    officeCompetitionWaiting = true;
+    for (const Competition &c : qAsConst(kept)) {
+        qDebug().noquote() << "ChiefMainWindow::restoreOfficeCompetition " + c.Name;
+        officeCompetitions.append(WaitingCompetition{c, false});
+    }
     keepError.clear();
     if (!storeOfficeCompetition())
         tellCompetitionRefused();
@@ -559,10 +600,45 @@ void ChiefMainWindow::restoreOfficeCompetition()
 
 bool ChiefMainWindow::storeOfficeCompetition()
 {
-    if (!officeCompetitionWaiting)
+    if (officeCompetitions.isEmpty())
         return true;
     competitionRetry.stop();
-    Competition received = officeCompetition;
+    // One after the other, as the office sent them: a rename of one
+    // competition and a new one after it both take effect.
+    Competition current;
+    int stored = 0;
+    for (; stored < officeCompetitions.size(); ++stored) {
+        Competition received = officeCompetitions.at(stored).competition;
+        if (!storeReceivedCompetition(received))
+            break;
+        current = received;
+    }
+    const bool refused = stored < officeCompetitions.size();
+    if (refused) {
+        // Never current under an id no row has: the competition stays as it
+        // was until the received one is stored. Those stored before it are
+        // kept no more.
+        competitionError = db->lastError();
+        qDebug().noquote() << "ChiefMainWindow::WettkampfReceived not stored: " + competitionError;
+        competitionRetry.start(5000);
+        if (stored > 0) {
+            officeCompetitions.erase(officeCompetitions.begin(), officeCompetitions.begin() + stored);
+            keepOfficeCompetition();
+        }
+    } else {
+        dropOfficeCompetition();
+    }
+    if (current.ID != 0) {
+        competition = current;
+        applyingOfficeCompetition = true;
+        emit setWettIDfromBuero(competition.ID);
+        applyingOfficeCompetition = false;
+    }
+    return !refused;
+}
+
+bool ChiefMainWindow::storeReceivedCompetition(Competition &received)
+{
     QuonDBList<Competition> stored;
     bool ok = db->getCompetitions(stored);
     if (ok) {
@@ -588,18 +664,7 @@ bool ChiefMainWindow::storeOfficeCompetition()
                 qDebug("ChiefMainWindow::WettkampfReceived %d inserted", received.ID);
         }
     }
-    if (!ok) {
-        // Never current under an id no row has: the competition stays as it
-        // was until the received one is stored.
-        competitionError = db->lastError();
-        qDebug().noquote() << "ChiefMainWindow::WettkampfReceived not stored: " + competitionError;
-        competitionRetry.start(5000);
-        return false;
-    }
-    dropOfficeCompetition();
-    competition = received;
-    emit setWettIDfromBuero(competition.ID);
-    return true;
+    return ok;
 }
 
 QString ChiefMainWindow::waitingCompetitionFile() const
@@ -614,9 +679,11 @@ bool ChiefMainWindow::keepOfficeCompetition()
     const QString path = waitingCompetitionFile();
     if (path.isEmpty())
         return true; // no database, nothing to store it in later either
+    QList<Competition> waiting;
+    for (const WaitingCompetition &w : qAsConst(officeCompetitions))
+        waiting << w.competition;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(waitingCompetitionText(officeCompetition)) >= 0 &&
-        file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(waitingCompetitionsText(waiting)) >= 0 && file.commit())
         return true;
     keepError = file.errorString();
     qDebug().noquote() << "ChiefMainWindow::keepOfficeCompetition failed: " + keepError;
@@ -626,8 +693,10 @@ bool ChiefMainWindow::keepOfficeCompetition()
 void ChiefMainWindow::dropOfficeCompetition()
 {
     competitionRetry.stop();
-    officeCompetitionWaiting = false;
-    competitionRefusalShown = false;
+    QStringList names;
+    for (const WaitingCompetition &w : qAsConst(officeCompetitions))
+        names << w.competition.Name.toHtmlEscaped();
+    officeCompetitions.clear();
     keepError.clear();
     const QString path = waitingCompetitionFile();
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -647,7 +716,7 @@ void ChiefMainWindow::dropOfficeCompetition()
     const QString text =
         tr("Die für den nächsten Programmstart aufbewahrte Datei des Wettkampfs <b>%1</b> vom "
            "Wettkampfbüro konnte nicht gelöscht werden:")
-            .arg(officeCompetition.Name.toHtmlEscaped()) +
+            .arg(names.join(QStringLiteral("</b>, <b>"))) +
         QStringLiteral("<br>") + QDir::toNativeSeparators(path).toHtmlEscaped() + QStringLiteral("<br>") +
         reason.toHtmlEscaped() + QStringLiteral("<br><br>") +
         tr("Löschen Sie diese Datei vor dem nächsten Programmstart, sonst wird dieser Wettkampf dann "
@@ -658,20 +727,28 @@ void ChiefMainWindow::dropOfficeCompetition()
 
 void ChiefMainWindow::tellCompetitionRefused()
 {
-    if (competitionRefusalShown)
-        return;
-    competitionRefusalShown = true;
-    QString text = tr("Der Wettkampf <b>%1</b> vom Wettkampfbüro konnte nicht gespeichert werden:")
-                       .arg(officeCompetition.Name.toHtmlEscaped()) +
-                   QStringLiteral("<br>") + competitionError.toHtmlEscaped() + QStringLiteral("<br><br>") +
-                   tr("Er wird gespeichert, sobald die Datenbank es zulässt; bis dahin bleibt der "
-                      "bisherige Wettkampf eingestellt.");
-    if (!keepError.isEmpty())
-        text += QStringLiteral("<br><br>") +
-                tr("Für den nächsten Programmstart kann er nicht aufbewahrt werden:") +
-                QStringLiteral("<br>") + keepError.toHtmlEscaped() + QStringLiteral("<br>") +
-                tr("Beenden Sie das Programm nicht, bevor er gespeichert ist.");
-    FailureReport::show(window()->windowTitle(), text);
+    // Each is marked before its box shows: the box waits for the chief, and
+    // a retry meanwhile does not show it again.
+    QStringList texts;
+    for (WaitingCompetition &w : officeCompetitions) {
+        if (w.told)
+            continue;
+        w.told = true;
+        QString text = tr("Der Wettkampf <b>%1</b> vom Wettkampfbüro konnte nicht gespeichert werden:")
+                           .arg(w.competition.Name.toHtmlEscaped()) +
+                       QStringLiteral("<br>") + competitionError.toHtmlEscaped() +
+                       QStringLiteral("<br><br>") +
+                       tr("Er wird gespeichert, sobald die Datenbank es zulässt; bis dahin bleibt der "
+                          "bisherige Wettkampf eingestellt.");
+        if (!keepError.isEmpty())
+            text += QStringLiteral("<br><br>") +
+                    tr("Für den nächsten Programmstart kann er nicht aufbewahrt werden:") +
+                    QStringLiteral("<br>") + keepError.toHtmlEscaped() + QStringLiteral("<br>") +
+                    tr("Beenden Sie das Programm nicht, bevor er gespeichert ist.");
+        texts << text;
+    }
+    for (const QString &text : qAsConst(texts))
+        FailureReport::show(window()->windowTitle(), text);
 }
 
 void ChiefMainWindow::answerStarter(int id, const QString &text, const TavixAddress &to)
@@ -856,10 +933,11 @@ bool ChiefMainWindow::checkNewWb()
         if (db->getStarterById(known, id))
             continue;
         // A file outside 100 to 399 is stored under the number the chief
-        // types: taken once, it is neither imported nor asked about again.
+        // types: taken once, it is neither imported nor asked about again
+        // while that sheet is in the database.
         const QDateTime modified = QFileInfo(sheetFolderPath(name)).lastModified();
         const auto taken = takenFiles.constFind(name);
-        if (taken != takenFiles.constEnd() && taken.value() == modified)
+        if (taken != takenFiles.constEnd() && taken->modified == modified && stillTaken(*taken))
             continue;
         QList<int> stored;
         bool storeFailed = false;
@@ -869,7 +947,7 @@ bool ChiefMainWindow::checkNewWb()
                 imported << id;
                 continue;
             }
-            takenFiles.insert(name, modified);
+            takenFiles.insert(name, TakenFile{modified, stored});
             imported << stored;
             continue;
         }
@@ -902,6 +980,16 @@ bool ChiefMainWindow::checkNewWb()
     // Once the folder was seen, a poll that brings nothing ends the polling;
     // later sheets come with the change key or by choosing them.
     return false;
+}
+
+bool ChiefMainWindow::stillTaken(const TakenFile &file) const
+{
+    for (int id : file.sheets) {
+        Starter_t known;
+        if (!db->getStarterById(known, id))
+            return false;
+    }
+    return true;
 }
 
 void ChiefMainWindow::wechseln()

@@ -11,6 +11,10 @@ VerticalScrollArea::VerticalScrollArea(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The column itself never takes the focus: a click on a label or an
+    // empty spot of it leaves the keys (the arrow keys among them) with the
+    // widget around it, and its own controls take the focus as anywhere.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize VerticalScrollArea::sizeHint() const
