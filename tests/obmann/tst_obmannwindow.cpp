@@ -1513,7 +1513,6 @@ private slots:
         QCOMPARE(again.quit(), 0);
     }
 
-    // While a jury's judgement runs the window refuses to close.
     void newDuringAJudging_data()
     {
         QTest::addColumn<bool>("marks"); // the jury has sent marks of the sheet
@@ -1676,6 +1675,7 @@ private slots:
         QCOMPARE(chief.quit(), 0);
     }
 
+    // While a jury's judgement runs the window refuses to close.
     void closingDuringAJudging()
     {
         ProtocolPeer jury(2, 1, 1);
