@@ -92,7 +92,7 @@ TavixNetIo::TavixNetIo(int type, unsigned area, int sub)
     connect(&resendTimer, &QTimer::timeout, this, [this] { sendPacketFromQueue(); });
     connect(&ifManager, &IfManager::ifUp, this, &TavixNetIo::ifUp);
     connect(&ifManager, &IfManager::ifDown, this, &TavixNetIo::ifDown);
-    connect(&ifManager, &IfManager::rescaned, this, &TavixNetIo::refreshSendTargets);
+    connect(&ifManager, &IfManager::rescaned, this, &TavixNetIo::interfacesScanned);
 
     heartbeatTimer = new QTimer();
     heartbeatTimer->setTimerType(Qt::PreciseTimer);
@@ -170,9 +170,25 @@ void TavixNetIo::ifUp(const ExtendedNetworkInterface *iface)
 {
     if (iface->isUsable() && iface->getType() != ExtendedNetworkInterface::Loopback) {
         if (countOtherExternal(iface) == 0)
-            emit networkAlert(false, tr("Netzwerkverbindung verfügbar"));
+            clearNetworkAlert();
     }
     newIface(iface);
+}
+
+void TavixNetIo::clearNetworkAlert()
+{
+    networkAlertUp = false;
+    emit networkAlert(false, tr("Netzwerkverbindung verfügbar"));
+}
+
+// A scan updates every record before it reports any: adapters that came
+// back together each see the other one usable, and none of them clears the
+// alarm by itself.
+void TavixNetIo::interfacesScanned()
+{
+    refreshSendTargets();
+    if (networkAlertUp && countOtherExternal(nullptr) > 0)
+        clearNetworkAlert();
 }
 
 void TavixNetIo::ifDown(const ExtendedNetworkInterface *iface)
@@ -187,6 +203,7 @@ void TavixNetIo::ifDown(const ExtendedNetworkInterface *iface)
     if (countOtherExternal(iface) == 0) {
         lastExternal = 0;
         qWarning() << "no more external interfaces!";
+        networkAlertUp = true;
         emit networkAlert(true, tr("Wahrscheinlich ist die Netzwerkverbindung unterbrochen"));
     }
 }

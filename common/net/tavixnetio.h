@@ -143,6 +143,8 @@ private:
     bool joinGroup(qintptr fd, const ExtendedNetworkInterface *iface, bool join);
     void shutSocket(QUdpSocket *socket);
     void refreshSendTargets();
+    void interfacesScanned();
+    void clearNetworkAlert();
     int countOtherExternal(const ExtendedNetworkInterface *iface);
     void doReconnect();
     void rejoin();
@@ -217,6 +219,8 @@ private:
     qint64 lastRejoin = -1; // monotonic seconds; -1 before the first
     qint32 recvStuckCount = 0;
     qint32 sendBusyCount = 0;
+    // Whether the last network alert said that no external interface is left.
+    bool networkAlertUp = false;
 
     // Serialises packet completion, socket writes, the send counter and the
     // traffic counters between the GUI thread and the heartbeat thread.
