@@ -31,7 +31,9 @@ class QWidget;
 // checked, the list of known stations with heartbeat and liveness, reliable
 // delivery of DATA packets (one in flight, acknowledged by every station it
 // addresses, resent every 200 ms, given up after 11 transmissions) and the
-// traffic counters. The heartbeat runs on a thread of its own and writes its
+// traffic counters. The PING of a start or an address change is sent again
+// until every known station has answered it: a station that missed it would
+// take the new run's first DATA packets for old ones. The heartbeat runs on a thread of its own and writes its
 // packets under the same send lock as the GUI thread.
 class TavixNetIo : public QObject
 {
@@ -163,6 +165,14 @@ private:
     bool recvAck(const NetPacketHeader *header) const;
     void buildPong(char *buffer, const PingPayload &ping, quint32 ipv4);
     void noteVersionConflict(const NetPacketHeader *header);
+    // Sends the PING of the own current start again (the same send time).
+    void repeatPing();
+    void transmitPing(qint64 stampMs);
+    // Whether the live entry of this station answered the own current PING;
+    // true for a station no longer in the list.
+    bool hasGreeted(const AppLocation &station) const;
+    // Whether a known station has not answered the own current PING yet.
+    bool anyNotGreeted() const;
     void removeStation(AppLocation *entry);
     bool addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const;
     // Whether send() may queue this payload (logs why not).
@@ -219,6 +229,9 @@ private:
     qint64 lastRejoin = -1; // monotonic seconds; -1 before the first
     qint32 recvStuckCount = 0;
     qint32 sendBusyCount = 0;
+    // Send time (ms since 1970) of the PING of the own current start or
+    // address; every new PING takes a later one.
+    qint64 ownPingStamp = -1;
     // Whether the last network alert said that no external interface is left.
     bool networkAlertUp = false;
 
