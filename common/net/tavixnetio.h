@@ -32,9 +32,11 @@ class QWidget;
 // delivery of DATA packets (one in flight, acknowledged by every station it
 // addresses, resent every 200 ms, given up after 11 transmissions) and the
 // traffic counters. The PING of a start or an address change is sent again
-// until every known station has answered it: a station that missed it would
-// take the new run's first DATA packets for old ones. The heartbeat runs on a thread of its own and writes its
-// packets under the same send lock as the GUI thread.
+// every second until every known station has answered it, and before each
+// transmission of a DATA packet to a station that has not: one that missed
+// it would take the new run's first DATA packets for old ones. The heartbeat
+// runs on a thread of its own and writes its packets under the same send
+// lock as the GUI thread.
 class TavixNetIo : public QObject
 {
     Q_OBJECT
