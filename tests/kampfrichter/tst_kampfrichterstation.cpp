@@ -1,7 +1,7 @@
 #include "autodeletelist.h"
 #include "heldwritelock.h"
-#include "nettestenv.h"
 #include "netmessages.h"
+#include "nettestenv.h"
 #include "printserver.h"
 #include "smalldisk.h"
 #include "stationfixture.h"
@@ -187,7 +187,10 @@ private:
         }
         return false;
     }
-    static QString pauseLine() { return QStringLiteral("<b><font color=\"red\">PAUSE  ---  keine Eingaben möglich"); }
+    static QString pauseLine()
+    {
+        return QStringLiteral("<b><font color=\"red\">PAUSE  ---  keine Eingaben möglich");
+    }
     // The chief's final display record of a start number in a state.
     void sendFinalRecord(int startNumber, int state)
     {
@@ -939,8 +942,8 @@ void TestKampfrichterStation::pauseWhenJoining()
 // names the competition as the chief has it.
 void TestKampfrichterStation::renamedCompetitionPrinted()
 {
-    Competition cup = competition(QStringLiteral("Kreispokal kunstrad"), QDate(2026, 5, 9), QStringLiteral("Halle"),
-                                  QStringLiteral("RV Nord"));
+    Competition cup = competition(QStringLiteral("Kreispokal kunstrad"), QDate(2026, 5, 9),
+                                  QStringLiteral("Halle"), QStringLiteral("RV Nord"));
     QVERIFY(startStation());
     chief->protocol()->sendWettkampf(cup, &juryAddress);
     QVERIFY(station->run({QStringLiteral("contains statuslabel Kreispokal kunstrad")}));
@@ -980,7 +983,8 @@ void TestKampfrichterStation::waitingJudgementsStoredOldestFirst()
     {
         WettkampfDB db;
         QVERIFY(db.open(station->databasePath(), false));
-        QVERIFY(db.exec("CREATE TRIGGER refuseAll BEFORE INSERT ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+        QVERIFY(db.exec(
+            "CREATE TRIGGER refuseAll BEFORE INSERT ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
     }
     for (int sheet : {150, 151, 152})
         QVERIFY(judgeSheet(sheet));

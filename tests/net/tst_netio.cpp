@@ -454,7 +454,8 @@ void TestNetIo::adaptersBackInOneScan()
 {
     QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
     auto running = [](const char *name) {
-        return (QNetworkInterface::interfaceFromName(QLatin1String(name)).flags() & QNetworkInterface::IsRunning) != 0;
+        return (QNetworkInterface::interfaceFromName(QLatin1String(name)).flags() &
+                QNetworkInterface::IsRunning) != 0;
     };
     QTRY_VERIFY(running("tvxa") && running("tvxb"));
     auto chief = station(1, 1, 0);
@@ -466,7 +467,8 @@ void TestNetIo::adaptersBackInOneScan()
     chief->interfaceWatcher()->rescan();
     QVERIFY(!alerts.isEmpty());
     QCOMPARE(alerts.last().at(0).toBool(), true);
-    QCOMPARE(alerts.last().at(1).toString(), QStringLiteral("Wahrscheinlich ist die Netzwerkverbindung unterbrochen"));
+    QCOMPARE(alerts.last().at(1).toString(),
+             QStringLiteral("Wahrscheinlich ist die Netzwerkverbindung unterbrochen"));
 
     // Both come back before the next scan.
     alerts.clear();

@@ -97,14 +97,16 @@ void TestNetLoss::restartsUnderLoss()
     const int runs = 20, perRun = 5;
     TavixNetIo chief(1, 1, 0);
     QStringList inbox;
-    connect(&chief, &TavixNetIo::dataReceived, this,
-            [&inbox](const void *d, int n, TavixAddress &) { inbox << QString::fromLatin1(static_cast<const char *>(d), n); });
+    connect(&chief, &TavixNetIo::dataReceived, this, [&inbox](const void *d, int n, TavixAddress &) {
+        inbox << QString::fromLatin1(static_cast<const char *>(d), n);
+    });
     QSignalSpy restarts(&chief, &TavixNetIo::appRestarted);
     // The packet kind is byte 15 of the UDP payload (bit 184 behind the UDP header's start).
-    QVERIFY(NetTestEnv::sh("nft add table inet tvxloss && nft add chain inet tvxloss in "
-                           "'{ type filter hook input priority 0; }' && "
-                           "nft add rule inet tvxloss in udp dport 20593 @th,184,8 2 drop && "
-                           "nft add rule inet tvxloss in udp dport 20593 @th,184,8 != 3 numgen random mod 10 '<' 3 drop"));
+    QVERIFY(NetTestEnv::sh(
+        "nft add table inet tvxloss && nft add chain inet tvxloss in "
+        "'{ type filter hook input priority 0; }' && "
+        "nft add rule inet tvxloss in udp dport 20593 @th,184,8 2 drop && "
+        "nft add rule inet tvxloss in udp dport 20593 @th,184,8 != 3 numgen random mod 10 '<' 3 drop"));
     const TavixAddress chiefAddress(1, 1, 0);
     QElapsedTimer clock;
     clock.start();
@@ -123,7 +125,8 @@ void TestNetLoss::restartsUnderLoss()
             expected << QString::fromLatin1(text);
         }
         QTRY_VERIFY_WITH_TIMEOUT(acknowledged + givenUp == perRun, 60000);
-        QVERIFY2(givenUp == 0, qPrintable(QStringLiteral("run %1: %2 packets given up").arg(run).arg(givenUp)));
+        QVERIFY2(givenUp == 0,
+                 qPrintable(QStringLiteral("run %1: %2 packets given up").arg(run).arg(givenUp)));
         QTRY_COMPARE_WITH_TIMEOUT(inbox.size(), expected.size(), 10000);
         QCOMPARE(inbox, expected);
     }
@@ -131,7 +134,8 @@ void TestNetLoss::restartsUnderLoss()
     qInfo("%d restarts in %lld ms", runs, clock.elapsed());
     // Every run after the first announced itself anew (the first one too
     // when the chief entered it from a packet that overtook its PING).
-    QVERIFY2(restarts.count() >= runs - 1 && restarts.count() <= runs, qPrintable(QString::number(restarts.count())));
+    QVERIFY2(restarts.count() >= runs - 1 && restarts.count() <= runs,
+             qPrintable(QString::number(restarts.count())));
 }
 
 TAVIX_TEST_MAIN_CORE(TestNetLoss)
