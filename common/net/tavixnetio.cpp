@@ -432,6 +432,7 @@ void TavixNetIo::repeatPing()
 
 void TavixNetIo::transmitPing(qint64 ms)
 {
+    lastPingSent = monotonicMs();
     auto *header = reinterpret_cast<NetPacketHeader *>(controlBuffer);
     std::memset(controlBuffer, 0, sizeof(controlBuffer));
     header->size = TavixNet::PingPayloadSize;
@@ -920,7 +921,8 @@ bool TavixNetIo::changeAddress(int type, unsigned area, int sub)
 void TavixNetIo::checkAlive()
 {
     rejoin();
-    if (anyNotGreeted())
+    // About once a second, not right after the PING went out anyway.
+    if (anyNotGreeted() && monotonicMs() - lastPingSent >= 900)
         repeatPing();
 
     const qint64 t = monotonicSecs();

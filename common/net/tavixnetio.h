@@ -234,6 +234,7 @@ private:
     // Send time (ms since 1970) of the PING of the own current start or
     // address; every new PING takes a later one.
     qint64 ownPingStamp = -1;
+    qint64 lastPingSent = 0; // monotonic milliseconds
     // Whether the last network alert said that no external interface is left.
     bool networkAlertUp = false;
 
