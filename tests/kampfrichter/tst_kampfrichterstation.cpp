@@ -834,14 +834,8 @@ void TestKampfrichterStation::asksItsChiefForTheCompetition()
     chief->clear();
     QVERIFY(startStation());
     QVERIFY(chief->waitFor(3, 2));
-    station->process().kill();
-    QVERIFY(station->process().waitForFinished(10000));
-
     chief->clear();
-    const QString folder = station->folder();
-    station = std::make_unique<StationProcess>(folder);
-    QVERIFY(station->start({QStringLiteral("connect 1 1")}));
-    QVERIFY(station->run({QStringLiteral("until address 2.1.1")}));
+    QVERIFY(killAndStartAgain());
     QVERIFY(chief->waitFor(3, 2));
     QVERIFY(chief->kindsFrom(juryAddress).contains(QStringLiteral("3/2")));
     chief->protocol()->sendWettkampf(pokal(), &juryAddress);
@@ -856,13 +850,7 @@ void TestKampfrichterStation::restartedMidJudging()
     QVERIFY(sendAnswered(102));
     chief->protocol()->sendStartClock(0, &juryAddress);
     QVERIFY(station->run({QStringLiteral("until clock 1")}));
-    station->process().kill();
-    QVERIFY(station->process().waitForFinished(10000));
-
-    const QString folder = station->folder();
-    station = std::make_unique<StationProcess>(folder);
-    QVERIFY(station->start({QStringLiteral("answer Ja"), QStringLiteral("connect 1 1")}));
-    QVERIFY(station->run({QStringLiteral("until address 2.1.1")}));
+    QVERIFY(killAndStartAgain({QStringLiteral("answer Ja")}));
     chief->clear();
     chief->protocol()->sendWettkampf(pokal(), &juryAddress);
     chief->protocol()->sendKampfrichter(QStringLiteral("Ansagerin Anna"), QStringLiteral("Schreiber Sven"),
