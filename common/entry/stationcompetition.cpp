@@ -33,9 +33,17 @@ bool StationCompetition::store(AddressDB &db)
     bool ok = db.getCompetitions(stored);
     if (ok) {
         if (const Competition *same = stored.findSame(m_record, false)) {
-            // The stored row stays as it is.
             m_record.ID = same->ID;
             qDebug("StationCompetition::store: competition %d found", m_record.ID);
+            // The chief's spelling counts (the office renamed it): the
+            // sheets printed here name the competition as the chief has it.
+            if (same->Name != m_record.Name || same->Ort != m_record.Ort ||
+                same->Veranstalter != m_record.Veranstalter || same->Datum != m_record.Datum) {
+                Competition copy = m_record;
+                ok = db.updateCompetition(copy);
+                if (ok)
+                    qDebug("StationCompetition::store: competition %d renamed", m_record.ID);
+            }
         } else {
             Competition copy = m_record;
             ok = db.insertCompetition(copy) > 0;

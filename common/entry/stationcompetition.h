@@ -7,10 +7,10 @@
 class AddressDB;
 
 // The competition a judge's station received from its chief judge, and the
-// station's own copy of it: the stored row of the same competition, else a
-// new row. The received record counts from the moment it arrives; while the
-// database refuses the copy it waits, with the database's reason, for the
-// next store().
+// station's own copy of it: the stored row of the same competition, which
+// takes the texts as the chief sends them, else a new row. The received
+// record counts from the moment it arrives; while the database refuses the
+// copy it waits, with the database's reason, for the next store().
 class StationCompetition
 {
 public:

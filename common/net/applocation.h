@@ -25,6 +25,10 @@ struct AppLocation
     // Send time (ms since 1970) of the last PING that restarted the entry's
     // sequence numbers; a second copy of the same PING leaves them alone.
     qint64 pingStamp = -1;
+    // Send time of the own PING that this station last answered with a PONG:
+    // once it equals the own current PING's, the station has taken the own
+    // start (and reset what it knew of the own numbering).
+    qint64 greetedStamp = -1;
 
     QString hostName() const;
     // Same address and the same host name (compared as terminated text).

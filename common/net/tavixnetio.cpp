@@ -92,7 +92,7 @@ TavixNetIo::TavixNetIo(int type, unsigned area, int sub)
     connect(&resendTimer, &QTimer::timeout, this, [this] { sendPacketFromQueue(); });
     connect(&ifManager, &IfManager::ifUp, this, &TavixNetIo::ifUp);
     connect(&ifManager, &IfManager::ifDown, this, &TavixNetIo::ifDown);
-    connect(&ifManager, &IfManager::rescaned, this, &TavixNetIo::refreshSendTargets);
+    connect(&ifManager, &IfManager::rescaned, this, &TavixNetIo::interfacesScanned);
 
     heartbeatTimer = new QTimer();
     heartbeatTimer->setTimerType(Qt::PreciseTimer);
@@ -170,9 +170,25 @@ void TavixNetIo::ifUp(const ExtendedNetworkInterface *iface)
 {
     if (iface->isUsable() && iface->getType() != ExtendedNetworkInterface::Loopback) {
         if (countOtherExternal(iface) == 0)
-            emit networkAlert(false, tr("Netzwerkverbindung verfügbar"));
+            clearNetworkAlert();
     }
     newIface(iface);
+}
+
+void TavixNetIo::clearNetworkAlert()
+{
+    networkAlertUp = false;
+    emit networkAlert(false, tr("Netzwerkverbindung verfügbar"));
+}
+
+// A scan updates every record before it reports any: adapters that came
+// back together each see the other one usable, and none of them clears the
+// alarm by itself.
+void TavixNetIo::interfacesScanned()
+{
+    refreshSendTargets();
+    if (networkAlertUp && countOtherExternal(nullptr) > 0)
+        clearNetworkAlert();
 }
 
 void TavixNetIo::ifDown(const ExtendedNetworkInterface *iface)
@@ -187,6 +203,7 @@ void TavixNetIo::ifDown(const ExtendedNetworkInterface *iface)
     if (countOtherExternal(iface) == 0) {
         lastExternal = 0;
         qWarning() << "no more external interfaces!";
+        networkAlertUp = true;
         emit networkAlert(true, tr("Wahrscheinlich ist die Netzwerkverbindung unterbrochen"));
     }
 }
@@ -401,6 +418,21 @@ bool TavixNetIo::sendPacket(NetPacketHeader *header, bool stampOwnAddress)
 
 void TavixNetIo::sendPing()
 {
+    // A later time than the last PING's, even within one millisecond: the
+    // answers name the PING they answer by it.
+    ownPingStamp = qMax(nowMs(), ownPingStamp + 1);
+    transmitPing(ownPingStamp);
+}
+
+void TavixNetIo::repeatPing()
+{
+    if (ownPingStamp >= 0)
+        transmitPing(ownPingStamp);
+}
+
+void TavixNetIo::transmitPing(qint64 ms)
+{
+    lastPingSent = monotonicMs();
     auto *header = reinterpret_cast<NetPacketHeader *>(controlBuffer);
     std::memset(controlBuffer, 0, sizeof(controlBuffer));
     header->size = TavixNet::PingPayloadSize;
@@ -408,7 +440,6 @@ void TavixNetIo::sendPing()
     header->srcAddr = ownAddr;
     header->srcSub = ownSub;
     header->packetType = PING;
-    const qint64 ms = nowMs();
     TavixNet::fillPingPayload(reinterpret_cast<PingPayload *>(TavixNet::payloadOf(header)), ms, hostName);
     qDebug("PING: time: 0x%08lX %06ld", long(ms / 1000), long((ms % 1000) * 1000));
     sendPacket(header);
@@ -628,6 +659,7 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 
     const quint32 senderCode = record.address.stationCode();
     bool restarted = false;
+    bool greets = false;
     switch (header->packetType) {
     case PING: {
         answerPing(header, source);
@@ -646,9 +678,14 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         record.seq = 0;
         break;
     }
-    case PONG:
+    case PONG: {
         recvPong(header, source);
+        // An answer to the own current PING: its sender has taken the own start.
+        const auto *pong = reinterpret_cast<const PongPayload *>(payload);
+        greets = ownPingStamp >= 0 && TavixNet::pingPayloadTime(&pong->ping) == ownPingStamp &&
+                 std::strncmp(pong->ping.host, hostName, TavixNet::HostNameSize) == 0;
         break;
+    }
     case SHUTDOWN:
         recvShutdown(record);
         return true;
@@ -717,10 +754,15 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     if (known) {
         known->lastHeard = now();
         known->aliveAt = monotonicSecs();
+        if (greets)
+            known->greetedStamp = ownPingStamp;
         if (restarted)
             emit appRestarted(*known);
-    } else if (header->packetType != ACK)
+    } else if (header->packetType != ACK) {
+        if (greets)
+            record.greetedStamp = ownPingStamp;
         findApp(record, true);
+    }
     return true;
 }
 
@@ -803,6 +845,24 @@ AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
     return entry;
 }
 
+// Both leave the list's walking position alone: they are called between
+// the steps of walks.
+bool TavixNetIo::hasGreeted(const AppLocation &station) const
+{
+    for (const AppLocation *entry : stations)
+        if (entry->isSameStation(station))
+            return entry->greetedStamp == ownPingStamp;
+    return true;
+}
+
+bool TavixNetIo::anyNotGreeted() const
+{
+    for (const AppLocation *entry : stations)
+        if (entry->greetedStamp != ownPingStamp)
+            return true;
+    return false;
+}
+
 void TavixNetIo::getOwnAddress(TavixAddress *out) const
 {
     *out = ownAddress();
@@ -861,6 +921,9 @@ bool TavixNetIo::changeAddress(int type, unsigned area, int sub)
 void TavixNetIo::checkAlive()
 {
     rejoin();
+    // About once a second, not right after the PING went out anyway.
+    if (anyNotGreeted() && monotonicMs() - lastPingSent >= 900)
+        repeatPing();
 
     const qint64 t = monotonicSecs();
     for (AppLocation *entry = stations.first(); entry;) {
@@ -1207,6 +1270,14 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
             statistic->countQueueWait(int(qMax<qint64>(0, sentAt - head->queuedAt)));
         }
         header->age = quint16(qBound<qint64>(0, sentAt - head->queuedAt, 0xFFFF));
+        // A receiver that has not taken the own start yet would drop the
+        // packet as an old one of the last run: the PING goes first.
+        for (const AppLocation &receiver : qAsConst(pendingAcks)) {
+            if (!hasGreeted(receiver)) {
+                repeatPing();
+                break;
+            }
+        }
         sendPacket(header);
         QString reason;
         if (resendBudget-- <= 0) {

@@ -31,8 +31,12 @@ class QWidget;
 // checked, the list of known stations with heartbeat and liveness, reliable
 // delivery of DATA packets (one in flight, acknowledged by every station it
 // addresses, resent every 200 ms, given up after 11 transmissions) and the
-// traffic counters. The heartbeat runs on a thread of its own and writes its
-// packets under the same send lock as the GUI thread.
+// traffic counters. The PING of a start or an address change is sent again
+// every second until every known station has answered it, and before each
+// transmission of a DATA packet to a station that has not: one that missed
+// it would take the new run's first DATA packets for old ones. The heartbeat
+// runs on a thread of its own and writes its packets under the same send
+// lock as the GUI thread.
 class TavixNetIo : public QObject
 {
     Q_OBJECT
@@ -143,6 +147,8 @@ private:
     bool joinGroup(qintptr fd, const ExtendedNetworkInterface *iface, bool join);
     void shutSocket(QUdpSocket *socket);
     void refreshSendTargets();
+    void interfacesScanned();
+    void clearNetworkAlert();
     int countOtherExternal(const ExtendedNetworkInterface *iface);
     void doReconnect();
     void rejoin();
@@ -161,6 +167,14 @@ private:
     bool recvAck(const NetPacketHeader *header) const;
     void buildPong(char *buffer, const PingPayload &ping, quint32 ipv4);
     void noteVersionConflict(const NetPacketHeader *header);
+    // Sends the PING of the own current start again (the same send time).
+    void repeatPing();
+    void transmitPing(qint64 stampMs);
+    // Whether the live entry of this station answered the own current PING;
+    // true for a station no longer in the list.
+    bool hasGreeted(const AppLocation &station) const;
+    // Whether a known station has not answered the own current PING yet.
+    bool anyNotGreeted() const;
     void removeStation(AppLocation *entry);
     bool addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const;
     // Whether send() may queue this payload (logs why not).
@@ -217,6 +231,12 @@ private:
     qint64 lastRejoin = -1; // monotonic seconds; -1 before the first
     qint32 recvStuckCount = 0;
     qint32 sendBusyCount = 0;
+    // Send time (ms since 1970) of the PING of the own current start or
+    // address; every new PING takes a later one.
+    qint64 ownPingStamp = -1;
+    qint64 lastPingSent = 0; // monotonic milliseconds
+    // Whether the last network alert said that no external interface is left.
+    bool networkAlertUp = false;
 
     // Serialises packet completion, socket writes, the send counter and the
     // traffic counters between the GUI thread and the heartbeat thread.

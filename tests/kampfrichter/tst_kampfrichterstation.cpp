@@ -1,18 +1,23 @@
 #include "autodeletelist.h"
 #include "heldwritelock.h"
 #include "netmessages.h"
+#include "nettestenv.h"
 #include "printserver.h"
 #include "smalldisk.h"
 #include "stationfixture.h"
+#include "tavixnetio.h"
 #include "tavixprotocol.h"
 #include "testenv.h"
 #include "wertung_t.h"
 #include "wettkampfdb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cstring>
@@ -49,6 +54,11 @@ private slots:
     void asksItsChiefForTheCompetition();
     void judgingKeysBeforeShortcuts_data();
     void judgingKeysBeforeShortcuts();
+    void pauseWhenJoining_data();
+    void pauseWhenJoining();
+    void renamedCompetitionPrinted();
+    void waitingJudgementsStoredOldestFirst();
+    void restartWithStartPingDropped();
 
 private:
     QStringList chiefKinds() const { return chief->kinds(); }
@@ -145,6 +155,41 @@ private:
         run.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         run.waitForFinished(30000);
         return QString::fromUtf8(run.readAllStandardOutput());
+    }
+    // Starts the station again in its folder, connected as before, after
+    // a kill; answers: for its start-up question.
+    bool killAndStartAgain(const QStringList &answers = {})
+    {
+        station->process().kill();
+        if (!station->process().waitForFinished(10000))
+            return false;
+        const QString folder = station->folder();
+        station = std::make_unique<StationProcess>(folder);
+        const bool ok = station->start(answers + QStringList{QStringLiteral("connect 1 1")}) &&
+                        station->run({QStringLiteral("until address 2.1.1")});
+        if (!ok)
+            for (const QJsonObject &report : station->reports())
+                qInfo("station: %s", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+        return ok;
+    }
+    // Processes events until the chief's transport has the packet with this
+    // number acknowledged.
+    bool acknowledged(int seq)
+    {
+        QSignalSpy done(chief->io(), &TavixNetIo::TxSuccess);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            for (const QList<QVariant> &args : done)
+                if (args.at(0).toInt() == seq)
+                    return true;
+            done.wait(100);
+        }
+        return false;
+    }
+    static QString pauseLine()
+    {
+        return QStringLiteral("<b><font color=\"red\">PAUSE  ---  keine Eingaben möglich");
     }
     // The chief's final display record of a start number in a state.
     void sendFinalRecord(int startNumber, int state)
@@ -789,14 +834,8 @@ void TestKampfrichterStation::asksItsChiefForTheCompetition()
     chief->clear();
     QVERIFY(startStation());
     QVERIFY(chief->waitFor(3, 2));
-    station->process().kill();
-    QVERIFY(station->process().waitForFinished(10000));
-
     chief->clear();
-    const QString folder = station->folder();
-    station = std::make_unique<StationProcess>(folder);
-    QVERIFY(station->start({QStringLiteral("connect 1 1")}));
-    QVERIFY(station->run({QStringLiteral("until address 2.1.1")}));
+    QVERIFY(killAndStartAgain());
     QVERIFY(chief->waitFor(3, 2));
     QVERIFY(chief->kindsFrom(juryAddress).contains(QStringLiteral("3/2")));
     chief->protocol()->sendWettkampf(pokal(), &juryAddress);
@@ -811,13 +850,7 @@ void TestKampfrichterStation::restartedMidJudging()
     QVERIFY(sendAnswered(102));
     chief->protocol()->sendStartClock(0, &juryAddress);
     QVERIFY(station->run({QStringLiteral("until clock 1")}));
-    station->process().kill();
-    QVERIFY(station->process().waitForFinished(10000));
-
-    const QString folder = station->folder();
-    station = std::make_unique<StationProcess>(folder);
-    QVERIFY(station->start({QStringLiteral("answer Ja"), QStringLiteral("connect 1 1")}));
-    QVERIFY(station->run({QStringLiteral("until address 2.1.1")}));
+    QVERIFY(killAndStartAgain({QStringLiteral("answer Ja")}));
     chief->clear();
     chief->protocol()->sendWettkampf(pokal(), &juryAddress);
     chief->protocol()->sendKampfrichter(QStringLiteral("Ansagerin Anna"), QStringLiteral("Schreiber Sven"),
@@ -857,6 +890,175 @@ void TestKampfrichterStation::restartedMidJudging()
     QCOMPARE(int(judged.exercises[0].X), 2);
     QCOMPARE(QString::fromUtf8(judged.Schreiber), QStringLiteral("Schreiber Sven"));
     QCOMPARE(QString::fromUtf8(judged.Obmann), QStringLiteral("Obmann Otto"));
+}
+
+void TestKampfrichterStation::pauseWhenJoining_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("joins") << false;
+    QTest::newRow("started again") << true;
+}
+
+// A station that joins or starts again while its chief pauses: the chief
+// greets it with the competition and the pause, then answers its request for
+// the competition. The line keeps saying PAUSE until the pause ends, then
+// names the competition.
+void TestKampfrichterStation::pauseWhenJoining()
+{
+    QFETCH(bool, restart);
+    QVERIFY(startStation());
+    if (restart) {
+        chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+        QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+        QVERIFY(killAndStartAgain());
+        QVERIFY(station->run({QStringLiteral("until present:1.1.0 1")}));
+    }
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+    chief->protocol()->sendPause(true, &juryAddress);
+    QVERIFY(acknowledged(chief->protocol()->sendWettkampf(pokal(), &juryAddress)));
+    QVERIFY(station->run({QStringLiteral("until enabled 0"), QStringLiteral("wait 300")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pauseLine());
+
+    chief->protocol()->sendPause(false, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until enabled 1")}));
+    QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
+    QCOMPARE(station->finish(), 0);
+}
+
+// The office corrects the competition's name; the chief sends it again and
+// the station takes it for the competition it stored: its next printed sheet
+// names the competition as the chief has it.
+void TestKampfrichterStation::renamedCompetitionPrinted()
+{
+    Competition cup = competition(QStringLiteral("Kreispokal kunstrad"), QDate(2026, 5, 9),
+                                  QStringLiteral("Halle"), QStringLiteral("RV Nord"));
+    QVERIFY(startStation());
+    chief->protocol()->sendWettkampf(cup, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Kreispokal kunstrad")}));
+    QVERIFY(judgeSheet(150));
+    QVERIFY(station->run({QStringLiteral("printto sheet150.pdf"), QStringLiteral("call print")}));
+    QVERIFY(pdfText(station->folder() + QStringLiteral("/work/sheet150.pdf")).contains(cup.Name));
+
+    cup.Name = QStringLiteral("Kreispokal Kunstrad");
+    chief->protocol()->sendWettkampf(cup, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Kreispokal Kunstrad")}));
+    QVERIFY(judgeSheet(151));
+    QVERIFY(station->run({QStringLiteral("printto sheet151.pdf"), QStringLiteral("call print")}));
+    const QString printed = pdfText(station->folder() + QStringLiteral("/work/sheet151.pdf"));
+    QVERIFY2(printed.contains(QStringLiteral("Kreispokal Kunstrad")) &&
+                 !printed.contains(QStringLiteral("Kreispokal kunstrad")),
+             qPrintable(printed));
+    QCOMPARE(station->finish(), 0);
+
+    // One competition, under the new name; both judgements belong to it.
+    WettkampfDB db;
+    QVERIFY(db.open(station->databasePath(), false));
+    const int id = onlyCompetitionId(db);
+    QVERIFY(id > 0);
+    Competition stored;
+    QVERIFY(db.getCompetition(stored, id));
+    QCOMPARE(stored.Name, QStringLiteral("Kreispokal Kunstrad"));
+    QCOMPARE(orphans(db), 0);
+    QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)), 2);
+}
+
+// Judgements of several sheets that the database refused wait; once it
+// takes them again they are stored oldest first: their ids and time stamps
+// follow the order in which the sheets were judged.
+void TestKampfrichterStation::waitingJudgementsStoredOldestFirst()
+{
+    QVERIFY(startUnderPokal());
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(station->databasePath(), false));
+        QVERIFY(db.exec(
+            "CREATE TRIGGER refuseAll BEFORE INSERT ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
+    }
+    for (int sheet : {150, 151, 152})
+        QVERIFY(judgeSheet(sheet));
+    QVERIFY(sendAnswered(153)); // the last one judged waits with the others
+    QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 0);
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(station->databasePath(), false));
+        QVERIFY(db.exec("DROP TRIGGER refuseAll;"));
+    }
+    QVERIFY(station->run({QStringLiteral("timeout 30000"), QStringLiteral("until count:wertung 3")}));
+    QCOMPARE(station->finish(), 0);
+
+    WettkampfDB db;
+    QVERIFY(db.open(station->databasePath(), false));
+    QuonDBResult result;
+    QVERIFY(db.select(QStringLiteral("SELECT WbID, timeStamp FROM wertung ORDER BY ID;"), result));
+    QList<int> sheets;
+    qint64 lastStamp = 0;
+    for (const QStringList &row : result.rows) {
+        sheets << row.at(0).toInt();
+        const qint64 stamp = row.at(1).toLongLong();
+        QVERIFY2(stamp >= lastStamp, qPrintable(row.join(QLatin1Char(' '))));
+        lastStamp = stamp;
+    }
+    QCOMPARE(sheets, QList<int>({150, 151, 152}));
+}
+
+// The station killed and started again while its PINGs are dropped: the
+// PING of its start never reaches the chief, whose entry still holds the
+// numbers of the run before, just above those the new run starts with. The
+// station sends its PING again until the chief has answered it; the chief
+// takes the new start (and greets the station), every packet of the new run
+// is acknowledged, and the station judges under the chief's competition
+// until the chief releases the sheet.
+void TestKampfrichterStation::restartWithStartPingDropped()
+{
+    TAVIX_REQUIRE_TOOL("nft");
+    QVERIFY(startUnderPokal());
+    QVERIFY(sendAnswered(150));
+    QSignalSpy restarted(chief->io(), &TavixNetIo::appRestarted);
+    // The PINGs of jury 1 of area 1: kind 0 in byte 15 of the UDP payload,
+    // the sender 0x21 0x01 in bytes 11 and 12.
+    NetTestEnv::sh(QStringLiteral("nft delete table inet tvxping 2>/dev/null; true"));
+    QVERIFY(NetTestEnv::sh(QStringLiteral("nft add table inet tvxping && nft add chain inet tvxping in "
+                                          "'{ type filter hook input priority 0; }' && "
+                                          "nft add rule inet tvxping in udp dport 20593 @th,184,8 0 "
+                                          "@th,152,16 0x2101 counter drop")));
+    chief->clear();
+    // The station holds sheet 150: it asks whether to go on with it.
+    QVERIFY(killAndStartAgain({QStringLiteral("answer Ja")}));
+    QString rules;
+    QTRY_VERIFY_WITH_TIMEOUT(NetTestEnv::sh(QStringLiteral("nft list table inet tvxping"), &rules) &&
+                                 !rules.contains(QStringLiteral("packets 0 ")),
+                             10000);
+    NetTestEnv::sh(QStringLiteral("nft delete table inet tvxping"));
+    QCOMPARE(restarted.count(), 0);
+
+    // Greeted: the chief takes the new start and the station's request.
+    QTRY_VERIFY_WITH_TIMEOUT(restarted.count() >= 1, 30000);
+    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, juryAddress);
+    QVERIFY(chief->waitFor(3, 2, 30000));
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+    chief->protocol()->sendPause(false, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("contains statuslabel Pokal")}));
+
+    // A sheet judged to the end and released.
+    chief->clear();
+    QVERIFY(sendSheet(*chief, 151) && chief->waitFor(4, 9));
+    QVERIFY(station->run(QStringList{QStringLiteral("row 1"), QStringLiteral("key Q")} + finishKeys));
+    QVERIFY(chief->waitFor(4, 8));
+    sendFinalRecord(151, 4);
+    QVERIFY(station->run({QStringLiteral("until gueltig 1")}));
+    const QJsonObject traffic = station->get(QStringLiteral("traffic")).toObject();
+    QVERIFY2(traffic.value(QStringLiteral("sent")).toInt() > 0, qPrintable(QJsonDocument(traffic).toJson()));
+    QCOMPARE(traffic.value(QStringLiteral("dropped")).toInt(), 0);
+    QCOMPARE(station->finish(), 0);
+
+    WettkampfDB db;
+    QVERIFY(db.open(station->databasePath(), false));
+    const int competition = onlyCompetitionId(db);
+    QVERIFY(competition > 0);
+    Wertung_t judged;
+    QVERIFY(onlyJudgementOf(db, 151, &judged));
+    QCOMPARE(judged.WettID, competition);
+    QCOMPARE(judged.State, 4);
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStation)

@@ -52,6 +52,7 @@ private slots:
     void slowReceiver();
     void nestedReceive();
     void twoNamespaces();
+    void adaptersBackInOneScan();
     void reconnect();
 
 private:
@@ -443,6 +444,44 @@ void TestNetIo::twoNamespaces()
     chief->interfaceWatcher()->rescan();
     QCOMPARE(alerts.last().at(0).toBool(), false);
     QCOMPARE(alerts.last().at(1).toString(), QStringLiteral("Netzwerkverbindung verfügbar"));
+    NetTestEnv::sh("ip link del tvxa");
+}
+
+// Two adapters lost and back in one scan: the scan updates both records
+// before it reports either, so each returning adapter sees the other one
+// usable; the alarm goes all the same once the scan is through.
+void TestNetIo::adaptersBackInOneScan()
+{
+    QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
+    auto running = [](const char *name) {
+        return (QNetworkInterface::interfaceFromName(QLatin1String(name)).flags() &
+                QNetworkInterface::IsRunning) != 0;
+    };
+    QTRY_VERIFY(running("tvxa") && running("tvxb"));
+    auto chief = station(1, 1, 0);
+    QSignalSpy alerts(chief.get(), &TavixNetIo::networkAlert);
+
+    // Pulling one end stops both adapters.
+    QVERIFY(NetTestEnv::sh("ip link set tvxa down"));
+    QTRY_VERIFY(!running("tvxa") && !running("tvxb"));
+    chief->interfaceWatcher()->rescan();
+    QVERIFY(!alerts.isEmpty());
+    QCOMPARE(alerts.last().at(0).toBool(), true);
+    QCOMPARE(alerts.last().at(1).toString(),
+             QStringLiteral("Wahrscheinlich ist die Netzwerkverbindung unterbrochen"));
+
+    // Both come back before the next scan.
+    alerts.clear();
+    QVERIFY(NetTestEnv::sh("ip link set tvxa up"));
+    QTRY_VERIFY(running("tvxa") && running("tvxb"));
+    chief->interfaceWatcher()->rescan();
+    QCOMPARE(alerts.size(), 1);
+    QCOMPARE(alerts.last().at(0).toBool(), false);
+    QCOMPARE(alerts.last().at(1).toString(), QStringLiteral("Netzwerkverbindung verfügbar"));
+
+    // A scan without a change says nothing more.
+    chief->interfaceWatcher()->rescan();
+    QCOMPARE(alerts.size(), 1);
     NetTestEnv::sh("ip link del tvxa");
 }
 

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 #include <QtTest>
 #include <memory>
 
@@ -16,6 +17,7 @@ class TestNetLoss : public QObject
 private slots:
     void initTestCase();
     void thousandMessagesUnderLoss();
+    void restartsUnderLoss();
     void cleanupTestCase();
 };
 
@@ -79,6 +81,61 @@ void TestNetLoss::thousandMessagesUnderLoss()
     for (auto &j : juries)
         duplicates += j->netStatistic()->counters(0x1100).duplicates;
     QVERIFY(duplicates > 0); // lost ACKs were answered again without a second delivery
+}
+
+// A jury station killed and started again twenty times while three in ten
+// of its PINGs, the chief's answers and heartbeats and the DATA packets are
+// lost (its SHUTDOWN never arrives, as after a kill): each run numbers its
+// packets from 1 again, below the chief's last known number of the run
+// before. Each start is recognised by the chief, and every packet of every
+// run is acknowledged and delivered once, in order. The ACKs themselves are
+// not dropped, so that a packet given up after its eleven transmissions can
+// only be one the chief refused.
+void TestNetLoss::restartsUnderLoss()
+{
+    TAVIX_REQUIRE_TOOL("nft");
+    const int runs = 20, perRun = 5;
+    TavixNetIo chief(1, 1, 0);
+    QStringList inbox;
+    connect(&chief, &TavixNetIo::dataReceived, this, [&inbox](const void *d, int n, TavixAddress &) {
+        inbox << QString::fromLatin1(static_cast<const char *>(d), n);
+    });
+    QSignalSpy restarts(&chief, &TavixNetIo::appRestarted);
+    // The packet kind is byte 15 of the UDP payload (bit 184 behind the UDP header's start).
+    QVERIFY(NetTestEnv::sh(
+        "nft add table inet tvxloss && nft add chain inet tvxloss in "
+        "'{ type filter hook input priority 0; }' && "
+        "nft add rule inet tvxloss in udp dport 20593 @th,184,8 2 drop && "
+        "nft add rule inet tvxloss in udp dport 20593 @th,184,8 != 3 numgen random mod 10 '<' 3 drop"));
+    const TavixAddress chiefAddress(1, 1, 0);
+    QElapsedTimer clock;
+    clock.start();
+    QStringList expected;
+    for (int run = 0; run < runs; ++run) {
+        TavixNetIo station(2, 1, 1);
+        station.setResendInterval(50);
+        int acknowledged = 0, givenUp = 0;
+        connect(&station, &TavixNetIo::TxSuccess, this, [&] { ++acknowledged; });
+        connect(&station, &TavixNetIo::TxFailure, this, [&] { ++givenUp; });
+        // It sends once it knows its chief (from an answer or a heartbeat).
+        QTRY_VERIFY_WITH_TIMEOUT(station.isAppPresent(chiefAddress), 60000);
+        for (int i = 0; i < perRun; ++i) {
+            const QByteArray text = QStringLiteral("run %1 packet %2").arg(run).arg(i).toLatin1();
+            QCOMPARE(station.send(text.constData(), text.size(), &chiefAddress), i + 1);
+            expected << QString::fromLatin1(text);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(acknowledged + givenUp == perRun, 60000);
+        QVERIFY2(givenUp == 0,
+                 qPrintable(QStringLiteral("run %1: %2 packets given up").arg(run).arg(givenUp)));
+        QTRY_COMPARE_WITH_TIMEOUT(inbox.size(), expected.size(), 10000);
+        QCOMPARE(inbox, expected);
+    }
+    NetTestEnv::sh("nft delete table inet tvxloss");
+    qInfo("%d restarts in %lld ms", runs, clock.elapsed());
+    // Every run after the first announced itself anew (the first one too
+    // when the chief entered it from a packet that overtook its PING).
+    QVERIFY2(restarts.count() >= runs - 1 && restarts.count() <= runs,
+             qPrintable(QString::number(restarts.count())));
 }
 
 TAVIX_TEST_MAIN_CORE(TestNetLoss)

@@ -330,6 +330,10 @@ void KampfrichterMainWindow::setWettkampf(Competition c)
                    + baseText(9) + blank + c.Ort + QStringLiteral("  ") + baseText(14) + QStringLiteral("  ")
                    + c.Veranstalter;
     competitionLine = text;
+    // A competition that arrives during a pause (the chief greets a station
+    // that joins or starts again) shows once the pause ends.
+    if (paused)
+        return;
     statusLine = text;
     statusLineRich = false;
     // The warning about a judgement still waiting stays until it is stored.
@@ -400,6 +404,7 @@ bool KampfrichterMainWindow::mayClose()
 void KampfrichterMainWindow::Pause(bool on)
 {
     wertungEdit->setEnabled(!on);
+    paused = on;
     storeWarningShown = false;
     if (on) {
         statusLine = QStringLiteral("<b><font color=\"red\">") + tr("PAUSE  ---  keine Eingaben möglich");

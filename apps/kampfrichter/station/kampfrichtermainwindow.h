@@ -100,6 +100,8 @@ private:
     bool statusLineRich = false;
     // The line of the competition the chief sent last; empty before.
     QString competitionLine;
+    // While the chief pauses, the line says so, whatever else arrives.
+    bool paused = false;
     bool storeWarningShown = false;
     QTimer *sendTimer = nullptr;
     QTimer *storeRetry = nullptr;
