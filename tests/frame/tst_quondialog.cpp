@@ -2,6 +2,8 @@
 #include "helpviewer.h"
 #include "modaldriver.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
+#include "printservice.h"
 #include "quondialog.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -9,7 +11,6 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -291,7 +292,7 @@ private slots:
         QFETCH(bool, accept);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("editor.pdf"));
-        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
             d->printer()->setOutputFileName(pdf);
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
         });

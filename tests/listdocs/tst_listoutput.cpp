@@ -7,8 +7,10 @@
 #include "modaldriver.h"
 #include "printdialog.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printpreview.h"
 #include "printserver.h"
+#include "printservice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
@@ -16,16 +18,19 @@
 #include "testenv.h"
 #include "wettkampfdb.h"
 
+
 #include <QAction>
 #include <QElapsedTimer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 // What the lists and the list documents write for one small competition,
 // compared byte for byte with the output kept in expected/: the HTML of the
@@ -343,8 +348,8 @@ private slots:
         if (!accepting)
             QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
                      qPrintable(server.error()));
-        PrinterDialog::setDialogRunner([](QPrintDialog *d) {
-            d->printer()->setPrinterName(PrintServer::queue());
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) {
+            PrintService::setQueue(d->printer(), PrintServer::queue());
             return int(QDialog::Accepted);
         });
         auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
@@ -400,8 +405,10 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("reason");
         QTest::newRow("service frozen") << "frozen" << QStringLiteral("print.sock: keine Antwort nach 5 s).");
+        QTest::newRow("packets dropped") << "dropped" << QStringLiteral(": keine Antwort nach 5 s).");
         QTest::newRow("temporary folder nearly full") << "nearly full" << QStringLiteral("No space left on device");
         QTest::newRow("temporary folder full") << "full" << QStringLiteral("No space left on device");
+        QTest::newRow("temporary folder read-only") << "read-only" << QStringLiteral("Read-only file system");
     }
 
     void printFailsAndRecovers()
@@ -410,14 +417,18 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, reason);
         SmallDisk disk;
-        if (cause != QLatin1String("frozen"))
+        const bool service = cause == QLatin1String("frozen") || cause == QLatin1String("dropped");
+        if (!service)
             TAVIX_REQUIRE_SMALL_DISK(disk);
+        QString why;
+        if (cause == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+            QSKIP(qPrintable(why));
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         int dialogs = 0;
-        PrinterDialog::setDialogRunner([&dialogs](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&dialogs](PrinterWindow *d) {
             ++dialogs;
-            d->printer()->setPrinterName(PrintServer::queue());
+            PrintService::setQueue(d->printer(), PrintServer::queue());
             return int(QDialog::Accepted);
         });
         const QByteArray tmp = qgetenv("TMPDIR");
@@ -436,6 +447,11 @@ private slots:
         QVERIFY(print);
         if (cause == QLatin1String("frozen")) {
             QVERIFY(server.setFrozen(true));
+        } else if (cause == QLatin1String("dropped")) {
+            QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        } else if (cause == QLatin1String("read-only")) {
+            qputenv("TMPDIR", disk.path().toLocal8Bit());
+            QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
         } else {
             qputenv("TMPDIR", disk.path().toLocal8Bit());
             QVERIFY2(disk.fillLeaving(cause == QLatin1String("full") ? 0 : 16 * 1024), qPrintable(disk.error()));
@@ -446,13 +462,15 @@ private slots:
         print->click();
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
+        server.passPackets();
+        disk.setReadOnly(false);
         disk.makeRoom();
 
         QCOMPARE(m_prompter->requests().size(), 1);
         const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
         QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")) && text.contains(reason),
                  qPrintable(text));
-        if (cause == QLatin1String("frozen")) {
+        if (service) {
             QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(text));
             QCOMPARE(dialogs, 0);
             QVERIFY2(took < 11000, qPrintable(QString::number(took)));
@@ -464,6 +482,73 @@ private slots:
         print->click();
         QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
         QCOMPARE(server.jobDocuments().size(), 1);
+    }
+
+    // The print service held still at a random moment 0 to 3 s after the
+    // print key, thirty times: each print is over within the limit and a
+    // little more, either printed (one job, no box) or with one box that
+    // names the service; once it goes on, one print gives one job.
+    void frozenAtARandomMoment()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) {
+            d->chooseQueue(PrintServer::queue());
+            d->accept();
+            return d->result();
+        });
+        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        PrintDialog window(nullptr, 1);
+        window.addCreator(&resultList);
+        window.setWettkampf(1);
+        QPushButton *print = nullptr;
+        for (QPushButton *button : window.findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Print"))
+                print = button;
+        QVERIFY(print);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        int boxes = 0;
+        qint64 longest = 0;
+        for (int trial = 0; trial < 30; ++trial) {
+            const int at = int(random.bounded(3000));
+            m_prompter->clear();
+            const int before = server.jobDocuments().size();
+            std::thread freezer([&server, at] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(at));
+                server.setFrozen(true);
+            });
+            QElapsedTimer clock;
+            clock.start();
+            print->click();
+            const qint64 took = clock.elapsed();
+            freezer.join();
+            server.setFrozen(false);
+            longest = qMax(longest, took);
+            const QString trialText = QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms")
+                                          .arg(seed)
+                                          .arg(trial)
+                                          .arg(at)
+                                          .arg(took);
+            QVERIFY2(took < 11000, qPrintable(trialText));
+            QVERIFY2(m_prompter->requests().size() <= 1, qPrintable(m_prompter->texts().join('\n')));
+            if (m_prompter->requests().isEmpty()) {
+                QVERIFY2(server.jobDocuments().size() == before + 1, qPrintable(trialText));
+                continue;
+            }
+            ++boxes;
+            const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
+            QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar (")),
+                     qPrintable(trialText + QLatin1Char(' ') + text));
+        }
+        qDebug("30 prints held at a random moment (seed %u): %d boxes, the longest %lld ms", seed, boxes, longest);
+        m_prompter->clear();
+        const int before = server.jobDocuments().size();
+        print->click();
+        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+        QCOMPARE(server.jobDocuments().size(), before + 1);
     }
 };
 
