@@ -3,11 +3,13 @@
 #include "modaldriver.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
+#include "printserver.h"
 #include "printservice.h"
 #include "quondialog.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -262,8 +266,38 @@ private slots:
         QCOMPARE(editor.saves, 1);
     }
 
+    void previewPaintsTheContents_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("no service") << "none";
+        QTest::newRow("service held") << "held";
+        QTest::newRow("packets dropped") << "dropped";
+    }
+
+    // The preview asks the print service nothing before it shows the
+    // pages: held still, or behind an address that drops packets, the
+    // service holds it not at all (a held one is let go after 20 s, so that
+    // code that asks it fails here instead of hanging).
     void previewPaintsTheContents()
     {
+        QFETCH(QString, service);
+        PrintServer server;
+        std::unique_ptr<ReleaseLater> release;
+        if (service != QLatin1String("none")) {
+            TAVIX_REQUIRE_TOOL("cupsd");
+            QString why;
+            if (service == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+                QSKIP(qPrintable(why));
+            QVERIFY2(server.start(), qPrintable(server.error()));
+            if (service == QLatin1String("held")) {
+                QVERIFY(server.setFrozen(true));
+                release = std::make_unique<ReleaseLater>(server.processId(), 20000);
+            } else {
+                QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
         RecordEditor editor;
         editor.setAttribute(Qt::WA_DeleteOnClose, false);
         ModalDriver driver;
@@ -274,6 +308,10 @@ private slots:
             return step;
         });
         editor.preview();
+        const qint64 took = clock.elapsed();
+        release.reset();
+        server.setFrozen(false);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
         QCOMPARE(driver.seen().size(), 1);
         QCOMPARE(driver.seen().first().className, QStringLiteral("PrintPreview"));
         QVERIFY(editor.paints > 0);

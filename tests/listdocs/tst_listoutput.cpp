@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 // What the lists and the list documents write for one small competition,
@@ -482,6 +484,57 @@ private slots:
         print->click();
         QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
         QCOMPARE(server.jobDocuments().size(), 1);
+    }
+
+    void previewWithTheServiceAway_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("service held") << "held";
+        QTest::newRow("packets dropped") << "dropped";
+    }
+
+    // A list's preview asks the print service nothing before it shows the
+    // pages: held still, or behind an address that drops packets, the
+    // service does not hold it (a held one is let go after 20 s, so that
+    // code that asks it fails here instead of hanging).
+    void previewWithTheServiceAway()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, service);
+        QString why;
+        if (service == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+            QSKIP(qPrintable(why));
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        std::unique_ptr<ReleaseLater> release;
+        if (service == QLatin1String("held")) {
+            QVERIFY(server.setFrozen(true));
+            release = std::make_unique<ReleaseLater>(server.processId(), 20000);
+        } else {
+            QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        }
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        ModalDriver driver;
+        int pages = 0;
+        ModalDriver::Step look;
+        look.action = [&pages](QWidget *shown) {
+            if (auto *widget = shown->findChild<QPrintPreviewWidget *>())
+                pages = widget->pageCount();
+        };
+        look.button = QStringLiteral("reject");
+        driver.step(look);
+        m_prompter->clear();
+        QElapsedTimer clock;
+        clock.start();
+        resultList.preview();
+        const qint64 took = clock.elapsed();
+        release.reset();
+        server.setFrozen(false);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QCOMPARE(driver.seen().size(), 1);
+        QCOMPARE(driver.seen().first().className, QStringLiteral("PrintPreview"));
+        QVERIFY(pages > 0);
+        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
     }
 
     // The print service held still at a random moment 0 to 3 s after the
