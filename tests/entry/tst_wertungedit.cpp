@@ -11,6 +11,7 @@
 #include "printerwindow.h"
 #include "printjob.h"
 #include "printserver.h"
+#include "queuechoice.h"
 #include "printservice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
@@ -39,9 +40,7 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -995,11 +994,9 @@ void TestWertungEdit::printHeldAtARandomMoment()
     QVERIFY2(server.start(), qPrintable(server.error()));
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
-    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+    PrinterDialog::setDialogRunner([&now](PrinterWindow *d) {
         now += 1000;
-        d->chooseQueue(PrintServer::queue());
-        d->accept();
-        return d->result();
+        return chooseQueueAndAccept(d);
     });
     ScriptedPrompter prompter;
     QSignalSpy done(panel, &WertungEdit::WertungPrinted);
@@ -1010,20 +1007,26 @@ void TestWertungEdit::printHeldAtARandomMoment()
     QRandomGenerator random(seed);
     int boxes = 0;
     qint64 longest = 0;
+    // How long a print takes with the service answering.
+    QElapsedTimer once;
+    once.start();
+    panel->print();
+    const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
     for (int trial = 0; trial < 8; ++trial) {
-        const int at = int(random.bounded(3000));
+        // Every other moment falls within the time a print takes, while it
+        // still talks to the service.
+        const int at = int(random.bounded(trial % 2 ? printMs : 3000));
         prompter.clear();
         const int printed = done.count();
         const int jobs = server.jobDocuments().size();
-        std::thread freezer([&server, at] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(at));
-            server.setFrozen(true);
-        });
         QElapsedTimer clock;
-        clock.start();
-        panel->print();
-        const qint64 took = clock.elapsed();
-        freezer.join();
+        qint64 took = 0;
+        {
+            const FreezeLater freeze(&server, at);
+            clock.start();
+            panel->print();
+            took = clock.elapsed();
+        }
         server.setFrozen(false);
         longest = qMax(longest, took);
         const QString trialText =
@@ -1032,7 +1035,8 @@ void TestWertungEdit::printHeldAtARandomMoment()
         QVERIFY2(prompter.requests().size() <= 1, qPrintable(prompter.texts().join('\n')));
         if (prompter.requests().isEmpty()) {
             QVERIFY2(done.count() == printed + 1, qPrintable(trialText));
-            QVERIFY2(server.jobDocuments().size() == jobs + 1, qPrintable(trialText));
+            // A service held right after it answered stores the job once it goes on.
+            QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == jobs + 1, qPrintable(trialText), 10000);
             continue;
         }
         ++boxes;
@@ -1041,8 +1045,8 @@ void TestWertungEdit::printHeldAtARandomMoment()
         QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
                  qPrintable(trialText + QLatin1Char(' ') + text));
     }
-    qDebug("8 station prints held at a random moment (seed %u): %d boxes, the longest %lld ms", seed, boxes,
-           longest);
+    qInfo("8 station prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms",
+          seed, printMs, boxes, longest);
     prompter.clear();
     const int printed = done.count();
     const int jobs = server.jobDocuments().size();
@@ -1065,11 +1069,9 @@ void TestWertungEdit::printOverASlowService()
     PrintServer::useAddress(proxy.address());
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
-    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+    PrinterDialog::setDialogRunner([&now](PrinterWindow *d) {
         now += 1000;
-        d->chooseQueue(PrintServer::queue());
-        d->accept();
-        return d->result();
+        return chooseQueueAndAccept(d);
     });
     ScriptedPrompter prompter;
     QSignalSpy done(panel, &WertungEdit::WertungPrinted);

@@ -2,6 +2,7 @@
 #include "printerwindow.h"
 #include "printjob.h"
 #include "printserver.h"
+#include "queuechoice.h"
 #include "printservice.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -369,11 +370,7 @@ private slots:
         DelayingProxy proxy;
         QVERIFY(proxy.start(server.socketPath(), 3000, 4000));
         PrintServer::useAddress(proxy.address());
-        PrinterDialog::setDialogRunner([](PrinterWindow *d) {
-            d->chooseQueue(PrintServer::queue());
-            d->accept();
-            return d->result();
-        });
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
         ScriptedPrompter prompter;
         QElapsedTimer clock;
         clock.start();

@@ -10,6 +10,7 @@
 #include "printerwindow.h"
 #include "printpreview.h"
 #include "printserver.h"
+#include "queuechoice.h"
 #include "printservice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
@@ -29,10 +30,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 // What the lists and the list documents write for one small competition,
 // compared byte for byte with the output kept in expected/: the HTML of the
@@ -546,11 +545,7 @@ private slots:
         TAVIX_REQUIRE_TOOL("cupsd");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
-        PrinterDialog::setDialogRunner([](PrinterWindow *d) {
-            d->chooseQueue(PrintServer::queue());
-            d->accept();
-            return d->result();
-        });
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
         auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
         ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
         PrintDialog window(nullptr, 1);
@@ -565,19 +560,25 @@ private slots:
         QRandomGenerator random(seed);
         int boxes = 0;
         qint64 longest = 0;
+        // How long a print takes with the service answering.
+        QElapsedTimer once;
+        once.start();
+        print->click();
+        const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
         for (int trial = 0; trial < 30; ++trial) {
-            const int at = int(random.bounded(3000));
+            // Every other moment falls within the time a print takes, while it
+            // still talks to the service.
+            const int at = int(random.bounded(trial % 2 ? printMs : 3000));
             m_prompter->clear();
             const int before = server.jobDocuments().size();
-            std::thread freezer([&server, at] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(at));
-                server.setFrozen(true);
-            });
             QElapsedTimer clock;
-            clock.start();
-            print->click();
-            const qint64 took = clock.elapsed();
-            freezer.join();
+            qint64 took = 0;
+            {
+                const FreezeLater freeze(&server, at);
+                clock.start();
+                print->click();
+                took = clock.elapsed();
+            }
             server.setFrozen(false);
             longest = qMax(longest, took);
             const QString trialText = QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms")
@@ -588,7 +589,8 @@ private slots:
             QVERIFY2(took < 11000, qPrintable(trialText));
             QVERIFY2(m_prompter->requests().size() <= 1, qPrintable(m_prompter->texts().join('\n')));
             if (m_prompter->requests().isEmpty()) {
-                QVERIFY2(server.jobDocuments().size() == before + 1, qPrintable(trialText));
+                // A service held right after it answered stores the job once it goes on.
+                QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == before + 1, qPrintable(trialText), 10000);
                 continue;
             }
             ++boxes;
@@ -596,7 +598,8 @@ private slots:
             QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar (")),
                      qPrintable(trialText + QLatin1Char(' ') + text));
         }
-        qDebug("30 prints held at a random moment (seed %u): %d boxes, the longest %lld ms", seed, boxes, longest);
+        qInfo("30 prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms", seed,
+              printMs, boxes, longest);
         m_prompter->clear();
         const int before = server.jobDocuments().size();
         print->click();

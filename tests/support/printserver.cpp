@@ -443,3 +443,16 @@ ReleaseLater::~ReleaseLater()
     m_done = true;
     m_thread.join();
 }
+
+FreezeLater::FreezeLater(PrintServer *server, int afterMs)
+    : m_thread([server, afterMs] {
+        QThread::msleep(static_cast<unsigned long>(afterMs));
+        server->setFrozen(true);
+    })
+{
+}
+
+FreezeLater::~FreezeLater()
+{
+    m_thread.join();
+}

@@ -128,3 +128,18 @@ private:
     std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
+
+// Holds a print service still after a while, from a thread of its own, as
+// a service that freezes while the test's window thread prints; the end of
+// the scope waits for that moment (the service stays held).
+class FreezeLater
+{
+public:
+    FreezeLater(PrintServer *server, int afterMs);
+    ~FreezeLater();
+    FreezeLater(const FreezeLater &) = delete;
+    FreezeLater &operator=(const FreezeLater &) = delete;
+
+private:
+    std::thread m_thread;
+};

@@ -289,7 +289,9 @@ bool PrintJob::handOver()
                 sent = !block.isEmpty() && cupsWriteRequestData(http, block.constData(),
                                                                 size_t(block.size())) == HTTP_STATUS_CONTINUE;
             }
-            sent = cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
+            // A service that stopped answering while the pages went over is
+            // not waited for a second time.
+            sent = !timedOut && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
         }
     }
     if (timedOut)
