@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QRegExp>
 #include <QTextDocumentWriter>
 #include <QUrl>
@@ -60,6 +59,11 @@ QSizeF officePageSize(QPrinter::Orientation orientation)
 {
     const QSizeF portrait(a4PagePoints.width() - 60, a4PagePoints.height() - 60);
     return orientation == QPrinter::Landscape ? portrait.transposed() : portrait;
+}
+
+QPageLayout::Orientation pageOrientation(QPrinter::Orientation orientation)
+{
+    return orientation == QPrinter::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 } // namespace
@@ -120,23 +124,17 @@ bool DocCreator::paint(QPainter *)
 
 void DocCreator::print()
 {
-    // The printer and its dialog are made once the print service answered;
-    // one that does not answer is named in one box.
-    QString reason;
-    const std::unique_ptr<QPrinter> printer = PrintService::newPrinter(&reason);
-    if (!printer) {
-        FailureReport::show(QStringLiteral("Lumo - Qt"), FailureReport::notPrinted(documentName(), reason));
-        return;
-    }
-    QPrintDialog dialog(printer.get());
+    // The print window offers what the print service answered; one that
+    // does not answer is named in one box.
+    PrinterDialog dialog(nullptr, nullptr);
+    dialog.setNotPrintedReport(QStringLiteral("Lumo - Qt"), documentName());
     dialog.setWindowTitle(tr("Print Document"));
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setOrientation(orientation);
-    if (PrinterDialog::run(&dialog) != QDialog::Accepted)
+    dialog.setNoPrinterHint(false);
+    if (dialog.exec() != 1)
         return;
     outputMode = PagedMode;
     build();
-    print(printer.get());
+    print(dialog.printer());
 }
 
 void DocCreator::preview()
@@ -156,7 +154,7 @@ void DocCreator::pdf()
     // A PDF file needs nothing of the print service.
     const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
     printer->setOutputFileName(fileName);
-    printer->setOrientation(orientation);
+    printer->setPageOrientation(pageOrientation(orientation));
     outputMode = PagedMode;
     build();
     // A file that could not be begun or came out empty is reported, and an
@@ -288,7 +286,7 @@ void DocCreator::print(QPrinter *printer)
 
 bool DocCreator::printDocument(QPrinter *printer, PrintJob &job)
 {
-    printer->setOrientation(orientation);
+    printer->setPageOrientation(pageOrientation(orientation));
     // Documents that draw their pages keep the body empty and build no page
     // header. A text document with an empty body (a list without starters)
     // still gets its page with the page header and the footer.

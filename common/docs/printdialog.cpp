@@ -44,7 +44,7 @@ PrintDialog::PrintDialog(QWidget *parent, int id)
 
     buttonGroup = new QButtonGroup(this);
     buttonGroup->setExclusive(true);
-    connect(buttonGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &PrintDialog::auswahlChanged);
+    connect(buttonGroup, &QButtonGroup::idClicked, this, &PrintDialog::auswahlChanged);
 
     auto *outputGroup = new QGroupBox(tr("Ausgabe"), this);
     outputGroup->setObjectName(QStringLiteral("outputGroup"));

@@ -7,11 +7,13 @@
 #include "club.h"
 #include "meldelistedb.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printserver.h"
-#include "quontoucharea.h"
+#include "printservice.h"
 #include "quoncombobox.h"
 #include "quondbselector.h"
 #include "quonprops.h"
+#include "quontoucharea.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -23,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QProcess>
@@ -956,7 +957,7 @@ void TestACSheetEdit::printForms()
                             Competition());
     Editor editor(&sheet);
     const QString pdf = dir.filePath(QStringLiteral("form%1.pdf").arg(form));
-    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         d->printer()->setOutputFileName(pdf);
         return int(QDialog::Accepted);
     });
@@ -983,13 +984,17 @@ void TestACSheetEdit::printForms()
 // The editor's print button on a queue of the print service: the sheet is
 // printed while the queue takes jobs; otherwise one box says so with the
 // service's reason as it was written. A service that does not answer is
-// named in one box soon, and no print dialog opens.
+// named in one box soon, and no print dialog opens; held while the print
+// window is open, it is named in one box soon too. Once it answers again,
+// the editor prints the sheet.
 void TestACSheetEdit::printOnQueue_data()
 {
     QTest::addColumn<QString>("service");
     QTest::newRow("accepting") << "accepting";
     QTest::newRow("refusing") << "refusing";
     QTest::newRow("frozen") << "frozen";
+    QTest::newRow("packets dropped") << "dropped";
+    QTest::newRow("frozen while the window is open") << "frozen in the window";
 }
 
 void TestACSheetEdit::printOnQueue()
@@ -1001,23 +1006,35 @@ void TestACSheetEdit::printOnQueue()
     if (service == QLatin1String("refusing"))
         QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
                  qPrintable(server.error()));
+    QString why;
+    if (service == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+        QSKIP(qPrintable(why));
     ACCompetitorSheet sheet(&db, registration(1, {man1}, fourCodes, QStringLiteral("Huber")), &ruleBook,
                             Competition());
     Editor editor(&sheet);
     int dialogs = 0;
-    PrinterDialog::setDialogRunner([&dialogs](QPrintDialog *d) {
+    const bool inTheWindow = service == QLatin1String("frozen in the window");
+    bool freeze = inTheWindow;
+    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         ++dialogs;
-        d->printer()->setPrinterName(PrintServer::queue());
-        return int(QDialog::Accepted);
+        if (freeze)
+            server.setFrozen(true);
+        freeze = false;
+        d->chooseQueue(PrintServer::queue());
+        d->accept();
+        return d->result();
     });
     prompter->answerButton(0);
     if (service == QLatin1String("frozen"))
         QVERIFY(server.setFrozen(true));
+    if (service == QLatin1String("dropped"))
+        QVERIFY2(server.dropPackets(), qPrintable(server.error()));
     QElapsedTimer clock;
     clock.start();
     editor->print();
     const qint64 took = clock.elapsed();
     server.setFrozen(false);
+    server.passPackets();
 
     const QStringList jobs = server.jobDocuments();
     if (service == QLatin1String("accepting")) {
@@ -1032,13 +1049,19 @@ void TestACSheetEdit::printOnQueue()
     const PromptRequest box = prompter->requests().at(1);
     QCOMPARE(box.icon, int(PromptRequest::Critical));
     QCOMPARE(jobs.size(), 0);
-    if (service == QLatin1String("frozen")) {
+    if (service != QLatin1String("refusing")) {
         const QString text = ScriptedPrompter::shownText(box);
         QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
-                     text.contains(QStringLiteral("print.sock: keine Antwort nach 5 s).")),
+                     text.contains(QStringLiteral(": keine Antwort nach 5 s).")),
                  qPrintable(text));
-        QCOMPARE(dialogs, 0);
+        QCOMPARE(dialogs, inTheWindow ? 1 : 0);
         QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        // The service answers again: the editor prints the sheet.
+        prompter->clear();
+        prompter->answerButton(0);
+        editor->print();
+        QCOMPARE(prompter->requests().size(), 1); // the form only
+        QCOMPARE(server.jobDocuments().size(), 1);
         return;
     }
     QCOMPARE(ScriptedPrompter::shownText(box),

@@ -9,8 +9,10 @@
 #include "modaldriver.h"
 #include "printdialog.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printjob.h"
 #include "printserver.h"
+#include "printservice.h"
 #include "scriptedprompter.h"
 #include "urlrecorder.h"
 #include "wettkampfdb.h"
@@ -20,7 +22,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPair>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -154,7 +155,7 @@ inline void printPdf(QObject *doc, int orientation, const QString &path)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    printer.setOrientation(QPrinter::Orientation(orientation));
+    printer.setPageOrientation(orientation == QPrinter::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QVERIFY(QMetaObject::invokeMethod(doc, "print", Qt::DirectConnection, Q_ARG(QPrinter *, &printer)));
 }
 
@@ -168,8 +169,8 @@ inline void printOnQueue(DocCreator *doc, ScriptedPrompter *prompter, int queue,
 {
     PrintServer server;
     QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
-    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
-        d->printer()->setPrinterName(PrintServer::queue());
+    PrinterDialog::setDialogRunner([](PrinterWindow *d) {
+        PrintService::setQueue(d->printer(), PrintServer::queue());
         return int(QDialog::Accepted);
     });
     auto restore = qScopeGuard([] {
@@ -178,7 +179,7 @@ inline void printOnQueue(DocCreator *doc, ScriptedPrompter *prompter, int queue,
     });
     const auto state = PrintServer::QueueState(queue);
     if (state == PrintServer::RefusedWhilePainted || state == PrintServer::GoneWhilePainted ||
-        state == PrintServer::FrozenWhilePainted)
+        state == PrintServer::FrozenWhilePainted || state == PrintServer::RemovedWhilePainted)
         PrintJob::setBeforeHandOver([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
     PrintDialog window(nullptr, 1);
     window.addCreator(doc);

@@ -129,7 +129,7 @@ private slots:
 
     void init() { m_prompter->clear(); }
 
-    void printedOnQueue_data() { PrintServer::addQueueRows(false, true); }
+    void printedOnQueue_data() { PrintServer::addQueueRows(false, true, true); }
 
     // The print window prints the form on the chosen queue through the
     // print job: one job with the pages of the PDF export, or one box with

@@ -2,13 +2,17 @@
 #include "accompetitorsheet.h"
 #include "autodeletelist.h"
 #include "defaultcompetition.h"
+#include "delayingproxy.h"
 #include "heldwritelock.h"
 #include "logcapture.h"
 #include "modaldriver.h"
 #include "monotonicclock.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printjob.h"
 #include "printserver.h"
+#include "queuechoice.h"
+#include "printservice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
@@ -25,10 +29,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -95,6 +99,8 @@ private slots:
     void printOnQueue();
     void printFailsOnService_data();
     void printFailsOnService();
+    void printHeldAtARandomMoment();
+    void printOverASlowService();
     void failureBoxReadsAsWritten();
 
 private:
@@ -688,7 +694,7 @@ void TestWertungEdit::print()
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
     int choices = 0;
-    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         ++choices;
         now += 1000; // the user took a while: no "no printer" hint
         d->printer()->setOutputFileName(pdf);
@@ -727,7 +733,7 @@ void TestWertungEdit::print()
         QVERIFY2(content.contains(QStringLiteral("Eva Muster")), qPrintable(content)); // the starter
         // The button prints the same way.
         QFile::remove(pdf);
-        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
             d->printer()->setOutputFileName(pdf);
             return int(QDialog::Accepted);
         });
@@ -755,9 +761,9 @@ void TestWertungEdit::printOnQueue()
     QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
-    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         now += 1000;
-        d->printer()->setPrinterName(PrintServer::queue());
+        PrintService::setQueue(d->printer(), PrintServer::queue());
         if (queue == PrintServer::Gone)
             server.stop(); // after the printer was chosen
         return int(QDialog::Accepted);
@@ -779,7 +785,7 @@ void TestWertungEdit::printOnQueue()
         QVERIFY2(pdfText(jobs.first()).contains(QStringLiteral("Eva Muster")),
                  qPrintable(jobs.first()));
         const QString pdf = dir.filePath(QStringLiteral("export.pdf"));
-        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
             d->printer()->setOutputFileName(pdf);
             return int(QDialog::Accepted);
         });
@@ -876,10 +882,10 @@ void TestWertungEdit::printFailsOnService()
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
     int dialogs = 0;
-    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         ++dialogs;
         now += 1000;
-        d->printer()->setPrinterName(PrintServer::queue());
+        PrintService::setQueue(d->printer(), PrintServer::queue());
         if (when == QLatin1String("choice"))
             act();
         return int(QDialog::Accepted);
@@ -942,9 +948,9 @@ void TestWertungEdit::failureBoxReadsAsWritten()
              qPrintable(server.error()));
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
-    PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         now += 1000;
-        d->printer()->setPrinterName(PrintServer::queue());
+        PrintService::setQueue(d->printer(), PrintServer::queue());
         return int(QDialog::Accepted);
     });
     ModalDriver driver;
@@ -974,6 +980,113 @@ void TestWertungEdit::failureBoxReadsAsWritten()
              QString::fromUtf8("Der Wertungsbogen konnte nicht gedruckt werden: der Drucker %1 nimmt keine "
                                "Aufträge an (Papier & Toner \"leer\").")
                  .arg(PrintServer::queue()));
+}
+
+// The print service held still at a random moment 0 to 3 s after the print
+// key, several times: the station is free again within the limit and a
+// little more each time, the sheet either printed (one job, no box) or not
+// printed with one box that names the service; once the service goes on,
+// one print gives one job.
+void TestWertungEdit::printHeldAtARandomMoment()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    PrinterDialog::setDialogRunner([&now](PrinterWindow *d) {
+        now += 1000;
+        return chooseQueueAndAccept(d);
+    });
+    ScriptedPrompter prompter;
+    QSignalSpy done(panel, &WertungEdit::WertungPrinted);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(4);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int boxes = 0;
+    qint64 longest = 0;
+    // How long a print takes with the service answering.
+    QElapsedTimer once;
+    once.start();
+    panel->print();
+    const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
+    for (int trial = 0; trial < 8; ++trial) {
+        // Every other moment falls within the time a print takes, while it
+        // still talks to the service.
+        const int at = int(random.bounded(trial % 2 ? printMs : 3000));
+        prompter.clear();
+        const int printed = done.count();
+        const int jobs = server.jobDocuments().size();
+        QElapsedTimer clock;
+        qint64 took = 0;
+        {
+            const FreezeLater freeze(&server, at);
+            clock.start();
+            panel->print();
+            took = clock.elapsed();
+        }
+        server.setFrozen(false);
+        longest = qMax(longest, took);
+        const QString trialText =
+            QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms").arg(seed).arg(trial).arg(at).arg(took);
+        QVERIFY2(took < 11000, qPrintable(trialText));
+        QVERIFY2(prompter.requests().size() <= 1, qPrintable(prompter.texts().join('\n')));
+        if (prompter.requests().isEmpty()) {
+            QVERIFY2(done.count() == printed + 1, qPrintable(trialText));
+            // A service held right after it answered stores the job once it goes on.
+            QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == jobs + 1, qPrintable(trialText), 10000);
+            continue;
+        }
+        ++boxes;
+        QCOMPARE(done.count(), printed);
+        const QString text = ScriptedPrompter::shownText(prompter.requests().first());
+        QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
+                 qPrintable(trialText + QLatin1Char(' ') + text));
+    }
+    qInfo("8 station prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms",
+          seed, printMs, boxes, longest);
+    prompter.clear();
+    const int printed = done.count();
+    const int jobs = server.jobDocuments().size();
+    panel->print();
+    QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+    QCOMPARE(done.count(), printed + 1);
+    QCOMPARE(server.jobDocuments().size(), jobs + 1);
+}
+
+// A print service that answers every question after 3 to 4 s (a print
+// server over a poor link): the station's print takes a few of its answers,
+// and the sheet is printed, one job and no box.
+void TestWertungEdit::printOverASlowService()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    DelayingProxy proxy;
+    QVERIFY(proxy.start(server.socketPath(), 3000, 4000));
+    PrintServer::useAddress(proxy.address());
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    PrinterDialog::setDialogRunner([&now](PrinterWindow *d) {
+        now += 1000;
+        return chooseQueueAndAccept(d);
+    });
+    ScriptedPrompter prompter;
+    QSignalSpy done(panel, &WertungEdit::WertungPrinted);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(4);
+    QElapsedTimer clock;
+    clock.start();
+    panel->print();
+    const qint64 took = clock.elapsed();
+    qDebug("a station print over a service that answers after 3-4 s: %lld ms", took);
+    QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(server.jobDocuments().size(), 1);
+    QVERIFY2(took < 30000, qPrintable(QString::number(took)));
 }
 
 TAVIX_TEST_MAIN(TestWertungEdit)

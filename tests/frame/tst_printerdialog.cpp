@@ -1,10 +1,11 @@
 #include "monotonicclock.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
+#include "printservice.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,7 +59,7 @@ private slots:
         QPrinter printer;
         PrinterDialog dlg(&printer, nullptr);
         QString startSeen;
-        PrinterDialog::setDialogRunner([this](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([this](PrinterWindow *d) {
             d->printer()->setOutputFileName(m_dir.filePath(QStringLiteral("chosen.pdf")));
             m_now += 1000;
             return int(QDialog::Accepted);
@@ -86,19 +87,19 @@ private slots:
     {
         QPrinter printer;
         PrinterDialog dlg(&printer, nullptr);
-        PrinterDialog::setDialogRunner([this](QPrintDialog *) {
+        PrinterDialog::setDialogRunner([this](PrinterWindow *) {
             m_now += 500;
             return int(QDialog::Rejected);
         });
         dlg.exec();
-        QPrintDialog *first = dlg.dialog();
+        PrinterWindow *first = dlg.dialog();
         printer.setCopyCount(3);
         printer.setPageSize(QPageSize(QPageSize::A3));
         printer.setOutputFileName(m_dir.filePath(QStringLiteral("x.pdf")));
         QPageSize seenSize;
         int seenCopies = 0;
         QString seenFile = QStringLiteral("unset");
-        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
             seenSize = d->printer()->pageLayout().pageSize();
             seenCopies = d->printer()->copyCount();
             seenFile = d->printer()->outputFileName();
@@ -116,7 +117,7 @@ private slots:
     {
         QPrinter printer;
         PrinterDialog dlg(&printer, nullptr);
-        PrinterDialog::setDialogRunner([this](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([this](PrinterWindow *d) {
             d->printer()->setOutputFileName(m_dir.filePath(QStringLiteral("y.pdf")));
             m_now += 1000;
             return int(QDialog::Accepted);
@@ -132,7 +133,7 @@ private slots:
         ScriptedPrompter prompter;
         QPrinter printer;
         PrinterDialog dlg(&printer, nullptr);
-        PrinterDialog::setDialogRunner([this](QPrintDialog *) {
+        PrinterDialog::setDialogRunner([this](PrinterWindow *) {
             m_now += 150;
             return int(QDialog::Rejected);
         });
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(prompter.requests().first().title, dlg.dialog()->windowTitle());
 
         // A cancel after 200 ms or more says nothing.
-        PrinterDialog::setDialogRunner([this](QPrintDialog *) {
+        PrinterDialog::setDialogRunner([this](PrinterWindow *) {
             m_now += 200;
             return int(QDialog::Rejected);
         });

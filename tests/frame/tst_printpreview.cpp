@@ -4,18 +4,22 @@
 #include "modaldriver.h"
 #include "previewprinter.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printpreview.h"
+#include "printserver.h"
+#include "printservice.h"
 #include "testenv.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
@@ -295,9 +299,9 @@ private slots:
         PagePainter painter;
         PrintPreview preview;
         open(preview, painter);
-        QList<QPrintDialog *> dialogs;
+        QList<PrinterWindow *> dialogs;
         int n = 0;
-        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
             dialogs << d;
             d->printer()->setOutputFileName(m_dir.filePath(QStringLiteral("printed%1.pdf").arg(n)));
             return int(QDialog::Accepted);
@@ -365,6 +369,36 @@ private slots:
             QVERIFY(qGray(image.pixel(40, top + 40)) < 40);                                   // the square
             QVERIFY(qGray(image.pixel(reference.width() - 5, top + reference.height() - 5)) > 215); // white
         }
+    }
+
+    // The preview made with no printer, and its picture export, ask the
+    // print service nothing: held still, it holds neither, and the picture
+    // is written at once (the service is let go after 20 s, so that code
+    // that asks it fails here instead of hanging).
+    void pictureWhileTheServiceIsHeld()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QVERIFY(server.setFrozen(true));
+        const ReleaseLater release(server.processId(), 20000);
+        QTemporaryDir dir;
+        PagePainter painter;
+        painter.pages = 2;
+        QElapsedTimer clock;
+        clock.start();
+        PrintPreview preview;
+        open(preview, painter);
+        const qint64 openMs = clock.restart();
+        ModalDriver driver;
+        driver.step(saveAs(dir.filePath(QStringLiteral("pages")), QStringLiteral("PNG ( *.png )")));
+        action(preview, "pictureAction")->trigger();
+        const qint64 pictureMs = clock.elapsed();
+        server.setFrozen(false);
+        qDebug("with the service held: preview %lld ms, picture %lld ms", openMs, pictureMs);
+        QVERIFY2(openMs < 5000, qPrintable(QString::number(openMs)));
+        QVERIFY2(pictureMs < 5000, qPrintable(QString::number(pictureMs)));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("pages.png"))));
     }
 
     // Pen and transform set before a page break still hold on the next page.

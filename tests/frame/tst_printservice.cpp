@@ -1,18 +1,24 @@
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printjob.h"
 #include "printserver.h"
+#include "queuechoice.h"
 #include "printservice.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
+#include "delayingproxy.h"
+#include "previewprinter.h"
+#include "printpreview.h"
+
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTcpServer>
 
 #include <cups/cups.h>
+
 
 namespace {
 
@@ -33,6 +39,19 @@ quint16 closedPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
+}
+
+// One page with a line of text, through the job; the job's result.
+int printLine(QPrinter *printer, QString *reason)
+{
+    PrintJob job(printer);
+    QPainter painter;
+    if (job.begin(&painter)) {
+        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
+        job.end(&painter);
+    }
+    *reason = job.reason();
+    return int(job.result());
 }
 
 } // namespace
@@ -120,7 +139,7 @@ private slots:
         }
 
         int shown = 0;
-        PrinterDialog::setDialogRunner([&shown](QPrintDialog *) {
+        PrinterDialog::setDialogRunner([&shown](PrinterWindow *) {
             ++shown;
             return int(QDialog::Rejected);
         });
@@ -128,23 +147,22 @@ private slots:
         clock.restart();
         PrinterDialog dialog(nullptr, nullptr);
         const int result = dialog.exec();
-        const std::unique_ptr<QPrinter> printer = PrintService::newPrinter(&said);
         const std::unique_ptr<QPrinter> pdf = PrintService::newPdfPrinter();
         QVERIFY2(clock.elapsed() < 2 * freeWithinMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(pdf->outputFormat(), QPrinter::PdfFormat);
         if (state != PrintService::Silent) {
             QCOMPARE(shown, 1);
             QVERIFY(dialog.printer());
-            QVERIFY(printer);
-            // With no service at all, the dialog offers file output.
-            if (state == PrintService::Absent)
-                QCOMPARE(printer->outputFormat(), QPrinter::PdfFormat);
+            QCOMPARE(dialog.printer()->outputFormat(), QPrinter::PdfFormat);
+            // With no service at all, the dialog offers file output; else
+            // the service's queue first.
+            QCOMPARE(dialog.dialog()->chosenQueue(),
+                     state == PrintService::Absent ? QString() : PrintServer::queue());
             return;
         }
         QCOMPARE(result, PrinterDialog::NoService);
         QCOMPARE(shown, 0);
         QVERIFY(!dialog.printer());
-        QVERIFY(!printer);
         QVERIFY2(said.contains(reason), qPrintable(said));
         QCOMPARE(prompter.requests().size(), 1);
         const QString text = ScriptedPrompter::shownText(prompter.requests().first());
@@ -178,10 +196,8 @@ private slots:
         QFETCH(QString, reason);
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
-        QString said;
-        const std::unique_ptr<QPrinter> printer = PrintService::newPrinter(&said);
-        QVERIFY2(printer, qPrintable(said));
-        printer->setPrinterName(PrintServer::queue());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
         QVERIFY(PrintJob::isQueue(printer.get()));
         const QByteArray tmp = qgetenv("TMPDIR");
         auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
@@ -202,6 +218,172 @@ private slots:
         QVERIFY(!job.begin(&painter));
         QCOMPARE(int(job.result()), result);
         QVERIFY2(job.reason().startsWith(reason.arg(cause)), qPrintable(job.reason()));
+    }
+
+    // The programs' printers, the preview's and the picture export's, are
+    // made without a question to the service: held still, it holds none of
+    // them (it is let go after 20 s, so that code that asks it fails here
+    // instead of hanging).
+    void printersAskNothing()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QVERIFY(server.setFrozen(true));
+        const ReleaseLater release(server.processId(), 20000);
+        QElapsedTimer clock;
+        clock.start();
+        const std::unique_ptr<QPrinter> pdf = PrintService::newPdfPrinter();
+        const qint64 pdfMs = clock.restart();
+        { PreviewPrinter recorder; }
+        const qint64 recorderMs = clock.restart();
+        { PrintPreview preview; }
+        const qint64 previewMs = clock.restart();
+        PrintService::setQueue(pdf.get(), PrintServer::queue());
+        pdf->setCopyCount(2);
+        PrintService::setSides(pdf.get(), QPrinter::DuplexLongSide);
+        const qint64 queueMs = clock.elapsed();
+        qDebug("made while held: PDF printer %lld ms, recorder %lld ms, preview %lld ms, queue set %lld ms", pdfMs,
+               recorderMs, previewMs, queueMs);
+        for (const qint64 ms : {pdfMs, recorderMs, previewMs, queueMs})
+            QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+        QVERIFY(PrintJob::isQueue(pdf.get()));
+        QCOMPARE(pdf->outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(PrintService::sides(pdf.get()), int(QPrinter::DuplexLongSide));
+        server.setFrozen(false);
+    }
+
+    // The service held still while the print window is open: accepting it
+    // asks nothing, and the job names the service in its reason within the
+    // limit; once the service goes on, one print gives one job.
+    void frozenWhileTheWindowIsOpen()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        PrinterDialog::setDialogRunner([&server](PrinterWindow *d) {
+            server.setFrozen(true);
+            d->chooseQueue(PrintServer::queue());
+            d->accept();
+            return d->result();
+        });
+        ScriptedPrompter prompter;
+        PrinterDialog dialog(nullptr, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(dialog.exec(), 1);
+        const qint64 choiceMs = clock.restart();
+        QString reason;
+        const int result = printLine(dialog.printer(), &reason);
+        const qint64 printMs = clock.elapsed();
+        server.setFrozen(false);
+        qDebug("held while the window was open: window %lld ms, print %lld ms", choiceMs, printMs);
+        QVERIFY2(choiceMs < 3000, qPrintable(QString::number(choiceMs)));
+        QVERIFY2(printMs < freeWithinMs, qPrintable(QString::number(printMs)));
+        QCOMPARE(result, int(PrintJob::Refused));
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
+        QCOMPARE(server.jobDocuments().size(), 0);
+        QCOMPARE(printLine(dialog.printer(), &reason), int(PrintJob::Printed));
+        QCOMPARE(server.jobDocuments().size(), 1);
+    }
+
+    // What the print window sets arrives at the queue: the copies and
+    // whether they are collated, on A4; a page range chosen in the window is
+    // on the printer for the painter.
+    void optionsArriveAtTheQueue()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) {
+            d->chooseQueue(PrintServer::queue());
+            d->setCopies(2, true);
+            d->setPages(2, 3);
+            d->accept();
+            return d->result();
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        QCOMPARE(dialog.exec(), 1);
+        QPrinter *printer = dialog.printer();
+        QCOMPARE(printer->printerName(), PrintServer::queue());
+        QCOMPARE(printer->printRange(), QPrinter::PageRange);
+        QCOMPARE(printer->fromPage(), 2);
+        QCOMPARE(printer->toPage(), 3);
+        QString reason;
+        QCOMPARE(printLine(printer, &reason), int(PrintJob::Printed));
+        const QVariantMap job = server.lastJobAttributes();
+        QCOMPARE(job.value(QStringLiteral("copies")).toInt(), 2);
+        QCOMPARE(job.value(QStringLiteral("Collate")).toString(), QStringLiteral("true"));
+        QCOMPARE(job.value(QStringLiteral("media")).toString(), QStringLiteral("A4"));
+        QCOMPARE(job.value(QStringLiteral("sides")).toString(), QStringLiteral("one-sided"));
+    }
+
+    void sidesArriveAtTheQueue_data()
+    {
+        QTest::addColumn<int>("duplex");
+        QTest::addColumn<QString>("sides");
+        QTest::newRow("long edge") << int(QPrinter::DuplexLongSide) << "two-sided-long-edge";
+        QTest::newRow("short edge") << int(QPrinter::DuplexShortSide) << "two-sided-short-edge";
+        QTest::newRow("one side") << int(QPrinter::DuplexNone) << "one-sided";
+    }
+
+    // The print window offers both sides where the service says the queue
+    // prints them, and the sides chosen arrive at the queue, on A4 also
+    // when the queue's own paper is Letter; a queue that prints one side is
+    // not offered two.
+    void sidesArriveAtTheQueue()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(int, duplex);
+        QFETCH(QString, sides);
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QVERIFY2(server.addDuplexQueue(), qPrintable(server.error()));
+        bool oneSidedRefused = false;
+        bool chosen = false;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            d->chooseQueue(PrintServer::queue());
+            oneSidedRefused = !d->setSides(QPrinter::DuplexLongSide);
+            chosen = d->chooseQueue(PrintServer::duplexQueue()) && d->setSides(duplex);
+            d->accept();
+            return d->result();
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        QCOMPARE(dialog.exec(), 1);
+        QVERIFY(oneSidedRefused);
+        QVERIFY(chosen);
+        QString reason;
+        QCOMPARE(printLine(dialog.printer(), &reason), int(PrintJob::Printed));
+        const QVariantMap job = server.lastJobAttributes(PrintServer::duplexQueue());
+        QCOMPARE(job.value(QStringLiteral("sides")).toString(), sides);
+        QCOMPARE(job.value(QStringLiteral("media")).toString(), QStringLiteral("A4"));
+    }
+
+    // A service that answers every question after 3 to 4 s: the print
+    // window's question and a job on the queue take a few of its answers,
+    // each within the limit, and the job prints.
+    void slowService()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        DelayingProxy proxy;
+        QVERIFY(proxy.start(server.socketPath(), 3000, 4000));
+        PrintServer::useAddress(proxy.address());
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
+        ScriptedPrompter prompter;
+        QElapsedTimer clock;
+        clock.start();
+        PrinterDialog dialog(nullptr, nullptr);
+        QCOMPARE(dialog.exec(), 1);
+        QString reason;
+        const int result = printLine(dialog.printer(), &reason);
+        const qint64 took = clock.elapsed();
+        qDebug("a print over a service that answers after 3-4 s: %lld ms", took);
+        QVERIFY2(result == PrintJob::Printed, qPrintable(reason));
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+        QCOMPARE(server.jobDocuments().size(), 1);
+        QVERIFY2(took < 30000, qPrintable(QString::number(took)));
     }
 };
 

@@ -2,14 +2,17 @@
 #include "helpviewer.h"
 #include "modaldriver.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
+#include "printserver.h"
+#include "printservice.h"
 #include "quondialog.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -261,8 +266,38 @@ private slots:
         QCOMPARE(editor.saves, 1);
     }
 
+    void previewPaintsTheContents_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("no service") << "none";
+        QTest::newRow("service held") << "held";
+        QTest::newRow("packets dropped") << "dropped";
+    }
+
+    // The preview asks the print service nothing before it shows the
+    // pages: held still, or behind an address that drops packets, the
+    // service holds it not at all (a held one is let go after 20 s, so that
+    // code that asks it fails here instead of hanging).
     void previewPaintsTheContents()
     {
+        QFETCH(QString, service);
+        PrintServer server;
+        std::unique_ptr<ReleaseLater> release;
+        if (service != QLatin1String("none")) {
+            TAVIX_REQUIRE_TOOL("cupsd");
+            QString why;
+            if (service == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+                QSKIP(qPrintable(why));
+            QVERIFY2(server.start(), qPrintable(server.error()));
+            if (service == QLatin1String("held")) {
+                QVERIFY(server.setFrozen(true));
+                release = std::make_unique<ReleaseLater>(server.processId(), 20000);
+            } else {
+                QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
         RecordEditor editor;
         editor.setAttribute(Qt::WA_DeleteOnClose, false);
         ModalDriver driver;
@@ -273,6 +308,10 @@ private slots:
             return step;
         });
         editor.preview();
+        const qint64 took = clock.elapsed();
+        release.reset();
+        server.setFrozen(false);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
         QCOMPARE(driver.seen().size(), 1);
         QCOMPARE(driver.seen().first().className, QStringLiteral("PrintPreview"));
         QVERIFY(editor.paints > 0);
@@ -291,7 +330,7 @@ private slots:
         QFETCH(bool, accept);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("editor.pdf"));
-        PrinterDialog::setDialogRunner([&](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
             d->printer()->setOutputFileName(pdf);
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
         });

@@ -86,10 +86,12 @@
 #include "kampfrichterwindow.h"
 #include "modaldriver.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
+#include "printservice.h"
+#include "tablecontents.h"
 #include "tavixclock.h"
 #include "tavixstatusbar.h"
 #include "tavixtitle.h"
-#include "tablecontents.h"
 #include "traffictally.h"
 #include "userprompt.h"
 #include "wertungedit.h"
@@ -111,7 +113,6 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
@@ -372,7 +373,7 @@ private:
             m_window->stationTransport()->setPupilMode(arg == QLatin1String("on"));
         } else if (word == QLatin1String("printto")) {
             const QString file = QDir::current().absoluteFilePath(arg);
-            PrinterDialog::setDialogRunner([file](QPrintDialog *dialog) {
+            PrinterDialog::setDialogRunner([file](PrinterWindow *dialog) {
                 dialog->printer()->setOutputFileName(file);
                 return int(QDialog::Accepted);
             });
@@ -380,8 +381,8 @@ private:
                 return file;
             });
         } else if (word == QLatin1String("printon")) {
-            PrinterDialog::setDialogRunner([arg](QPrintDialog *dialog) {
-                dialog->printer()->setPrinterName(arg);
+            PrinterDialog::setDialogRunner([arg](PrinterWindow *dialog) {
+                PrintService::setQueue(dialog->printer(), arg);
                 return int(QDialog::Accepted);
             });
         } else if (word == QLatin1String("row")) {

@@ -8,8 +8,11 @@
 #include "modaldriver.h"
 #include "printdialog.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printpreview.h"
 #include "printserver.h"
+#include "queuechoice.h"
+#include "printservice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
@@ -17,17 +20,20 @@
 #include "testenv.h"
 #include "wettkampfdb.h"
 
+
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
 
 // What the lists and the list documents write for one small competition,
 // compared byte for byte with the output kept in expected/: the HTML of the
@@ -345,8 +351,8 @@ private slots:
         if (!accepting)
             QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
                      qPrintable(server.error()));
-        PrinterDialog::setDialogRunner([](QPrintDialog *d) {
-            d->printer()->setPrinterName(PrintServer::queue());
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) {
+            PrintService::setQueue(d->printer(), PrintServer::queue());
             return int(QDialog::Accepted);
         });
         auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
@@ -484,8 +490,10 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("reason");
         QTest::newRow("service frozen") << "frozen" << QStringLiteral("print.sock: keine Antwort nach 5 s).");
+        QTest::newRow("packets dropped") << "dropped" << QStringLiteral(": keine Antwort nach 5 s).");
         QTest::newRow("temporary folder nearly full") << "nearly full" << QStringLiteral("No space left on device");
         QTest::newRow("temporary folder full") << "full" << QStringLiteral("No space left on device");
+        QTest::newRow("temporary folder read-only") << "read-only" << QStringLiteral("Read-only file system");
     }
 
     void printFailsAndRecovers()
@@ -494,14 +502,18 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, reason);
         SmallDisk disk;
-        if (cause != QLatin1String("frozen"))
+        const bool service = cause == QLatin1String("frozen") || cause == QLatin1String("dropped");
+        if (!service)
             TAVIX_REQUIRE_SMALL_DISK(disk);
+        QString why;
+        if (cause == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+            QSKIP(qPrintable(why));
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         int dialogs = 0;
-        PrinterDialog::setDialogRunner([&dialogs](QPrintDialog *d) {
+        PrinterDialog::setDialogRunner([&dialogs](PrinterWindow *d) {
             ++dialogs;
-            d->printer()->setPrinterName(PrintServer::queue());
+            PrintService::setQueue(d->printer(), PrintServer::queue());
             return int(QDialog::Accepted);
         });
         const QByteArray tmp = qgetenv("TMPDIR");
@@ -520,6 +532,11 @@ private slots:
         QVERIFY(print);
         if (cause == QLatin1String("frozen")) {
             QVERIFY(server.setFrozen(true));
+        } else if (cause == QLatin1String("dropped")) {
+            QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        } else if (cause == QLatin1String("read-only")) {
+            qputenv("TMPDIR", disk.path().toLocal8Bit());
+            QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
         } else {
             qputenv("TMPDIR", disk.path().toLocal8Bit());
             QVERIFY2(disk.fillLeaving(cause == QLatin1String("full") ? 0 : 16 * 1024), qPrintable(disk.error()));
@@ -530,13 +547,15 @@ private slots:
         print->click();
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
+        server.passPackets();
+        disk.setReadOnly(false);
         disk.makeRoom();
 
         QCOMPARE(m_prompter->requests().size(), 1);
         const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
         QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")) && text.contains(reason),
                  qPrintable(text));
-        if (cause == QLatin1String("frozen")) {
+        if (service) {
             QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(text));
             QCOMPARE(dialogs, 0);
             QVERIFY2(took < 11000, qPrintable(QString::number(took)));
@@ -548,6 +567,128 @@ private slots:
         print->click();
         QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
         QCOMPARE(server.jobDocuments().size(), 1);
+    }
+
+    void previewWithTheServiceAway_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("service held") << "held";
+        QTest::newRow("packets dropped") << "dropped";
+    }
+
+    // A list's preview asks the print service nothing before it shows the
+    // pages: held still, or behind an address that drops packets, the
+    // service does not hold it (a held one is let go after 20 s, so that
+    // code that asks it fails here instead of hanging).
+    void previewWithTheServiceAway()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, service);
+        QString why;
+        if (service == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+            QSKIP(qPrintable(why));
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        std::unique_ptr<ReleaseLater> release;
+        if (service == QLatin1String("held")) {
+            QVERIFY(server.setFrozen(true));
+            release = std::make_unique<ReleaseLater>(server.processId(), 20000);
+        } else {
+            QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        }
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        ModalDriver driver;
+        int pages = 0;
+        ModalDriver::Step look;
+        look.action = [&pages](QWidget *shown) {
+            if (auto *widget = shown->findChild<QPrintPreviewWidget *>())
+                pages = widget->pageCount();
+        };
+        look.button = QStringLiteral("reject");
+        driver.step(look);
+        m_prompter->clear();
+        QElapsedTimer clock;
+        clock.start();
+        resultList.preview();
+        const qint64 took = clock.elapsed();
+        release.reset();
+        server.setFrozen(false);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+        QCOMPARE(driver.seen().size(), 1);
+        QCOMPARE(driver.seen().first().className, QStringLiteral("PrintPreview"));
+        QVERIFY(pages > 0);
+        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+    }
+
+    // The print service held still at a random moment 0 to 3 s after the
+    // print key, thirty times: each print is over within the limit and a
+    // little more, either printed (one job, no box) or with one box that
+    // names the service; once it goes on, one print gives one job.
+    void frozenAtARandomMoment()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
+        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        PrintDialog window(nullptr, 1);
+        window.addCreator(&resultList);
+        window.setWettkampf(1);
+        QPushButton *print = nullptr;
+        for (QPushButton *button : window.findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Print"))
+                print = button;
+        QVERIFY(print);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        int boxes = 0;
+        qint64 longest = 0;
+        // How long a print takes with the service answering.
+        QElapsedTimer once;
+        once.start();
+        print->click();
+        const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
+        for (int trial = 0; trial < 30; ++trial) {
+            // Every other moment falls within the time a print takes, while it
+            // still talks to the service.
+            const int at = int(random.bounded(trial % 2 ? printMs : 3000));
+            m_prompter->clear();
+            const int before = server.jobDocuments().size();
+            QElapsedTimer clock;
+            qint64 took = 0;
+            {
+                const FreezeLater freeze(&server, at);
+                clock.start();
+                print->click();
+                took = clock.elapsed();
+            }
+            server.setFrozen(false);
+            longest = qMax(longest, took);
+            const QString trialText = QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms")
+                                          .arg(seed)
+                                          .arg(trial)
+                                          .arg(at)
+                                          .arg(took);
+            QVERIFY2(took < 11000, qPrintable(trialText));
+            QVERIFY2(m_prompter->requests().size() <= 1, qPrintable(m_prompter->texts().join('\n')));
+            if (m_prompter->requests().isEmpty()) {
+                // A service held right after it answered stores the job once it goes on.
+                QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == before + 1, qPrintable(trialText), 10000);
+                continue;
+            }
+            ++boxes;
+            const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
+            QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar (")),
+                     qPrintable(trialText + QLatin1Char(' ') + text));
+        }
+        qInfo("30 prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms", seed,
+              printMs, boxes, longest);
+        m_prompter->clear();
+        const int before = server.jobDocuments().size();
+        print->click();
+        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+        QCOMPARE(server.jobDocuments().size(), before + 1);
     }
 };
 

@@ -1,8 +1,10 @@
 #include "chieffixture.h"
 #include "logcapture.h"
 #include "printerdialog.h"
+#include "printerwindow.h"
 #include "printjob.h"
 #include "printserver.h"
+#include "printservice.h"
 #include "smalldisk.h"
 #include "tavixclock.h"
 #include "testenv.h"
@@ -15,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -55,6 +56,8 @@ private slots:
     void unwritablePdf();
     void printOnQueue_data();
     void printOnQueue();
+    void firstPrinter_data();
+    void firstPrinter();
     void failedStoreSendsNothing_data();
     void failedStoreSendsNothing();
     void filesAfterFullFolder_data();
@@ -112,7 +115,7 @@ void TestChiefRelease::initTestCase()
     competition = f.db.insertCompetition(c);
     QVERIFY(competition > 0);
     // The print dialog is cancelled, which prints to PDF files.
-    PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); });
+    PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); });
 }
 
 void TestChiefRelease::cleanupTestCase()
@@ -796,12 +799,12 @@ void TestChiefRelease::printOnQueue()
     PrintServer server;
     QVERIFY2(server.start(PrintServer::QueueState(queue)), qPrintable(server.error()));
     load(2);
-    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
-        d->printer()->setPrinterName(PrintServer::queue());
+    PrinterDialog::setDialogRunner([](PrinterWindow *d) {
+        PrintService::setQueue(d->printer(), PrintServer::queue());
         return int(QDialog::Accepted);
     });
     auto pdfAgain = qScopeGuard([] {
-        PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); });
+        PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); });
         PrintJob::setBeforeHandOver(nullptr);
     });
     f.view->setupPrinter(false);
@@ -881,6 +884,97 @@ void TestChiefRelease::printOnQueue()
     QVERIFY2(PrintServer::pagesOf(pdf).join(' ').contains(QStringLiteral("842 x 595")),
              qPrintable(PrintServer::pagesOf(pdf).join(' ')));
     QCOMPARE(server.jobDocuments().size(), 1);
+}
+
+void TestChiefRelease::firstPrinter_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("queue chosen at the release") << "queue";
+    QTest::newRow("window cancelled at the release") << "cancel";
+    QTest::newRow("service held at the release") << "held";
+    QTest::newRow("service held at the printer menu") << "menu";
+}
+
+// The chief's first printer, when none was set up yet (the other tests make
+// one when they load): the release makes it through the print window, on
+// the queue chosen there, or as PDF files when the window is cancelled. A
+// service that does not answer, at the release or at the printer menu, is
+// named in one box within the limit and leaves no printer; the release key
+// then prints the sheet on the queue once the service answers.
+void TestChiefRelease::firstPrinter()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(QString, how);
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    prompter = std::make_unique<ScriptedPrompter>();
+    f.make(2);
+    f.view->setWettID(competition);
+    choose(101);
+    PrinterDialog::setDialogRunner([how](PrinterWindow *d) {
+        if (how == QLatin1String("cancel"))
+            return int(QDialog::Rejected);
+        d->chooseQueue(PrintServer::queue());
+        d->accept();
+        return d->result();
+    });
+    auto pdfAgain = qScopeGuard(
+        [] { PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); }); });
+    const bool held = how == QLatin1String("held") || how == QLatin1String("menu");
+    QElapsedTimer clock;
+    if (how == QLatin1String("menu")) {
+        QVERIFY(server.setFrozen(true));
+        clock.start();
+        invoke("setupPrinter");
+        const qint64 took = clock.elapsed();
+        server.setFrozen(false);
+        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        QCOMPARE(prompter->requests().size(), 1);
+        QVERIFY2(ScriptedPrompter::shownText(prompter->requests().first())
+                     .contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
+                 qPrintable(prompter->texts().join('\n')));
+        prompter->clear();
+        // No printer yet: the release asks for one, and the service is held again.
+    }
+    judge(1, 4);
+    judge(2, 4);
+    settle();
+    QFile::remove(QStringLiteral("Wertungen/101.pdf"));
+    if (held)
+        QVERIFY(server.setFrozen(true));
+    clock.start();
+    invoke("WertungFreigeben");
+    const qint64 took = clock.elapsed();
+    server.setFrozen(false);
+    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+    QVERIFY(f.view->isReleased());
+    QCOMPARE(stored().size(), 2);
+    if (how == QLatin1String("queue")) {
+        QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+        QCOMPARE(server.jobDocuments().size(), 1);
+        QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+        return;
+    }
+    if (how == QLatin1String("cancel")) {
+        // A window closed at once only hints that no printer may be set up.
+        for (const QString &text : prompter->texts())
+            QVERIFY2(text.startsWith(QStringLiteral("Der Druckerdialog konnte nicht geöffnet werden.")), qPrintable(text));
+        QCOMPARE(server.jobDocuments().size(), 0);
+        QVERIFY(QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+        return;
+    }
+    QCOMPARE(prompter->requests().size(), 1);
+    QVERIFY2(ScriptedPrompter::shownText(prompter->requests().first())
+                 .contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
+             qPrintable(prompter->texts().join('\n')));
+    QCOMPARE(server.jobDocuments().size(), 0);
+    markSent();
+    f.clearLogs();
+    prompter->clear();
+    invoke("WertungFreigeben");
+    QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+    QCOMPARE(server.jobDocuments().size(), 1);
+    QCOMPARE(stored().size(), 2);
 }
 
 void TestChiefRelease::failedStoreSendsNothing_data()
@@ -1059,9 +1153,10 @@ void TestChiefRelease::filesAfterFullFolder()
 
 void TestChiefRelease::printAfterFullTempFolder_data()
 {
-    QTest::addColumn<qint64>("left"); // bytes left free in the temporary folder
+    QTest::addColumn<qint64>("left"); // bytes left free in the temporary folder; -1: read-only
     QTest::newRow("nearly full") << qint64(16 * 1024);
     QTest::newRow("full") << qint64(0);
+    QTest::newRow("read-only") << qint64(-1);
 }
 
 // A temporary folder without room for a sheet's pages: the chief names the
@@ -1077,20 +1172,23 @@ void TestChiefRelease::printAfterFullTempFolder()
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     load(1);
-    PrinterDialog::setDialogRunner([](QPrintDialog *d) {
-        d->printer()->setPrinterName(PrintServer::queue());
+    PrinterDialog::setDialogRunner([](PrinterWindow *d) {
+        PrintService::setQueue(d->printer(), PrintServer::queue());
         return int(QDialog::Accepted);
     });
     const QByteArray tmp = qgetenv("TMPDIR");
     auto restore = qScopeGuard([tmp] {
-        PrinterDialog::setDialogRunner([](QPrintDialog *) { return int(QDialog::Rejected); });
+        PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); });
         qputenv("TMPDIR", tmp);
     });
     f.view->setupPrinter(false);
     judge(1, 4);
     settle();
     qputenv("TMPDIR", disk.path().toLocal8Bit());
-    QVERIFY2(disk.fillLeaving(left), qPrintable(disk.error()));
+    if (left < 0)
+        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+    else
+        QVERIFY2(disk.fillLeaving(left), qPrintable(disk.error()));
     prompter->clear();
     invoke("WertungFreigeben");
     QVERIFY(f.view->isReleased());
@@ -1100,9 +1198,11 @@ void TestChiefRelease::printAfterFullTempFolder()
                                             "sich im temporären Ordner %1 nicht schreiben (")
                                  .arg(disk.path())),
              qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("No space left on device")), qPrintable(text));
+    QVERIFY2(text.contains(left < 0 ? QStringLiteral("Read-only file system") : QStringLiteral("No space left on device")),
+             qPrintable(text));
     QCOMPARE(server.jobDocuments().size(), 0);
     // Nothing of the job stays in the folder.
+    disk.setReadOnly(false);
     disk.makeRoom();
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString socketPath(const QTemporaryDir &dir)
+QString socketIn(const QTemporaryDir &dir)
 {
     return dir.filePath(QStringLiteral("print.sock"));
 }
@@ -80,7 +80,7 @@ bool PrintServer::start()
         m_error = QStringLiteral("no temporary folder: ") + m_dir.errorString();
         return false;
     }
-    const QString socket = socketPath(m_dir);
+    const QString socket = socketIn(m_dir);
     if (socket.toLocal8Bit().size() >= 100) {
         m_error = QStringLiteral("the socket path is too long: ") + socket;
         return false;
@@ -141,7 +141,17 @@ bool PrintServer::start()
     return request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString());
 }
 
-void PrintServer::addQueueRows(bool withGone, bool whilePainted)
+QString PrintServer::socketPath() const
+{
+    return socketIn(m_dir);
+}
+
+void PrintServer::useAddress(const QByteArray &server)
+{
+    pointAt(server);
+}
+
+void PrintServer::addQueueRows(bool withGone, bool whilePainted, bool withRemoved)
 {
     QTest::addColumn<int>("queue");
     QTest::addColumn<QString>("reason");
@@ -161,6 +171,11 @@ void PrintServer::addQueueRows(bool withGone, bool whilePainted)
     QTest::newRow("service gone while painted") << int(GoneWhilePainted) << gone;
     QTest::newRow("service frozen while painted")
         << int(FrozenWhilePainted) << QStringLiteral("print.sock: keine Antwort nach 5 s).");
+    // A queue deleted meanwhile is named.
+    if (withRemoved)
+        QTest::newRow("queue removed while painted")
+            << int(RemovedWhilePainted)
+            << QStringLiteral("der Drucker %1 ist beim Druckdienst nicht (mehr) eingerichtet.").arg(queue());
 }
 
 bool PrintServer::changeWhilePainted(QueueState state)
@@ -171,6 +186,8 @@ bool PrintServer::changeWhilePainted(QueueState state)
     }
     if (state == FrozenWhilePainted)
         return setFrozen(true);
+    if (state == RemovedWhilePainted)
+        return request(IPP_OP_CUPS_DELETE_PRINTER, true, QString());
     return state != RefusedWhilePainted || setAccepting(false, QStringLiteral("Papier fehlt"));
 }
 
@@ -259,6 +276,97 @@ bool PrintServer::setStopped(bool stopped)
     return request(stopped ? IPP_OP_PAUSE_PRINTER : IPP_OP_RESUME_PRINTER, true, QString());
 }
 
+bool PrintServer::addDuplexQueue()
+{
+    // A description of a printer with both sides and Letter paper first,
+    // which takes PDF as it is.
+    const QString ppd = QStringLiteral(
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"TAVIXDUP.PPD\"\n*Manufacturer: \"Tavix\"\n"
+        "*Product: \"(Tavix Duplex)\"\n*ModelName: \"Tavix Duplex\"\n*ShortNickName: \"Tavix Duplex\"\n"
+        "*NickName: \"Tavix Duplex\"\n*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n"
+        "*ColorDevice: False\n*DefaultColorSpace: Gray\n*FileSystem: False\n*Throughput: \"1\"\n"
+        "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+        "*cupsFilter: \"application/pdf 0 -\"\n"
+        "*OpenUI *PageSize: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: Letter\n"
+        "*PageSize Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+        "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: Letter\n"
+        "*PageRegion Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageRegion A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+        "*DefaultImageableArea: Letter\n*ImageableArea Letter: \"18 36 594 756\"\n"
+        "*ImageableArea A4: \"18 36 577 806\"\n"
+        "*DefaultPaperDimension: Letter\n*PaperDimension Letter: \"612 792\"\n*PaperDimension A4: \"595 842\"\n"
+        "*OpenUI *Duplex: PickOne\n*OrderDependency: 20 AnySetup *Duplex\n*DefaultDuplex: None\n"
+        "*Duplex None: \"<</Duplex false>>setpagedevice\"\n"
+        "*Duplex DuplexNoTumble: \"<</Duplex true/Tumble false>>setpagedevice\"\n"
+        "*Duplex DuplexTumble: \"<</Duplex true/Tumble true>>setpagedevice\"\n*CloseUI: *Duplex\n"
+        "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n");
+    const QString path = m_dir.filePath(QStringLiteral("duplex.ppd"));
+    if (!writeText(path, ppd)) {
+        m_error = QStringLiteral("cannot write the printer description");
+        return false;
+    }
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", duplexQueue().toUtf8().constData());
+    ipp_t *ask = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(ask, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "file:///dev/null");
+    ippAddBoolean(ask, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+    ippAddInteger(ask, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+    ippDelete(cupsDoFileRequest(CUPS_HTTP_DEFAULT, ask, "/admin/", path.toLocal8Bit().constData()));
+    if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        m_error = QStringLiteral("the print service refused the duplex queue: ") +
+                  QString::fromUtf8(cupsLastErrorString());
+        return false;
+    }
+    return true;
+}
+
+QVariantMap PrintServer::lastJobAttributes(const QString &name) const
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", name.toUtf8().constData());
+    ipp_t *ask = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    ipp_t *answer = cupsDoRequest(CUPS_HTTP_DEFAULT, ask, "/");
+    QVariantMap last;
+    QVariantMap job;
+    int lastId = 0;
+    int id = 0;
+    const auto take = [&] {
+        if (id > lastId) {
+            lastId = id;
+            last = job;
+        }
+        job.clear();
+        id = 0;
+    };
+    for (ipp_attribute_t *attribute = ippFirstAttribute(answer); attribute;
+         attribute = ippNextAttribute(answer)) {
+        const char *name = ippGetName(attribute);
+        if (!name) {
+            take();
+            continue;
+        }
+        if (ippGetGroupTag(attribute) != IPP_TAG_JOB)
+            continue;
+        char value[1024];
+        ippAttributeString(attribute, value, sizeof value);
+        job.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+        if (QByteArray(name) == "job-id")
+            id = ippGetInteger(attribute, 0);
+    }
+    take();
+    ippDelete(answer);
+    return last;
+}
+
 QStringList PrintServer::jobDocuments() const
 {
     const QDir spool(m_dir.filePath(QStringLiteral("spool")));
@@ -318,5 +426,33 @@ void PrintServer::passPackets()
         return;
     nft(QStringLiteral("delete table inet tavixprint"));
     m_dropping = false;
-    pointAt(socketPath(m_dir).toLocal8Bit());
+    pointAt(socketIn(m_dir).toLocal8Bit());
+}
+
+ReleaseLater::ReleaseLater(qint64 pid, int afterMs)
+    : m_thread([this, pid, afterMs] {
+        for (int waited = 0; waited < afterMs && !m_done; waited += 50)
+            QThread::msleep(50);
+        ::kill(pid_t(pid), SIGCONT);
+    })
+{
+}
+
+ReleaseLater::~ReleaseLater()
+{
+    m_done = true;
+    m_thread.join();
+}
+
+FreezeLater::FreezeLater(PrintServer *server, int afterMs)
+    : m_thread([server, afterMs] {
+        QThread::msleep(static_cast<unsigned long>(afterMs));
+        server->setFrozen(true);
+    })
+{
+}
+
+FreezeLater::~FreezeLater()
+{
+    m_thread.join();
 }

@@ -3,6 +3,10 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
+
+#include <atomic>
+#include <thread>
 
 // A print service of the test's own: the system's print daemon started on a
 // socket in a temporary folder, with one queue that takes jobs and throws
@@ -31,13 +35,15 @@ public:
         Gone,
         RefusedWhilePainted,
         GoneWhilePainted,
-        FrozenWhilePainted
+        FrozenWhilePainted,
+        RemovedWhilePainted // the queue is deleted at the service
     };
     // The data columns "queue" (a QueueState) and "reason" (what a box about
     // a sheet not printed says of that state, as the user reads it), one row
     // per state; Gone only with withGone, the states that change while the
     // job is painted only with whilePainted.
-    static void addQueueRows(bool withGone, bool whilePainted = false);
+    // withRemoved adds the row of a queue deleted while the job is painted.
+    static void addQueueRows(bool withGone, bool whilePainted = false, bool withRemoved = false);
     // Makes the change of a state that changes while the job is painted.
     bool changeWhilePainted(QueueState state);
 
@@ -65,6 +71,20 @@ public:
     void passPackets();
     QString error() const { return m_error; }
 
+    // The service's socket, and pointing this process (and the programs it
+    // starts) at a service's address.
+    QString socketPath() const;
+    static void useAddress(const QByteArray &server);
+    // The daemon's process (for a test that holds it still from a thread of
+    // its own).
+    qint64 processId() const { return m_daemon.processId(); }
+
+    // Adds a second queue that prints on both sides (long and short edge)
+    // and whose paper is Letter unless asked otherwise; false with error()
+    // when the service refused it.
+    bool addDuplexQueue();
+    static QString duplexQueue() { return QStringLiteral("tavixduplex"); }
+
     // The queue's name, as the print dialog lists it.
     static QString queue() { return QStringLiteral("tavixsheets"); }
 
@@ -73,7 +93,11 @@ public:
     bool setAccepting(bool accepting, const QString &reason = QString());
     bool setStopped(bool stopped);
 
-    // The documents of every job the queue took so far, oldest first.
+    // The attributes of the last job the queue took, as the service keeps
+    // them (copies, sides, media, …): name to value, several values joined
+    // with a comma.
+    QVariantMap lastJobAttributes(const QString &name = queue()) const;
+    // The documents of every job the queues took so far, oldest first.
     QStringList jobDocuments() const;
     // What pdfinfo says of a PDF's pages: its "Pages:" and "Page size:" lines.
     static QStringList pagesOf(const QString &document);
@@ -87,4 +111,35 @@ private:
     QString m_error;
     bool m_frozen = false;
     bool m_dropping = false;
+};
+
+// Lets a held print service go on after a while, from a thread of its own,
+// so that a test of code that would wait for it ends (and fails) instead of
+// hanging; at once when the test is done before.
+class ReleaseLater
+{
+public:
+    ReleaseLater(qint64 pid, int afterMs);
+    ~ReleaseLater();
+    ReleaseLater(const ReleaseLater &) = delete;
+    ReleaseLater &operator=(const ReleaseLater &) = delete;
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// Holds a print service still after a while, from a thread of its own, as
+// a service that freezes while the test's window thread prints; the end of
+// the scope waits for that moment (the service stays held).
+class FreezeLater
+{
+public:
+    FreezeLater(PrintServer *server, int afterMs);
+    ~FreezeLater();
+    FreezeLater(const FreezeLater &) = delete;
+    FreezeLater &operator=(const FreezeLater &) = delete;
+
+private:
+    std::thread m_thread;
 };

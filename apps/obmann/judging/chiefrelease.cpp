@@ -345,7 +345,8 @@ bool ChiefMainWindow::printSheet()
         setupPrinter(false);
     if (!printer)
         return false;
-    const bool pdf = printer->outputFormat() == QPrinter::PdfFormat;
+    // The printers write PDF; one without a queue writes the sheet's file.
+    const bool pdf = !PrintJob::isQueue(printer);
     if (pdf) {
         printer->setOutputFileName(path);
         QFile::remove(path);
@@ -403,7 +404,7 @@ void ChiefMainWindow::setupPrinter(bool pdf)
     if (pdf) {
         if (!printer)
             printer = PrintService::newPdfPrinter().release();
-        printer->setOutputFormat(QPrinter::PdfFormat);
+        PrintService::setQueue(printer, QString());
     } else {
         // Without a printer the dialog makes one once the print service
         // answered. A service that does not answer is named in the dialog's
@@ -415,7 +416,7 @@ void ChiefMainWindow::setupPrinter(bool pdf)
         if (!printer)
             return;
         if (chosen != 1 && chosen != PrinterDialog::NoService)
-            printer->setOutputFormat(QPrinter::PdfFormat);
+            PrintService::setQueue(printer, QString());
     }
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setPageOrientation(QPageLayout::Landscape);

@@ -3,6 +3,14 @@
 #include "qpreviewpaintengine.h"
 
 PreviewPrinter::PreviewPrinter()
+    : PreviewPrinter(PrintService::Offline())
+{
+}
+
+// Made while the client library is pointed at no service: Qt's printer asks
+// its printer support for the default queue when it is made, and a picture
+// needs no queue.
+PreviewPrinter::PreviewPrinter(const PrintService::Offline &)
     : QPrinter(QPrinter::ScreenResolution)
     , engine(new Tavix::QPreviewPaintEngine)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printservice.h"
+
 #include <QList>
 #include <QPrinter>
 
@@ -11,7 +13,7 @@ class QPreviewPaintEngine;
 
 // A printer whose painting is recorded page by page as pictures (the picture
 // export of the print preview). Metrics and printer properties are those of
-// a real printer in screen-resolution mode.
+// a PDF printer in screen-resolution mode; it asks the print service nothing.
 class PreviewPrinter : public QPrinter
 {
 public:
@@ -28,5 +30,7 @@ protected:
     int metric(PaintDeviceMetric m) const override;
 
 private:
+    explicit PreviewPrinter(const PrintService::Offline &);
+
     Tavix::QPreviewPaintEngine *engine;
 };

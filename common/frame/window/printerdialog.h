@@ -4,23 +4,26 @@
 #include <functional>
 #include <memory>
 
+class PrinterWindow;
 class QPrinter;
-class QPrintDialog;
 class QWidget;
 
 // The one way the programs let the user choose a printer: asks the print
-// service first with a short limit (the dialog itself asks it on a
-// connection that waits minutes), resets the printer to the defaults (A4,
-// one copy, all pages, no file), shows the print dialog, tells the user when
-// no printer is set up, and turns printing to a file into a PDF export with
-// a file dialog.
+// service for its queues in one exchange with a short limit, resets the
+// printer to the defaults (A4, one copy, all pages, the default queue),
+// shows the print window with what the service answered and file output,
+// tells the user when no printer is set up, and turns printing to a file
+// into a PDF export with a file dialog. The printers it makes and works on
+// write PDF and ask the service nothing; PrintJob hands their pages to the
+// chosen queue.
 class PrinterDialog : public QObject
 {
     Q_OBJECT
 
 public:
     // Without a printer the dialog makes one of its own once the service
-    // answered; it stays the dialog's unless taken.
+    // answered; it stays the dialog's unless taken. A printer given is made
+    // a PDF printer.
     PrinterDialog(QPrinter *printer, QWidget *parent);
     ~PrinterDialog() override;
 
@@ -29,24 +32,36 @@ public:
     static constexpr int NoService = -1;
     // 1 when the user accepted (and, for a PDF, chose a file); callers print only on 1.
     int exec();
+    // A service that does not answer is told as "<what> konnte nicht
+    // gedruckt werden: <reason>" under the title, not as a dialog that does
+    // not open.
+    void setNotPrintedReport(const QString &title, const QString &what);
+    // The print window's title; and whether a window closed at once (in
+    // less than 200 ms) tells that no printer is set up (the default).
+    void setWindowTitle(const QString &title);
+    void setNoPrinterHint(bool on);
 
     QPrinter *printer() const { return m_printer; }
     // The printer the dialog made, now the caller's (null when it made none).
     QPrinter *takePrinter() { return m_ownPrinter.release(); }
-    QPrintDialog *dialog() const { return m_dialog; }
+    PrinterWindow *dialog() const { return m_dialog; }
 
-    // How the print dialog and the PDF file dialog run; tests replace them.
-    using DialogRunner = std::function<int(QPrintDialog *)>;
+    // How the print window and the PDF file dialog run; tests replace them.
+    using DialogRunner = std::function<int(PrinterWindow *)>;
     using FileAsker = std::function<QString(QWidget *parent, const QString &caption, const QString &start,
                                             const QString &filter)>;
     static void setDialogRunner(DialogRunner runner);
-    // Runs a print dialog of the caller's the same way: the tests' runner, or exec().
-    static int run(QPrintDialog *dialog);
+    // Runs a print window the same way: the tests' runner, or exec().
+    static int run(PrinterWindow *dialog);
     static void setFileAsker(FileAsker asker);
 
 private:
     QPrinter *m_printer;
     std::unique_ptr<QPrinter> m_ownPrinter;
     QWidget *m_parent;
-    QPrintDialog *m_dialog = nullptr;
+    PrinterWindow *m_dialog = nullptr;
+    QString m_reportTitle;
+    QString m_reportWhat;
+    QString m_title;
+    bool m_noPrinterHint = true;
 };

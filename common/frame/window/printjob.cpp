@@ -64,7 +64,7 @@ int jobOptions(const QPrinter *printer, cups_option_t **options)
     }
     const bool portrait = layout.orientation() == QPageLayout::Portrait;
     const char *sides = "one-sided";
-    switch (printer->duplex()) {
+    switch (QPrinter::DuplexMode(PrintService::sides(printer))) {
     case QPrinter::DuplexNone:
         break;
     case QPrinter::DuplexAuto:
@@ -106,8 +106,10 @@ void PrintJob::setBeforeHandOver(std::function<void()> step)
 
 bool PrintJob::isQueue(const QPrinter *printer)
 {
-    if (!printer || printer->outputFormat() != QPrinter::NativeFormat ||
-        !printer->outputFileName().isEmpty() || printer->printerName().isEmpty())
+    // The programs' printers write PDF and carry the queue's name
+    // (PrintService::setQueue); a printer of Qt's own for a queue is a queue
+    // too.
+    if (!printer || !printer->outputFileName().isEmpty() || printer->printerName().isEmpty())
         return false;
     // The preview puts an engine of its own on the printer that records the
     // pages: nothing goes to the service then.
@@ -217,14 +219,24 @@ bool PrintJob::writtenWhole()
 
 // Qt's PDF engine loses every later write once one failed: the printer
 // gets a fresh engine for the same queue, with the job options the print
-// dialog gave, so that its next job prints once the folder has room.
+// window gave, so that its next job prints once the folder has room. A PDF
+// printer is renewed by a change of its PDF version and back, which makes
+// a new engine without asking the print service.
 void PrintJob::renewEngine()
 {
     const QString name = m_printer->printerName();
     const QVariant options = m_printer->printEngine()->property(queueOptionsKey);
-    m_printer->setOutputFormat(QPrinter::PdfFormat);
-    m_printer->setPrinterName(name);
-    if (m_printer->outputFormat() == QPrinter::NativeFormat)
+    if (m_printer->outputFormat() == QPrinter::NativeFormat) {
+        PrintService::Offline none;
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        const QPrinter::PdfVersion version = m_printer->pdfVersion();
+        m_printer->setPdfVersion(version == QPrinter::PdfVersion_1_6 ? QPrinter::PdfVersion_1_4
+                                                                     : QPrinter::PdfVersion_1_6);
+        m_printer->setPdfVersion(version);
+    }
+    PrintService::setQueue(m_printer, name);
+    if (options.isValid())
         m_printer->printEngine()->setProperty(queueOptionsKey, options);
     qDebug().noquote() << "PrintJob::renewEngine:" << m_printer->printerName();
 }
@@ -277,7 +289,9 @@ bool PrintJob::handOver()
                 sent = !block.isEmpty() && cupsWriteRequestData(http, block.constData(),
                                                                 size_t(block.size())) == HTTP_STATUS_CONTINUE;
             }
-            sent = cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
+            // A service that stopped answering while the pages went over is
+            // not waited for a second time.
+            sent = !timedOut && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
         }
     }
     if (timedOut)
@@ -297,7 +311,15 @@ bool PrintJob::handOver()
         if (queueReady())
             m_reason = general;
     }
+    // A queue removed meanwhile is named, as the other refusals are.
+    if (!sent && !timedOut && status == IPP_STATUS_ERROR_NOT_FOUND)
+        m_reason = queueGone();
     return sent;
+}
+
+QString PrintJob::queueGone() const
+{
+    return tr("der Drucker %1 ist beim Druckdienst nicht (mehr) eingerichtet.").arg(queueName(m_printer));
 }
 
 bool PrintJob::queueReady()
@@ -310,8 +332,11 @@ bool PrintJob::queueReady()
     // The answer comes from the service itself, not from what the print
     // dialog saw.
     ipp_t *response = PrintService::ask(request, &m_reason);
-    if (!response)
+    if (!response) {
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+            m_reason = queueGone();
         return false;
+    }
     ipp_attribute_t *accepting = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     ipp_attribute_t *state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
     const QString message = attributeText(response, "printer-state-message");

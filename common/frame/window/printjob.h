@@ -20,9 +20,10 @@ class QTemporaryFile;
 // printer's job options, and the service's answer decides. A file that was
 // not written whole (a full temporary folder) is not handed over, and the
 // printer gets a fresh engine for its next job. Every question
-// to the service waits at most PrintService::answerTimeoutMs. A printer that writes a file
-// (PDF) or records pages (the preview) does not go through the service and
-// is judged by the painter alone.
+// to the service waits at most PrintService::answerTimeoutMs. A printer that
+// writes a file of the user's (PDF) or records pages (the preview) does not
+// go through the service and is judged by the painter alone; the programs'
+// printers write PDF and carry their queue's name (PrintService::setQueue).
 class PrintJob
 {
     Q_DECLARE_TR_FUNCTIONS(PrintJob)
@@ -64,6 +65,7 @@ public:
 
 private:
     bool queueReady();
+    QString queueGone() const;
     bool writeToFile();
     bool writtenWhole();
     void renewEngine();

@@ -133,11 +133,9 @@ void PrintPreview::init(QPrinter *givenPrinter)
     if (givenPrinter) {
         printer = givenPrinter;
     } else {
-        // A print service that does not answer leaves the preview a printer
-        // that writes PDF; its print button asks the service again.
-        QString reason;
-        std::unique_ptr<QPrinter> made = PrintService::newPrinter(&reason);
-        printer = made ? made.release() : PrintService::newPdfPrinter().release();
+        // The preview needs nothing of the print service: its printer
+        // writes PDF, and its print button asks the service for the queues.
+        printer = PrintService::newPdfPrinter().release();
         ownsPrinter = true;
     }
     printer->setPageSize(QPageSize(QPageSize::A4));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QPrintEngine>
 #include <QPrinter>
 
 #include <cups/cups.h>
@@ -83,28 +84,40 @@ int connectError(int msec)
     return error;
 }
 
-// Points the client library of this thread at no service while it lives,
-// so that what Qt's printer asks fails at once, and then back at the one it
-// used before.
-class NoService
+QStringList keywords(ipp_attribute_t *attribute)
+{
+    QStringList words;
+    for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
+        words.append(QString::fromUtf8(ippGetString(attribute, i, nullptr)));
+    return words;
+}
+
+// The programs' printer: a PDF printer that keeps the sides its queue's jobs
+// are printed on.
+class QueuePrinter : public QPrinter
 {
 public:
-    NoService()
+    QueuePrinter()
+        : QPrinter(QPrinter::HighResolution)
     {
-        m_server = cupsServer();
-        if (!m_server.startsWith('/'))
-            m_server += ':' + QByteArray::number(ippPort());
-        cupsSetServer("/nonexistent/tavix-no-print-service");
     }
-    ~NoService() { cupsSetServer(m_server.constData()); }
-    NoService(const NoService &) = delete;
-    NoService &operator=(const NoService &) = delete;
-
-private:
-    QByteArray m_server;
+    int sides = QPrinter::DuplexNone;
 };
 
 } // namespace
+
+PrintService::Offline::Offline()
+{
+    m_server = cupsServer();
+    if (!m_server.startsWith('/'))
+        m_server += ':' + QByteArray::number(ippPort());
+    cupsSetServer("/nonexistent/tavix-no-print-service");
+}
+
+PrintService::Offline::~Offline()
+{
+    cupsSetServer(m_server.constData());
+}
 
 QString PrintService::unreachable(const QString &why)
 {
@@ -180,47 +193,117 @@ ipp_t *PrintService::ask(ipp_t *request, QString *failure)
     return response;
 }
 
-PrintService::State PrintService::probe(QString *reason)
+PrintService::State PrintService::queues(QList<Queue> *queues, QString *defaultQueue, QString *reason)
 {
+    queues->clear();
+    defaultQueue->clear();
+    QElapsedTimer clock;
+    clock.start();
     bool timedOut = false;
     http_t *http = connect(&timedOut, reason);
     if (!http) {
-        qDebug().noquote() << "PrintService::probe:" << *reason;
+        qDebug().noquote() << "PrintService::queues:" << *reason;
         return timedOut ? Silent : Absent;
     }
-    // What Qt's printer and its dialog ask first: the default queue and the
-    // queues. "None" (not found) is an answer too.
-    bool answered = true;
-    for (const ipp_op_t operation : {IPP_OP_CUPS_GET_DEFAULT, IPP_OP_CUPS_GET_PRINTERS}) {
-        ipp_t *request = ippNewRequest(operation);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                     "printer-name");
-        ipp_t *response = cupsDoRequest(http, request, "/");
-        answered = response && !timedOut;
+    // The whole exchange keeps to the limit: the question waits only for
+    // what is left of it.
+    const int left = qMax(200, answerTimeoutMs - int(clock.elapsed()));
+    httpSetTimeout(http, left / 1000.0, giveUp, &timedOut);
+    ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    static const char *const wanted[] = {"printer-name",          "printer-type",  "printer-is-accepting-jobs",
+                                         "printer-state",         "printer-state-message",
+                                         "sides-supported",       "media-supported"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(sizeof wanted / sizeof *wanted), nullptr, wanted);
+    ipp_t *response = cupsDoRequest(http, request, "/");
+    // "None" (not found) is an answer too.
+    const bool answered =
+        response && !timedOut && (!lastRequestFailed() || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);
+    if (!answered) {
+        *reason = timedOut ? noAnswer() : unreachable(lastErrorText());
         ippDelete(response);
-        if (!answered)
-            break;
+        httpClose(http);
+        qDebug().noquote() << "PrintService::queues:" << *reason;
+        return timedOut ? Silent : Absent;
     }
+    Queue queue;
+    bool isDefault = false;
+    const auto take = [&] {
+        if (queue.name.isEmpty())
+            return;
+        if (isDefault)
+            *defaultQueue = queue.name;
+        queues->append(queue);
+    };
+    for (ipp_attribute_t *attribute = ippFirstAttribute(response); attribute;
+         attribute = ippNextAttribute(response)) {
+        const char *name = ippGetName(attribute);
+        if (!name) {
+            // The next queue's attributes begin.
+            take();
+            queue = Queue();
+            isDefault = false;
+            continue;
+        }
+        const QByteArray key(name);
+        if (key == "printer-name")
+            queue.name = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
+        else if (key == "printer-type")
+            isDefault = ippGetInteger(attribute, 0) & CUPS_PRINTER_DEFAULT;
+        else if (key == "printer-is-accepting-jobs")
+            queue.accepting = ippGetBoolean(attribute, 0);
+        else if (key == "printer-state")
+            queue.stopped = ippGetInteger(attribute, 0) == IPP_PSTATE_STOPPED;
+        else if (key == "printer-state-message")
+            queue.message = QString::fromUtf8(ippGetString(attribute, 0, nullptr)).trimmed();
+        else if (key == "sides-supported")
+            queue.sides = keywords(attribute);
+        else if (key == "media-supported")
+            queue.media = keywords(attribute);
+    }
+    take();
+    ippDelete(response);
     httpClose(http);
-    if (answered)
-        return Answers;
-    *reason = timedOut ? noAnswer() : unreachable(lastErrorText());
-    qDebug().noquote() << "PrintService::probe:" << *reason;
-    return timedOut ? Silent : Absent;
+    return Answers;
 }
 
-std::unique_ptr<QPrinter> PrintService::newPrinter(QString *reason)
+PrintService::State PrintService::probe(QString *reason)
 {
-    if (probe(reason) == Silent)
-        return nullptr;
-    reason->clear();
-    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QList<Queue> list;
+    QString defaultQueue;
+    return queues(&list, &defaultQueue, reason);
 }
 
 std::unique_ptr<QPrinter> PrintService::newPdfPrinter()
 {
-    NoService none;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Qt's printer asks its printer support for the default queue when it
+    // is made; pointed at no service, that question fails at once and the
+    // printer writes PDF.
+    Offline none;
+    std::unique_ptr<QPrinter> printer = std::make_unique<QueuePrinter>();
     printer->setOutputFormat(QPrinter::PdfFormat);
     return printer;
+}
+
+void PrintService::setQueue(QPrinter *printer, const QString &queue)
+{
+    // On the engine itself: the printer's own setters ask the service about
+    // the queue, or for the default queue when the file name is cleared.
+    printer->printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, QString());
+    printer->printEngine()->setProperty(QPrintEngine::PPK_PrinterName, queue);
+}
+
+void PrintService::setSides(QPrinter *printer, int duplex)
+{
+    if (auto *own = dynamic_cast<QueuePrinter *>(printer))
+        own->sides = duplex;
+    else
+        printer->setDuplex(QPrinter::DuplexMode(duplex));
+}
+
+int PrintService::sides(const QPrinter *printer)
+{
+    if (const auto *own = dynamic_cast<const QueuePrinter *>(printer))
+        return own->sides;
+    return printer->duplex();
 }

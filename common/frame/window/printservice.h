@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -15,14 +18,24 @@ typedef struct _ipp_s ipp_t;
 // own that waits at most answerTimeoutMs: the client library's shared
 // connection, which Qt's printer and print dialog use, waits minutes for a
 // service that does not answer (a held daemon, a server whose packets are
-// dropped). Every print path makes its printer here, after the service
-// answered what the printer and its dialog ask (the default queue and the
-// list of queues), and so never waits longer than the limit for it.
+// dropped). So the programs never use that connection: their printers write
+// PDF and are made without asking the service, a queue chosen for them is
+// only a name they carry, and the print window shows what queues() answered.
 class PrintService
 {
     Q_DECLARE_TR_FUNCTIONS(PrintService)
 
 public:
+    // A queue as the service described it.
+    struct Queue {
+        QString name;
+        bool accepting = true;
+        bool stopped = false;
+        QString message;   // the queue's state message
+        QStringList sides; // "one-sided", "two-sided-long-edge", "two-sided-short-edge"
+        QStringList media; // the paper sizes, as the service names them
+    };
+
     // How long a question to the print service waits for its answer.
     static constexpr int answerTimeoutMs = 5000;
 
@@ -32,17 +45,43 @@ public:
         Silent   // the service took no connection or gave no answer within the limit
     };
 
-    // Asks the service for its default queue and its queues; *reason says
-    // why when it did not answer.
+    // Asks the service for its queues, with their states, sides and paper,
+    // and which is the default (*defaultQueue, empty when none), in one
+    // exchange on a connection of its own that takes at most
+    // answerTimeoutMs in all; *reason says why when it did not answer.
+    static State queues(QList<Queue> *queues, QString *defaultQueue, QString *reason);
+    // The same, for a caller that needs only the state.
     static State probe(QString *reason);
 
-    // A printer in high resolution for the default queue, made after the
-    // service answered; with no service at all, a printer that writes PDF.
-    // Null with *reason when the service does not answer.
-    static std::unique_ptr<QPrinter> newPrinter(QString *reason);
     // A printer in high resolution that writes PDF, made without asking the
-    // service at all.
+    // service at all; a queue set on it with setQueue() gets its pages
+    // through PrintJob.
     static std::unique_ptr<QPrinter> newPdfPrinter();
+    // Points a printer at a queue of the service (an empty name: at no
+    // queue) without asking the service; its pages no longer go to a file.
+    static void setQueue(QPrinter *printer, const QString &queue);
+    // The sides a queue's job is printed on (a QPrinter::DuplexMode): Qt's
+    // PDF printer keeps no such setting, so the programs' printers keep it
+    // themselves.
+    static void setSides(QPrinter *printer, int duplex);
+    static int sides(const QPrinter *printer);
+
+    // While it lives, the client library of this thread is pointed at no
+    // service, so that whatever Qt's printer support asks it fails at once
+    // instead of waiting on the shared connection; then back at the service
+    // it used before. For making printers only, never around a question of
+    // the programs' own.
+    class Offline
+    {
+    public:
+        Offline();
+        ~Offline();
+        Offline(const Offline &) = delete;
+        Offline &operator=(const Offline &) = delete;
+
+    private:
+        QByteArray m_server;
+    };
 
     // A connection of its own to the service, which sets *timedOut when an
     // answer takes longer than the limit; null with *failure saying why when

@@ -1,0 +1,206 @@
+#include "printerwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// The sides a queue prints, in the order of QPrinter's duplex modes.
+const char *const sideKeywords[] = {"one-sided", "two-sided-long-edge", "two-sided-short-edge"};
+
+int duplexOfRow(int row)
+{
+    return row == 1 ? int(QPrinter::DuplexLongSide) : row == 2 ? int(QPrinter::DuplexShortSide)
+                                                                : int(QPrinter::DuplexNone);
+}
+
+int rowOfDuplex(int duplex)
+{
+    return duplex == QPrinter::DuplexLongSide ? 1 : duplex == QPrinter::DuplexShortSide ? 2 : 0;
+}
+
+} // namespace
+
+PrinterWindow::PrinterWindow(QPrinter *printer, QWidget *parent)
+    : QDialog(parent)
+    , m_printer(printer)
+{
+    setWindowTitle(tr("Drucken"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    layout->addLayout(form);
+
+    m_queueBox = new QComboBox(this);
+    m_queueBox->setObjectName(QStringLiteral("queueBox"));
+    form->addRow(tr("Drucker:"), m_queueBox);
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("queueState"));
+    form->addRow(QString(), m_state);
+
+    auto *copiesRow = new QHBoxLayout;
+    m_copies = new QSpinBox(this);
+    m_copies->setObjectName(QStringLiteral("copies"));
+    m_copies->setRange(1, 999);
+    m_collate = new QCheckBox(tr("Sortieren"), this);
+    m_collate->setObjectName(QStringLiteral("collate"));
+    m_collate->setChecked(true);
+    copiesRow->addWidget(m_copies);
+    copiesRow->addWidget(m_collate);
+    copiesRow->addStretch(1);
+    form->addRow(tr("Exemplare:"), copiesRow);
+
+    auto *pagesRow = new QHBoxLayout;
+    m_allPages = new QRadioButton(tr("Alle"), this);
+    m_allPages->setObjectName(QStringLiteral("allPages"));
+    m_allPages->setChecked(true);
+    m_somePages = new QRadioButton(tr("Seiten"), this);
+    m_somePages->setObjectName(QStringLiteral("somePages"));
+    m_from = new QSpinBox(this);
+    m_from->setObjectName(QStringLiteral("fromPage"));
+    m_to = new QSpinBox(this);
+    m_to->setObjectName(QStringLiteral("toPage"));
+    for (QSpinBox *box : {m_from, m_to}) {
+        box->setRange(1, 9999);
+        box->setEnabled(false);
+        connect(m_somePages, &QRadioButton::toggled, box, &QWidget::setEnabled);
+    }
+    pagesRow->addWidget(m_allPages);
+    pagesRow->addWidget(m_somePages);
+    pagesRow->addWidget(m_from);
+    pagesRow->addWidget(new QLabel(tr("bis"), this));
+    pagesRow->addWidget(m_to);
+    pagesRow->addStretch(1);
+    form->addRow(tr("Seiten:"), pagesRow);
+
+    m_sides = new QComboBox(this);
+    m_sides->setObjectName(QStringLiteral("sides"));
+    m_sides->addItems({tr("Einseitig"), tr("Beidseitig, lange Kante"), tr("Beidseitig, kurze Kante")});
+    form->addRow(tr("Seiten drucken:"), m_sides);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PrinterWindow::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PrinterWindow::reject);
+    layout->addWidget(buttons);
+
+    connect(m_queueBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PrinterWindow::queueChosen);
+}
+
+void PrinterWindow::setQueues(const QList<PrintService::Queue> &queues, const QString &chosen)
+{
+    m_queues = queues;
+    const QSignalBlocker block(m_queueBox);
+    m_queueBox->clear();
+    for (const PrintService::Queue &queue : queues)
+        m_queueBox->addItem(queue.name, queue.name);
+    // File output needs no service and is always there.
+    m_queueBox->addItem(tr("Datei (PDF)"), QString());
+    const int row = m_queueBox->findData(chosen);
+    m_queueBox->setCurrentIndex(row < 0 || chosen.isEmpty() ? m_queueBox->count() - 1 : row);
+    m_copies->setValue(qMax(1, m_printer->copyCount()));
+    m_collate->setChecked(m_printer->collateCopies());
+    const bool range = m_printer->printRange() == QPrinter::PageRange && m_printer->fromPage() > 0;
+    (range ? m_somePages : m_allPages)->setChecked(true);
+    m_from->setValue(qMax(1, m_printer->fromPage()));
+    m_to->setValue(qMax(1, m_printer->toPage()));
+    queueChosen();
+    m_sides->setCurrentIndex(m_sides->isEnabled() ? rowOfDuplex(PrintService::sides(m_printer)) : 0);
+}
+
+QString PrinterWindow::chosenQueue() const
+{
+    return m_queueBox->currentData().toString();
+}
+
+bool PrinterWindow::chooseQueue(const QString &queue)
+{
+    const int row = queue.isEmpty() ? m_queueBox->count() - 1 : m_queueBox->findData(queue);
+    if (row < 0)
+        return false;
+    m_queueBox->setCurrentIndex(row);
+    return true;
+}
+
+void PrinterWindow::setCopies(int copies, bool collate)
+{
+    m_copies->setValue(copies);
+    m_collate->setChecked(collate);
+}
+
+void PrinterWindow::setPages(int from, int to)
+{
+    const bool range = from > 0;
+    (range ? m_somePages : m_allPages)->setChecked(true);
+    if (range) {
+        m_from->setValue(from);
+        m_to->setValue(qMax(from, to));
+    }
+}
+
+bool PrinterWindow::setSides(int duplex)
+{
+    const int row = rowOfDuplex(duplex);
+    if (row != 0 && !m_sides->isEnabled())
+        return false;
+    m_sides->setCurrentIndex(row);
+    return true;
+}
+
+void PrinterWindow::queueChosen()
+{
+    const QString name = chosenQueue();
+    const PrintService::Queue *queue = nullptr;
+    for (const PrintService::Queue &each : qAsConst(m_queues))
+        if (each.name == name)
+            queue = &each;
+    // Both sides only where the queue prints them; a file has one.
+    bool twoSided = false;
+    if (queue) {
+        for (int row = 1; row < 3; ++row)
+            twoSided = twoSided || queue->sides.contains(QLatin1String(sideKeywords[row]));
+    }
+    m_sides->setEnabled(twoSided);
+    if (!twoSided)
+        m_sides->setCurrentIndex(0);
+    QString state;
+    if (queue && !queue->accepting)
+        state = tr("nimmt keine Aufträge an");
+    else if (queue && queue->stopped)
+        state = tr("ist angehalten");
+    if (!state.isEmpty() && !queue->message.isEmpty())
+        state += QStringLiteral(" (") + queue->message + QLatin1Char(')');
+    m_state->setText(state);
+}
+
+void PrinterWindow::accept()
+{
+    const QString queue = chosenQueue();
+    if (queue.isEmpty()) {
+        // The caller asks for the file, starting from this name.
+        const QString name = m_printer->outputFileName();
+        m_printer->setOutputFileName(name.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("print.pdf"))
+                                                    : name);
+    } else {
+        PrintService::setQueue(m_printer, queue);
+    }
+    m_printer->setCopyCount(m_copies->value());
+    m_printer->setCollateCopies(m_collate->isChecked());
+    if (m_somePages->isChecked()) {
+        m_printer->setPrintRange(QPrinter::PageRange);
+        m_printer->setFromTo(m_from->value(), qMax(m_from->value(), m_to->value()));
+    } else {
+        m_printer->setPrintRange(QPrinter::AllPages);
+        m_printer->setFromTo(0, 0);
+    }
+    const int row = m_sides->isEnabled() ? m_sides->currentIndex() : 0;
+    PrintService::setSides(m_printer, duplexOfRow(row));
+    QDialog::accept();
+}

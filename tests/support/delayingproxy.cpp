@@ -1,0 +1,204 @@
+#include "delayingproxy.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QRandomGenerator>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct Piece {
+    qint64 due;
+    QByteArray data;
+};
+
+// One client's connection and its connection to the service.
+struct Link {
+    int client = -1;
+    int service = -1;
+    std::deque<Piece> held; // from the service, waiting for their time
+    QByteArray toClient;    // due, not yet written
+    QByteArray toService;
+    bool serviceClosed = false;
+    bool done = false;
+};
+
+void closeLink(Link &link)
+{
+    if (link.client >= 0)
+        ::close(link.client);
+    if (link.service >= 0)
+        ::close(link.service);
+    link.client = link.service = -1;
+    link.done = true;
+}
+
+bool writeSome(int fd, QByteArray *data)
+{
+    while (!data->isEmpty()) {
+        const ssize_t n = ::send(fd, data->constData(), size_t(data->size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        data->remove(0, int(n));
+    }
+    return true;
+}
+
+} // namespace
+
+DelayingProxy::~DelayingProxy()
+{
+    stop();
+}
+
+bool DelayingProxy::start(const QString &socketPath, int minMs, int maxMs)
+{
+    m_socketPath = socketPath.toLocal8Bit();
+    m_minMs = minMs;
+    m_maxMs = maxMs;
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener < 0)
+        return false;
+    const int yes = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 16) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
+        ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void DelayingProxy::stop()
+{
+    if (m_thread.joinable()) {
+        const char byte = 0;
+        if (::write(m_wake[1], &byte, 1) < 0) {
+        }
+        m_thread.join();
+    }
+    for (int *fd : {&m_listener, &m_wake[0], &m_wake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+QByteArray DelayingProxy::address() const
+{
+    return "127.0.0.1:" + QByteArray::number(m_port);
+}
+
+void DelayingProxy::serve()
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<Link> links;
+    for (;;) {
+        std::vector<pollfd> waits;
+        waits.push_back({m_wake[0], POLLIN, 0});
+        waits.push_back({m_listener, POLLIN, 0});
+        int timeout = 200;
+        const qint64 now = clock.elapsed();
+        for (Link &link : links) {
+            // What is due goes on to the client.
+            while (!link.held.empty() && link.held.front().due <= now) {
+                link.toClient += link.held.front().data;
+                link.held.pop_front();
+            }
+            if (!link.held.empty())
+                timeout = int(qBound<qint64>(0, link.held.front().due - now, timeout));
+            if (link.serviceClosed && link.held.empty() && link.toClient.isEmpty()) {
+                closeLink(link);
+                continue;
+            }
+            short clientEvents = POLLIN;
+            if (!link.toClient.isEmpty())
+                clientEvents |= POLLOUT;
+            short serviceEvents = link.serviceClosed ? 0 : POLLIN;
+            if (!link.toService.isEmpty())
+                serviceEvents |= POLLOUT;
+            waits.push_back({link.client, clientEvents, 0});
+            waits.push_back({link.serviceClosed ? -1 : link.service, serviceEvents, 0});
+        }
+        if (::poll(waits.data(), nfds_t(waits.size()), timeout) < 0 && errno != EINTR)
+            return;
+        if (waits[0].revents)
+            break;
+        if (waits[1].revents & POLLIN) {
+            Link link;
+            link.client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            link.service = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, m_socketPath.constData(), sizeof address.sun_path - 1);
+            if (link.client < 0 || link.service < 0 ||
+                ::connect(link.service, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                closeLink(link);
+            } else {
+                ::fcntl(link.service, F_SETFL, O_NONBLOCK);
+                links.push_back(link);
+            }
+        }
+        const qint64 arrived = clock.elapsed();
+        size_t w = 2;
+        for (Link &link : links) {
+            if (link.done)
+                continue;
+            const pollfd &client = waits[w++];
+            const pollfd &service = waits[w++];
+            char buffer[65536];
+            if (client.revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0 && !(n < 0 && errno == EAGAIN)) {
+                    closeLink(link);
+                    continue;
+                }
+                if (n > 0)
+                    link.toService.append(buffer, int(n));
+            }
+            if (service.fd >= 0 && (service.revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::recv(link.service, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0) {
+                    const int delay = m_minMs + int(QRandomGenerator::global()->bounded(m_maxMs - m_minMs + 1));
+                    const qint64 after = link.held.empty() ? 0 : link.held.back().due;
+                    link.held.push_back({qMax(arrived + delay, after), QByteArray(buffer, int(n))});
+                    ++m_held;
+                } else if (!(n < 0 && errno == EAGAIN)) {
+                    link.serviceClosed = true;
+                }
+            }
+            if (!writeSome(link.client, &link.toClient) || !writeSome(link.service, &link.toService))
+                closeLink(link);
+        }
+        std::vector<Link> open;
+        for (const Link &link : links)
+            if (!link.done)
+                open.push_back(link);
+        links.swap(open);
+    }
+    for (Link &link : links)
+        closeLink(link);
+}
