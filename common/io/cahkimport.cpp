@@ -220,8 +220,8 @@ bool CahkImport::ImportVereine()
             message = tr("Zuordnung des Vereins fehlgeschlagen.");
             if (warnInvalidSheets)
                 showMessage(QStringLiteral("CAHK import"),
-                            tr("invalid/empty sheet '%1' ignored!").arg(reader->currentSheetName()),
-                            PromptRequest::Information);
+                            tr("invalid/empty sheet '%1' ignored!").arg(reader->currentSheetName().toHtmlEscaped()),
+                            PromptRequest::Information, true);
             continue;
         }
         addClub(club);
