@@ -1,6 +1,7 @@
 #include "../io/cahkworkbook.h"
 #include "../io/importtestreader.h"
 #include "../io/workbookoracle.h"
+#include "boxreader.h"
 #include "conversions.h"
 #include "dateidialog.h"
 #include "logcapture.h"
@@ -16,12 +17,9 @@
 #include "wettkampfdb.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 namespace {
 const QString unsupported = QStringLiteral("<html>Das Format wird nicht unterstützt!</html>");
@@ -212,13 +210,15 @@ private slots:
     // the test would be let go after a few seconds and fail).
     void fileNamesShownAsWritten_data()
     {
-        QTest::addColumn<bool>("broken"); // an exercise out of range: the import fails
-        QTest::newRow("import failure box") << true;
-        QTest::newRow("imported with its boxes") << false;
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("import failure box: exercise out of range") << "exercise";
+        QTest::newRow("import failure box: unknown encoding") << "encoding";
+        QTest::newRow("imported with its boxes") << "";
     }
     void fileNamesShownAsWritten()
     {
-        QFETCH(bool, broken);
+        QFETCH(QString, fault);
+        const bool broken = !fault.isEmpty();
         NamedPipe fifo(m_dir.filePath(QStringLiteral("m%1.fifo").arg(++m_files)), 5000);
         QVERIFY(fifo.isMade());
         const QString name = QStringLiteral("<img src=%1>").arg(fifo.path());
@@ -229,51 +229,32 @@ private slots:
                     QStringLiteral("<Vorname>%1</Vorname>").arg(name.toHtmlEscaped()));
         xml.replace(QStringLiteral("<Lizenznummer>100 1234 5678</Lizenznummer>"),
                     QStringLiteral("<Lizenznummer>12345</Lizenznummer>"));
-        if (broken)
+        if (fault == QLatin1String("exercise"))
             xml.replace(QStringLiteral("<LaufendeNummer>4</LaufendeNummer>"),
                         QStringLiteral("<LaufendeNummer>40</LaufendeNummer>"));
+        if (fault == QLatin1String("encoding"))
+            xml.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"%1\"").arg(name));
         const QString path = write(QStringLiteral("hostile%1.xml").arg(m_files), xml.toUtf8());
-        QStringList shown;
-        int editors = 0;
-        ModalDriver driver;
-        driver.step(chooseFile(path, 2));
-        driver.setFallback([&shown, &editors](const ModalDriver::Seen &) {
-            ModalDriver::Step step;
-            step.action = [&shown, &editors](QWidget *dialog) {
-                auto *box = qobject_cast<QMessageBox *>(dialog);
-                if (!box) {
-                    ++editors;
-                    return;
-                }
-                auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-                const QString text = label->text();
-                const Qt::TextFormat format = label->textFormat();
-                if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text))) {
-                    shown << text;
-                } else {
-                    QTextDocument document;
-                    document.setHtml(text);
-                    shown << document.toPlainText();
-                }
-            };
-            step.button = QStringLiteral("reject");
-            return step;
-        });
+        BoxReader boxes;
+        boxes.driver().step(chooseFile(path, 2));
         MeldeImportDialog dialog(false);
         const bool imported = dialog.importFile(&m_db, &m_rules, true, false, false);
         QCOMPARE(imported, !broken);
         QVERIFY(!fifo.readerWasBlocked());
+        const QStringList &shown = boxes.texts;
         const QString all = shown.join(QStringLiteral("\n----\n"));
         QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
-        if (broken) {
+        if (fault == QLatin1String("exercise")) {
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown.first().startsWith(name + QLatin1Char('\n')), qPrintable(all));
+        } else if (broken) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().contains(QStringLiteral("Kodierung \u201e%1\u201c").arg(name)), qPrintable(all));
         } else {
             // The licence warning names the athlete.
             QVERIFY2(all.contains(name), qPrintable(all));
         }
     }
-
 
     // An interactive import of an athlete without a UCI ID: after the
     // "UCI-Licence" warning the athlete editor shows the licence red until

@@ -1,10 +1,10 @@
 #include "accompetitorsheet.h"
+#include "boxreader.h"
 #include "heldwritelock.h"
 #include "importtestreader.h"
 #include "logcapture.h"
 #include "meldeimportengine.h"
 #include "meldelistedb.h"
-#include "modaldriver.h"
 #include "namedpipe.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
@@ -12,10 +12,7 @@
 #include "testenv.h"
 #include "wettkampfdb.h"
 
-#include <QLabel>
-#include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <functional>
 #include <memory>
@@ -159,42 +156,6 @@ QHash<int, QString> rowsRaw(const QString &path, const char *sql)
     sqlite3_close(handle);
     return rows;
 }
-
-// The text of a message box as the user sees it: markup read as the box's
-// label reads it, plain text as it stands.
-QString shownText(const QString &text, Qt::TextFormat format)
-{
-    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
-        return text;
-    QTextDocument shown;
-    shown.setHtml(text);
-    return shown.toPlainText();
-}
-
-// Closes every real message box after reading its text as shown (a question
-// is answered No), in place of a user.
-class BoxReader
-{
-public:
-    BoxReader()
-    {
-        m_driver.setFallback([this](const ModalDriver::Seen &) {
-            ModalDriver::Step step;
-            step.action = [this](QWidget *dialog) {
-                auto *box = qobject_cast<QMessageBox *>(dialog);
-                auto *label = box ? box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")) : nullptr;
-                if (label)
-                    texts << shownText(label->text(), label->textFormat());
-            };
-            step.button = QStringLiteral("reject");
-            return step;
-        });
-    }
-    QStringList texts;
-
-private:
-    ModalDriver m_driver;
-};
 
 // An engine whose edit hook answers as told and counts its calls; a test
 // may run code in it, as an editor's event loop would.
