@@ -20,7 +20,8 @@ void AddressImportEngine::editAthlete(AddressDB *, Athlete &) {}
 
 void AddressImportEngine::incompleteAthlete(AddressDB *, Athlete &person)
 {
-    showMessage(tr("Die Sportlerdaten für<br>%1<br>sind nicht vollständig!").arg(person.displayName().toHtmlEscaped()),
+    showMessage(tr("Die Sportlerdaten für<br>%1<br>sind nicht vollständig!")
+                    .arg(person.displayName().toHtmlEscaped()),
                 PromptRequest::Critical);
     person.id = 0;
 }

@@ -502,12 +502,13 @@ bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, b
         if (registration.getDisci() > 2 && registration.WbName != old) {
             CompetitorPrintTexts header;
             sheet.fillPrintHeader(header);
-            showMessage(importerTitle,
-                        tr("Der Name der Mannschaft: <br><b>%1<br>%2</b><br><br>wurde automatisch angepaßt:<br>von: "
-                           "<b>%3</b><br>nach: <b>%4</b>")
-                            .arg(header.category.toHtmlEscaped(), header.club.toHtmlEscaped(), old.toHtmlEscaped(),
-                                 registration.WbName.toHtmlEscaped()),
-                        PromptRequest::Information);
+            showMessage(
+                importerTitle,
+                tr("Der Name der Mannschaft: <br><b>%1<br>%2</b><br><br>wurde automatisch angepaßt:<br>von: "
+                   "<b>%3</b><br>nach: <b>%4</b>")
+                    .arg(header.category.toHtmlEscaped(), header.club.toHtmlEscaped(), old.toHtmlEscaped(),
+                         registration.WbName.toHtmlEscaped()),
+                PromptRequest::Information);
         }
     }
     qDebug("MeldeImportEngine::prepareSheet keepNames=%s startNumbers=%s startNumber=%d",
@@ -595,7 +596,8 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
             names << match.WbName.toHtmlEscaped();
         }
         if (!askYesNo(importerTitle,
-                      tr("Der Wertungsbogen <b>%1</b> exisitiert bereits unter folgenden Namen:<ul><li>%2</li></ul><p>"
+                      tr("Der Wertungsbogen <b>%1</b> exisitiert bereits unter folgenden "
+                         "Namen:<ul><li>%2</li></ul><p>"
                          "Wollen Sie trotzdem importieren?")
                           .arg(registration.WbName.toHtmlEscaped(), names.join(QStringLiteral("</li><li>"))),
                       PromptRequest::Question, false))

@@ -3,8 +3,8 @@
 #include "dateidialog.h"
 #include "modaldriver.h"
 
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QString>
 #include <QStringList>
 
@@ -16,24 +16,27 @@
 // and the sheet name "Adler, Anna", the others numbered on from it.
 inline QByteArray registrationXml(const QStringList &clubs, const QString &exercises, int startNumber = 101)
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Meldung><Version>20030602</Version>"
-                                  "<Datum>01.02.2026</Datum><Software><Programm>Lumo2008-Qt</Programm><Release>4.4.7.2"
-                                  "</Release></Software><Reglement>01.01.2026</Reglement>"
-                                  "<Wettkampf><Name>Pokal &amp; Preis</Name><Ort>Halle</Ort><Ausrichter>RV</Ausrichter>"
-                                  "<Datum>14.03.2026</Datum></Wettkampf><Verantwortlich><Name>Kontakt, Karl</Name>"
-                                  "<Telefon>0123</Telefon><Email>karl@example.org</Email></Verantwortlich>"
-                                  "<Startpositionen><Anzahl>%1</Anzahl>")
-                       .arg(clubs.size());
+    QString text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Meldung><Version>20030602</Version>"
+                       "<Datum>01.02.2026</Datum><Software><Programm>Lumo2008-Qt</Programm><Release>4.4.7.2"
+                       "</Release></Software><Reglement>01.01.2026</Reglement>"
+                       "<Wettkampf><Name>Pokal &amp; Preis</Name><Ort>Halle</Ort><Ausrichter>RV</Ausrichter>"
+                       "<Datum>14.03.2026</Datum></Wettkampf><Verantwortlich><Name>Kontakt, Karl</Name>"
+                       "<Telefon>0123</Telefon><Email>karl@example.org</Email></Verantwortlich>"
+                       "<Startpositionen><Anzahl>%1</Anzahl>")
+            .arg(clubs.size());
     for (int i = 0; i < clubs.size(); ++i) {
-        const QString sheet = i == 0 ? QStringLiteral("Adler, Anna") : QStringLiteral("Adler, Anna %1").arg(i);
-        text += QStringLiteral("<Starter><Kopfdaten><Disziplin>1er Kunstfahren Frauen</Disziplin><AK>E</AK>"
-                               "<Geschlecht>w</Geschlecht><WBName>%1</WBName><Startnummer>%2</Startnummer>"
-                               "<Verein>%3</Verein><Verband>BDR</Verband>"
-                               "<Sportler><Lizenznummer>100 1234 5678</Lizenznummer><Nation>GER</Nation>"
-                               "<Jahrgang>2008</Jahrgang><Name>Anna Adler</Name><Vorname>Anna</Vorname><Nachname>Adler"
-                               "</Nachname><Geschlecht>w</Geschlecht><Geb Tag=\"17\" Monat=\"5\"/></Sportler>"
-                               "</Kopfdaten><Wertungsbogen>%4<Aufgestellt>12,30</Aufgestellt><Pruefsumme>0</Pruefsumme>"
-                               "</Wertungsbogen></Starter>")
+        const QString sheet =
+            i == 0 ? QStringLiteral("Adler, Anna") : QStringLiteral("Adler, Anna %1").arg(i);
+        text += QStringLiteral(
+                    "<Starter><Kopfdaten><Disziplin>1er Kunstfahren Frauen</Disziplin><AK>E</AK>"
+                    "<Geschlecht>w</Geschlecht><WBName>%1</WBName><Startnummer>%2</Startnummer>"
+                    "<Verein>%3</Verein><Verband>BDR</Verband>"
+                    "<Sportler><Lizenznummer>100 1234 5678</Lizenznummer><Nation>GER</Nation>"
+                    "<Jahrgang>2008</Jahrgang><Name>Anna Adler</Name><Vorname>Anna</Vorname><Nachname>Adler"
+                    "</Nachname><Geschlecht>w</Geschlecht><Geb Tag=\"17\" Monat=\"5\"/></Sportler>"
+                    "</Kopfdaten><Wertungsbogen>%4<Aufgestellt>12,30</Aufgestellt><Pruefsumme>0</Pruefsumme>"
+                    "</Wertungsbogen></Starter>")
                     .arg(sheet)
                     .arg(startNumber + i)
                     .arg(clubs.at(i).toHtmlEscaped(), exercises);
@@ -51,7 +54,8 @@ inline QString exerciseList(const QStringList &codes)
 {
     QString text;
     for (int i = 0; i < codes.size(); ++i)
-        text += QStringLiteral("<Uebung><LaufendeNummer>%1</LaufendeNummer><Uebungsnummer>%2</Uebungsnummer></Uebung>")
+        text += QStringLiteral(
+                    "<Uebung><LaufendeNummer>%1</LaufendeNummer><Uebungsnummer>%2</Uebungsnummer></Uebung>")
                     .arg(i + 1)
                     .arg(codes.at(i));
     return text;

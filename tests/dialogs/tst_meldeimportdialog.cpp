@@ -222,7 +222,8 @@ private slots:
         NamedPipe fifo(m_dir.filePath(QStringLiteral("m%1.fifo").arg(++m_files)), 5000);
         QVERIFY(fifo.isMade());
         const QString name = QStringLiteral("<img src=%1>").arg(fifo.path());
-        QString xml = QString::fromUtf8(registrationXml(name, exerciseList({"1001a", "1104n", "1181a", "1301n"}), 0));
+        QString xml =
+            QString::fromUtf8(registrationXml(name, exerciseList({"1001a", "1104n", "1181a", "1301n"}), 0));
         xml.replace(QStringLiteral("<WBName>Adler, Anna</WBName>"),
                     QStringLiteral("<WBName>%1</WBName>").arg(name.toHtmlEscaped()));
         xml.replace(QStringLiteral("<Vorname>Anna</Vorname>"),
@@ -249,7 +250,8 @@ private slots:
             QVERIFY2(shown.first().startsWith(name + QLatin1Char('\n')), qPrintable(all));
         } else if (broken) {
             QCOMPARE(shown.size(), 1);
-            QVERIFY2(shown.first().contains(QStringLiteral("Kodierung \u201e%1\u201c").arg(name)), qPrintable(all));
+            QVERIFY2(shown.first().contains(QStringLiteral("Kodierung \u201e%1\u201c").arg(name)),
+                     qPrintable(all));
         } else {
             // The licence warning names the athlete.
             QVERIFY2(all.contains(name), qPrintable(all));
@@ -261,8 +263,8 @@ private slots:
     // it is complete.
     void licenceFieldRedInTheImportsEditor()
     {
-        QString xml = QString::fromUtf8(
-            registrationXml(QStringLiteral("RV Musterstadt"), exerciseList({"1001a", "1104n", "1181a", "1301n"})));
+        QString xml = QString::fromUtf8(registrationXml(QStringLiteral("RV Musterstadt"),
+                                                        exerciseList({"1001a", "1104n", "1181a", "1301n"})));
         xml.replace(QStringLiteral("<Lizenznummer>100 1234 5678</Lizenznummer>"),
                     QStringLiteral("<Lizenznummer>12345</Lizenznummer>"));
         const QString path = write(QStringLiteral("lizenz.xml"), xml.toUtf8());
@@ -309,7 +311,6 @@ private slots:
         QCOMPARE(colours.at(0), red);
         QCOMPARE(colours.at(1), QApplication::palette().color(QPalette::Text));
     }
-
 
     // A sheet that fails its checks goes to the score-sheet editor; it is
     // imported only when the editor stored it.

@@ -84,12 +84,12 @@ private slots:
         QCOMPARE(driver.seen().at(1).title, QStringLiteral("MeldungsImport"));
         QCOMPARE(screen.width(), 1366);
         QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("box %1,%2 %3x%4 on %5x%6")
-                                                       .arg(box.x())
-                                                       .arg(box.y())
-                                                       .arg(box.width())
-                                                       .arg(box.height())
-                                                       .arg(screen.width())
-                                                       .arg(screen.height())));
+                                                      .arg(box.x())
+                                                      .arg(box.y())
+                                                      .arg(box.width())
+                                                      .arg(box.height())
+                                                      .arg(screen.width())
+                                                      .arg(screen.height())));
         QCOMPARE(buttons.size(), 2);
         QVERIFY2(reach.value(QStringLiteral("unreachable")).toArray().isEmpty(),
                  QJsonDocument(reach).toJson().constData());

@@ -54,6 +54,13 @@ class TstCahkImport : public QObject
         return CahkWorkbook::write(path, sheets, figure) ? path : QString();
     }
 
+    // A copy of the shipped rule book.
+    bool openRules(ReglementDB &rules)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
+        return QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), path) && rules.open(path, true);
+    }
+
 private slots:
     void layoutAndYear_data()
     {
@@ -227,10 +234,8 @@ private slots:
     void engineStoresBirthDates()
     {
         QFETCH(QStringList, formats);
-        const QString rulesPath = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
-        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
         ReglementDB rules;
-        QVERIFY(rules.open(rulesPath, true));
+        QVERIFY(openRules(rules));
         // The workbook is of the rule book's edition: no question about it.
         const int edition = parseDate(rules.version()).year();
         QVERIFY(edition > 2020);
@@ -290,11 +295,10 @@ private slots:
         NamedPipe fifo(m_dir.filePath(QStringLiteral("c%1.fifo").arg(++m_files)), 5000);
         QVERIFY(fifo.isMade());
         const QString club = QStringLiteral("<img src=%1>").arg(fifo.path());
-        const QString rulesPath = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
-        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
         ReglementDB rules;
-        QVERIFY(rules.open(rulesPath, true));
-        QJsonArray sheets = CahkWorkbook::sheetsOf(CahkWorkbook::clubStarters(), parseDate(rules.version()).year());
+        QVERIFY(openRules(rules));
+        QJsonArray sheets =
+            CahkWorkbook::sheetsOf(CahkWorkbook::clubStarters(), parseDate(rules.version()).year());
         for (int i = 0; i < sheets.size(); ++i) {
             QJsonObject sheet = sheets.at(i).toObject();
             QJsonObject cells = sheet.value(QStringLiteral("cells")).toObject();
@@ -317,7 +321,6 @@ private slots:
         QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
     }
 
-
     // A workbook as a club sends it, with a single rider, a pair and a team
     // of four on sheets of their own, none of them named in a cell, goes
     // through the registration engine into a registration file: every sheet
@@ -333,10 +336,8 @@ private slots:
     void engineStoresSheets()
     {
         QFETCH(QString, format);
-        const QString rulesPath = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
-        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
         ReglementDB rules;
-        QVERIFY(rules.open(rulesPath, true));
+        QVERIFY(openRules(rules));
         const QList<CahkWorkbook::Starter> starters = CahkWorkbook::clubStarters();
         const QString file =
             workbook(CahkWorkbook::sheetsOf(starters, parseDate(rules.version()).year()), format);

@@ -690,7 +690,8 @@ private slots:
         QFETCH(bool, realBox);
         NamedPipe fifo(m_dir.filePath(QStringLiteral("p%1.fifo").arg(++m_files)), 5000);
         QVERIFY(fifo.isMade());
-        const QString name = QStringLiteral("<img src=%1>").arg(pipe ? fifo.path() : QStringLiteral("/dev/zero"));
+        const QString name =
+            QStringLiteral("<img src=%1>").arg(pipe ? fifo.path() : QStringLiteral("/dev/zero"));
         WettkampfDB db;
         QVERIFY(db.open(newPath("wettkampf"), false));
         ReglementDB rules;
@@ -716,7 +717,8 @@ private slots:
                 fillReader(*r, {registration(QStringLiteral("Adler"), 150)}, 2026);
                 if (byName)
                     r->sourceClubs[0].setName(name);
-                r->sourceClubs[0].Verband = r == &before ? (byName ? QStringLiteral("BDR") : name) : QStringLiteral("SRB");
+                r->sourceClubs[0].Verband =
+                    r == &before ? (byName ? QStringLiteral("BDR") : name) : QStringLiteral("SRB");
             }
             reader.networkImport = true;
             expected << (byName ? QStringLiteral("BDR --> SRB") : name + QStringLiteral(" --> SRB"));
@@ -761,7 +763,6 @@ private slots:
             QVERIFY2(all.contains(part), qPrintable(QStringLiteral("%1 not in:\n%2").arg(part, all)));
         QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
     }
-
 
     // A registration file into a registration database.
     void reimportFindsSheetsByName()
