@@ -568,7 +568,9 @@ void TestChiefRequests::officeNamesShownAsWritten()
         // The club is stored with the first sheet, then arrives with another
         // federation.
         const bool byName = field == QLatin1String("club");
-        const QString club = byName ? name : QStringLiteral("RV Nordstadt");
+        // A club of its own per row: the database keeps the rows before.
+        static char suffix = 'A';
+        const QString club = byName ? name : QStringLiteral("RV Nordstadt ") + QLatin1Char(suffix++);
         sendOfficeSheet(row, {&dora}, club, byName ? QStringLiteral("BDR") : name);
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
         Starter_t second = validRow(171);
