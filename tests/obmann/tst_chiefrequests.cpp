@@ -584,7 +584,8 @@ void TestChiefRequests::officeNamesShownAsWritten()
     for (const PromptRequest &request : prompter->requests())
         shown << ScriptedPrompter::shownText(request);
     const QString all = shown.join(QStringLiteral("\n----\n"));
-    QVERIFY2(all.contains(name) && all.contains(expected), qPrintable(all + QLatin1Char('|') + answers.join('|')));
+    QVERIFY2(all.contains(name) && all.contains(expected),
+             qPrintable(all + QLatin1Char('|') + answers.join('|')));
     QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
     // The chief still answers the next sheet.
     sendSheet(f.office.get(), validRow(172), false);
