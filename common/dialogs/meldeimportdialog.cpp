@@ -22,6 +22,8 @@
 
 namespace {
 const QString importPathKey = QStringLiteral("MELDE_IMPORT_PATH");
+// The most lines of club names the import's confirmation shows.
+constexpr int maxListedClubs = 20;
 
 // Runs an editor that deletes itself on close modally.
 void runModal(QDialog *editor)
@@ -89,8 +91,13 @@ QString MeldeImportDialog::confirmationText(MeldeImporter *reader)
 {
     QString text = QStringLiteral("<html><b>");
     if (reader->import()) {
-        for (const Club &club : qAsConst(reader->clubs))
-            text += club.Name.toHtmlEscaped() + QStringLiteral("<br>");
+        // A registration of many clubs names the first ones and counts the
+        // rest, so that the question's buttons stay on the screen.
+        const int listed = reader->clubs.size() > maxListedClubs ? maxListedClubs - 1 : reader->clubs.size();
+        for (int i = 0; i < listed; ++i)
+            text += reader->clubs.at(i).Name.toHtmlEscaped() + QStringLiteral("<br>");
+        if (listed < reader->clubs.size())
+            text += tr("und %1 weitere Vereine").arg(reader->clubs.size() - listed) + QStringLiteral("<br>");
     } else {
         text += QStringLiteral("???");
     }

@@ -145,7 +145,7 @@ SportlerEdit::SportlerEdit(AddressDB *database, QuonDB *otherDb, int id, bool co
     // Licence.
     uciEdit = lineEdit(numbers, container);
     uciEdit->setMaxLength(11);
-    uciValidator = new UCIValidator(nullptr);
+    uciValidator = new UCIValidator(uciEdit);
     uciEdit->setValidator(uciValidator);
     grid->addWidget(label(baseText(4), rightCentred, container), 5, 0);
     grid->addWidget(uciEdit, 5, 1, 1, 2);

@@ -20,7 +20,8 @@ void AddressImportEngine::editAthlete(AddressDB *, Athlete &) {}
 
 void AddressImportEngine::incompleteAthlete(AddressDB *, Athlete &person)
 {
-    showMessage(tr("Die Sportlerdaten für<br>%1<br>sind nicht vollständig!").arg(person.displayName()),
+    showMessage(tr("Die Sportlerdaten für<br>%1<br>sind nicht vollständig!")
+                    .arg(person.displayName().toHtmlEscaped()),
                 PromptRequest::Critical);
     person.id = 0;
 }
@@ -70,7 +71,7 @@ void AddressImportEngine::confirmClubUpdate(AddressDB *db, int id, const Club &c
     if (!changes.isEmpty()) {
         if (askUpdate(tr("Die aktuelle Meldung enthält <b>Änderungen</b> für den Verein "
                          "<b>%1</b>:<p>%2<p>Sollen die neuen Daten übernommen werden?")
-                          .arg(club.Name, changes))) {
+                          .arg(club.Name.toHtmlEscaped(), changes))) {
             stored.merge(club, true, nullptr);
             beforeWrite();
             db->updateVerein(stored);
@@ -92,7 +93,7 @@ void AddressImportEngine::confirmAthleteUpdate(AddressDB *db, int id, const Athl
     if (!changes.isEmpty()) {
         if (askUpdate(tr("Die aktuelle Meldung enthält <b>Änderungen</b> für <b>%1</b>:<p>%2<p>"
                          "Sollen die neuen Daten übernommen werden?")
-                          .arg(person.displayName(), changes))) {
+                          .arg(person.displayName().toHtmlEscaped(), changes))) {
             stored.merge(person, true, nullptr);
             beforeWrite();
             db->updateAthlete(stored);

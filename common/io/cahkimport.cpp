@@ -219,9 +219,10 @@ bool CahkImport::ImportVereine()
         if (!readClub(club)) {
             message = tr("Zuordnung des Vereins fehlgeschlagen.");
             if (warnInvalidSheets)
-                showMessage(QStringLiteral("CAHK import"),
-                            tr("invalid/empty sheet '%1' ignored!").arg(reader->currentSheetName()),
-                            PromptRequest::Information);
+                showMessage(
+                    QStringLiteral("CAHK import"),
+                    tr("invalid/empty sheet '%1' ignored!").arg(reader->currentSheetName().toHtmlEscaped()),
+                    PromptRequest::Information, true);
             continue;
         }
         addClub(club);

@@ -502,11 +502,13 @@ bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, b
         if (registration.getDisci() > 2 && registration.WbName != old) {
             CompetitorPrintTexts header;
             sheet.fillPrintHeader(header);
-            showMessage(importerTitle,
-                        tr("Der Name der Mannschaft: <br><b>%1<br>%2</b><br><br>wurde automatisch angepaßt:<br>von: "
-                           "<b>%3</b><br>nach: <b>%4</b>")
-                            .arg(header.category, header.club, old, registration.WbName),
-                        PromptRequest::Information);
+            showMessage(
+                importerTitle,
+                tr("Der Name der Mannschaft: <br><b>%1<br>%2</b><br><br>wurde automatisch angepaßt:<br>von: "
+                   "<b>%3</b><br>nach: <b>%4</b>")
+                    .arg(header.category.toHtmlEscaped(), header.club.toHtmlEscaped(), old.toHtmlEscaped(),
+                         registration.WbName.toHtmlEscaped()),
+                PromptRequest::Information);
         }
     }
     qDebug("MeldeImportEngine::prepareSheet keepNames=%s startNumbers=%s startNumber=%d",
@@ -591,12 +593,13 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
         for (const ACCompetitorData &match : qAsConst(matches)) {
             if (match.WbName == registration.WbName && match.ID != 0)
                 return match.ID;
-            names << match.WbName;
+            names << match.WbName.toHtmlEscaped();
         }
         if (!askYesNo(importerTitle,
-                      tr("Der Wertungsbogen <b>%1</b> exisitiert bereits unter folgenden Namen:<ul><li>%2</li></ul><p>"
+                      tr("Der Wertungsbogen <b>%1</b> exisitiert bereits unter folgenden "
+                         "Namen:<ul><li>%2</li></ul><p>"
                          "Wollen Sie trotzdem importieren?")
-                          .arg(registration.WbName, names.join(QStringLiteral("</li><li>"))),
+                          .arg(registration.WbName.toHtmlEscaped(), names.join(QStringLiteral("</li><li>"))),
                       PromptRequest::Question, false))
             return matches.first().ID;
         return 0;
@@ -617,13 +620,14 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
             sameName = match.ID;
             break;
         }
-        names << match.WbName;
+        names << match.WbName.toHtmlEscaped();
     }
     if (askYesNo(importerTitle,
                  tr("Der Wertungsbogen <b>%1</b> exisitiert für das <b>Team %2 </b>bereits unter folgenden "
                     "Namen:<ul><li>%3</li></ul><p><b><font color=\"red\">Aber mit unterschiedlicher "
                     "Besetzung!</font></b><p>Wollen Sie importieren?")
-                     .arg(registration.WbName, registration.team.Name, names.join(QStringLiteral("</li><li>"))),
+                     .arg(registration.WbName.toHtmlEscaped(), registration.team.Name.toHtmlEscaped(),
+                          names.join(QStringLiteral("</li><li>"))),
                  PromptRequest::Question, true))
         return 0;
     return sameName != 0 ? sameName : matches.first().ID;

@@ -313,7 +313,8 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
         if (form == XqzResult::TooLarge)
             refusal = tr("entpackt ist die Datei größer als 64 MB");
         else if (!scan.unknownEncoding.isNull())
-            refusal = tr("die Datei nennt die unbekannte Kodierung „%1“").arg(scan.unknownEncoding);
+            refusal =
+                tr("die Datei nennt die unbekannte Kodierung „%1“").arg(scan.unknownEncoding.toHtmlEscaped());
         else if (scan.entities)
             refusal = tr("die Datei deklariert Entitäten");
         else if (scan.invalidLine > 0)
@@ -344,12 +345,13 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
     QT_WARNING_POP
     if (!parsed) {
         message = tr("XML-Syntax-Error %1 (line %2, column %3)").arg(error).arg(line).arg(column);
-        showMessage(QLatin1String(context),
-                    tr("Beim Einlesen der Meldedatei ist folgende Warnung aufgetreten:<br>%1<br><br>Sollten im "
-                       "anschließenden Import <b>unerwartete Fehler</b> auftreten, ist die <b>Datei beschädigt</b>. "
-                       "Anderenfalls konnte die Meldung trotzdem gelesen werden.<br>")
-                        .arg(message),
-                    PromptRequest::Information);
+        showMessage(
+            QLatin1String(context),
+            tr("Beim Einlesen der Meldedatei ist folgende Warnung aufgetreten:<br>%1<br><br>Sollten im "
+               "anschließenden Import <b>unerwartete Fehler</b> auftreten, ist die <b>Datei beschädigt</b>. "
+               "Anderenfalls konnte die Meldung trotzdem gelesen werden.<br>")
+                .arg(message.toHtmlEscaped()),
+            PromptRequest::Information);
     }
     return true;
 }

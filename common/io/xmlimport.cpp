@@ -269,8 +269,9 @@ bool XmlImport::ImportStarter()
         }
         static const QString exerciseTags[] = {QStringLiteral("Wertungsbogen"), QStringLiteral("LaufendeNummer"),
                                                QStringLiteral("Uebungsnummer")};
-        if (!readExercises(starter, registration, exerciseTags, registration.WbName + QStringLiteral("<br>"), true)
-            || !mergeCompetitor(registration))
+        if (!readExercises(starter, registration, exerciseTags,
+                           registration.WbName.toHtmlEscaped() + QStringLiteral("<br>"), true) ||
+            !mergeCompetitor(registration))
             return false;
         ++running;
     }

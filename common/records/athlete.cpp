@@ -83,7 +83,8 @@ bool Athlete::merge(const Athlete &other, bool apply, QString *report)
             lizense = other.lizense;
             changed = true;
         } else if (report) {
-            *report += QStringLiteral("<b>UCI-ID:</b>  %1 --> %2<br>\n").arg(lizense, other.lizense);
+            *report += QStringLiteral("<b>UCI-ID:</b>  %1 --> %2<br>\n")
+                           .arg(lizense.toHtmlEscaped(), other.lizense.toHtmlEscaped());
         }
     }
     if (attributes != other.attributes) {

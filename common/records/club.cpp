@@ -33,7 +33,8 @@ bool mergeText(QString &own, const QString &other, const char *label, bool apply
         return true;
     }
     if (report)
-        *report += QStringLiteral("<b>%1:</b>  %2 --> %3<br>\n").arg(QLatin1String(label), own, other);
+        *report += QStringLiteral("<b>%1:</b>  %2 --> %3<br>\n")
+                       .arg(QLatin1String(label), own.toHtmlEscaped(), other.toHtmlEscaped());
     return false;
 }
 

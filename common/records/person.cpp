@@ -29,7 +29,8 @@ bool contains(const QString &key, const QString &part)
 
 QString reportLine(const QString &label, const QString &own, const QString &other)
 {
-    return QStringLiteral("<b>%1</b>  %2 --> %3<br>\n").arg(label, own, other);
+    return QStringLiteral("<b>%1</b>  %2 --> %3<br>\n")
+        .arg(label, own.toHtmlEscaped(), other.toHtmlEscaped());
 }
 
 QString genderLabel(int gender)

@@ -62,11 +62,11 @@ bool checkUciLicence(const Athlete &athlete, bool quiet)
     warning.kind = PromptRequest::Message;
     warning.title = QStringLiteral("UCI-Licence");
     warning.icon = PromptRequest::Warning;
-    warning.text = QCoreApplication::translate("UciLicence",
-                                               "Für den Sportler <b>%1</b> ist nicht die <b>11-stellige "
-                                               "UCI-ID</b> als Lizenz hinterlegt!<br><br>Bitte korrigieren Sie "
-                                               "dies!")
-                       .arg(athlete.displayName());
+    warning.text = QCoreApplication::translate(
+                       "UciLicence", "Für den Sportler <b>%1</b> ist nicht die <b>11-stellige "
+                                     "UCI-ID</b> als Lizenz hinterlegt!<br><br>Bitte korrigieren Sie "
+                                     "dies!")
+                       .arg(athlete.displayName().toHtmlEscaped());
     UserPrompt::ask(warning);
     return false;
 }

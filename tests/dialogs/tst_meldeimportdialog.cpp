@@ -1,17 +1,22 @@
 #include "../io/cahkworkbook.h"
 #include "../io/importtestreader.h"
 #include "../io/workbookoracle.h"
+#include "boxreader.h"
 #include "conversions.h"
 #include "dateidialog.h"
 #include "logcapture.h"
 #include "meldeimportdialog.h"
 #include "modaldriver.h"
+#include "namedpipe.h"
 #include "quonprops.h"
+#include "registrationfile.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
+#include "sportleredit.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -19,63 +24,6 @@
 namespace {
 const QString unsupported = QStringLiteral("<html>Das Format wird nicht unterstützt!</html>");
 
-// A registration of the suite's XML: club, contact, one athlete and one
-// sheet with the given exercises and start number.
-QByteArray registrationXml(const QString &club, const QString &exercises, int startNumber = 101)
-{
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Meldung><Version>20030602</Version>"
-                                  "<Datum>01.02.2026</Datum><Software><Programm>Lumo2008-Qt</Programm><Release>4.4.7.2"
-                                  "</Release></Software><Reglement>01.01.2026</Reglement>"
-                                  "<Wettkampf><Name>Pokal &amp; Preis</Name><Ort>Halle</Ort><Ausrichter>RV</Ausrichter>"
-                                  "<Datum>14.03.2026</Datum></Wettkampf><Verantwortlich><Name>Kontakt, Karl</Name>"
-                                  "<Telefon>0123</Telefon><Email>karl@example.org</Email></Verantwortlich>"
-                                  "<Startpositionen><Anzahl>1</Anzahl>");
-    text += QStringLiteral("<Starter><Kopfdaten><Disziplin>1er Kunstfahren Frauen</Disziplin><AK>E</AK>"
-                           "<Geschlecht>w</Geschlecht><WBName>Adler, Anna</WBName><Startnummer>%1</Startnummer>"
-                           "<Verein>%2</Verein><Verband>BDR</Verband>"
-                           "<Sportler><Lizenznummer>100 1234 5678</Lizenznummer><Nation>GER</Nation>"
-                           "<Jahrgang>2008</Jahrgang><Name>Anna Adler</Name><Vorname>Anna</Vorname><Nachname>Adler"
-                           "</Nachname><Geschlecht>w</Geschlecht><Geb Tag=\"17\" Monat=\"5\"/></Sportler>"
-                           "</Kopfdaten><Wertungsbogen>%3<Aufgestellt>12,30</Aufgestellt><Pruefsumme>0</Pruefsumme>"
-                           "</Wertungsbogen></Starter>")
-                .arg(startNumber)
-                .arg(club.toHtmlEscaped(), exercises);
-    return (text + QStringLiteral("</Startpositionen></Meldung>\n")).toUtf8();
-}
-
-QString exerciseList(const QStringList &codes)
-{
-    QString text;
-    for (int i = 0; i < codes.size(); ++i)
-        text += QStringLiteral("<Uebung><LaufendeNummer>%1</LaufendeNummer><Uebungsnummer>%2</Uebungsnummer></Uebung>")
-                    .arg(i + 1)
-                    .arg(codes.at(i));
-    return text;
-}
-
-// Chooses a file and a type in the import file dialog and accepts it.
-ModalDriver::Step chooseFile(const QString &path, int type)
-{
-    ModalDriver::Step step;
-    step.action = [path, type](QWidget *widget) {
-        auto *dialog = qobject_cast<DateiDialog *>(widget);
-        if (!dialog)
-            return;
-        int row = -1;
-        for (int i = 0; i < dialog->selector->count(); ++i)
-            if (dialog->selector->item(i)->data(Qt::UserRole).toInt() == type)
-                row = i;
-        if (row < 0) {
-            auto *item = new QListWidgetItem(QStringLiteral("type %1").arg(type), dialog->selector);
-            item->setData(Qt::UserRole, type);
-            row = dialog->selector->count() - 1;
-        }
-        dialog->selector->setCurrentRow(row);
-        dialog->fileEdit->setText(path);
-    };
-    step.button = QStringLiteral("accept");
-    return step;
-}
 } // namespace
 
 class TstMeldeImportDialog : public QObject
@@ -253,6 +201,115 @@ private slots:
         QuonDBList<Club> clubs;
         m_db.getVereine(clubs);
         QVERIFY(clubs.isEmpty());
+    }
+
+    // A registration file whose sheet, athlete and club names hold markup
+    // naming a file: every box of the import (the failure box included, its
+    // text begins with the sheet's name) shows the names as written, read
+    // from the real message box, and no box opens the file (a named pipe:
+    // the test would be let go after a few seconds and fail).
+    void fileNamesShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("import failure box: exercise out of range") << "exercise";
+        QTest::newRow("import failure box: unknown encoding") << "encoding";
+        QTest::newRow("imported with its boxes") << "";
+    }
+    void fileNamesShownAsWritten()
+    {
+        QFETCH(QString, fault);
+        const bool broken = !fault.isEmpty();
+        NamedPipe fifo(m_dir.filePath(QStringLiteral("m%1.fifo").arg(++m_files)), 5000);
+        QVERIFY(fifo.isMade());
+        const QString name = QStringLiteral("<img src=%1>").arg(fifo.path());
+        QString xml =
+            QString::fromUtf8(registrationXml(name, exerciseList({"1001a", "1104n", "1181a", "1301n"}), 0));
+        xml.replace(QStringLiteral("<WBName>Adler, Anna</WBName>"),
+                    QStringLiteral("<WBName>%1</WBName>").arg(name.toHtmlEscaped()));
+        xml.replace(QStringLiteral("<Vorname>Anna</Vorname>"),
+                    QStringLiteral("<Vorname>%1</Vorname>").arg(name.toHtmlEscaped()));
+        xml.replace(QStringLiteral("<Lizenznummer>100 1234 5678</Lizenznummer>"),
+                    QStringLiteral("<Lizenznummer>12345</Lizenznummer>"));
+        if (fault == QLatin1String("exercise"))
+            xml.replace(QStringLiteral("<LaufendeNummer>4</LaufendeNummer>"),
+                        QStringLiteral("<LaufendeNummer>40</LaufendeNummer>"));
+        if (fault == QLatin1String("encoding"))
+            xml.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"%1\"").arg(name));
+        const QString path = write(QStringLiteral("hostile%1.xml").arg(m_files), xml.toUtf8());
+        BoxReader boxes;
+        boxes.driver().step(chooseFile(path, 2));
+        MeldeImportDialog dialog(false);
+        const bool imported = dialog.importFile(&m_db, &m_rules, true, false, false);
+        QCOMPARE(imported, !broken);
+        QVERIFY(!fifo.readerWasBlocked());
+        const QStringList &shown = boxes.texts;
+        const QString all = shown.join(QStringLiteral("\n----\n"));
+        QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
+        if (fault == QLatin1String("exercise")) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().startsWith(name + QLatin1Char('\n')), qPrintable(all));
+        } else if (broken) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().contains(QStringLiteral("Kodierung \u201e%1\u201c").arg(name)),
+                     qPrintable(all));
+        } else {
+            // The licence warning names the athlete.
+            QVERIFY2(all.contains(name), qPrintable(all));
+        }
+    }
+
+    // An interactive import of an athlete without a UCI ID: after the
+    // "UCI-Licence" warning the athlete editor shows the licence red until
+    // it is complete.
+    void licenceFieldRedInTheImportsEditor()
+    {
+        QString xml = QString::fromUtf8(registrationXml(QStringLiteral("RV Musterstadt"),
+                                                        exerciseList({"1001a", "1104n", "1181a", "1301n"})));
+        xml.replace(QStringLiteral("<Lizenznummer>100 1234 5678</Lizenznummer>"),
+                    QStringLiteral("<Lizenznummer>12345</Lizenznummer>"));
+        const QString path = write(QStringLiteral("lizenz.xml"), xml.toUtf8());
+        // The club is known: only the athlete goes to an editor.
+        Club club;
+        club.setName(QStringLiteral("RV Musterstadt"));
+        club.Verband = QStringLiteral("BDR");
+        club.Nation = QStringLiteral("GER");
+        QVERIFY(m_db.insertVerein(club) > 0);
+        ScriptedPrompter prompter;
+        prompter.setFallback([](const PromptRequest &) { return PromptAnswer(); });
+        const QColor red(QStringLiteral("red"));
+        QList<QColor> colours; // at opening, once complete
+        QString shownLicence;
+        bool warnedFirst = false;
+        ModalDriver driver;
+        driver.step(chooseFile(path, 2));
+        ModalDriver::Step athlete;
+        athlete.action = [&](QWidget *dialog) {
+            auto *editor = qobject_cast<SportlerEdit *>(dialog);
+            if (!editor)
+                return;
+            for (const PromptRequest &request : prompter.requests())
+                warnedFirst |= request.title == QStringLiteral("UCI-Licence");
+            shownLicence = editor->uciEdit->text();
+            colours << editor->uciEdit->palette().color(QPalette::Text);
+            editor->uciEdit->setFocus();
+            editor->uciEdit->selectAll();
+            QTest::keyClicks(editor->uciEdit, QStringLiteral("10012345678"));
+            colours << editor->uciEdit->palette().color(QPalette::Text);
+        };
+        athlete.button = QStringLiteral("reject");
+        driver.step(athlete);
+        driver.setFallback([](const ModalDriver::Seen &) {
+            ModalDriver::Step step;
+            step.button = QStringLiteral("reject");
+            return step;
+        });
+        MeldeImportDialog dialog(true);
+        dialog.importFile(&m_db, &m_rules, false, true, false);
+        QVERIFY(warnedFirst);
+        QCOMPARE(shownLicence, QStringLiteral("12345"));
+        QCOMPARE(colours.size(), 2);
+        QCOMPARE(colours.at(0), red);
+        QCOMPARE(colours.at(1), QApplication::palette().color(QPalette::Text));
     }
 
     // A sheet that fails its checks goes to the score-sheet editor; it is

@@ -5,8 +5,10 @@
 #include "scriptedprompter.h"
 #include "sportleredit.h"
 #include "testenv.h"
+#include "ucivalidator.h"
 #include "vereinselector.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -177,6 +179,55 @@ private slots:
         QTest::keyClick(e->uciEdit, Qt::Key_Return);
         QCOMPARE(e->edited.lizense, QStringLiteral("10098765432"));
         QVERIFY(e->isChanged());
+    }
+
+    // The licence field is red while it holds no complete UCI ID and black
+    // once it does, in an editor of a stored person and in the one the
+    // import opens after its "UCI-Licence" warning.
+    void uciFieldRedUntilComplete_data()
+    {
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("stored person") << false;
+        QTest::newRow("import after the licence warning") << true;
+    }
+    void uciFieldRedUntilComplete()
+    {
+        QFETCH(bool, imported);
+        AddressDB db;
+        openDb(db);
+        const QColor red(QStringLiteral("red"));
+        const QColor black = QApplication::palette().color(QPalette::Text);
+        QVERIFY(black != red);
+        Athlete a = athlete(QStringLiteral("Ina"), QStringLiteral("Roth"), clubId);
+        SportlerEdit *opened = nullptr;
+        if (imported) {
+            a.lizense = QStringLiteral("12345");
+            QVERIFY(!checkUciLicence(a, false));
+            QCOMPARE(prompter->requests().size(), 1);
+            QCOMPARE(prompter->requests().first().title, QStringLiteral("UCI-Licence"));
+            opened = SportlerEdit::editImported(&db, &a);
+        } else {
+            QVERIFY(db.insertAthlete(a) > 0);
+            opened = new SportlerEdit(&db, nullptr, a.id, false, 0);
+        }
+        Editor e(opened);
+        e->show();
+        QLineEdit *field = e->uciEdit;
+        if (imported) {
+            QCOMPARE(field->text(), QStringLiteral("12345"));
+            QCOMPARE(field->palette().color(QPalette::Text), red);
+        } else {
+            QCOMPARE(field->palette().color(QPalette::Text), black);
+        }
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("12345"));
+        QCOMPARE(field->text(), QStringLiteral("12345"));
+        QCOMPARE(field->palette().color(QPalette::Text), red);
+        QTest::keyClicks(field, QStringLiteral("678901"));
+        QCOMPARE(field->text(), QStringLiteral("12345678901"));
+        QCOMPARE(field->palette().color(QPalette::Text), black);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->palette().color(QPalette::Text), red);
     }
 
     void clubGivesItsNationOnlyToPersonsWithout()

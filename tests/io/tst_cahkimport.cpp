@@ -1,9 +1,11 @@
+#include "boxreader.h"
 #include "cahkimport.h"
 #include "cahkworkbook.h"
 #include "conversions.h"
 #include "excelreader.h"
 #include "meldeimportengine.h"
 #include "meldelistedb.h"
+#include "namedpipe.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -50,6 +52,13 @@ class TstCahkImport : public QObject
     {
         const QString path = m_dir.filePath(QStringLiteral("w%1.%2").arg(++m_files).arg(suffix));
         return CahkWorkbook::write(path, sheets, figure) ? path : QString();
+    }
+
+    // A copy of the shipped rule book.
+    bool openRules(ReglementDB &rules)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
+        return QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), path) && rules.open(path, true);
     }
 
 private slots:
@@ -225,10 +234,8 @@ private slots:
     void engineStoresBirthDates()
     {
         QFETCH(QStringList, formats);
-        const QString rulesPath = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
-        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
         ReglementDB rules;
-        QVERIFY(rules.open(rulesPath, true));
+        QVERIFY(openRules(rules));
         // The workbook is of the rule book's edition: no question about it.
         const int edition = parseDate(rules.version()).year();
         QVERIFY(edition > 2020);
@@ -279,6 +286,41 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("WONG")), QDate(1995, 1, 1));
     }
 
+    // A workbook whose club names a file in markup: the note on the team's
+    // new name, read from the real message box, shows the club as written
+    // and no box opens the file (a named pipe: the test would be let go
+    // after a few seconds and fail).
+    void clubShownAsWritten()
+    {
+        NamedPipe fifo(m_dir.filePath(QStringLiteral("c%1.fifo").arg(++m_files)), 5000);
+        QVERIFY(fifo.isMade());
+        const QString club = QStringLiteral("<img src=%1>").arg(fifo.path());
+        ReglementDB rules;
+        QVERIFY(openRules(rules));
+        QJsonArray sheets =
+            CahkWorkbook::sheetsOf(CahkWorkbook::clubStarters(), parseDate(rules.version()).year());
+        for (int i = 0; i < sheets.size(); ++i) {
+            QJsonObject sheet = sheets.at(i).toObject();
+            QJsonObject cells = sheet.value(QStringLiteral("cells")).toObject();
+            cells.insert(QStringLiteral("G5"), club);
+            sheet.insert(QStringLiteral("cells"), cells);
+            sheets.replace(i, sheet);
+        }
+        const QString file = workbook(sheets);
+        QVERIFY(!file.isEmpty());
+        MeldeListeDB db;
+        QVERIFY(db.open(m_dir.filePath(QStringLiteral("melde%1.ldb").arg(++m_files)), false));
+        BoxReader boxes;
+        MeldeImportEngine engine;
+        CahkImport reader(file);
+        engine.importMeldung(&reader, &db, &rules, false, false, false);
+        QVERIFY(!fifo.readerWasBlocked());
+        const QString all = boxes.texts.join(QStringLiteral("\n----\n"));
+        QVERIFY2(all.contains(QStringLiteral("automatisch angepaßt")), qPrintable(all));
+        QVERIFY2(all.contains(club), qPrintable(all));
+        QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
+    }
+
     // A workbook as a club sends it, with a single rider, a pair and a team
     // of four on sheets of their own, none of them named in a cell, goes
     // through the registration engine into a registration file: every sheet
@@ -294,10 +336,8 @@ private slots:
     void engineStoresSheets()
     {
         QFETCH(QString, format);
-        const QString rulesPath = m_dir.filePath(QStringLiteral("rules%1.ldb").arg(++m_files));
-        QVERIFY(QFile::copy(QStringLiteral(TAVIX_SHIPPED_RULEBOOK), rulesPath));
         ReglementDB rules;
-        QVERIFY(rules.open(rulesPath, true));
+        QVERIFY(openRules(rules));
         const QList<CahkWorkbook::Starter> starters = CahkWorkbook::clubStarters();
         const QString file =
             workbook(CahkWorkbook::sheetsOf(starters, parseDate(rules.version()).year()), format);

@@ -1,9 +1,11 @@
 #include "accompetitorsheet.h"
+#include "boxreader.h"
 #include "heldwritelock.h"
 #include "importtestreader.h"
 #include "logcapture.h"
 #include "meldeimportengine.h"
 #include "meldelistedb.h"
+#include "namedpipe.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <sqlite3.h>
@@ -654,6 +657,111 @@ private slots:
         QVERIFY(engine.importMeldung(&reader, &db, nullptr, true, false, false));
         QCOMPARE(engine.errorText, QStringLiteral("keinen 'Starter' gefunden.<br><br>Hinweis"));
         QVERIFY(prompter.requests().isEmpty());
+    }
+
+    // Names, clubs and federations from a file or from a station are shown
+    // as written in every box that names them: markup in them never has a
+    // box load a file (a named pipe would stop the program, /dev/zero fill
+    // its memory). Each box is read as the real message box shows it (the
+    // pipe: the test would be let go after a few seconds and fail) and as
+    // the scripted prompter receives it.
+    void outsideNamesShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("pipe"); // else /dev/zero
+        QTest::addColumn<bool>("realBox");
+        const QStringList sites{QStringLiteral("incomplete athlete from a station"),
+                                QStringLiteral("club update: name"),
+                                QStringLiteral("club update: federation"),
+                                QStringLiteral("athlete update"),
+                                QStringLiteral("licence warning"),
+                                QStringLiteral("sheet under other names: new name"),
+                                QStringLiteral("sheet under other names: stored name")};
+        for (const QString &site : sites) {
+            QTest::newRow(qPrintable(site + QStringLiteral(", pipe, real box"))) << site << true << true;
+            QTest::newRow(qPrintable(site + QStringLiteral(", pipe"))) << site << true << false;
+            QTest::newRow(qPrintable(site + QStringLiteral(", /dev/zero"))) << site << false << false;
+        }
+    }
+    void outsideNamesShownAsWritten()
+    {
+        QFETCH(QString, site);
+        QFETCH(bool, pipe);
+        QFETCH(bool, realBox);
+        NamedPipe fifo(m_dir.filePath(QStringLiteral("p%1.fifo").arg(++m_files)), 5000);
+        QVERIFY(fifo.isMade());
+        const QString name =
+            QStringLiteral("<img src=%1>").arg(pipe ? fifo.path() : QStringLiteral("/dev/zero"));
+        WettkampfDB db;
+        QVERIFY(db.open(newPath("wettkampf"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        std::unique_ptr<ScriptedPrompter> prompter;
+        if (!realBox)
+            prompter = std::make_unique<ScriptedPrompter>();
+        BoxReader boxes;
+
+        // What is stored before, quietly; then the import that shows the box.
+        ImportTestReader before;
+        ImportTestReader reader;
+        bool quiet = true;
+        QStringList expected{name};
+        if (site.startsWith(QStringLiteral("incomplete"))) {
+            fillReader(reader, {registration(QStringLiteral("Adler"), 150)}, 2026);
+            reader.sourceAthletes[0].setVorname(name);
+            reader.sourceAthletes[0].birthDate = QDate();
+            reader.networkImport = true;
+        } else if (site.startsWith(QStringLiteral("club update"))) {
+            const bool byName = site.endsWith(QStringLiteral("name"));
+            for (ImportTestReader *r : {&before, &reader}) {
+                fillReader(*r, {registration(QStringLiteral("Adler"), 150)}, 2026);
+                if (byName)
+                    r->sourceClubs[0].setName(name);
+                r->sourceClubs[0].Verband =
+                    r == &before ? (byName ? QStringLiteral("BDR") : name) : QStringLiteral("SRB");
+            }
+            reader.networkImport = true;
+            expected << (byName ? QStringLiteral("BDR --> SRB") : name + QStringLiteral(" --> SRB"));
+        } else if (site == QLatin1String("athlete update")) {
+            for (ImportTestReader *r : {&before, &reader}) {
+                fillReader(*r, {registration(QStringLiteral("Adler"), 150)}, 2026);
+                r->sourceAthletes[0].setVorname(name);
+                r->sourceAthletes[0].ort = r == &before ? QStringLiteral("Bonn") : name;
+            }
+            expected << QStringLiteral("Bonn --> ") + name;
+        } else if (site == QLatin1String("licence warning")) {
+            fillReader(reader, {registration(QStringLiteral("Adler"), 150)}, 2026);
+            reader.sourceAthletes[0].setVorname(name);
+            reader.sourceAthletes[0].lizense = QStringLiteral("12345");
+            quiet = false;
+        } else {
+            const bool newName = site.endsWith(QStringLiteral("new name"));
+            fillReader(before, {registration(newName ? QStringLiteral("Adler") : name, 0)}, 2026);
+            fillReader(reader, {registration(newName ? name : QStringLiteral("Adler"), 0)}, 2026);
+            expected << QStringLiteral("Adler");
+        }
+        if (!before.sourceClubs.isEmpty()) {
+            MeldeImportEngine engine;
+            QVERIFY(engine.importMeldung(&before, &db, &rules, true, false, true));
+            if (prompter)
+                prompter->clear();
+            boxes.texts.clear();
+        }
+        MeldeImportEngine engine;
+        engine.importMeldung(&reader, &db, &rules, true, false, quiet);
+
+        QStringList shown = boxes.texts;
+        if (prompter) {
+            QVERIFY(boxes.texts.isEmpty());
+            for (const PromptRequest &request : prompter->requests())
+                shown << ScriptedPrompter::shownText(request);
+        }
+        QVERIFY(!fifo.readerWasBlocked());
+        QVERIFY(!shown.isEmpty());
+        const QString all = shown.join(QStringLiteral("\n----\n"));
+        for (const QString &part : qAsConst(expected))
+            QVERIFY2(all.contains(part), qPrintable(QStringLiteral("%1 not in:\n%2").arg(part, all)));
+        QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
     }
 
     // A registration file into a registration database.

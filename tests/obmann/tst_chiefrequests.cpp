@@ -47,6 +47,8 @@ private slots:
     void importWaitsForLock();
     void importPastLockNamesReason();
     void refusedSheetAnswersCheck();
+    void officeNamesShownAsWritten_data();
+    void officeNamesShownAsWritten();
     void refusedEditionAnswered();
     void lockedDatabaseAnswersInTime();
     void requests();
@@ -90,7 +92,8 @@ private:
     // another athlete is given.
     void sendSheet(ProtocolPeer *from, const Starter_t &row, bool forced, const Person &athlete = annaAdler());
     // A 4/3 of the office with the given riders of the given club.
-    void sendOfficeSheet(const Starter_t &row, const QList<const Person *> &athletes, const QString &club);
+    void sendOfficeSheet(const Starter_t &row, const QList<const Person *> &athletes, const QString &club,
+                         const QString &federation = QStringLiteral("BDR"));
     // A view of one jury in the competition, settled, with empty logs.
     void readyForOffice()
     {
@@ -167,11 +170,11 @@ void TestChiefRequests::sendSheet(ProtocolPeer *from, const Starter_t &row, bool
 }
 
 void TestChiefRequests::sendOfficeSheet(const Starter_t &row, const QList<const Person *> &athletes,
-                                        const QString &club)
+                                        const QString &club, const QString &federation)
 {
     QByteArray body(int(sizeof(NetStarter_t)), '\0');
     TavixProtocol::packStarter(reinterpret_cast<NetStarter_t *>(body.data()), row, athletes, true, club,
-                               QString::fromUtf8(row.WbName), QStringLiteral("BDR"),
+                               QString::fromUtf8(row.WbName), federation,
                                TavixProtocol::ruleBookYear(&f.ruleBook), 0);
     ChiefFixture::sendTo(f.office.get(), 4, 3, body);
 }
@@ -516,6 +519,70 @@ void TestChiefRequests::refusedSheetAnswersCheck()
              qPrintable(prompter->texts().first()));
     settle();
     QCOMPARE(answers.size(), 1);
+}
+
+// Names of the office's sheets that hold markup naming a file (one in the
+// working folder, /dev/zero): the chief's box on an incomplete athlete and
+// its question on a club that arrives with another federation (asked in the
+// quiet network import too) show them as written, and the chief answers
+// every sheet.
+void TestChiefRequests::officeNamesShownAsWritten_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    for (const char *field : {"athlete", "club", "federation"}) {
+        for (const char *name : {"<img src=p.fifo>", "<img src=/dev/zero>"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(field), QLatin1String(name))))
+                << field << name;
+    }
+}
+
+void TestChiefRequests::officeNamesShownAsWritten()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    readyForOffice();
+    QStringList answers;
+    QObject listening;
+    collectAnswers(&listening, &answers);
+    Person dora = annaAdler(QDate(2003, 4, 5));
+    dora.setVorname(QStringLiteral("Dora"));
+    Starter_t row = validRow(170);
+    std::strcpy(row.WbName, "Adler, Dora");
+    QString expected = name;
+    int sent = 0;
+    if (field == QLatin1String("athlete")) {
+        dora.setVorname(name);
+        dora.birthDate = QDate();
+        sendOfficeSheet(row, {&dora}, QStringLiteral("RV Musterstadt"));
+        ++sent;
+    } else {
+        // The club is stored with the first sheet, then arrives with another
+        // federation.
+        const bool byName = field == QLatin1String("club");
+        // A club of its own per row: the database keeps the rows before.
+        static char suffix = 'A';
+        const QString club = byName ? name : QStringLiteral("RV Nordstadt ") + QLatin1Char(suffix++);
+        sendOfficeSheet(row, {&dora}, club, byName ? QStringLiteral("BDR") : name);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 10000);
+        Starter_t second = validRow(171);
+        std::strcpy(second.WbName, "Adler, Dora");
+        sendOfficeSheet(second, {&dora}, club, QStringLiteral("SRB"));
+        sent = 2;
+        expected = byName ? QStringLiteral("BDR --> SRB") : name + QStringLiteral(" --> SRB");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), sent, 10000);
+    QStringList shown;
+    for (const PromptRequest &request : prompter->requests())
+        shown << ScriptedPrompter::shownText(request);
+    const QString all = shown.join(QStringLiteral("\n----\n"));
+    QVERIFY2(all.contains(name) && all.contains(expected),
+             qPrintable(all + QLatin1Char('|') + answers.join('|')));
+    QVERIFY2(!all.contains(QChar::ObjectReplacementCharacter), qPrintable(all));
+    // The chief still answers the next sheet.
+    sendSheet(f.office.get(), validRow(172), false);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), sent + 1, 10000);
+    QVERIFY2(answers.last().startsWith(QStringLiteral("172")), qPrintable(answers.last()));
 }
 
 // A sheet of a rule-book edition the import refuses before any sheet is

@@ -1,6 +1,6 @@
 #include "scriptedprompter.h"
 
-#include <QTextDocument>
+#include "boxreader.h"
 
 ScriptedPrompter::ScriptedPrompter()
 {
@@ -48,9 +48,7 @@ void ScriptedPrompter::answerButtonText(const QString &text)
 
 QString ScriptedPrompter::shownText(const PromptRequest &request)
 {
-    if (request.plainText || !(request.richText || Qt::mightBeRichText(request.text)))
-        return request.text;
-    QTextDocument shown;
-    shown.setHtml(request.text);
-    return shown.toPlainText();
+    return BoxReader::shownText(request.text, request.plainText  ? Qt::PlainText
+                                              : request.richText ? Qt::RichText
+                                                                 : Qt::AutoText);
 }
