@@ -147,6 +147,8 @@ void DelayingProxy::serve()
             return;
         if (waits[0].revents)
             break;
+        // A link accepted now has no place in this round's poll yet.
+        const size_t polled = links.size();
         if (waits[1].revents & POLLIN) {
             Link link;
             link.client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -164,7 +166,8 @@ void DelayingProxy::serve()
         }
         const qint64 arrived = clock.elapsed();
         size_t w = 2;
-        for (Link &link : links) {
+        for (size_t i = 0; i < polled; ++i) {
+            Link &link = links[i];
             if (link.done)
                 continue;
             const pollfd &client = waits[w++];
