@@ -112,11 +112,21 @@ void TestNetLoss::restartsUnderLoss()
     clock.start();
     QStringList expected;
     for (int run = 0; run < runs; ++run) {
+        // A station takes a moment to start again: the chief reads what the
+        // last run left in its sockets (copies of its last packet sent
+        // before the ACK arrived), which a new run started at once could
+        // find still unread, behind its own start.
+        if (run > 0)
+            QTest::qWait(300);
         TavixNetIo station(2, 1, 1);
         station.setResendInterval(50);
         int acknowledged = 0, givenUp = 0;
+        QStringList reasons;
         connect(&station, &TavixNetIo::TxSuccess, this, [&] { ++acknowledged; });
-        connect(&station, &TavixNetIo::TxFailure, this, [&] { ++givenUp; });
+        connect(&station, &TavixNetIo::TxFailure, this, [&](int seq, const QString &reason) {
+            ++givenUp;
+            reasons << QStringLiteral("%1: %2").arg(seq).arg(reason);
+        });
         // It sends once it knows its chief (from an answer or a heartbeat).
         QTRY_VERIFY_WITH_TIMEOUT(station.isAppPresent(chiefAddress), 60000);
         for (int i = 0; i < perRun; ++i) {
@@ -126,7 +136,10 @@ void TestNetLoss::restartsUnderLoss()
         }
         QTRY_VERIFY_WITH_TIMEOUT(acknowledged + givenUp == perRun, 60000);
         QVERIFY2(givenUp == 0,
-                 qPrintable(QStringLiteral("run %1: %2 packets given up").arg(run).arg(givenUp)));
+                 qPrintable(QStringLiteral("run %1: %2 packets given up (%3)")
+                                .arg(run)
+                                .arg(givenUp)
+                                .arg(reasons.join(QStringLiteral("; ")))));
         QTRY_COMPARE_WITH_TIMEOUT(inbox.size(), expected.size(), 10000);
         QCOMPARE(inbox, expected);
     }
