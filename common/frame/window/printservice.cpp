@@ -221,10 +221,14 @@ PrintService::State PrintService::queues(QList<Queue> *queues, QString *defaultQ
         response && !timedOut && (!lastRequestFailed() || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);
     if (!answered) {
         *reason = timedOut ? noAnswer() : unreachable(lastErrorText());
+        // A service that took the connection and then gave no answer at all
+        // is not absent, even where the library gave up without asking the
+        // callback: no file output is offered in its place.
+        const bool silent = timedOut || !response;
         ippDelete(response);
         httpClose(http);
         qDebug().noquote() << "PrintService::queues:" << *reason;
-        return timedOut ? Silent : Absent;
+        return silent ? Silent : Absent;
     }
     Queue queue;
     bool isDefault = false;
