@@ -216,11 +216,6 @@ PrintService::State PrintService::queues(QList<Queue> *queues, QString *defaultQ
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof wanted / sizeof *wanted), nullptr, wanted);
     ipp_t *response = cupsDoRequest(http, request, "/");
-    // An answer still coming in when the limit ran out can be cut short
-    // without the library calling back: it is no answer, as a list that
-    // lacks queues would send the print to a file without a word.
-    if (clock.elapsed() >= answerTimeoutMs)
-        timedOut = true;
     // "None" (not found) is an answer too.
     const bool answered =
         response && !timedOut && (!lastRequestFailed() || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);
