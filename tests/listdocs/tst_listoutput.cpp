@@ -674,11 +674,7 @@ private slots:
             QVERIFY2(m_prompter->requests().size() <= 1, qPrintable(m_prompter->texts().join('\n')));
             if (m_prompter->requests().isEmpty()) {
                 // A service held right after it answered stores the job once it goes on.
-                QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == before + 1,
-                                          qPrintable(trialText + QStringLiteral(", jobs %1 before, %2 now")
-                                                                     .arg(before)
-                                                                     .arg(server.jobDocuments().size())),
-                                          10000);
+                QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == before + 1, qPrintable(trialText), 10000);
                 continue;
             }
             ++boxes;

@@ -221,14 +221,10 @@ PrintService::State PrintService::queues(QList<Queue> *queues, QString *defaultQ
         response && !timedOut && (!lastRequestFailed() || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);
     if (!answered) {
         *reason = timedOut ? noAnswer() : unreachable(lastErrorText());
-        // A service that took the connection and then gave no answer at all
-        // is not absent, even where the library gave up without asking the
-        // callback: no file output is offered in its place.
-        const bool silent = timedOut || !response;
         ippDelete(response);
         httpClose(http);
         qDebug().noquote() << "PrintService::queues:" << *reason;
-        return silent ? Silent : Absent;
+        return timedOut ? Silent : Absent;
     }
     Queue queue;
     bool isDefault = false;
