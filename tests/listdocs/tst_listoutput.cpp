@@ -658,15 +658,7 @@ private slots:
             const int at = 50 + int(random.bounded(trial % 2 ? printMs : 3000));
             m_prompter->clear();
             const int before = server.jobDocuments().size();
-            QElapsedTimer clock;
-            qint64 took = 0;
-            {
-                const FreezeLater freeze(&server, at);
-                clock.start();
-                print->click();
-                took = clock.elapsed();
-            }
-            server.setFrozen(false);
+            const qint64 took = printHeldAfter(&server, at, [&] { print->click(); });
             longest = qMax(longest, took);
             const QString trialText = QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms")
                                           .arg(seed)

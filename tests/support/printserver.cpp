@@ -456,3 +456,17 @@ FreezeLater::~FreezeLater()
 {
     m_thread.join();
 }
+
+qint64 printHeldAfter(PrintServer *server, int atMs, const std::function<void()> &print)
+{
+    QElapsedTimer clock;
+    qint64 took = 0;
+    {
+        const FreezeLater freeze(server, atMs);
+        clock.start();
+        print();
+        took = clock.elapsed();
+    }
+    server->setFrozen(false);
+    return took;
+}

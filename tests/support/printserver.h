@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -132,6 +134,10 @@ private:
 // Holds a print service still after a while, from a thread of its own, as
 // a service that freezes while the test's window thread prints; the end of
 // the scope waits for that moment (the service stays held).
+// Runs print() while the service is held still atMs after it begins, then
+// lets the service go on; returns how long print() took.
+qint64 printHeldAfter(PrintServer *server, int atMs, const std::function<void()> &print);
+
 class FreezeLater
 {
 public:
