@@ -1015,12 +1015,10 @@ void TestWertungEdit::printHeldAtARandomMoment()
     for (int trial = 0; trial < 8; ++trial) {
         // Every other moment falls within the time a print takes, while it
         // still talks to the service.
-        // A hold within the first few tens of milliseconds can still end a
-        // print with neither a job nor a box, which is not mended yet.
-        const int at = 50 + int(random.bounded(trial % 2 ? printMs : 3000));
+        const int at = int(random.bounded(trial % 2 ? printMs : 3000));
         prompter.clear();
         const int printed = done.count();
-        const int jobs = server.jobDocuments().size();
+        const int jobs = server.settledDocuments();
         const qint64 took = printHeldAfter(&server, at, [&] { panel->print(); });
         longest = qMax(longest, took);
         const QString trialText =
@@ -1038,6 +1036,9 @@ void TestWertungEdit::printHeldAtARandomMoment()
         const QString text = ScriptedPrompter::shownText(prompter.requests().first());
         QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
                  qPrintable(trialText + QLatin1Char(' ') + text));
+        // Pages that were whole at the service when it was held are still
+        // taken once it goes on; nothing more.
+        QVERIFY2(server.settledDocuments() <= jobs + 1, qPrintable(trialText));
     }
     qInfo("8 station prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms",
           seed, printMs, boxes, longest);

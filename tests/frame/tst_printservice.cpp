@@ -287,6 +287,34 @@ private slots:
         QCOMPARE(server.jobDocuments().size(), 1);
     }
 
+    // The service held still once the pages went over, before it said
+    // whether it took them: the job is not printed, with the service named
+    // in its reason, within the limit; the next one prints. (Pages that were
+    // whole in the service's socket are still taken once it goes on: that
+    // job cannot be told apart from one the service never saw.)
+    void frozenBeforeThePagesAreAnswered()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        PrintJob::setBeforeAnswer([&server] { QVERIFY(server.setFrozen(true)); });
+        auto restore = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
+        QElapsedTimer clock;
+        clock.start();
+        QString reason;
+        const int result = printLine(printer.get(), &reason);
+        const qint64 printMs = clock.elapsed();
+        server.setFrozen(false);
+        QVERIFY2(printMs < freeWithinMs, qPrintable(QString::number(printMs)));
+        QCOMPARE(result, int(PrintJob::Refused));
+        QVERIFY2(reason.contains(QStringLiteral("print.sock: keine Antwort nach 5 s).")), qPrintable(reason));
+        PrintJob::setBeforeAnswer(nullptr);
+        QCOMPARE(printLine(printer.get(), &reason), int(PrintJob::Printed));
+        QVERIFY(!server.jobDocuments().isEmpty());
+    }
+
     // What the print window sets arrives at the queue: the copies and
     // whether they are collated, on A4; a page range chosen in the window is
     // on the printer for the painter.

@@ -652,12 +652,9 @@ private slots:
         for (int trial = 0; trial < 30; ++trial) {
             // Every other moment falls within the time a print takes, while it
             // still talks to the service.
-            // A hold within the first few tens of milliseconds can still end
-            // a print with neither a job nor a box, which is not mended yet:
-            // the moments start after it.
-            const int at = 50 + int(random.bounded(trial % 2 ? printMs : 3000));
+            const int at = int(random.bounded(trial % 2 ? printMs : 3000));
             m_prompter->clear();
-            const int before = server.jobDocuments().size();
+            const int before = server.settledDocuments();
             const qint64 took = printHeldAfter(&server, at, [&] { print->click(); });
             longest = qMax(longest, took);
             const QString trialText = QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms")
@@ -680,6 +677,9 @@ private slots:
             const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
             QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar (")),
                      qPrintable(trialText + QLatin1Char(' ') + text));
+            // Pages that were whole at the service when it was held are
+            // still taken once it goes on; nothing more.
+            QVERIFY2(server.settledDocuments() <= before + 1, qPrintable(trialText));
         }
         qInfo("30 prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms", seed,
               printMs, boxes, longest);

@@ -376,6 +376,19 @@ QStringList PrintServer::jobDocuments() const
     return documents;
 }
 
+int PrintServer::settledDocuments(int quietMs) const
+{
+    int count = jobDocuments().size();
+    for (int round = 0; round < 50; ++round) {
+        QTest::qWait(quietMs);
+        const int now = jobDocuments().size();
+        if (now == count)
+            break;
+        count = now;
+    }
+    return count;
+}
+
 QStringList PrintServer::pagesOf(const QString &document)
 {
     QProcess info;

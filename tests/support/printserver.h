@@ -101,6 +101,9 @@ public:
     QVariantMap lastJobAttributes(const QString &name = queue()) const;
     // The documents of every job the queues took so far, oldest first.
     QStringList jobDocuments() const;
+    // How many there are once none has come for quietMs: pages a print gave
+    // over just before the service was held are taken once it goes on.
+    int settledDocuments(int quietMs = 300) const;
     // What pdfinfo says of a PDF's pages: its "Pages:" and "Page size:" lines.
     static QStringList pagesOf(const QString &document);
 

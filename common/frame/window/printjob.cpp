@@ -22,6 +22,12 @@ std::function<void()> &beforeHandOver()
     return step;
 }
 
+std::function<void()> &beforeAnswer()
+{
+    static std::function<void()> step;
+    return step;
+}
+
 QString attributeText(ipp_t *response, const char *name)
 {
     ipp_attribute_t *attribute = ippFindAttribute(response, name, IPP_TAG_TEXT);
@@ -102,6 +108,11 @@ PrintJob::~PrintJob()
 void PrintJob::setBeforeHandOver(std::function<void()> step)
 {
     beforeHandOver() = std::move(step);
+}
+
+void PrintJob::setBeforeAnswer(std::function<void()> step)
+{
+    beforeAnswer() = std::move(step);
 }
 
 bool PrintJob::isQueue(const QPrinter *printer)
@@ -289,9 +300,18 @@ bool PrintJob::handOver()
                 sent = !block.isEmpty() && cupsWriteRequestData(http, block.constData(),
                                                                 size_t(block.size())) == HTTP_STATUS_CONTINUE;
             }
+            if (sent && beforeAnswer())
+                beforeAnswer()();
             // A service that stopped answering while the pages went over is
-            // not waited for a second time.
-            sent = !timedOut && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
+            // not waited for a second time. One that falls silent while its
+            // answer is awaited leaves the library's status of the last
+            // request, the job's good one: the limit decides.
+            if (!timedOut) {
+                const ipp_status_t finished = cupsFinishDocument(http, queue.constData());
+                sent = sent && !timedOut && finished <= IPP_STATUS_OK_CONFLICTING;
+            } else {
+                sent = false;
+            }
         }
     }
     if (timedOut)

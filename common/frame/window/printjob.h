@@ -62,6 +62,9 @@ public:
     // Runs in end() just before a queue's pages go to the service; tests
     // change the service there. An empty function removes it.
     static void setBeforeHandOver(std::function<void()> step);
+    // Runs in end() once a queue's pages went over, before the service's
+    // answer to them is awaited; tests change the service there.
+    static void setBeforeAnswer(std::function<void()> step);
 
 private:
     bool queueReady();
