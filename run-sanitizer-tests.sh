@@ -26,8 +26,5 @@ export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
 cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
 JOBS=${TEST_JOBS:-$(nproc)}
-# A failed test runs once more (--repeat until-pass:2): a list print held
-# by the print service in its first tens of milliseconds can still end
-# with neither job nor box under load, which is not mended yet.
-exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --repeat until-pass:2 --timeout 1800 -j "$JOBS" \
+exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 1800 -j "$JOBS" \
   -LE benchmark "$@"

@@ -11,7 +11,4 @@ BUILD_JOBS=${BUILD_JOBS:-$(nproc)}
 ./tools/configure.sh "$BUILD_DIR"
 cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
 JOBS=${TEST_JOBS:-$(nproc)}
-# A failed test runs once more (--repeat until-pass:2): a list print held
-# by the print service in its first tens of milliseconds can still end
-# with neither job nor box under load, which is not mended yet.
-exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --repeat until-pass:2 --timeout 600 -j "$JOBS" "$@"
+exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS" "$@"
