@@ -6,6 +6,7 @@
 #include "heldwritelock.h"
 #include "netmessages.h"
 #include "oldteamtable.h"
+#include "printserver.h"
 #include "protocolpeer.h"
 #include "reglementdb.h"
 #include "sheetpayload.h"
@@ -20,6 +21,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -564,6 +566,65 @@ private slots:
         // The competition continued is that of the newest judgement of a
         // stored competition.
         QCOMPARE(chief.state().value(QStringLiteral("wettkampfId")).toInt(), id);
+        QCOMPARE(chief.quit(), 0);
+    }
+
+    void manualImportAsksForAPrinter_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("service answers") << false;
+        QTest::newRow("service held") << true;
+    }
+
+    // The sheets imported by hand are printed on a printer chosen at the
+    // start: the print window offers the service's queue; a service that
+    // does not answer is named in one box within the limit, and the
+    // start-up goes on to the connect dialog.
+    void manualImportAsksForAPrinter()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(bool, held);
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 5, 17));
+            QVERIFY(id > 0);
+            QVERIFY(store(db, judgement(id, 101, 1, 1000)) > 0);
+        }
+        QVERIFY(chief.command(QStringLiteral("start")));
+        QVERIFY(chief.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString().contains(
+            QStringLiteral("Möchten Sie den aktuellen Wettkampf fortsetzen?")));
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                 QStringLiteral("ObmannWorkflowDialog"));
+        QVERIFY(chief.nextDialog().value(QStringLiteral("text")).toString().startsWith(
+            QStringLiteral("Wie bekommen Sie die")));
+        if (held)
+            QVERIFY(server.setFrozen(true));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(chief.command(QStringLiteral("press manueller Import")));
+        const QJsonObject asked = chief.nextDialog();
+        const qint64 took = clock.elapsed();
+        server.setFrozen(false);
+        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        if (held) {
+            const QString text = asked.value(QStringLiteral("text")).toString();
+            QVERIFY2(text.startsWith(QStringLiteral("Der Druckerdialog lässt sich nicht öffnen: der Druckdienst ist "
+                                                    "nicht erreichbar (")) &&
+                         text.contains(QStringLiteral("keine Antwort nach 5 s")),
+                     qPrintable(text));
+            QVERIFY(chief.command(QStringLiteral("press OK")));
+        } else {
+            QCOMPARE(asked.value(QStringLiteral("class")).toString(), QStringLiteral("PrinterWindow"));
+            QVERIFY(chief.command(QStringLiteral("accept")));
+        }
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
+                 QStringLiteral("ConnectDialog"));
+        QVERIFY(chief.waitLog(QStringLiteral("connection changed!!!!!!!!")));
         QCOMPARE(chief.quit(), 0);
     }
 
