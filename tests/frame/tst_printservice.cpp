@@ -19,6 +19,16 @@
 
 #include <cups/cups.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
 
 namespace {
 
@@ -53,6 +63,75 @@ int printLine(QPrinter *printer, QString *reason)
     *reason = job.reason();
     return int(job.result());
 }
+
+// A service on a loopback port that reads each question and answers it
+// only in part: the status line and headers of an answer whose body never
+// comes, the connection kept open until it is stopped.
+class HalfAnswer
+{
+public:
+    HalfAnswer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 8) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~HalfAnswer()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const int fd : m_clients)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+
+private:
+    void serve()
+    {
+        while (!m_done) {
+            pollfd wait = {m_listener, POLLIN, 0};
+            if (::poll(&wait, 1, 50) != 1)
+                continue;
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            m_clients.push_back(client);
+            // The question's head; its body is left unread.
+            QByteArray head;
+            char buffer[4096];
+            while (!head.contains("\r\n\r\n")) {
+                pollfd more = {client, POLLIN, 0};
+                if (::poll(&more, 1, 2000) != 1)
+                    break;
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                head.append(buffer, int(n));
+            }
+            const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
+                                      "Content-Length: 4096\r\n\r\n";
+            if (::send(client, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) < 0)
+                continue;
+        }
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_done{false};
+    std::vector<int> m_clients;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -285,6 +364,31 @@ private slots:
         QCOMPARE(server.jobDocuments().size(), 0);
         QCOMPARE(printLine(dialog.printer(), &reason), int(PrintJob::Printed));
         QCOMPARE(server.jobDocuments().size(), 1);
+    }
+
+    // A service that begins an answer and gives no more of it: the
+    // question waits the limit once, not once more while the library reads
+    // on; the queue question and a job both name the service.
+    void answerCutShort()
+    {
+        HalfAnswer service;
+        useServer(service.address());
+        QElapsedTimer clock;
+        clock.start();
+        QList<PrintService::Queue> queues;
+        QString defaultQueue;
+        QString reason;
+        QCOMPARE(int(PrintService::queues(&queues, &defaultQueue, &reason)), int(PrintService::Silent));
+        const qint64 queuesMs = clock.restart();
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        QCOMPARE(printLine(printer.get(), &reason), int(PrintJob::Refused));
+        const qint64 jobMs = clock.elapsed();
+        qDebug("an answer cut short: queues %lld ms, job %lld ms", queuesMs, jobMs);
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
+        for (const qint64 ms : {queuesMs, jobMs})
+            QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
     }
 
     // The service held still once the pages went over, before it said

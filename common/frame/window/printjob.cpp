@@ -282,7 +282,11 @@ bool PrintJob::handOver()
     cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
     cupsFreeOptions(count, options);
-    ipp_t *response = cupsDoRequest(http, request, resource.constData());
+    ipp_t *response = nullptr;
+    {
+        const PrintService::AnswerLimit limit(http, &timedOut);
+        response = cupsDoRequest(http, request, resource.constData());
+    }
     ipp_attribute_t *idAttribute = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
     const int id =
         idAttribute && !timedOut && !PrintService::lastRequestFailed() ? ippGetInteger(idAttribute, 0) : 0;
@@ -307,7 +311,11 @@ bool PrintJob::handOver()
             // answer is awaited leaves the library's status of the last
             // request, the job's good one: the limit decides.
             if (!timedOut) {
-                const ipp_status_t finished = cupsFinishDocument(http, queue.constData());
+                ipp_status_t finished = IPP_STATUS_OK;
+                {
+                    const PrintService::AnswerLimit limit(http, &timedOut);
+                    finished = cupsFinishDocument(http, queue.constData());
+                }
                 sent = sent && !timedOut && finished <= IPP_STATUS_OK_CONFLICTING;
             } else {
                 sent = false;

@@ -8,8 +8,13 @@
 
 #include <cups/cups.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -106,6 +111,55 @@ public:
 
 } // namespace
 
+struct PrintService::AnswerLimit::Watch {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> fired{false};
+    std::thread thread;
+};
+
+PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int msec)
+    : m_watch(std::make_unique<Watch>())
+    , m_timedOut(timedOut)
+{
+    // The connection is known by its socket and the address it is connected
+    // to: a socket the library closed meanwhile and the system gave to
+    // somebody else is left alone.
+    const int fd = httpGetFd(http);
+    sockaddr_storage peer{};
+    socklen_t peerLength = sizeof peer;
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+        return;
+    Watch *watch = m_watch.get();
+    watch->thread = std::thread([watch, fd, peer, peerLength, msec] {
+        std::unique_lock<std::mutex> lock(watch->mutex);
+        if (watch->wake.wait_for(lock, std::chrono::milliseconds(msec), [watch] { return watch->done; }))
+            return;
+        sockaddr_storage now{};
+        socklen_t nowLength = sizeof now;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&now), &nowLength) == 0 && nowLength == peerLength &&
+            std::memcmp(&now, &peer, peerLength) == 0) {
+            watch->fired = true;
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    });
+}
+
+PrintService::AnswerLimit::~AnswerLimit()
+{
+    if (m_watch->thread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(m_watch->mutex);
+            m_watch->done = true;
+        }
+        m_watch->wake.notify_all();
+        m_watch->thread.join();
+    }
+    if (m_watch->fired)
+        *m_timedOut = true;
+}
+
 PrintService::Offline::Offline()
 {
     m_server = cupsServer();
@@ -174,7 +228,11 @@ ipp_t *PrintService::ask(ipp_t *request, QString *failure)
         ippDelete(request);
         return nullptr;
     }
-    ipp_t *response = cupsDoRequest(http, request, "/");
+    ipp_t *response = nullptr;
+    {
+        const AnswerLimit limit(http, &timedOut);
+        response = cupsDoRequest(http, request, "/");
+    }
     httpClose(http);
     if (timedOut) {
         ippDelete(response);
@@ -215,7 +273,11 @@ PrintService::State PrintService::queues(QList<Queue> *queues, QString *defaultQ
                                          "sides-supported",       "media-supported"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof wanted / sizeof *wanted), nullptr, wanted);
-    ipp_t *response = cupsDoRequest(http, request, "/");
+    ipp_t *response = nullptr;
+    {
+        const AnswerLimit limit(http, &timedOut, left + continueWaitMs);
+        response = cupsDoRequest(http, request, "/");
+    }
     // "None" (not found) is an answer too.
     const bool answered =
         response && !timedOut && (!lastRequestFailed() || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);

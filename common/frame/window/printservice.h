@@ -38,6 +38,9 @@ public:
 
     // How long a question to the print service waits for its answer.
     static constexpr int answerTimeoutMs = 5000;
+    // The library's own wait for the service's go-ahead once a question was
+    // sent, before it waits for the answer.
+    static constexpr int continueWaitMs = 1000;
 
     enum State {
         Answers, // the service answered
@@ -81,6 +84,25 @@ public:
 
     private:
         QByteArray m_server;
+    };
+
+    // While it lives, a question on the connection ends at the latest msec
+    // from its start (the limit and the wait for the go-ahead): the library waits the connection's limit for each
+    // piece of an answer, and on an answer cut short once more while it
+    // reads on and flushes it. At msec the connection is shut down, which
+    // ends any wait on it at once; *timedOut is then set when it ends.
+    class AnswerLimit
+    {
+    public:
+        AnswerLimit(http_t *http, bool *timedOut, int msec = answerTimeoutMs + continueWaitMs);
+        ~AnswerLimit();
+        AnswerLimit(const AnswerLimit &) = delete;
+        AnswerLimit &operator=(const AnswerLimit &) = delete;
+
+    private:
+        struct Watch;
+        std::unique_ptr<Watch> m_watch;
+        bool *m_timedOut;
     };
 
     // A connection of its own to the service, which sets *timedOut when an
