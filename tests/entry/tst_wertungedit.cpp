@@ -1012,7 +1012,7 @@ void TestWertungEdit::printHeldAtARandomMoment()
     once.start();
     panel->print();
     const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
-    for (int trial = 0; trial < 8; ++trial) {
+    for (int trial = 0; trial < 30; ++trial) {
         // Every other moment falls within the time a print takes, while it
         // still talks to the service.
         const int at = int(random.bounded(trial % 2 ? printMs : 3000));
@@ -1040,7 +1040,7 @@ void TestWertungEdit::printHeldAtARandomMoment()
         // taken once it goes on; nothing more.
         QVERIFY2(server.settledDocuments() <= jobs + 1, qPrintable(trialText));
     }
-    qInfo("8 station prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms",
+    qInfo("30 station prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms",
           seed, printMs, boxes, longest);
     prompter.clear();
     const int printed = done.count();
