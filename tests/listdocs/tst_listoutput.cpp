@@ -1,5 +1,6 @@
 #include "acstartresultlist.h"
 #include "applicationwindow.h"
+#include "basetext.h"
 #include "athlete.h"
 #include "club.h"
 #include "competition.h"
@@ -620,7 +621,65 @@ private slots:
         QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
     }
 
-    // The print service held still at a random moment 50 ms to 3 s after the
+    // The print service held still while the preview's print window is
+    // open: the preview is free again within the limit and a little more,
+    // with one box that names the service; once the service goes on, its
+    // print key prints the list, one job.
+    void previewPrintWindowOpenWhenHeld()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        bool hold = true;
+        PrinterDialog::setDialogRunner([&server, &hold](PrinterWindow *d) {
+            if (hold)
+                server.setFrozen(true);
+            return chooseQueueAndAccept(d);
+        });
+        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        qint64 took = 0;
+        QStringList heldBoxes;
+        int jobsAfter = -1;
+        ModalDriver driver;
+        ModalDriver::Step printTwice;
+        printTwice.action = [&](QWidget *shown) {
+            QAction *print = nullptr;
+            for (QAction *action : shown->findChildren<QAction *>())
+                if (action->text() == baseText(77))
+                    print = action;
+            if (!print)
+                return;
+            QElapsedTimer clock;
+            clock.start();
+            {
+                // Code that asks the held service fails here instead of hanging.
+                const ReleaseLater release(server.processId(), 20000);
+                print->trigger();
+                took = clock.elapsed();
+            }
+            server.setFrozen(false);
+            heldBoxes = m_prompter->texts();
+            m_prompter->clear();
+            hold = false;
+            const int before = server.settledDocuments();
+            print->trigger();
+            jobsAfter = server.jobDocuments().size() - before;
+        };
+        printTwice.button = QStringLiteral("reject");
+        driver.step(printTwice);
+        m_prompter->clear();
+        resultList.preview();
+        QCOMPARE(driver.seen().size(), 1);
+        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        QCOMPARE(heldBoxes.size(), 1);
+        QVERIFY2(heldBoxes.first().contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
+                 qPrintable(heldBoxes.first()));
+        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+        QCOMPARE(jobsAfter, 1);
+    }
+
+    // The print service held still at a random moment 0 to 3 s after the
     // print key, thirty times: each print is over within the limit and a
     // little more, either printed (one job, no box) or with one box that
     // names the service; once it goes on, one print gives one job.
