@@ -32,7 +32,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1003,52 +1002,19 @@ void TestWertungEdit::printHeldAtARandomMoment()
     selectRow(1);
     panel->stepX(true);
     panel->setState(4);
-    const quint32 seed = QRandomGenerator::global()->generate();
-    QRandomGenerator random(seed);
-    int boxes = 0;
-    qint64 longest = 0;
-    // How long a print takes with the service answering.
-    QElapsedTimer once;
-    once.start();
-    panel->print();
-    const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
-    for (int trial = 0; trial < 30; ++trial) {
-        // Every other moment falls within the time a print takes, while it
-        // still talks to the service.
-        const int at = int(random.bounded(trial % 2 ? printMs : 3000));
-        prompter.clear();
-        const int printed = done.count();
-        const int jobs = server.settledDocuments();
-        const qint64 took = printHeldAfter(&server, at, [&] { panel->print(); });
-        longest = qMax(longest, took);
-        const QString trialText =
-            QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms").arg(seed).arg(trial).arg(at).arg(took);
-        QVERIFY2(took < 11000, qPrintable(trialText));
-        QVERIFY2(prompter.requests().size() <= 1, qPrintable(prompter.texts().join('\n')));
-        if (prompter.requests().isEmpty()) {
-            QVERIFY2(done.count() == printed + 1, qPrintable(trialText));
-            // A service held right after it answered stores the job once it goes on.
-            QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == jobs + 1, qPrintable(trialText), 10000);
-            continue;
-        }
-        ++boxes;
-        QCOMPARE(done.count(), printed);
-        const QString text = ScriptedPrompter::shownText(prompter.requests().first());
-        QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
-                 qPrintable(trialText + QLatin1Char(' ') + text));
-        // Pages that were whole at the service when it was held are still
-        // taken once it goes on; nothing more.
-        QVERIFY2(server.settledDocuments() <= jobs + 1, qPrintable(trialText));
-    }
-    qInfo("30 station prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms",
-          seed, printMs, boxes, longest);
-    prompter.clear();
-    const int printed = done.count();
-    const int jobs = server.jobDocuments().size();
-    panel->print();
-    QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
-    QCOMPARE(done.count(), printed + 1);
-    QCOMPARE(server.jobDocuments().size(), jobs + 1);
+    // Every print that did not end in a box is a printed sheet, the first
+    // one (with the service answering) and the last one too.
+    const int base = done.count();
+    int printed = 1;
+    printHeldAtRandomMoments(
+        &server, &prompter, "station prints", [&] { panel->print(); },
+        QStringLiteral("der Druckdienst ist nicht erreichbar ("), [&](const QString &trial, bool boxed) {
+            printed += boxed ? 0 : 1;
+            QVERIFY2(done.count() == base + printed, qPrintable(trial));
+        });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(done.count(), base + printed + 1);
 }
 
 // A print service that answers every question after 3 to 4 s (a print

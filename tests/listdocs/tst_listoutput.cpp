@@ -29,7 +29,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -71,6 +70,15 @@ struct LongCategory
     int count, discipline, ageClass;
 };
 const LongCategory longCategories[] = {{70, 6, 7}, {45, 1, 5}, {60, 4, 7}, {40, 1, 6}};
+
+// The list window's print key.
+QPushButton *printButton(const PrintDialog &window)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Print"))
+            return button;
+    return nullptr;
+}
 
 } // namespace
 
@@ -526,10 +534,7 @@ private slots:
         PrintDialog window(nullptr, 1);
         window.addCreator(&resultList);
         window.setWettkampf(1);
-        QPushButton *print = nullptr;
-        for (QPushButton *button : window.findChildren<QPushButton *>())
-            if (button->text() == QLatin1String("Print"))
-                print = button;
+        QPushButton *print = printButton(window);
         QVERIFY(print);
         if (cause == QLatin1String("frozen")) {
             QVERIFY(server.setFrozen(true));
@@ -694,59 +699,11 @@ private slots:
         PrintDialog window(nullptr, 1);
         window.addCreator(&resultList);
         window.setWettkampf(1);
-        QPushButton *print = nullptr;
-        for (QPushButton *button : window.findChildren<QPushButton *>())
-            if (button->text() == QLatin1String("Print"))
-                print = button;
+        QPushButton *print = printButton(window);
         QVERIFY(print);
-        const quint32 seed = QRandomGenerator::global()->generate();
-        QRandomGenerator random(seed);
-        int boxes = 0;
-        qint64 longest = 0;
-        // How long a print takes with the service answering.
-        QElapsedTimer once;
-        once.start();
-        print->click();
-        const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
-        for (int trial = 0; trial < 30; ++trial) {
-            // Every other moment falls within the time a print takes, while it
-            // still talks to the service.
-            const int at = int(random.bounded(trial % 2 ? printMs : 3000));
-            m_prompter->clear();
-            const int before = server.settledDocuments();
-            const qint64 took = printHeldAfter(&server, at, [&] { print->click(); });
-            longest = qMax(longest, took);
-            const QString trialText = QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms")
-                                          .arg(seed)
-                                          .arg(trial)
-                                          .arg(at)
-                                          .arg(took);
-            QVERIFY2(took < 11000, qPrintable(trialText));
-            QVERIFY2(m_prompter->requests().size() <= 1, qPrintable(m_prompter->texts().join('\n')));
-            if (m_prompter->requests().isEmpty()) {
-                // A service held right after it answered stores the job once it goes on.
-                QTRY_VERIFY2_WITH_TIMEOUT(server.jobDocuments().size() == before + 1,
-                                          qPrintable(trialText + QStringLiteral(", jobs %1 before, %2 now")
-                                                                     .arg(before)
-                                                                     .arg(server.jobDocuments().size())),
-                                          10000);
-                continue;
-            }
-            ++boxes;
-            const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
-            QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar (")),
-                     qPrintable(trialText + QLatin1Char(' ') + text));
-            // Pages that were whole at the service when it was held are
-            // still taken once it goes on; nothing more.
-            QVERIFY2(server.settledDocuments() <= before + 1, qPrintable(trialText));
-        }
-        qInfo("30 prints held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms", seed,
-              printMs, boxes, longest);
         m_prompter->clear();
-        const int before = server.jobDocuments().size();
-        print->click();
-        QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
-        QCOMPARE(server.jobDocuments().size(), before + 1);
+        printHeldAtRandomMoments(&server, m_prompter, "prints", [&] { print->click(); },
+                                 QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar ("));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "printserver.h"
 
+#include "scriptedprompter.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QtTest>
 
@@ -482,4 +484,62 @@ qint64 printHeldAfter(PrintServer *server, int atMs, const std::function<void()>
     }
     server->setFrozen(false);
     return took;
+}
+
+void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, const char *what,
+                              const std::function<void()> &print, const QString &boxText,
+                              const std::function<void(const QString &trial, bool boxed)> &check)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    int boxes = 0;
+    qint64 longest = 0;
+    // How long a print takes with the service answering.
+    prompter->clear();
+    QElapsedTimer once;
+    once.start();
+    print();
+    const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
+    QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+    for (int trial = 0; trial < 30; ++trial) {
+        // Every other moment falls within the time a print takes, while it
+        // still talks to the service.
+        const int at = int(random.bounded(trial % 2 ? printMs : 3000));
+        prompter->clear();
+        const int before = server->settledDocuments();
+        const qint64 took = printHeldAfter(server, at, print);
+        longest = qMax(longest, took);
+        const QString trialText =
+            QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms").arg(seed).arg(trial).arg(at).arg(took);
+        QVERIFY2(took < 11000, qPrintable(trialText));
+        QVERIFY2(prompter->requests().size() <= 1, qPrintable(prompter->texts().join('\n')));
+        const bool boxed = !prompter->requests().isEmpty();
+        if (!boxed) {
+            // A service held right after it answered stores the job once it goes on.
+            QTRY_VERIFY2_WITH_TIMEOUT(server->jobDocuments().size() == before + 1,
+                                      qPrintable(trialText + QStringLiteral(", jobs %1 before, %2 now")
+                                                                 .arg(before)
+                                                                 .arg(server->jobDocuments().size())),
+                                      10000);
+        } else {
+            ++boxes;
+            const QString text = ScriptedPrompter::shownText(prompter->requests().first());
+            QVERIFY2(text.contains(boxText), qPrintable(trialText + QLatin1Char(' ') + text));
+            // Pages that were whole at the service when it was held are
+            // still taken once it goes on; nothing more.
+            QVERIFY2(server->settledDocuments() <= before + 1, qPrintable(trialText));
+        }
+        if (check) {
+            check(trialText, boxed);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    qInfo("30 %s held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms", what, seed,
+          printMs, boxes, longest);
+    prompter->clear();
+    const int before = server->jobDocuments().size();
+    print();
+    QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+    QCOMPARE(server->jobDocuments().size(), before + 1);
 }

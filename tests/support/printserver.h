@@ -141,6 +141,22 @@ private:
 // lets the service go on; returns how long print() took.
 qint64 printHeldAfter(PrintServer *server, int atMs, const std::function<void()> &print);
 
+class ScriptedPrompter;
+
+// Prints thirty times with the service held still at a random moment 0 to
+// 3 s after print() begins, every other moment within the time a print takes
+// while the service answers. Each print must be over within the limit and a
+// little more, and either print (its job arrives once the service goes on)
+// or show one box whose text holds boxText, with at most one late job
+// (pages that were whole at the service when it was held). After each print
+// check(trial, boxed) runs the caller's own checks. Then, with the service
+// going on, one print gives one job and no box. A failed check ends the
+// test (QTest::currentTestFailed()); what shows the print is named in the
+// summary line.
+void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, const char *what,
+                              const std::function<void()> &print, const QString &boxText,
+                              const std::function<void(const QString &trial, bool boxed)> &check = {});
+
 class FreezeLater
 {
 public:
