@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config lld
+  build-essential cmake ninja-build pkg-config lld ccache
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5serialport5-dev qtmultimedia5-dev
   libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
   libsqlite3-dev sqlite3 libcrypt-dev libxlsxwriter-dev libfreexl-dev libgsf-1-dev
