@@ -244,9 +244,14 @@ bool PrintServer::waitReady(int ms)
 
 bool PrintServer::request(int operation, bool accepting, const QString &message)
 {
+    return request(queue(), operation, accepting, message);
+}
+
+bool PrintServer::request(const QString &name, int operation, bool accepting, const QString &message)
+{
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue().toUtf8().constData());
+                     "/printers/%s", name.toUtf8().constData());
     ipp_t *ask = ippNewRequest(ipp_op_t(operation));
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -276,6 +281,16 @@ bool PrintServer::setAccepting(bool accepting, const QString &reason)
 bool PrintServer::setStopped(bool stopped)
 {
     return request(stopped ? IPP_OP_PAUSE_PRINTER : IPP_OP_RESUME_PRINTER, true, QString());
+}
+
+bool PrintServer::addQueue(const QString &name)
+{
+    return request(name, IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString());
+}
+
+bool PrintServer::setDefault(const QString &name)
+{
+    return request(name, IPP_OP_CUPS_SET_DEFAULT, true, QString());
 }
 
 bool PrintServer::addDuplexQueue()

@@ -81,6 +81,12 @@ public:
     // its own).
     qint64 processId() const { return m_daemon.processId(); }
 
+    // Adds a queue like the first one under another name, and makes a
+    // queue the service's default; false with error() when the service
+    // refused.
+    bool addQueue(const QString &name);
+    bool setDefault(const QString &name);
+
     // Adds a second queue that prints on both sides (long and short edge)
     // and whose paper is Letter unless asked otherwise; false with error()
     // when the service refused it.
@@ -109,6 +115,7 @@ public:
 
 private:
     bool request(int operation, bool accepting, const QString &message);
+    bool request(const QString &name, int operation, bool accepting, const QString &message);
     bool waitReady(int ms);
 
     QTemporaryDir m_dir;
