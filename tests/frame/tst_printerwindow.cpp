@@ -6,6 +6,7 @@
 #include "printservice.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
+#include "userprinter.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -134,6 +135,79 @@ private slots:
         PrinterDialog::setFileAsker({});
         delete m_env;
         m_env = nullptr;
+    }
+
+    void userChoicesRead_data()
+    {
+        QTest::addColumn<QString>("lpdest");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QByteArray>("userOptions");
+        QTest::addColumn<QByteArray>("systemOptions");
+        QTest::addColumn<QStringList>("queues");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("instances");
+        const QStringList three{QStringLiteral("Beta"), QStringLiteral("TavixQ"), QStringLiteral("tavixsheets")};
+        QTest::newRow("nothing set") << QString() << QString() << QByteArray() << QByteArray() << three << QString()
+                                     << QStringList();
+        QTest::newRow("the last default of a file")
+            << QString() << QString() << QByteArray("Default TavixQ\n# Default tavixsheets\nDefault Beta\n")
+            << QByteArray() << three << "Beta" << QStringList();
+        QTest::newRow("any case of keyword and queue")
+            << QString() << QString() << QByteArray("default beta\n") << QByteArray() << three << "Beta"
+            << QStringList();
+        QTest::newRow("instances with quoted options")
+            << QString() << QString()
+            << QByteArray("Dest Beta/a copies=2 job-sheets='none,none'\nDEST tavixsheets/\"b c\" "
+                          "sides=\"two-sided-long-edge\"\nDest Beta/a copies=4\n")
+            << QByteArray("Dest Beta/a copies=3\nDest Beta/sys\n") << three << QString()
+            << QStringList{QStringLiteral("Beta/a=4"), QStringLiteral("Beta/sys="),
+                           QStringLiteral("tavixsheets/b c=")};
+        QTest::newRow("an instance not set up prints on its queue")
+            << QString() << QStringLiteral("Beta/fehlt") << QByteArray() << QByteArray() << three << "Beta"
+            << QStringList();
+        QTest::newRow("blanks around PRINTER")
+            << QString() << QStringLiteral(" TavixQ ") << QByteArray() << QByteArray() << three << "TavixQ"
+            << QStringList();
+        QTest::newRow("LPDEST not listed, PRINTER listed")
+            << QStringLiteral("lp") << QStringLiteral("tavixsheets") << QByteArray() << QByteArray() << three
+            << "tavixsheets" << QStringList();
+        QTest::newRow("no queue listed") << QStringLiteral("Beta") << QString() << QByteArray() << QByteArray()
+                                         << QStringList() << QString() << QStringList();
+    }
+
+    // The user's defaults and instances as the options files and the
+    // environment give them, without the service.
+    void userChoicesRead()
+    {
+        QFETCH(QString, lpdest);
+        QFETCH(QString, printer);
+        QFETCH(QByteArray, userOptions);
+        QFETCH(QByteArray, systemOptions);
+        QFETCH(QStringList, queues);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, instances);
+        const UserPrinter user = UserPrinter::fromSources(lpdest, printer, userOptions, systemOptions);
+        QCOMPARE(user.defaultAmong(queues), chosen);
+        QStringList seen;
+        for (const UserPrinter::Instance &instance : user.instances())
+            seen << instance.name() + QLatin1Char('=') + instance.options.value(QStringLiteral("copies"));
+        seen.sort();
+        QCOMPARE(seen, instances);
+    }
+
+    // An options file that is a named pipe (or any file that is not a
+    // regular one) is not read: it would hold the window.
+    void optionsFileThatIsAPipe()
+    {
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("home/.cups"))));
+        const NamedPipe pipe(m_dir.filePath(QStringLiteral("home/.cups/lpoptions")), 3000);
+        QVERIFY(pipe.isMade());
+        QElapsedTimer clock;
+        clock.start();
+        const UserPrinter user = UserPrinter::read();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!pipe.readerWasBlocked());
+        QVERIFY(user.defaults().isEmpty());
     }
 
     void queueStateShown_data()

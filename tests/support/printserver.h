@@ -93,6 +93,11 @@ public:
     bool addDuplexQueue();
     static QString duplexQueue() { return QStringLiteral("tavixduplex"); }
 
+    // A test's print window that did not list the queue (the service did
+    // not answer its question) notes it here, for the checks that follow.
+    static void noteWindowWithoutQueue();
+    static int windowsWithoutQueue();
+
     // The queue's name, as the print dialog lists it.
     static QString queue() { return QStringLiteral("tavixsheets"); }
 
@@ -153,16 +158,18 @@ class ScriptedPrompter;
 // Prints thirty times with the service held still at a random moment 0 to
 // 3 s after print() begins, every other moment within the time a print takes
 // while the service answers. Each print must be over within the limit and a
-// little more, and either print (its job arrives once the service goes on)
+// little more, and either print (its job arrives once the service goes on),
 // or show one box whose text holds boxText, with at most one late job
-// (pages that were whole at the service when it was held). After each print
-// check(trial, boxed) runs the caller's own checks. Then, with the service
+// (pages that were whole at the service when it was held), or, held before
+// it answered the print window's question, end with the window listing no
+// queue (PrintServer::noteWindowWithoutQueue(); cancelled, no box, no job).
+// After each print check(trial, printed) runs the caller's own checks. Then, with the service
 // going on, one print gives one job and no box. A failed check ends the
 // test (QTest::currentTestFailed()); what shows the print is named in the
 // summary line.
 void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, const char *what,
                               const std::function<void()> &print, const QString &boxText,
-                              const std::function<void(const QString &trial, bool boxed)> &check = {});
+                              const std::function<void(const QString &trial, bool printed)> &check = {});
 
 class FreezeLater
 {
