@@ -248,6 +248,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("markup and an entity") << QStringLiteral("Papierstau <b>Fach 2</b> &amp; Toner");
         QTest::newRow("a picture from a pipe") << QStringLiteral("<img src=%1>");
+        QTest::newRow("a picture without end") << QStringLiteral("<img src=/dev/zero>");
         QTest::newRow("a picture in a paragraph") << QStringLiteral("<p>Toner <img src=\"%1\"></p>");
     }
 
