@@ -314,6 +314,8 @@ private slots:
         window.setQueues({queue}, name);
         window.show();
         window.adjustSize();
+        qDebug("a queue name of %d characters: the window is %dx%d", length, window.frameGeometry().width(),
+               window.frameGeometry().height());
         QVERIFY2(window.frameGeometry().width() <= 1366 && window.frameGeometry().height() <= 768,
                  qPrintable(QStringLiteral("%1x%2").arg(window.frameGeometry().width())
                                 .arg(window.frameGeometry().height())));
