@@ -124,10 +124,9 @@ bool DocCreator::paint(QPainter *)
 
 void DocCreator::print()
 {
-    // The print window offers what the print service answered; one that
-    // does not answer is named in one box.
+    // The print window offers what the print service answered, and file
+    // output; where the service does not answer, its state line says so.
     PrinterDialog dialog(nullptr, nullptr);
-    dialog.setNotPrintedReport(QStringLiteral("Lumo - Qt"), documentName());
     dialog.setWindowTitle(tr("Print Document"));
     dialog.setNoPrinterHint(false);
     if (dialog.exec() != 1)

@@ -443,7 +443,8 @@ void WertungEdit::print()
                     PromptRequest::Warning);
         return;
     }
-    // The dialog makes the printer once the print service answered.
+    // The dialog makes the printer; its window opens also without a print
+    // service, with file output.
     PrinterDialog dialog(nullptr, this);
     if (dialog.exec() != 1)
         return;

@@ -983,10 +983,11 @@ void TestACSheetEdit::printForms()
 
 // The editor's print button on a queue of the print service: the sheet is
 // printed while the queue takes jobs; otherwise one box says so with the
-// service's reason as it was written. A service that does not answer is
-// named in one box soon, and no print dialog opens; held while the print
-// window is open, it is named in one box soon too. Once it answers again,
-// the editor prints the sheet.
+// service's reason as it was written. A service that does not answer
+// leaves a print window soon that lists no queue and names the service on
+// its state line (cancelled, nothing is printed); held while the print
+// window is open, it is named in one box soon. Once it answers again, the
+// editor prints the sheet.
 void TestACSheetEdit::printOnQueue_data()
 {
     QTest::addColumn<QString>("service");
@@ -1015,12 +1016,16 @@ void TestACSheetEdit::printOnQueue()
     int dialogs = 0;
     const bool inTheWindow = service == QLatin1String("frozen in the window");
     bool freeze = inTheWindow;
+    QString windowState;
     PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         ++dialogs;
+        windowState = d->findChild<QLabel *>(QStringLiteral("queueState"))->text();
         if (freeze)
             server.setFrozen(true);
         freeze = false;
-        d->chooseQueue(PrintServer::queue());
+        // A window that lists no queue is cancelled, as the user would.
+        if (!d->chooseQueue(PrintServer::queue()))
+            return int(QDialog::Rejected);
         d->accept();
         return d->result();
     });
@@ -1045,30 +1050,44 @@ void TestACSheetEdit::printOnQueue()
             QVERIFY2(text.contains(QLatin1String(code)), qPrintable(text));
         return;
     }
-    QCOMPARE(prompter->requests().size(), 2);
-    const PromptRequest box = prompter->requests().at(1);
-    QCOMPARE(box.icon, int(PromptRequest::Critical));
     QCOMPARE(jobs.size(), 0);
-    if (service != QLatin1String("refusing")) {
-        const QString text = ScriptedPrompter::shownText(box);
-        QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
-                     text.contains(QStringLiteral(": keine Antwort nach 5 s).")),
-                 qPrintable(text));
-        QCOMPARE(dialogs, inTheWindow ? 1 : 0);
-        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
-        // The service answers again: the editor prints the sheet.
-        prompter->clear();
-        prompter->answerButton(0);
-        editor->print();
-        QCOMPARE(prompter->requests().size(), 1); // the form only
-        QCOMPARE(server.jobDocuments().size(), 1);
+    QCOMPARE(dialogs, 1);
+    if (service == QLatin1String("refusing")) {
+        QCOMPARE(prompter->requests().size(), 2);
+        QCOMPARE(prompter->requests().at(1).icon, int(PromptRequest::Critical));
+        QCOMPARE(ScriptedPrompter::shownText(prompter->requests().at(1)),
+                 QString::fromUtf8(
+                     "Der Wertungsbogen konnte nicht gedruckt werden: der Drucker %1 nimmt keine Aufträge "
+                     "an (Papier & Toner \"leer\").")
+                     .arg(PrintServer::queue()));
         return;
     }
-    QCOMPARE(ScriptedPrompter::shownText(box),
-             QString::fromUtf8(
-                 "Der Wertungsbogen konnte nicht gedruckt werden: der Drucker %1 nimmt keine Aufträge "
-                 "an (Papier & Toner \"leer\").")
-                 .arg(PrintServer::queue()));
+    const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
+    const QString silent = QStringLiteral(": keine Antwort nach 5 s).");
+    if (inTheWindow) {
+        QCOMPARE(prompter->requests().size(), 2);
+        const PromptRequest box = prompter->requests().at(1);
+        QCOMPARE(box.icon, int(PromptRequest::Critical));
+        const QString text = ScriptedPrompter::shownText(box);
+        QVERIFY2(text.contains(unreachable) && text.contains(silent), qPrintable(text));
+    } else {
+        // Only the form and, as the window was closed at once, the hint
+        // that no printer may be set up.
+        for (int i = 1; i < prompter->requests().size(); ++i)
+            QVERIFY2(prompter->requests().at(i).text.startsWith(
+                         QStringLiteral("Der Druckerdialog konnte nicht geöffnet werden.")),
+                     qPrintable(prompter->texts().join('\n')));
+        QVERIFY2(windowState.startsWith(QString::fromUtf8("Kein Drucker aufgeführt: ") + unreachable) &&
+                     windowState.contains(silent),
+                 qPrintable(windowState));
+    }
+    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+    // The service answers again: the editor prints the sheet.
+    prompter->clear();
+    prompter->answerButton(0);
+    editor->print();
+    QCOMPARE(prompter->requests().size(), 1); // the form only
+    QCOMPARE(server.jobDocuments().size(), 1);
 }
 
 TAVIX_TEST_MAIN(TestACSheetEdit)

@@ -805,10 +805,11 @@ void TestWertungEdit::printOnQueue()
 }
 
 // What the print service does to a sheet's job, before the print (the
-// printer and its dialog are not made then), while the printer is chosen
-// (before the job starts) or while the sheet is painted (before its pages go
-// to the service): the sheet stays unprinted, and one box tells the reason
-// as the service or the system wrote it, soon.
+// window then lists no queue and says why on its state line), while the
+// printer is chosen (before the job starts) or while the sheet is painted
+// (before its pages go to the service): the sheet stays unprinted, and one
+// box (or the window's state line) tells the reason as the service or the
+// system wrote it, soon.
 void TestWertungEdit::printFailsOnService_data()
 {
     QTest::addColumn<QString>("when"); // "before" the print, at the "choice", while "painted"
@@ -881,9 +882,14 @@ void TestWertungEdit::printFailsOnService()
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
     int dialogs = 0;
+    QString windowState;
     PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
         ++dialogs;
         now += 1000;
+        windowState = d->findChild<QLabel *>(QStringLiteral("queueState"))->text();
+        // A window that lists no queue is cancelled, as the user would.
+        if (!d->chooseQueue(PrintServer::queue()))
+            return int(QDialog::Rejected);
         PrintService::setQueue(d->printer(), PrintServer::queue());
         if (when == QLatin1String("choice"))
             act();
@@ -905,13 +911,14 @@ void TestWertungEdit::printFailsOnService()
     server.setFrozen(false);
 
     QCOMPARE(done.count(), 0);
-    QCOMPARE(prompter.requests().size(), 1);
-    const QString text = ScriptedPrompter::shownText(prompter.requests().at(0));
-    // A service silent before the print opens no dialog: the box says so.
-    const bool noDialog = when == QLatin1String("before") && !noRoom;
-    QCOMPARE(dialogs, noDialog ? 0 : 1);
-    QVERIFY2(text.startsWith(noDialog ? QStringLiteral("Der Druckerdialog lässt sich nicht öffnen: ")
-                                      : QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+    QCOMPARE(dialogs, 1);
+    // A service silent before the print lists no queue in the window: its
+    // state line says so, and the window is cancelled without a box.
+    const bool noQueue = when == QLatin1String("before") && !noRoom;
+    QCOMPARE(prompter.requests().size(), noQueue ? 0 : 1);
+    const QString text = noQueue ? windowState : ScriptedPrompter::shownText(prompter.requests().at(0));
+    QVERIFY2(text.startsWith(noQueue ? QStringLiteral("Kein Drucker aufgeführt: ")
+                                     : QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
              qPrintable(text));
     for (const QString &part : shown)
         QVERIFY2(text.contains(part), qPrintable(text));
@@ -1002,14 +1009,15 @@ void TestWertungEdit::printHeldAtARandomMoment()
     selectRow(1);
     panel->stepX(true);
     panel->setState(4);
-    // Every print that did not end in a box is a printed sheet, the first
-    // one (with the service answering) and the last one too.
+    // Every print that ended neither in a box nor in a window without the
+    // queue is a printed sheet, the first one (with the service answering)
+    // and the last one too.
     const int base = done.count();
     int printed = 1;
     printHeldAtRandomMoments(
         &server, &prompter, "station prints", [&] { panel->print(); },
-        QStringLiteral("der Druckdienst ist nicht erreichbar ("), [&](const QString &trial, bool boxed) {
-            printed += boxed ? 0 : 1;
+        QStringLiteral("der Druckdienst ist nicht erreichbar ("), [&](const QString &trial, bool sheetPrinted) {
+            printed += sheetPrinted ? 1 : 0;
             QVERIFY2(done.count() == base + printed, qPrintable(trial));
         });
     if (QTest::currentTestFailed())

@@ -190,11 +190,10 @@ private slots:
 
     void askedFirst_data() { rows(); }
 
-    // The service is asked with the short limit before any printer or print
-    // dialog is made: the dialog opens once the service answered, or at
-    // once offering file output when there is none; a service that does not
-    // answer, or an address whose packets are dropped, is named in one box,
-    // soon, and no dialog or printer is made. A PDF printer needs no service.
+    // The service is asked with the short limit before the print dialog
+    // opens: once the service answered, or soon offering file output when
+    // there is none, it does not answer, or its address drops packets. A
+    // PDF printer needs no service.
     void askedFirst()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
@@ -225,28 +224,17 @@ private slots:
         ScriptedPrompter prompter;
         clock.restart();
         PrinterDialog dialog(nullptr, nullptr);
-        const int result = dialog.exec();
+        QCOMPARE(dialog.exec(), 0);
         const std::unique_ptr<QPrinter> pdf = PrintService::newPdfPrinter();
         QVERIFY2(clock.elapsed() < 2 * freeWithinMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(pdf->outputFormat(), QPrinter::PdfFormat);
-        if (state != PrintService::Silent) {
-            QCOMPARE(shown, 1);
-            QVERIFY(dialog.printer());
-            QCOMPARE(dialog.printer()->outputFormat(), QPrinter::PdfFormat);
-            // With no service at all, the dialog offers file output; else
-            // the service's queue first.
-            QCOMPARE(dialog.dialog()->chosenQueue(),
-                     state == PrintService::Absent ? QString() : PrintServer::queue());
-            return;
-        }
-        QCOMPARE(result, PrinterDialog::NoService);
-        QCOMPARE(shown, 0);
-        QVERIFY(!dialog.printer());
-        QVERIFY2(said.contains(reason), qPrintable(said));
-        QCOMPARE(prompter.requests().size(), 1);
-        const QString text = ScriptedPrompter::shownText(prompter.requests().first());
-        QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(text));
-        QVERIFY2(text.contains(reason), qPrintable(text));
+        // The dialog opens in every case: with no service, or one that does
+        // not answer, it offers file output; else the service's queue first.
+        QCOMPARE(shown, 1);
+        QVERIFY(dialog.printer());
+        QCOMPARE(dialog.printer()->outputFormat(), QPrinter::PdfFormat);
+        QCOMPARE(dialog.dialog()->chosenQueue(),
+                 state == PrintService::Answers ? PrintServer::queue() : QString());
     }
 
     void jobReason_data()

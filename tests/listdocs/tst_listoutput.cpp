@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -520,8 +521,13 @@ private slots:
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         int dialogs = 0;
-        PrinterDialog::setDialogRunner([&dialogs](PrinterWindow *d) {
+        QString windowState;
+        PrinterDialog::setDialogRunner([&dialogs, &windowState](PrinterWindow *d) {
             ++dialogs;
+            windowState = d->findChild<QLabel *>(QStringLiteral("queueState"))->text();
+            // A window that lists no queue is cancelled, as the user would.
+            if (!d->chooseQueue(PrintServer::queue()))
+                return int(QDialog::Rejected);
             PrintService::setQueue(d->printer(), PrintServer::queue());
             return int(QDialog::Accepted);
         });
@@ -557,15 +563,20 @@ private slots:
         disk.setReadOnly(false);
         disk.makeRoom();
 
-        QCOMPARE(m_prompter->requests().size(), 1);
-        const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
-        QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")) && text.contains(reason),
-                 qPrintable(text));
+        QCOMPARE(dialogs, 1);
         if (service) {
-            QVERIFY2(text.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(text));
-            QCOMPARE(dialogs, 0);
+            // The window lists no queue and names the service; cancelled, it
+            // leaves no box.
+            QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
+            QVERIFY2(windowState.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
+                         windowState.contains(reason),
+                     qPrintable(windowState));
             QVERIFY2(took < 11000, qPrintable(QString::number(took)));
         } else {
+            QCOMPARE(m_prompter->requests().size(), 1);
+            const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
+            QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")) && text.contains(reason),
+                     qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("im temporären Ordner %1 ").arg(disk.path())), qPrintable(text));
         }
         QCOMPARE(server.jobDocuments().size(), 0);

@@ -202,12 +202,15 @@ QJsonObject describeDialog(QWidget *dialog)
             seen.insert("default", plain(box->defaultButton()->text()));
         seen.insert("escape", box->escapeButton() ? plain(box->escapeButton()->text()) : QString());
     } else {
+        QJsonObject named;
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
-            if (!label->text().isEmpty()) {
+            if (!label->text().isEmpty() && !seen.contains(QStringLiteral("text")))
                 seen.insert("text", label->text());
-                break;
-            }
+            if (!label->objectName().isEmpty())
+                named.insert(label->objectName(), label->text());
         }
+        if (!named.isEmpty())
+            seen.insert("labels", named);
         for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
             if (button->isDefault())
                 seen.insert("default", plain(button->text()));

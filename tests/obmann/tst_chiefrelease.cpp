@@ -898,9 +898,10 @@ void TestChiefRelease::firstPrinter_data()
 // The chief's first printer, when none was set up yet (the other tests make
 // one when they load): the release makes it through the print window, on
 // the queue chosen there, or as PDF files when the window is cancelled. A
-// service that does not answer, at the release or at the printer menu, is
-// named in one box within the limit and leaves no printer; the release key
-// then prints the sheet on the queue once the service answers.
+// service that does not answer, at the release or at the printer menu,
+// leaves a window within the limit that lists no queue and names the
+// service on its state line; cancelled, the sheet is written as a PDF file.
+// Once the service answers, the printer menu offers the queue again.
 void TestChiefRelease::firstPrinter()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
@@ -911,16 +912,31 @@ void TestChiefRelease::firstPrinter()
     f.make(2);
     f.view->setWettID(competition);
     choose(101);
-    PrinterDialog::setDialogRunner([how](PrinterWindow *d) {
-        if (how == QLatin1String("cancel"))
+    QStringList states;
+    PrinterDialog::setDialogRunner([how, &states](PrinterWindow *d) {
+        states << d->findChild<QLabel *>(QStringLiteral("queueState"))->text();
+        // A window that lists no queue is cancelled, as the user would.
+        if (how == QLatin1String("cancel") || !d->chooseQueue(PrintServer::queue()))
             return int(QDialog::Rejected);
-        d->chooseQueue(PrintServer::queue());
         d->accept();
         return d->result();
     });
     auto pdfAgain = qScopeGuard(
         [] { PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); }); });
     const bool held = how == QLatin1String("held") || how == QLatin1String("menu");
+    // Boxes other than the hint that a window closed at once may mean no
+    // printer is set up.
+    const auto boxes = [this] {
+        QStringList texts;
+        for (const QString &text : prompter->texts())
+            if (!text.startsWith(QStringLiteral("Der Druckerdialog konnte nicht geöffnet werden.")))
+                texts << text;
+        return texts;
+    };
+    const auto namedInTheWindow = [&states] {
+        return states.size() == 1 && states.first().contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
+               states.first().contains(QStringLiteral("keine Antwort nach 5 s"));
+    };
     QElapsedTimer clock;
     if (how == QLatin1String("menu")) {
         QVERIFY(server.setFrozen(true));
@@ -929,18 +945,15 @@ void TestChiefRelease::firstPrinter()
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
         QVERIFY2(took < 11000, qPrintable(QString::number(took)));
-        QCOMPARE(prompter->requests().size(), 1);
-        QVERIFY2(ScriptedPrompter::shownText(prompter->requests().first())
-                     .contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
-                 qPrintable(prompter->texts().join('\n')));
-        prompter->clear();
-        // No printer yet: the release asks for one, and the service is held again.
+        QVERIFY2(namedInTheWindow(), qPrintable(states.join('\n')));
+        QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
+        // The window was cancelled: the release writes the sheet's file.
     }
     judge(1, 4);
     judge(2, 4);
     settle();
     QFile::remove(QStringLiteral("Wertungen/101.pdf"));
-    if (held)
+    if (how == QLatin1String("held"))
         QVERIFY(server.setFrozen(true));
     clock.start();
     invoke("WertungFreigeben");
@@ -955,26 +968,19 @@ void TestChiefRelease::firstPrinter()
         QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101.pdf")));
         return;
     }
-    if (how == QLatin1String("cancel")) {
-        // A window closed at once only hints that no printer may be set up.
-        for (const QString &text : prompter->texts())
-            QVERIFY2(text.startsWith(QStringLiteral("Der Druckerdialog konnte nicht geöffnet werden.")), qPrintable(text));
-        QCOMPARE(server.jobDocuments().size(), 0);
-        QVERIFY(QFile::exists(QStringLiteral("Wertungen/101.pdf")));
-        return;
-    }
-    QCOMPARE(prompter->requests().size(), 1);
-    QVERIFY2(ScriptedPrompter::shownText(prompter->requests().first())
-                 .contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
-             qPrintable(prompter->texts().join('\n')));
+    // A window closed at once only hints that no printer may be set up.
+    QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
     QCOMPARE(server.jobDocuments().size(), 0);
-    markSent();
-    f.clearLogs();
+    QVERIFY(QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+    if (!held)
+        return;
+    QVERIFY2(namedInTheWindow(), qPrintable(states.join('\n')));
+    // With the service answering, the printer menu offers the queue again.
     prompter->clear();
-    invoke("WertungFreigeben");
+    invoke("setupPrinter");
+    QCOMPARE(states.size(), 2);
+    QVERIFY2(states.last().isEmpty(), qPrintable(states.last()));
     QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
-    QCOMPARE(server.jobDocuments().size(), 1);
-    QCOMPARE(stored().size(), 2);
 }
 
 void TestChiefRelease::failedStoreSendsNothing_data()

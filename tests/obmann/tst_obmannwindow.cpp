@@ -577,9 +577,9 @@ private slots:
     }
 
     // The sheets imported by hand are printed on a printer chosen at the
-    // start: the print window offers the service's queue; a service that
-    // does not answer is named in one box within the limit, and the
-    // start-up goes on to the connect dialog.
+    // start: the print window offers the service's queue; with a service
+    // that does not answer it opens within the limit, lists no queue and
+    // names the service, and the start-up goes on to the connect dialog.
     void manualImportAsksForAPrinter()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
@@ -611,19 +611,28 @@ private slots:
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
         QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        QCOMPARE(asked.value(QStringLiteral("class")).toString(), QStringLiteral("PrinterWindow"));
         if (held) {
-            const QString text = asked.value(QStringLiteral("text")).toString();
-            QVERIFY2(text.startsWith(QStringLiteral("Der Druckerdialog lässt sich nicht öffnen: der Druckdienst ist "
-                                                    "nicht erreichbar (")) &&
-                         text.contains(QStringLiteral("keine Antwort nach 5 s")),
-                     qPrintable(text));
-            QVERIFY(chief.command(QStringLiteral("press OK")));
+            // The window lists no queue and names the service; it is cancelled.
+            const QString state =
+                asked.value(QStringLiteral("labels")).toObject().value(QStringLiteral("queueState")).toString();
+            QVERIFY2(state.startsWith(QString::fromUtf8("Kein Drucker aufgeführt: der Druckdienst ist nicht "
+                                                        "erreichbar (")) &&
+                         state.contains(QStringLiteral("keine Antwort nach 5 s")),
+                     qPrintable(state));
+            QVERIFY(chief.command(QStringLiteral("reject")));
         } else {
-            QCOMPARE(asked.value(QStringLiteral("class")).toString(), QStringLiteral("PrinterWindow"));
             QVERIFY(chief.command(QStringLiteral("accept")));
         }
-        QCOMPARE(chief.answerDialog(QStringLiteral("Ok")).value(QStringLiteral("class")).toString(),
-                 QStringLiteral("ConnectDialog"));
+        QJsonObject next = chief.nextDialog();
+        // A window closed at once hints that no printer may be set up.
+        if (next.value(QStringLiteral("text")).toString().startsWith(
+                QStringLiteral("Der Druckerdialog konnte nicht geöffnet werden."))) {
+            QVERIFY(chief.command(QStringLiteral("press OK")));
+            next = chief.nextDialog();
+        }
+        QCOMPARE(next.value(QStringLiteral("class")).toString(), QStringLiteral("ConnectDialog"));
+        QVERIFY(chief.command(QStringLiteral("press Ok")));
         QVERIFY(chief.waitLog(QStringLiteral("connection changed!!!!!!!!")));
         QCOMPARE(chief.quit(), 0);
     }

@@ -244,9 +244,14 @@ bool PrintServer::waitReady(int ms)
 
 bool PrintServer::request(int operation, bool accepting, const QString &message)
 {
+    return request(queue(), operation, accepting, message);
+}
+
+bool PrintServer::request(const QString &name, int operation, bool accepting, const QString &message)
+{
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue().toUtf8().constData());
+                     "/printers/%s", name.toUtf8().constData());
     ipp_t *ask = ippNewRequest(ipp_op_t(operation));
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -276,6 +281,16 @@ bool PrintServer::setAccepting(bool accepting, const QString &reason)
 bool PrintServer::setStopped(bool stopped)
 {
     return request(stopped ? IPP_OP_PAUSE_PRINTER : IPP_OP_RESUME_PRINTER, true, QString());
+}
+
+bool PrintServer::addQueue(const QString &name)
+{
+    return request(name, IPP_OP_CUPS_ADD_MODIFY_PRINTER, true, QString());
+}
+
+bool PrintServer::setDefault(const QString &name)
+{
+    return request(name, IPP_OP_CUPS_SET_DEFAULT, true, QString());
 }
 
 bool PrintServer::addDuplexQueue()
@@ -486,13 +501,28 @@ qint64 printHeldAfter(PrintServer *server, int atMs, const std::function<void()>
     return took;
 }
 
+namespace {
+int unlistedWindows = 0;
+}
+
+void PrintServer::noteWindowWithoutQueue()
+{
+    ++unlistedWindows;
+}
+
+int PrintServer::windowsWithoutQueue()
+{
+    return unlistedWindows;
+}
+
 void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, const char *what,
                               const std::function<void()> &print, const QString &boxText,
-                              const std::function<void(const QString &trial, bool boxed)> &check)
+                              const std::function<void(const QString &trial, bool printed)> &check)
 {
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     int boxes = 0;
+    int unlisted = 0;
     qint64 longest = 0;
     // How long a print takes with the service answering.
     prompter->clear();
@@ -507,6 +537,7 @@ void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, c
         const int at = int(random.bounded(trial % 2 ? printMs : 3000));
         prompter->clear();
         const int before = server->settledDocuments();
+        const int windowsBefore = PrintServer::windowsWithoutQueue();
         const qint64 took = printHeldAfter(server, at, print);
         longest = qMax(longest, took);
         const QString trialText =
@@ -514,7 +545,13 @@ void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, c
         QVERIFY2(took < 11000, qPrintable(trialText));
         QVERIFY2(prompter->requests().size() <= 1, qPrintable(prompter->texts().join('\n')));
         const bool boxed = !prompter->requests().isEmpty();
-        if (!boxed) {
+        const bool noQueue = PrintServer::windowsWithoutQueue() > windowsBefore;
+        if (noQueue) {
+            // The window listed no queue and was cancelled: nothing printed.
+            ++unlisted;
+            QVERIFY2(!boxed, qPrintable(trialText + QLatin1Char(' ') + prompter->texts().join('\n')));
+            QVERIFY2(server->settledDocuments() == before, qPrintable(trialText));
+        } else if (!boxed) {
             // A service held right after it answered stores the job once it goes on.
             QTRY_VERIFY2_WITH_TIMEOUT(server->jobDocuments().size() == before + 1,
                                       qPrintable(trialText + QStringLiteral(", jobs %1 before, %2 now")
@@ -530,13 +567,14 @@ void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, c
             QVERIFY2(server->settledDocuments() <= before + 1, qPrintable(trialText));
         }
         if (check) {
-            check(trialText, boxed);
+            check(trialText, !boxed && !noQueue);
             if (QTest::currentTestFailed())
                 return;
         }
     }
-    qInfo("30 %s held at a random moment (seed %u, a print takes %u ms): %d boxes, the longest %lld ms", what, seed,
-          printMs, boxes, longest);
+    qInfo("30 %s held at a random moment (seed %u, a print takes %u ms): %d boxes, %d windows without a queue, "
+          "the longest %lld ms",
+          what, seed, printMs, boxes, unlisted, longest);
     prompter->clear();
     const int before = server->jobDocuments().size();
     print();

@@ -81,11 +81,22 @@ public:
     // its own).
     qint64 processId() const { return m_daemon.processId(); }
 
+    // Adds a queue like the first one under another name, and makes a
+    // queue the service's default; false with error() when the service
+    // refused.
+    bool addQueue(const QString &name);
+    bool setDefault(const QString &name);
+
     // Adds a second queue that prints on both sides (long and short edge)
     // and whose paper is Letter unless asked otherwise; false with error()
     // when the service refused it.
     bool addDuplexQueue();
     static QString duplexQueue() { return QStringLiteral("tavixduplex"); }
+
+    // A test's print window that did not list the queue (the service did
+    // not answer its question) notes it here, for the checks that follow.
+    static void noteWindowWithoutQueue();
+    static int windowsWithoutQueue();
 
     // The queue's name, as the print dialog lists it.
     static QString queue() { return QStringLiteral("tavixsheets"); }
@@ -109,6 +120,7 @@ public:
 
 private:
     bool request(int operation, bool accepting, const QString &message);
+    bool request(const QString &name, int operation, bool accepting, const QString &message);
     bool waitReady(int ms);
 
     QTemporaryDir m_dir;
@@ -146,16 +158,18 @@ class ScriptedPrompter;
 // Prints thirty times with the service held still at a random moment 0 to
 // 3 s after print() begins, every other moment within the time a print takes
 // while the service answers. Each print must be over within the limit and a
-// little more, and either print (its job arrives once the service goes on)
+// little more, and either print (its job arrives once the service goes on),
 // or show one box whose text holds boxText, with at most one late job
-// (pages that were whole at the service when it was held). After each print
-// check(trial, boxed) runs the caller's own checks. Then, with the service
+// (pages that were whole at the service when it was held), or, held before
+// it answered the print window's question, end with the window listing no
+// queue (PrintServer::noteWindowWithoutQueue(); cancelled, no box, no job).
+// After each print check(trial, printed) runs the caller's own checks. Then, with the service
 // going on, one print gives one job and no box. A failed check ends the
 // test (QTest::currentTestFailed()); what shows the print is named in the
 // summary line.
 void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, const char *what,
                               const std::function<void()> &print, const QString &boxText,
-                              const std::function<void(const QString &trial, bool boxed)> &check = {});
+                              const std::function<void(const QString &trial, bool printed)> &check = {});
 
 class FreezeLater
 {

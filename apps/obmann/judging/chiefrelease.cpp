@@ -406,16 +406,16 @@ void ChiefMainWindow::setupPrinter(bool pdf)
             printer = PrintService::newPdfPrinter().release();
         PrintService::setQueue(printer, QString());
     } else {
-        // Without a printer the dialog makes one once the print service
-        // answered. A service that does not answer is named in the dialog's
-        // box and changes nothing: the next print asks again.
+        // Without a printer the dialog makes one. Its window opens also when
+        // the print service does not answer (it offers file output then and
+        // says why); anything but a queue accepted there writes PDF files.
         PrinterDialog dialog(printer, this);
         const int chosen = dialog.exec();
         if (!printer)
             printer = dialog.takePrinter();
         if (!printer)
             return;
-        if (chosen != 1 && chosen != PrinterDialog::NoService)
+        if (chosen != 1)
             PrintService::setQueue(printer, QString());
     }
     printer->setPageSize(QPageSize(QPageSize::A4));

@@ -1,9 +1,9 @@
 #include "printerdialog.h"
 
-#include "failurereport.h"
 #include "monotonicclock.h"
 #include "printerwindow.h"
 #include "printservice.h"
+#include "userprinter.h"
 #include "userprompt.h"
 
 #include <QDebug>
@@ -49,12 +49,6 @@ void PrinterDialog::setFileAsker(FileAsker f)
     fileAsker() = std::move(f);
 }
 
-void PrinterDialog::setNotPrintedReport(const QString &title, const QString &what)
-{
-    m_reportTitle = title;
-    m_reportWhat = what;
-}
-
 void PrinterDialog::setWindowTitle(const QString &title)
 {
     m_title = title;
@@ -73,52 +67,55 @@ int PrinterDialog::run(PrinterWindow *dialog)
 int PrinterDialog::exec()
 {
     // What the print window offers comes from one exchange with the
-    // service, with the short limit: a service that does not answer is named
-    // in one box and no window opens.
+    // service, with the short limit, and from the user's own choices, which
+    // need no service. The window opens whatever the service answered: file
+    // output needs none, and the state line says why no queue is listed.
     QList<PrintService::Queue> queues;
-    QString defaultQueue;
+    QString serviceDefault;
     QString reason;
-    if (PrintService::queues(&queues, &defaultQueue, &reason) == PrintService::Silent) {
-        if (!m_reportWhat.isEmpty()) {
-            FailureReport::show(m_reportTitle, FailureReport::notPrinted(m_reportWhat, reason));
-        } else {
-            const QString title = m_parent ? m_parent->window()->windowTitle() : QString();
-            FailureReport::show(title.isEmpty() ? tr("Drucken") : title,
-                                tr("Der Druckerdialog lässt sich nicht öffnen: %1").arg(reason.toHtmlEscaped()));
-        }
-        return NoService;
-    }
+    QString note;
+    if (PrintService::queues(&queues, &serviceDefault, &reason) != PrintService::Answers)
+        note = tr("Kein Drucker aufgeführt: %1").arg(reason);
+    else if (queues.isEmpty())
+        note = tr("Beim Druckdienst ist kein Drucker eingerichtet.");
+    const UserPrinter user = UserPrinter::read();
     if (!m_printer) {
         m_ownPrinter = PrintService::newPdfPrinter();
         m_printer = m_ownPrinter.get();
     }
-    // The queue chosen before while the service still has it, else the
-    // default queue, else the first; file output when there is none.
+    QStringList listed;
+    for (const PrintService::Queue &queue : qAsConst(queues))
+        listed << queue.name;
+    // The queue chosen before while the service still has it (as the
+    // instance chosen then), else the user's own default, else the
+    // service's, else the first; file output when there is none.
     QString chosen = m_printer->outputFileName().isEmpty() ? m_printer->printerName() : QString();
-    const auto listed = [&queues](const QString &name) {
-        for (const PrintService::Queue &queue : qAsConst(queues))
-            if (queue.name == name)
-                return true;
-        return false;
-    };
-    if (chosen.isEmpty() || !listed(chosen))
-        chosen = !defaultQueue.isEmpty() ? defaultQueue : queues.isEmpty() ? QString() : queues.first().name;
+    if (!chosen.isEmpty() && listed.contains(chosen)) {
+        if (UserPrinter::queueOf(m_chosenEntry) == chosen)
+            chosen = m_chosenEntry;
+    } else {
+        chosen = user.defaultAmong(listed);
+        if (chosen.isEmpty())
+            chosen = !serviceDefault.isEmpty() ? serviceDefault : listed.value(0);
+    }
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     m_printer->setCopyCount(1);
     m_printer->setFromTo(0, 0);
     m_printer->setPrintRange(QPrinter::AllPages);
     PrintService::setSides(m_printer, QPrinter::DuplexNone);
-    PrintService::setQueue(m_printer, chosen);
+    PrintService::setQueue(m_printer, UserPrinter::queueOf(chosen));
     if (!m_dialog)
         m_dialog = new PrinterWindow(m_printer, m_parent);
     if (!m_title.isEmpty())
         m_dialog->setWindowTitle(m_title);
-    m_dialog->setQueues(queues, chosen);
+    m_dialog->setQueues(queues, chosen, user.instances(), note);
 
     const qint64 opened = MonotonicClock::nowMs();
     int result = run(m_dialog);
     m_printer = m_dialog->printer();
+    if (result == QDialog::Accepted)
+        m_chosenEntry = m_dialog->chosenEntry();
 
     if (m_noPrinterHint && result != QDialog::Accepted && MonotonicClock::nowMs() - opened < 200) {
         PromptRequest r;

@@ -10,10 +10,12 @@ class QWidget;
 
 // The one way the programs let the user choose a printer: asks the print
 // service for its queues in one exchange with a short limit, resets the
-// printer to the defaults (A4, one copy, all pages, the default queue),
-// shows the print window with what the service answered and file output,
-// tells the user when no printer is set up, and turns printing to a file
-// into a PDF export with a file dialog. The printers it makes and works on
+// printer to the defaults (A4, one copy, all pages, the queue chosen
+// before, else the user's own default printer, else the service's), shows
+// the print window with what the service answered, the user's instances and
+// file output (also when the service does not answer: the window says why no
+// queue is listed), tells the user when no printer is set up, and turns
+// printing to a file into a PDF export with a file dialog. The printers it makes and works on
 // write PDF and ask the service nothing; PrintJob hands their pages to the
 // chosen queue.
 class PrinterDialog : public QObject
@@ -21,21 +23,13 @@ class PrinterDialog : public QObject
     Q_OBJECT
 
 public:
-    // Without a printer the dialog makes one of its own once the service
-    // answered; it stays the dialog's unless taken. A printer given is made
-    // a PDF printer.
+    // Without a printer the dialog makes one of its own when it runs; it
+    // stays the dialog's unless taken. A printer given is made a PDF printer.
     PrinterDialog(QPrinter *printer, QWidget *parent);
     ~PrinterDialog() override;
 
-    // What exec() returns when the print service did not answer in time: no
-    // dialog was shown, one box named the service.
-    static constexpr int NoService = -1;
     // 1 when the user accepted (and, for a PDF, chose a file); callers print only on 1.
     int exec();
-    // A service that does not answer is told as "<what> konnte nicht
-    // gedruckt werden: <reason>" under the title, not as a dialog that does
-    // not open.
-    void setNotPrintedReport(const QString &title, const QString &what);
     // The print window's title; and whether a window closed at once (in
     // less than 200 ms) tells that no printer is set up (the default).
     void setWindowTitle(const QString &title);
@@ -60,8 +54,9 @@ private:
     std::unique_ptr<QPrinter> m_ownPrinter;
     QWidget *m_parent;
     PrinterWindow *m_dialog = nullptr;
-    QString m_reportTitle;
-    QString m_reportWhat;
+    // The queue or instance accepted last, preselected while the printer
+    // still prints on that queue.
+    QString m_chosenEntry;
     QString m_title;
     bool m_noPrinterHint = true;
 };

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,6 +29,20 @@ int rowOfDuplex(int duplex)
     return duplex == QPrinter::DuplexLongSide ? 1 : duplex == QPrinter::DuplexShortSide ? 2 : 0;
 }
 
+// What the service and the user's files name (queues, instances, a queue's
+// state message, the reason the service lists none) is shown as written and
+// kept short enough for a small screen: a name to this width in the list, a
+// state to this many characters; the whole text is the tool tip.
+constexpr int nameWidth = 360;
+constexpr int stateLength = 240;
+constexpr int stateWidth = 480;
+
+// A tool tip shows markup; this one shows the text as written.
+QString plainToolTip(const QString &text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 } // namespace
 
 PrinterWindow::PrinterWindow(QPrinter *printer, QWidget *parent)
@@ -41,9 +56,13 @@ PrinterWindow::PrinterWindow(QPrinter *printer, QWidget *parent)
 
     m_queueBox = new QComboBox(this);
     m_queueBox->setObjectName(QStringLiteral("queueBox"));
+    m_queueBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     form->addRow(tr("Drucker:"), m_queueBox);
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("queueState"));
+    m_state->setTextFormat(Qt::PlainText);
+    m_state->setWordWrap(true);
+    m_state->setMaximumWidth(stateWidth);
     form->addRow(QString(), m_state);
 
     auto *copiesRow = new QHBoxLayout;
@@ -94,13 +113,26 @@ PrinterWindow::PrinterWindow(QPrinter *printer, QWidget *parent)
     connect(m_queueBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PrinterWindow::queueChosen);
 }
 
-void PrinterWindow::setQueues(const QList<PrintService::Queue> &queues, const QString &chosen)
+void PrinterWindow::setQueues(const QList<PrintService::Queue> &queues, const QString &chosen,
+                              const QList<UserPrinter::Instance> &instances, const QString &serviceNote)
 {
     m_queues = queues;
+    m_instances = instances;
+    m_serviceNote = serviceNote;
     const QSignalBlocker block(m_queueBox);
     m_queueBox->clear();
-    for (const PrintService::Queue &queue : queues)
-        m_queueBox->addItem(queue.name, queue.name);
+    const QFontMetrics metrics(m_queueBox->font());
+    const auto add = [&](const QString &entry) {
+        m_queueBox->addItem(metrics.elidedText(entry, Qt::ElideMiddle, nameWidth), entry);
+        m_queueBox->setItemData(m_queueBox->count() - 1, plainToolTip(entry), Qt::ToolTipRole);
+    };
+    for (const PrintService::Queue &queue : queues) {
+        add(queue.name);
+        // The user's instances of the queue, under the service's spelling.
+        for (const UserPrinter::Instance &instance : instances)
+            if (instance.queue.compare(queue.name, Qt::CaseInsensitive) == 0)
+                add(queue.name + QLatin1Char('/') + instance.instance);
+    }
     // File output needs no service and is always there.
     m_queueBox->addItem(tr("Datei (PDF)"), QString());
     const int row = m_queueBox->findData(chosen);
@@ -113,9 +145,15 @@ void PrinterWindow::setQueues(const QList<PrintService::Queue> &queues, const QS
     m_to->setValue(qMax(1, m_printer->toPage()));
     queueChosen();
     m_sides->setCurrentIndex(m_sides->isEnabled() ? rowOfDuplex(PrintService::sides(m_printer)) : 0);
+    takeInstanceOptions();
 }
 
 QString PrinterWindow::chosenQueue() const
+{
+    return UserPrinter::queueOf(chosenEntry());
+}
+
+QString PrinterWindow::chosenEntry() const
 {
     return m_queueBox->currentData().toString();
 }
@@ -177,7 +215,34 @@ void PrinterWindow::queueChosen()
         state = tr("ist angehalten");
     if (!state.isEmpty() && !queue->message.isEmpty())
         state += QStringLiteral(" (") + queue->message + QLatin1Char(')');
-    m_state->setText(state);
+    // With file output chosen: why the service lists no queue, if it does not.
+    if (!queue)
+        state = m_serviceNote;
+    const QString shown = state.size() > stateLength ? state.left(stateLength) + QChar(0x2026) : state;
+    m_state->setText(shown);
+    m_state->setToolTip(shown == state ? QString() : plainToolTip(state));
+    takeInstanceOptions();
+}
+
+void PrinterWindow::takeInstanceOptions()
+{
+    // An instance brings the options of its own that the window offers.
+    const QString entry = chosenEntry();
+    for (const UserPrinter::Instance &instance : qAsConst(m_instances)) {
+        if (entry.compare(instance.queue + QLatin1Char('/') + instance.instance, Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int copies = instance.options.value(QStringLiteral("copies")).toInt(&ok);
+        if (ok && copies >= m_copies->minimum() && copies <= m_copies->maximum())
+            m_copies->setValue(copies);
+        const QString collate = instance.options.value(QStringLiteral("collate")).toLower();
+        if (collate == QLatin1String("true") || collate == QLatin1String("false"))
+            m_collate->setChecked(collate == QLatin1String("true"));
+        const QString sides = instance.options.value(QStringLiteral("sides"));
+        for (int row = 0; row < 3; ++row)
+            if (sides == QLatin1String(sideKeywords[row]) && (row == 0 || m_sides->isEnabled()))
+                m_sides->setCurrentIndex(row);
+    }
 }
 
 void PrinterWindow::accept()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printservice.h"
+#include "userprinter.h"
 
 #include <QDialog>
 
@@ -25,14 +26,20 @@ class PrinterWindow : public QDialog
 public:
     PrinterWindow(QPrinter *printer, QWidget *parent);
 
-    // The queues to offer and the one to choose first (empty: file output).
-    void setQueues(const QList<PrintService::Queue> &queues, const QString &chosen);
+    // The queues to offer, each followed by the user's instances of it, and
+    // the choice to make first ("queue" or "queue/instance"; empty: file
+    // output). serviceNote is the state line while no queue is chosen (why
+    // the service lists none). Every text from outside is shown as written.
+    void setQueues(const QList<PrintService::Queue> &queues, const QString &chosen,
+                   const QList<UserPrinter::Instance> &instances = {}, const QString &serviceNote = QString());
     QPrinter *printer() const { return m_printer; }
 
     // The queue chosen, empty for file output.
     QString chosenQueue() const;
-    // Chooses a queue by name, or file output for an empty name; false when
-    // the window does not offer that queue.
+    // The same with the instance, when one is chosen: "queue/instance".
+    QString chosenEntry() const;
+    // Chooses a queue or an instance by name, or file output for an empty
+    // name; false when the window does not offer it.
     bool chooseQueue(const QString &queue);
     void setCopies(int copies, bool collate);
     // Pages from..to (1-based), or all pages for 0, 0.
@@ -46,9 +53,12 @@ public slots:
 
 private:
     void queueChosen();
+    void takeInstanceOptions();
 
     QPrinter *m_printer;
     QList<PrintService::Queue> m_queues;
+    QList<UserPrinter::Instance> m_instances;
+    QString m_serviceNote;
     QComboBox *m_queueBox;
     QLabel *m_state;
     QSpinBox *m_copies;

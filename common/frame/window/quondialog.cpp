@@ -229,7 +229,8 @@ void QuonDialog::askForUndo()
 
 void QuonDialog::print()
 {
-    // The dialog makes the printer once the print service answered.
+    // The dialog makes the printer; its window opens also without a print
+    // service, with file output.
     PrinterDialog dialog(nullptr, this);
     if (dialog.exec() == 1)
         printPreview(dialog.printer());

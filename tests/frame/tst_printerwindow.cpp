@@ -1,0 +1,555 @@
+#include "namedpipe.h"
+#include "printerdialog.h"
+#include "printerwindow.h"
+#include "printjob.h"
+#include "printserver.h"
+#include "printservice.h"
+#include "scriptedprompter.h"
+#include "testenv.h"
+#include "userprinter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <cups/cups.h>
+
+namespace {
+
+// The window returns within the limit of the service's question and a
+// little more, also when the service does not answer.
+constexpr qint64 openWithinMs = 11000;
+
+const QString serverDefault = QStringLiteral("TavixQ");
+const QString userQueue = QStringLiteral("Beta");
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void printHello(QPrinter *printer)
+{
+    QPainter painter(printer);
+    painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
+}
+
+QComboBox *queueBox(PrinterWindow *window)
+{
+    return window->findChild<QComboBox *>(QStringLiteral("queueBox"));
+}
+
+QLabel *stateLine(PrinterWindow *window)
+{
+    return window->findChild<QLabel *>(QStringLiteral("queueState"));
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// Sets an environment variable for the scope, and gives the old value back.
+class EnvScope
+{
+public:
+    EnvScope() = default;
+    ~EnvScope()
+    {
+        for (auto it = m_old.cbegin(); it != m_old.cend(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key().constData());
+            else
+                qputenv(it.key().constData(), it.value());
+        }
+    }
+    void set(const char *name, const QByteArray &value)
+    {
+        if (!m_old.contains(name))
+            m_old.insert(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+private:
+    QMap<QByteArray, QByteArray> m_old;
+};
+
+} // namespace
+
+// The print window as the user meets it: what it preselects (the queue
+// chosen before, the user's own default, the service's default), the
+// queues' states and the service's state as plain text, file output beside
+// the queues and without a service, and its size with long queue names.
+class TstPrinterWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    EnvScope *m_env = nullptr;
+
+    // A user with no default printer of their own: an empty home, no
+    // system-wide options, neither PRINTER nor LPDEST.
+    void plainUser()
+    {
+        m_env->set("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
+        m_env->set("CUPS_SERVERROOT", m_dir.filePath(QStringLiteral("etc")).toUtf8());
+        m_env->set("PRINTER", QByteArray());
+        m_env->set("LPDEST", QByteArray());
+        QDir(m_dir.filePath(QStringLiteral("home"))).removeRecursively();
+        QDir(m_dir.filePath(QStringLiteral("etc"))).removeRecursively();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("home")));
+    }
+
+    // The service with three queues, TavixQ its default.
+    bool threeQueues(PrintServer &server)
+    {
+        return server.start() && server.addQueue(serverDefault) && server.addQueue(userQueue) &&
+               server.setDefault(serverDefault);
+    }
+
+private slots:
+    void init()
+    {
+        m_env = new EnvScope;
+        plainUser();
+    }
+    void cleanup()
+    {
+        PrinterDialog::setDialogRunner({});
+        PrinterDialog::setFileAsker({});
+        delete m_env;
+        m_env = nullptr;
+    }
+
+    void userChoicesRead_data()
+    {
+        QTest::addColumn<QString>("lpdest");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QByteArray>("userOptions");
+        QTest::addColumn<QByteArray>("systemOptions");
+        QTest::addColumn<QStringList>("queues");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("instances");
+        const QStringList three{QStringLiteral("Beta"), QStringLiteral("TavixQ"), QStringLiteral("tavixsheets")};
+        QTest::newRow("nothing set") << QString() << QString() << QByteArray() << QByteArray() << three << QString()
+                                     << QStringList();
+        QTest::newRow("the last default of a file")
+            << QString() << QString() << QByteArray("Default TavixQ\n# Default tavixsheets\nDefault Beta\n")
+            << QByteArray() << three << "Beta" << QStringList();
+        QTest::newRow("any case of keyword and queue")
+            << QString() << QString() << QByteArray("default beta\n") << QByteArray() << three << "Beta"
+            << QStringList();
+        QTest::newRow("instances with quoted options")
+            << QString() << QString()
+            << QByteArray("Dest Beta/a copies=2 job-sheets='none,none'\nDEST tavixsheets/\"b c\" "
+                          "sides=\"two-sided-long-edge\"\nDest Beta/a copies=4\n")
+            << QByteArray("Dest Beta/a copies=3\nDest Beta/sys\n") << three << QString()
+            << QStringList{QStringLiteral("Beta/a=4"), QStringLiteral("Beta/sys="),
+                           QStringLiteral("tavixsheets/b c=")};
+        QTest::newRow("an instance not set up prints on its queue")
+            << QString() << QStringLiteral("Beta/fehlt") << QByteArray() << QByteArray() << three << "Beta"
+            << QStringList();
+        QTest::newRow("blanks around PRINTER")
+            << QString() << QStringLiteral(" TavixQ ") << QByteArray() << QByteArray() << three << "TavixQ"
+            << QStringList();
+        QTest::newRow("LPDEST not listed, PRINTER listed")
+            << QStringLiteral("lp") << QStringLiteral("tavixsheets") << QByteArray() << QByteArray() << three
+            << "tavixsheets" << QStringList();
+        QTest::newRow("no queue listed") << QStringLiteral("Beta") << QString() << QByteArray() << QByteArray()
+                                         << QStringList() << QString() << QStringList();
+    }
+
+    // The user's defaults and instances as the options files and the
+    // environment give them, without the service.
+    void userChoicesRead()
+    {
+        QFETCH(QString, lpdest);
+        QFETCH(QString, printer);
+        QFETCH(QByteArray, userOptions);
+        QFETCH(QByteArray, systemOptions);
+        QFETCH(QStringList, queues);
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, instances);
+        const UserPrinter user = UserPrinter::fromSources(lpdest, printer, userOptions, systemOptions);
+        QCOMPARE(user.defaultAmong(queues), chosen);
+        QStringList seen;
+        for (const UserPrinter::Instance &instance : user.instances())
+            seen << instance.name() + QLatin1Char('=') + instance.options.value(QStringLiteral("copies"));
+        seen.sort();
+        QCOMPARE(seen, instances);
+    }
+
+    // An options file that is a named pipe (or any file that is not a
+    // regular one) is not read: it would hold the window.
+    void optionsFileThatIsAPipe()
+    {
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("home/.cups"))));
+        const NamedPipe pipe(m_dir.filePath(QStringLiteral("home/.cups/lpoptions")), 3000);
+        QVERIFY(pipe.isMade());
+        QElapsedTimer clock;
+        clock.start();
+        const UserPrinter user = UserPrinter::read();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!pipe.readerWasBlocked());
+        QVERIFY(user.defaults().isEmpty());
+    }
+
+    void queueStateShown_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accepting") << int(PrintServer::Accepting) << QString();
+        QTest::newRow("refusing") << int(PrintServer::Refusing)
+                                  << QString::fromUtf8("nimmt keine Aufträge an (Papier fehlt)");
+        QTest::newRow("stopped") << int(PrintServer::Stopped) << QStringLiteral("ist angehalten");
+    }
+
+    // The preselected queue's state is on the window's state line.
+    void queueStateShown()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(int, state);
+        QFETCH(QString, shown);
+        PrintServer server;
+        QVERIFY2(server.start(PrintServer::QueueState(state)), qPrintable(server.error()));
+        QString seen = QStringLiteral("not opened");
+        PrinterDialog::setDialogRunner([&seen](PrinterWindow *d) {
+            seen = stateLine(d)->text();
+            return int(QDialog::Rejected);
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        dialog.setNoPrinterHint(false);
+        dialog.exec();
+        // A stopped queue's own message ("Paused") follows in brackets.
+        if (shown.isEmpty())
+            QCOMPARE(seen, shown);
+        else
+            QVERIFY2(seen.startsWith(shown), qPrintable(seen));
+    }
+
+    void stateMessageAsWritten_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("markup and an entity") << QStringLiteral("Papierstau <b>Fach 2</b> &amp; Toner");
+        QTest::newRow("a picture from a pipe") << QStringLiteral("<img src=%1>");
+        QTest::newRow("a picture without end") << QStringLiteral("<img src=/dev/zero>");
+        QTest::newRow("a picture in a paragraph") << QStringLiteral("<p>Toner <img src=\"%1\"></p>");
+    }
+
+    // A refusing queue's state message, as a network printer sends it
+    // through the service, is shown as written: no markup is read, no
+    // picture it names is opened (a named pipe would hold the window).
+    void stateMessageAsWritten()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, message);
+        const NamedPipe pipe(m_dir.filePath(QStringLiteral("picture")), 3000);
+        QVERIFY(pipe.isMade());
+        if (message.contains(QLatin1String("%1")))
+            message = message.arg(pipe.path());
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QVERIFY2(server.setAccepting(false, message), qPrintable(server.error()));
+        QString seen;
+        Qt::TextFormat format = Qt::AutoText;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            d->show();
+            d->adjustSize();
+            QLabel *line = stateLine(d);
+            line->sizeHint();
+            line->grab();
+            seen = line->text();
+            format = line->textFormat();
+            return int(QDialog::Rejected);
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        dialog.setNoPrinterHint(false);
+        QElapsedTimer clock;
+        clock.start();
+        dialog.exec();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!pipe.readerWasBlocked());
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(seen, QString::fromUtf8("nimmt keine Aufträge an (%1)").arg(message));
+    }
+
+    void longQueueName_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("127 characters") << 127;
+        QTest::newRow("255 characters") << 255;
+    }
+
+    // A long queue name keeps the window on a small screen (1366×768): it
+    // is cut in the window, and the whole name is its tool tip and what is
+    // printed on.
+    void longQueueName()
+    {
+        QFETCH(int, length);
+        const QString name = QStringLiteral("Drucker-im-Kampfgericht-") +
+                             QString(length - 24, QLatin1Char('x')).replace(40, 3, QStringLiteral("<b>"));
+        QCOMPARE(name.size(), length);
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrinterWindow window(printer.get(), nullptr);
+        PrintService::Queue queue;
+        queue.name = name;
+        queue.accepting = false;
+        queue.message = QString(300, QLatin1Char('m'));
+        window.setQueues({queue}, name);
+        window.show();
+        window.adjustSize();
+        qDebug("a queue name of %d characters: the window is %dx%d", length, window.frameGeometry().width(),
+               window.frameGeometry().height());
+        QVERIFY2(window.frameGeometry().width() <= 1366 && window.frameGeometry().height() <= 768,
+                 qPrintable(QStringLiteral("%1x%2").arg(window.frameGeometry().width())
+                                .arg(window.frameGeometry().height())));
+        QVERIFY2(window.sizeHint().width() <= 1366, qPrintable(QString::number(window.sizeHint().width())));
+        QCOMPARE(window.chosenQueue(), name);
+        QComboBox *box = queueBox(&window);
+        QVERIFY(box->currentText() != name);
+        QVERIFY(box->currentText().size() < name.size());
+        // The tool tip shows the name as written, markup and all.
+        const QString tip = box->itemData(box->currentIndex(), Qt::ToolTipRole).toString();
+        QVERIFY2(tip == name || (Qt::mightBeRichText(tip) && tip.contains(name.toHtmlEscaped())), qPrintable(tip));
+        window.accept();
+        QCOMPARE(printer->printerName(), name);
+    }
+
+    // With no default of the user's own, the service's default is
+    // preselected, not the first queue.
+    void serviceDefaultPreselected()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(threeQueues(server), qPrintable(server.error()));
+        QString chosen;
+        PrinterDialog::setDialogRunner([&chosen](PrinterWindow *d) {
+            chosen = d->chosenQueue();
+            return int(QDialog::Rejected);
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        dialog.setNoPrinterHint(false);
+        dialog.exec();
+        QCOMPARE(chosen, serverDefault);
+    }
+
+    void userDefaultPreselected_data()
+    {
+        QTest::addColumn<QByteArray>("printerVariable");
+        QTest::addColumn<QByteArray>("lpdest");
+        QTest::addColumn<QByteArray>("userOptions");
+        QTest::addColumn<QByteArray>("systemOptions");
+        QTest::addColumn<QString>("chosen");
+        const QByteArray none;
+        QTest::newRow("lpoptions") << none << none << QByteArray("Default Beta\n") << none << "Beta";
+        QTest::newRow("PRINTER") << QByteArray("Beta") << none << none << none << "Beta";
+        QTest::newRow("LPDEST") << none << QByteArray("Beta") << none << none << "Beta";
+        QTest::newRow("LPDEST before PRINTER")
+            << QByteArray("TavixQ") << QByteArray("Beta") << none << none << "Beta";
+        QTest::newRow("PRINTER before lpoptions")
+            << QByteArray("Beta") << none << QByteArray("Default tavixsheets\n") << none << "Beta";
+        QTest::newRow("system-wide lpoptions") << none << none << none << QByteArray("Default Beta\n") << "Beta";
+        QTest::newRow("own lpoptions before the system's")
+            << none << none << QByteArray("Default Beta\n") << QByteArray("Default tavixsheets\n") << "Beta";
+        QTest::newRow("an instance")
+            << none << none
+            << QByteArray("Dest tavixsheets/entwurf copies=2\nDefault Beta/zweiseitig sides=two-sided-long-edge\n")
+            << none << "Beta/zweiseitig";
+        QTest::newRow("instance by PRINTER")
+            << QByteArray("Beta/entwurf") << none << QByteArray("Dest Beta/entwurf copies=3\n") << none
+            << "Beta/entwurf";
+        QTest::newRow("a queue the service does not have")
+            << QByteArray("Gibtsnicht") << none << none << none << "TavixQ";
+    }
+
+    // The user's own default printer, named as the system's print tools
+    // name it (LPDEST, PRINTER, the user's lpoptions, the system's), is
+    // preselected before the service's default; lpoptions instances are
+    // choices of their own.
+    void userDefaultPreselected()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QByteArray, printerVariable);
+        QFETCH(QByteArray, lpdest);
+        QFETCH(QByteArray, userOptions);
+        QFETCH(QByteArray, systemOptions);
+        QFETCH(QString, chosen);
+        PrintServer server;
+        QVERIFY2(threeQueues(server), qPrintable(server.error()));
+        m_env->set("PRINTER", printerVariable);
+        m_env->set("LPDEST", lpdest);
+        if (!userOptions.isNull())
+            QVERIFY(writeFile(m_dir.filePath(QStringLiteral("home/.cups/lpoptions")), userOptions));
+        if (!systemOptions.isNull())
+            QVERIFY(writeFile(m_dir.filePath(QStringLiteral("etc/lpoptions")), systemOptions));
+        QString seen;
+        QStringList listed;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            QComboBox *box = queueBox(d);
+            seen = box->currentData().toString();
+            for (int row = 0; row < box->count(); ++row)
+                listed << box->itemData(row).toString();
+            d->accept();
+            return d->result();
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(seen, chosen);
+        // Every instance is a choice; it prints on its queue.
+        for (const char *instance : {"tavixsheets/entwurf", "Beta/zweiseitig", "Beta/entwurf"})
+            QCOMPARE(listed.contains(QLatin1String(instance)),
+                     userOptions.contains(instance) || systemOptions.contains(instance));
+        QCOMPARE(dialog.printer()->printerName(), chosen.section(QLatin1Char('/'), 0, 0));
+        if (userOptions.contains("copies=3"))
+            QCOMPARE(dialog.printer()->copyCount(), 3);
+        if (userOptions.contains("two-sided-long-edge"))
+            QCOMPARE(PrintService::sides(dialog.printer()), int(QPrinter::DuplexNone));
+    }
+
+    // The queue the user chose in the window is preselected at the next
+    // print with the same printer, before the defaults.
+    void chosenQueueKept()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(threeQueues(server), qPrintable(server.error()));
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrinterDialog dialog(printer.get(), nullptr);
+        QStringList preselected;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            preselected << d->chosenQueue();
+            d->chooseQueue(userQueue);
+            d->accept();
+            return d->result();
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(preselected, QStringList({serverDefault, userQueue}));
+        QString reason;
+        PrintJob job(printer.get());
+        QPainter painter;
+        QVERIFY2(job.begin(&painter), qPrintable(job.reason()));
+        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
+        QVERIFY2(job.end(&painter), qPrintable(job.reason()));
+        QVERIFY(!server.lastJobAttributes(userQueue).isEmpty());
+    }
+
+    // "Datei (PDF)" is offered beside the service's queues and writes the
+    // file; nothing goes to the service.
+    void fileBesideQueues()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(threeQueues(server), qPrintable(server.error()));
+        const QString pdf = m_dir.filePath(QStringLiteral("beside.pdf"));
+        QString fileRow;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            QComboBox *box = queueBox(d);
+            const int row = box->findData(QString());
+            fileRow = row < 0 ? QString() : box->itemText(row);
+            if (box->count() < 4 || !d->chooseQueue(QString()))
+                return int(QDialog::Rejected);
+            d->accept();
+            return d->result();
+        });
+        PrinterDialog::setFileAsker([&pdf](QWidget *, const QString &, const QString &, const QString &) {
+            return pdf;
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        dialog.setNoPrinterHint(false);
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(fileRow, QStringLiteral("Datei (PDF)"));
+        QVERIFY(!PrintJob::isQueue(dialog.printer()));
+        printHello(dialog.printer());
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("Hallo Druck")));
+        QCOMPARE(server.settledDocuments(), 0);
+    }
+
+    void windowWithoutService_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("frozen") << "frozen" << QStringLiteral("print.sock: keine Antwort nach 5 s");
+        QTest::newRow("packets dropped") << "dropped" << QStringLiteral("127.0.0.1:6319: keine Antwort nach 5 s");
+        QTest::newRow("no socket") << "no socket" << QStringLiteral("none.sock: No such file or directory");
+    }
+
+    // With the service frozen, its address dropping packets, or no service
+    // at all, the window opens within the limit with "Datei (PDF)", which
+    // prints to a file; the state line names the service and why no queue
+    // is listed.
+    void windowWithoutService()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
+        QString why;
+        if (kind == QLatin1String("dropped") && !PrintServer::canDropPackets(&why))
+            QSKIP(qPrintable(why));
+        PrintServer server;
+        if (kind == QLatin1String("frozen")) {
+            QVERIFY2(server.start(), qPrintable(server.error()));
+            QVERIFY(server.setFrozen(true));
+        } else if (kind == QLatin1String("dropped")) {
+            QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        } else {
+            PrintServer::useAddress(m_dir.filePath(QStringLiteral("none.sock")).toLocal8Bit());
+        }
+        std::unique_ptr<ReleaseLater> release;
+        if (kind == QLatin1String("frozen"))
+            release = std::make_unique<ReleaseLater>(server.processId(), 30000);
+        const QString pdf = m_dir.filePath(QStringLiteral("silent.pdf"));
+        int shown = 0;
+        QString state;
+        QStringList listed;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            ++shown;
+            state = stateLine(d)->text();
+            QComboBox *box = queueBox(d);
+            for (int row = 0; row < box->count(); ++row)
+                listed << box->itemText(row);
+            d->accept();
+            return d->result();
+        });
+        PrinterDialog::setFileAsker([&pdf](QWidget *, const QString &, const QString &, const QString &) {
+            return pdf;
+        });
+        ScriptedPrompter prompter;
+        PrinterDialog dialog(nullptr, nullptr);
+        QElapsedTimer clock;
+        clock.start();
+        const int result = dialog.exec();
+        const qint64 took = clock.elapsed();
+        server.setFrozen(false);
+        qDebug("window without a service (%s): %lld ms", qPrintable(kind), took);
+        QVERIFY2(took < openWithinMs, qPrintable(QString::number(took)));
+        QCOMPARE(shown, 1);
+        QCOMPARE(result, 1);
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+        QCOMPARE(listed, QStringList(QStringLiteral("Datei (PDF)")));
+        QVERIFY2(state.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) && state.contains(named),
+                 qPrintable(state));
+        QVERIFY(!PrintJob::isQueue(dialog.printer()));
+        printHello(dialog.printer());
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("Hallo Druck")));
+    }
+};
+
+TAVIX_TEST_MAIN(TstPrinterWindow)
+#include "tst_printerwindow.moc"
