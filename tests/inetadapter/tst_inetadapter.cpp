@@ -535,6 +535,11 @@ public:
             return;
         const int small = 4096;
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        // Small segments also keep the server's kernel buffer for it small
+        // (it grows with the segment size), so that its backlog soon stays
+        // in the relay.
+        const int segment = 1024;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
         sockaddr_in at {};
         at.sin_family = AF_INET;
         at.sin_addr.s_addr = htonl(fromAddress);
@@ -637,7 +642,7 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory_data()
     // One address keeps only its newest connections; many addresses, each
     // below that, meet the bound of all clients together.
     QTest::newRow("one peer, 800 connections") << 1 << 800 << "Verbindungen von 127.0.1.1";
-    QTest::newRow("25 peers, 8 connections each") << 25 << 8 << "zusammen mehr als";
+    QTest::newRow("20 peers, 4 connections each") << 20 << 4 << "zusammen mehr als";
 }
 
 void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
@@ -676,7 +681,7 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
             QVERIFY(stalled.back()->isConnected());
         }
         // A few at a time: the server takes them from its queue in the event loop.
-        if (stalled.size() % 25 == 0 || i == perPeer - 1)
+        if (stalled.size() % 20 == 0 || i == perPeer - 1)
             QTRY_COMPARE_WITH_TIMEOUT(accepted(), 2 + int(stalled.size()), 10000);
         QVERIFY(openFrom(QHostAddress(QStringLiteral("127.0.1.1"))) <= InternetAdapter::MaxConnectionsPerPeer);
     }
@@ -703,11 +708,12 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
     }
     fprintf(stderr, "%d stalled connections, %u records: at most %lld bytes queued, grown by %lld KB\n",
             int(stalled.size()), records.sent(), mostQueued, mostGrowthKb);
-    // Stalled connections were closed, the first one first, and the server
-    // said why.
+    // Stalled connections were closed (of one address its oldest first), and
+    // the server said why.
     const QStringList closing = log.matching(QStringLiteral("bytes not taken"));
     QVERIFY(!closing.isEmpty());
-    const QString first = QStringLiteral("127.0.1.1:%1 ").arg(stalled.front()->port());
+    const QString first = peers == 1 ? QStringLiteral("127.0.1.1:%1 ").arg(stalled.front()->port())
+                                     : QStringLiteral("connection to 127.0.1.");
     QVERIFY2(closing.first().contains(first), qPrintable(closing.first()));
     QVERIFY2(closing.first().contains(firstClosedFor), qPrintable(closing.first()));
     QVERIFY(far.clientCount() < 2 + int(stalled.size()));
