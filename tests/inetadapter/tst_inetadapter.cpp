@@ -170,7 +170,10 @@ public:
     quint32 sent() const { return m_sent; }
     quint32 received() const { return m_received; }
     bool inOrder() const { return m_inOrder; }
-    QString progress() const { return QStringLiteral("%1 of %2 records arrived").arg(m_received).arg(m_sent); }
+    QString progress() const
+    {
+        return QStringLiteral("%1 of %2 records arrived").arg(m_received).arg(m_sent);
+    }
 
 private:
     char m_seed;
@@ -540,7 +543,7 @@ public:
         // in the relay.
         const int segment = 1024;
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
-        sockaddr_in at {};
+        sockaddr_in at{};
         at.sin_family = AF_INET;
         at.sin_addr.s_addr = htonl(fromAddress);
         if (fromAddress != INADDR_ANY && ::bind(m_fd, reinterpret_cast<sockaddr *>(&at), sizeof(at)) != 0) {
@@ -683,7 +686,8 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
         // A few at a time: the server takes them from its queue in the event loop.
         if (stalled.size() % 20 == 0 || i == perPeer - 1)
             QTRY_COMPARE_WITH_TIMEOUT(accepted(), 2 + int(stalled.size()), 10000);
-        QVERIFY(openFrom(QHostAddress(QStringLiteral("127.0.1.1"))) <= InternetAdapter::MaxConnectionsPerPeer);
+        QVERIFY(openFrom(QHostAddress(QStringLiteral("127.0.1.1"))) <=
+                InternetAdapter::MaxConnectionsPerPeer);
     }
 
     NumberedRecords records('s', 20595);
@@ -748,7 +752,7 @@ public:
         ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
         // Taken over by every accepted connection.
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-        sockaddr_in at {};
+        sockaddr_in at{};
         at.sin_family = AF_INET;
         at.sin_port = htons(InternetAdapter::TcpPort);
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -824,8 +828,10 @@ void TestInternetAdapter::clientReconnectsWhenServerStopsReading()
     const qint64 growthKb = residentKb() - startKb;
     fprintf(stderr, "%u records relayed, at most %lld bytes queued, grown by %lld KB\n", relayed, mostQueued,
             growthKb);
-    QVERIFY2(closed == 1, qPrintable(QStringLiteral("still connected after %1 MB")
-                                         .arg(double(sent) * recordLength / (1024 * 1024))));
+    QVERIFY2(
+        closed == 1,
+        qPrintable(
+            QStringLiteral("still connected after %1 MB").arg(double(sent) * recordLength / (1024 * 1024))));
     QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(growthKb)));
     // Closed at the bound: the last record passed it.
     const QStringList closing = log.matching(QStringLiteral("bytes not taken"));
