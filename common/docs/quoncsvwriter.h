@@ -7,7 +7,11 @@
 // Writes a text document as semicolon-separated UTF-8 text: one line per
 // table row with one field per cell paragraph, and one line per paragraph
 // outside tables. A field holding ";", a double quote or a line break is put
-// in double quotes (quotes doubled) so it cannot shift the columns.
+// in double quotes (quotes doubled) so it cannot shift the columns. A field
+// that starts with "=", "+", "-", "@", a tab or a carriage return gets a
+// leading apostrophe so that a spreadsheet program shows it as text, unless
+// it is a number or a formula cell of the program's own
+// (QuonDocWriter::markFormulaCell).
 class QuonCsvWriter : public QuonDocWriter
 {
 public:
@@ -21,8 +25,11 @@ protected:
     bool documentEnd() override;
     void tableEnd() override;
     void rowBegin(bool header) override;
+    void cellBegin(const QTextTableCell &cell, bool header) override;
+    void cellEnd(bool header) override;
     void writeBlock(const QTextBlock &block) override;
 
 private:
     QFile file;
+    bool formulaCell = false;
 };

@@ -146,6 +146,23 @@ bool QuonDocWriter::isBold(const QTextFormat &format)
     return format.hasProperty(QTextFormat::FontWeight) && format.intProperty(QTextFormat::FontWeight) > 62;
 }
 
+namespace {
+// The cell-format property that marks a formula cell.
+const int formulaCellProperty = QTextFormat::UserProperty + 0x109;
+} // namespace
+
+void QuonDocWriter::markFormulaCell(QTextTableCell cell)
+{
+    QTextTableCellFormat format = cell.format().toTableCellFormat();
+    format.setProperty(formulaCellProperty, true);
+    cell.setFormat(format);
+}
+
+bool QuonDocWriter::isFormulaCell(const QTextTableCell &cell)
+{
+    return cell.isValid() && cell.format().boolProperty(formulaCellProperty);
+}
+
 bool QuonDocWriter::documentBegin() { return true; }
 bool QuonDocWriter::documentEnd() { return true; }
 void QuonDocWriter::tableBegin(QTextTable *) {}

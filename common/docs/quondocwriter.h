@@ -77,6 +77,13 @@ public:
     // Bold as the writers take it: a font weight above 62 (demi-bold and heavier).
     static bool isBold(const QTextFormat &format);
 
+    // A table cell whose text is a formula of the program's own: the
+    // document that builds the cell marks it. The spreadsheet and CSV
+    // writers write only marked cells as formulas; any other text, names
+    // above all, stays text whatever it starts with.
+    static void markFormulaCell(QTextTableCell cell);
+    static bool isFormulaCell(const QTextTableCell &cell);
+
     // Why the last write failed; empty after a successful one.
     QString errorString() const { return lastError; }
 

@@ -155,7 +155,8 @@ void QuonExcelWriter::cellBegin(const QTextTableCell &cell, bool header)
     if (isNumber) {
         value = hasPoint ? QVariant(number) : QVariant(qint64(number));
     } else {
-        value = text;
+        // Only the program's own formulas become formula cells; names stay text.
+        value = !header && isFormulaCell(cell) ? ExcelFormula::value(text) : QVariant(text);
         const Qt::Alignment alignment = first.blockFormat().alignment();
         if (alignment & Qt::AlignHCenter) {
             format.alignment = Qt::AlignHCenter | Qt::AlignVCenter;

@@ -5,6 +5,7 @@
 #include "basetext.h"
 #include "exercisemarks.h"
 #include "quoncsvwriter.h"
+#include "quondocwriter.h"
 #include "reglementdb.h"
 #include "userprompt.h"
 #include "wettkampfdb.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPainter>
+#include <QTextFrame>
+#include <QTextTable>
 
 namespace {
 
@@ -73,6 +76,7 @@ void WertungsBlattCreator::build()
     writeTable();
     rows.clear();
     document.setHtml(table);
+    markFormulaCells();
     QFont font = QApplication::font();
     font.setPointSize(10);
     document.setDefaultFont(font);
@@ -128,6 +132,26 @@ void WertungsBlattCreator::writeTable()
         ++line;
     }
     table += QStringLiteral("</table>");
+}
+
+void WertungsBlattCreator::markFormulaCells()
+{
+    // The comparison closes each group of a kind; the writers make formulas
+    // of these cells alone, so that no name can become one.
+    const int n = juries > 0 ? juries : 3;
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    for (QTextFrame *frame : frames) {
+        auto *grid = qobject_cast<QTextTable *>(frame);
+        if (!grid)
+            continue;
+        for (int row = 1; row < grid->rows(); ++row) {
+            for (int group = 0; group < 6; ++group) {
+                const QTextTableCell cell = grid->cellAt(row, 4 + group * (n + 1) + n);
+                if (cell.isValid() && cell.firstCursorPosition().block().text().startsWith(QLatin1Char('=')))
+                    QuonDocWriter::markFormulaCell(cell);
+            }
+        }
+    }
 }
 
 bool WertungsBlattCreator::paint(QPainter *target)

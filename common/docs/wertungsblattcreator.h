@@ -35,6 +35,7 @@ protected:
     // The table of the collected rows, each mark kind a group of one column
     // per jury and the comparison column.
     void writeTable();
+    void markFormulaCells();
 
     // One table row of a starter: its four leading cells and, for each mark
     // kind, the cells of its juries; rows but the totals compare the first

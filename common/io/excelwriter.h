@@ -1,6 +1,7 @@
 #pragma once
 
 #include "excelcellformat.h"
+#include "excelformula.h"
 
 #include <QSizeF>
 #include <QString>
@@ -29,6 +30,8 @@ public:
                            double bottom);
     virtual bool addSheet(const QString &name) = 0;
     virtual void setFormat(const ExcelCellFormat &format);
+    // Numbers become number cells and any text a text cell, also one that
+    // starts with "="; only an ExcelFormula value becomes a formula cell.
     virtual bool writeCell(int row, int column, const QVariant &value,
                            const ExcelCellFormat &format) = 0;
     // Writes with the current format.

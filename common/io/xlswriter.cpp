@@ -198,15 +198,14 @@ bool XlsWriter::writeCell(int row, int column, const QVariant &value, const Exce
         cell.format.numberFormat = 2;
         break;
     default: {
-        const QString text = value.toString();
-        if (text.startsWith(QLatin1Char('='))) {
-            if (!writeText(row, column, text))
+        if (ExcelFormula::holds(value)) {
+            if (!writeFormula(row, column, ExcelFormula::textOf(value)))
                 return false;
             applyFormat(sheet->cells[qMakePair(row, column)], format);
             return true;
         }
         cell.kind = Cell::Text;
-        cell.text = text.left(maxTextLength);
+        cell.text = value.toString().left(maxTextLength);
     }
     }
     applyFormat(cell, format);
@@ -214,7 +213,7 @@ bool XlsWriter::writeCell(int row, int column, const QVariant &value, const Exce
     return true;
 }
 
-bool XlsWriter::writeText(int row, int column, const QString &text)
+bool XlsWriter::writeFormula(int row, int column, const QString &text)
 {
     Sheet *sheet = current();
     // "=SUM(B2:B5)": one letter per column, rows from 1, nothing after the area.

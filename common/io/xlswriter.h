@@ -59,7 +59,9 @@ private:
         QMap<int, quint16> columnWidths;
     };
 
-    bool writeText(int row, int column, const QString &text);
+    // The program's own formula: SUM over an area or EXACT of two cells;
+    // any other formula is kept as its text.
+    bool writeFormula(int row, int column, const QString &text);
     void applyFormat(Cell &cell, const ExcelCellFormat &format) const;
     Sheet *current();
     static bool validCell(int row, int column);

@@ -95,7 +95,7 @@ QString XlsxWriter::numberFormatFor(const QVariant &value)
     case QMetaType::QString:
         return QString();
     default:
-        return QStringLiteral("0 ");
+        return ExcelFormula::holds(value) ? QString() : QStringLiteral("0 ");
     }
 }
 
@@ -307,12 +307,13 @@ bool XlsxWriter::save(const QString &fileName)
                 break;
             }
             default: {
-                const QString text = value.toString();
-                const QByteArray utf8 = text.toUtf8();
-                if (text.startsWith(QLatin1Char('=')))
-                    worksheet_write_formula(worksheet, row, column, utf8.constData(), format);
+                // Only the program's own formulas; any text stays text.
+                if (ExcelFormula::holds(value))
+                    worksheet_write_formula(worksheet, row, column,
+                                            ExcelFormula::textOf(value).toUtf8().constData(), format);
                 else
-                    worksheet_write_string(worksheet, row, column, utf8.constData(), format);
+                    worksheet_write_string(worksheet, row, column, value.toString().toUtf8().constData(),
+                                           format);
             }
             }
         }

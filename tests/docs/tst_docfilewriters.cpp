@@ -50,22 +50,41 @@ void TestDocFileWriters::csvFields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("field");
-    QTest::newRow("plain") << "Müller" << QByteArray("M\xc3\xbcller");
-    QTest::newRow("semicolon") << "RV Aach; Abt. 2" << QByteArray("\"RV Aach; Abt. 2\"");
-    QTest::newRow("quote") << "Der \"Blitz\"" << QByteArray("\"Der \"\"Blitz\"\"\"");
+    QTest::addColumn<bool>("formula");
+    QTest::newRow("plain") << "Müller" << QByteArray("M\xc3\xbcller") << false;
+    QTest::newRow("semicolon") << "RV Aach; Abt. 2" << QByteArray("\"RV Aach; Abt. 2\"") << false;
+    QTest::newRow("quote") << "Der \"Blitz\"" << QByteArray("\"Der \"\"Blitz\"\"\"") << false;
     QTest::newRow("line break") << QString("oben") + docLineSeparator + "unten"
-                                << QByteArray("\"oben\xe2\x80\xa8unten\"");
-    QTest::newRow("apostrophe and comma stay") << "O'Neil, Jr." << QByteArray("O'Neil, Jr.");
+                                << QByteArray("\"oben\xe2\x80\xa8unten\"") << false;
+    QTest::newRow("apostrophe and comma stay") << "O'Neil, Jr." << QByteArray("O'Neil, Jr.") << false;
+    // Text that a spreadsheet program would run as a formula is shown as text.
+    QTest::newRow("command") << "=cmd|' /C calc'!A0" << QByteArray("'=cmd|' /C calc'!A0") << false;
+    QTest::newRow("sum") << "=SUM(A1:B2)" << QByteArray("'=SUM(A1:B2)") << false;
+    QTest::newRow("plus") << "+1+1" << QByteArray("'+1+1") << false;
+    QTest::newRow("at") << "@SUM(1)" << QByteArray("'@SUM(1)") << false;
+    QTest::newRow("minus") << "-A1" << QByteArray("'-A1") << false;
+    QTest::newRow("tab") << "\t=1+1" << QByteArray("'\t=1+1") << false;
+    QTest::newRow("formula with a semicolon") << "=SUM(1;2)" << QByteArray("\"'=SUM(1;2)\"") << false;
+    QTest::newRow("equals later stays") << "A=B" << QByteArray("A=B") << false;
+    // Numbers stay numbers.
+    QTest::newRow("negative number") << "-2" << QByteArray("-2") << false;
+    QTest::newRow("signed mark") << "+2" << QByteArray("+2") << false;
+    QTest::newRow("decimal comma") << "-21,70" << QByteArray("-21,70") << false;
+    // The program's own formula stays a formula.
+    QTest::newRow("own formula") << "=EXACT(E4,G4)" << QByteArray("=EXACT(E4,G4)") << true;
 }
 
 void TestDocFileWriters::csvFields()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, field);
+    QFETCH(bool, formula);
     QTextDocument doc;
     QTextCursor cursor(&doc);
     QTextTable *table = cursor.insertTable(1, 2);
     table->cellAt(0, 0).firstCursorPosition().insertText(text);
+    if (formula)
+        QuonDocWriter::markFormulaCell(table->cellAt(0, 0));
     table->cellAt(0, 1).firstCursorPosition().insertText("x");
     const QString path = dir.filePath("fields.csv");
     QuonCsvWriter writer;

@@ -338,6 +338,9 @@ print(json.dumps(out))
                 const QStringList fields = lines.at(r).split(QLatin1Char(';'));
                 for (int c = 0; c < fields.size(); ++c) {
                     const QString key = QStringLiteral("%1,%2").arg(r + 1).arg(c);
+                    // The sheet's own marks and texts ("+2" among them) are
+                    // written as they are: none is taken for a formula.
+                    QVERIFY2(!fields.at(c).startsWith(QLatin1Char('\'')), qPrintable(fields.at(c)));
                     if (fields.at(c).startsWith(QLatin1Char('=')))
                         formulas.insert(key, fields.at(c).mid(1));
                     else if (!fields.at(c).isEmpty())

@@ -131,6 +131,72 @@ int kernelNoDelay(const QTcpSocket *socket)
     return value;
 }
 
+// Full records, numbered, from a sender to a reader through the relay: the
+// reader checks that each arrives once, in order.
+class NumberedRecords
+{
+public:
+    enum { Length = demultiplex_t::MaxPayload + 4 };
+    NumberedRecords(char seed, quint16 port)
+        : m_seed(seed)
+        , m_port(port)
+    {
+    }
+    QByteArray record(quint32 number) const
+    {
+        QByteArray payload = pattern(demultiplex_t::MaxPayload, m_seed);
+        qToLittleEndian<quint32>(number, payload.data());
+        return makeRecord(m_port, payload);
+    }
+    // The next records to send.
+    QByteArray next(int count)
+    {
+        QByteArray chunk;
+        for (int i = 0; i < count; ++i)
+            chunk += record(m_sent++);
+        return chunk;
+    }
+    // Takes what the reader has; true once every record sent has arrived.
+    bool take(QTcpSocket *reader)
+    {
+        m_stream += reader->readAll();
+        while (m_stream.size() >= Length) {
+            m_inOrder = m_inOrder && m_stream.left(Length) == record(m_received);
+            m_stream.remove(0, Length);
+            ++m_received;
+        }
+        return m_received == m_sent;
+    }
+    quint32 sent() const { return m_sent; }
+    quint32 received() const { return m_received; }
+    bool inOrder() const { return m_inOrder; }
+    QString progress() const
+    {
+        return QStringLiteral("%1 of %2 records arrived").arg(m_received).arg(m_sent);
+    }
+
+private:
+    char m_seed;
+    quint16 m_port;
+    quint32 m_sent = 0;
+    quint32 m_received = 0;
+    QByteArray m_stream;
+    bool m_inOrder = true;
+};
+
+// The resident memory of this process in KB (-1 when it cannot be read).
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 // The tests change addresses and create namespaces: only where nothing but
 // loopback is there to touch.
 bool onlyLoopback()
@@ -162,6 +228,9 @@ private slots:
     void brokenSizeClosesConnection();
     void serverPassesRecordToOtherClients();
     void clientThatStopsReadingIsClosed();
+    void stalledConnectionsHoldBoundedMemory_data();
+    void stalledConnectionsHoldBoundedMemory();
+    void clientReconnectsWhenServerStopsReading();
     void everyConnectionSendsWithoutDelay();
     void recordForForeignPortIsDropped();
     void allowList_data();
@@ -462,13 +531,26 @@ void TestInternetAdapter::serverPassesRecordToOtherClients()
 class StalledPeer
 {
 public:
-    StalledPeer()
+    explicit StalledPeer(quint32 fromAddress = INADDR_ANY)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (m_fd < 0)
             return;
         const int small = 4096;
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        // Small segments also keep the server's kernel buffer for it small
+        // (it grows with the segment size), so that its backlog soon stays
+        // in the relay.
+        const int segment = 1024;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof(segment));
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(fromAddress);
+        if (fromAddress != INADDR_ANY && ::bind(m_fd, reinterpret_cast<sockaddr *>(&at), sizeof(at)) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
         sockaddr_in to {};
         to.sin_family = AF_INET;
         to.sin_port = htons(InternetAdapter::TcpPort);
@@ -516,42 +598,21 @@ void TestInternetAdapter::clientThatStopsReadingIsClosed()
     QCOMPARE(far.widget()->clientsLabel()->text(), QStringLiteral("3"));
     LogCapture log;
 
-    // Full records, numbered; the reader checks each arrives once, in order.
-    auto record = [](quint32 number) {
-        QByteArray payload = pattern(demultiplex_t::MaxPayload, 'r');
-        qToLittleEndian<quint32>(number, payload.data());
-        return makeRecord(20593, payload);
-    };
-    const int recordLength = demultiplex_t::MaxPayload + 4;
-    quint32 sent = 0;
-    quint32 received = 0;
-    QByteArray stream;
-    bool inOrder = true;
-    auto takeRecords = [&] {
-        stream += reader->readAll();
-        while (stream.size() >= recordLength) {
-            inOrder = inOrder && stream.left(recordLength) == record(received);
-            stream.remove(0, recordLength);
-            ++received;
-        }
-        return received == sent;
-    };
+    NumberedRecords records('r', 20593);
+    auto takeRecords = [&] { return records.take(reader.get()); };
+    const int recordLength = NumberedRecords::Length;
     // Far more than the bound and what the kernel holds for the stalled
     // client, yet a bounded load: the old relay keeps it all and fails here.
     const quint32 limit = quint32(48 * 1024 * 1024 / recordLength);
     const int batch = 128;
-    while (far.clientCount() == 3 && sent < limit) {
-        QByteArray chunk;
-        for (int i = 0; i < batch; ++i)
-            chunk += record(sent++);
-        sender->write(chunk);
-        QVERIFY2(QTest::qWaitFor(takeRecords, 30000),
-                 qPrintable(QStringLiteral("%1 of %2 records arrived").arg(received).arg(sent)));
-        QVERIFY(inOrder);
+    while (far.clientCount() == 3 && records.sent() < limit) {
+        sender->write(records.next(batch));
+        QVERIFY2(QTest::qWaitFor(takeRecords, 30000), qPrintable(records.progress()));
+        QVERIFY(records.inOrder());
     }
     QVERIFY2(far.clientCount() == 2,
              qPrintable(QStringLiteral("the stalled client still connected after %1 MB")
-                            .arg(double(sent) * recordLength / (1024 * 1024))));
+                            .arg(double(records.sent()) * recordLength / (1024 * 1024))));
     QVERIFY(!far.clients().contains(nullptr));
     for (const QTcpSocket *client : far.clients())
         QVERIFY(client->peerPort() != stalled.port());
@@ -568,13 +629,230 @@ void TestInternetAdapter::clientThatStopsReadingIsClosed()
     QVERIFY(far.isListening());
 
     // The others keep receiving, both ways.
-    for (int i = 0; i < 3; ++i)
-        sender->write(record(sent++));
+    sender->write(records.next(3));
     QVERIFY(QTest::qWaitFor(takeRecords, 30000));
-    QVERIFY(inOrder);
+    QVERIFY(records.inOrder());
     const QByteArray reply = makeRecord(20594, "reply");
     reader->write(reply);
     QCOMPARE(readRecord(sender.get()), reply);
+}
+
+void TestInternetAdapter::stalledConnectionsHoldBoundedMemory_data()
+{
+    QTest::addColumn<int>("peers");
+    QTest::addColumn<int>("perPeer");
+    QTest::addColumn<QString>("firstClosedFor");
+    // One address keeps only its newest connections; many addresses, each
+    // below that, meet the bound of all clients together.
+    QTest::newRow("one peer, 800 connections") << 1 << 800 << "Verbindungen von 127.0.1.1";
+    QTest::newRow("20 peers, 4 connections each") << 20 << 4 << "zusammen mehr als";
+}
+
+void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
+{
+    // Connections that never read must not make the server keep everything
+    // it sends them, whatever their number. The ones that stalled first are
+    // closed; the clients that read go on.
+    QFETCH(int, peers);
+    QFETCH(int, perPeer);
+    QFETCH(QString, firstClosedFor);
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    const qint64 startKb = residentKb();
+    QVERIFY(startKb > 0);
+    LogCapture log;
+    InternetAdapter far(true, true);
+    QVERIFY(far.isListening());
+    auto sender = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY(sender);
+    QTRY_COMPARE(far.clientCount(), 1);
+    auto reader = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.3")));
+    QVERIFY(reader);
+    QTRY_COMPARE(far.clientCount(), 2);
+    std::vector<std::unique_ptr<StalledPeer>> stalled;
+    auto accepted = [&] { return far.clientCount() + log.matching(QStringLiteral("removed")).size(); };
+    auto openFrom = [&](const QHostAddress &address) {
+        int count = 0;
+        for (const QTcpSocket *client : far.clients())
+            count += client->isOpen() && PeerAllowList::plainAddress(client->peerAddress()) == address;
+        return count;
+    };
+    for (int i = 0; i < perPeer; ++i) {
+        for (int peer = 0; peer < peers; ++peer) {
+            // 127.0.1.1, 127.0.1.2, ...
+            stalled.push_back(std::make_unique<StalledPeer>(0x7f000101 + quint32(peer)));
+            QVERIFY(stalled.back()->isConnected());
+        }
+        // A few at a time: the server takes them from its queue in the event loop.
+        if (stalled.size() % 20 == 0 || i == perPeer - 1)
+            QTRY_COMPARE_WITH_TIMEOUT(accepted(), 2 + int(stalled.size()), 10000);
+        QVERIFY(openFrom(QHostAddress(QStringLiteral("127.0.1.1"))) <=
+                InternetAdapter::MaxConnectionsPerPeer);
+    }
+
+    NumberedRecords records('s', 20595);
+    auto takeRecords = [&] { return records.take(reader.get()); };
+    const int recordLength = NumberedRecords::Length;
+    const quint32 total = quint32(4 * 1024 * 1024 / recordLength);
+    qint64 mostQueued = 0;
+    qint64 mostGrowthKb = 0;
+    while (records.sent() < total) {
+        sender->write(records.next(int(qMin<quint32>(32, total - records.sent()))));
+        QVERIFY2(QTest::qWaitFor(takeRecords, 30000), qPrintable(records.progress()));
+        QVERIFY(records.inOrder());
+        mostQueued = qMax(mostQueued, far.queuedBytes());
+        mostGrowthKb = qMax(mostGrowthKb, residentKb() - startKb);
+        // Fails at once where nothing bounds the total, before it takes much.
+        QVERIFY2(mostQueued <= InternetAdapter::MaxTotalBacklog,
+                 qPrintable(QStringLiteral("%1 bytes queued for %2 clients after %3 records")
+                                .arg(mostQueued)
+                                .arg(far.clientCount())
+                                .arg(records.sent())));
+        QVERIFY2(mostGrowthKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(mostGrowthKb)));
+    }
+    fprintf(stderr, "%d stalled connections, %u records: at most %lld bytes queued, grown by %lld KB\n",
+            int(stalled.size()), records.sent(), mostQueued, mostGrowthKb);
+    // Stalled connections were closed (of one address its oldest first), and
+    // the server said why.
+    const QStringList closing = log.matching(QStringLiteral("bytes not taken"));
+    QVERIFY(!closing.isEmpty());
+    const QString first = peers == 1 ? QStringLiteral("127.0.1.1:%1 ").arg(stalled.front()->port())
+                                     : QStringLiteral("connection to 127.0.1.");
+    QVERIFY2(closing.first().contains(first), qPrintable(closing.first()));
+    QVERIFY2(closing.first().contains(firstClosedFor), qPrintable(closing.first()));
+    QVERIFY(far.clientCount() < 2 + int(stalled.size()));
+    QVERIFY(far.statusText().startsWith(QStringLiteral("listening -- Client ")));
+    QVERIFY(openFrom(QHostAddress(QStringLiteral("127.0.1.1"))) <= InternetAdapter::MaxConnectionsPerPeer);
+    // The sender and the reader are still served, both ways.
+    QList<quint16> served;
+    for (const QTcpSocket *client : far.clients())
+        served << client->peerPort();
+    QVERIFY(served.contains(sender->localPort()));
+    QVERIFY(served.contains(reader->localPort()));
+    sender->write(records.next(1));
+    QVERIFY(QTest::qWaitFor(takeRecords, 30000));
+    QVERIFY(records.inOrder());
+    const QByteArray reply = makeRecord(20594, "reply");
+    reader->write(reply);
+    QCOMPARE(readRecord(sender.get()), reply);
+}
+
+// A TCP server on the relay's port whose connections never read: their small
+// receive window fills at once, and what a client relay writes stays in it.
+class DeafServer
+{
+public:
+    DeafServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (m_fd < 0)
+            return;
+        const int on = 1;
+        const int small = 4096;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        // Taken over by every accepted connection.
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(InternetAdapter::TcpPort);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&at), sizeof(at)) != 0 || ::listen(m_fd, 8) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~DeafServer()
+    {
+        for (int fd : m_accepted)
+            ::close(fd);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isListening() const { return m_fd >= 0; }
+    // Takes the waiting connections; the number taken in all.
+    int accepted()
+    {
+        for (int fd; m_fd >= 0 && (fd = ::accept(m_fd, nullptr, nullptr)) >= 0;)
+            m_accepted.push_back(fd);
+        return int(m_accepted.size());
+    }
+
+private:
+    int m_fd = -1;
+    std::vector<int> m_accepted;
+};
+
+void TestInternetAdapter::clientReconnectsWhenServerStopsReading()
+{
+    // A server that stops reading must not make the client relay keep every
+    // local datagram: past the bound the client closes the connection, says
+    // so in its window and connects again.
+    DeafServer deaf;
+    QVERIFY(deaf.isListening());
+    const qint64 startKb = residentKb();
+    QVERIFY(startKb > 0);
+    InternetAdapter near(false, false);
+    near.widget()->serverAddressEdit()->setText(QStringLiteral("127.0.0.1"));
+    near.widget()->connectButton()->click();
+    QTRY_COMPARE(near.statusText(), QStringLiteral("connected"));
+    QTRY_COMPARE(deaf.accepted(), 1);
+    int closed = 0;
+    connect(near.serverConnection(), &QAbstractSocket::stateChanged, this,
+            [&closed](QAbstractSocket::SocketState state) {
+                if (state == QAbstractSocket::UnconnectedState)
+                    ++closed;
+            });
+    quint32 relayed = 0;
+    connect(near.multiplexer(), &Multiplexer::dataToSend, this, [&relayed] { ++relayed; });
+    LogCapture log;
+
+    QUdpSocket station;
+    QVERIFY(station.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QByteArray datagram = pattern(demultiplex_t::MaxPayload, 'c');
+    const int recordLength = demultiplex_t::MaxPayload + 4;
+    // Far more than the bound and what the kernel holds for the connection,
+    // yet a bounded load: the old relay keeps it all and fails here.
+    const quint32 limit = quint32(48 * 1024 * 1024 / recordLength);
+    quint32 sent = 0;
+    qint64 mostQueued = 0;
+    while (closed == 0 && sent < limit) {
+        // A few at a time, so that the datagram socket's buffer holds them.
+        for (int i = 0; i < 8; ++i, ++sent)
+            QCOMPARE(station.writeDatagram(datagram, loopbackBroadcast, 20595), qint64(datagram.size()));
+        QVERIFY2(QTest::qWaitFor([&] { return relayed == sent || closed > 0; }, 10000),
+                 qPrintable(QStringLiteral("%1 of %2 datagrams relayed").arg(relayed).arg(sent)));
+        mostQueued = qMax(mostQueued, near.queuedBytes());
+        QVERIFY2(mostQueued <= InternetAdapter::MaxClientBacklog,
+                 qPrintable(QStringLiteral("%1 bytes queued after %2 records").arg(mostQueued).arg(sent)));
+    }
+    const qint64 growthKb = residentKb() - startKb;
+    fprintf(stderr, "%u records relayed, at most %lld bytes queued, grown by %lld KB\n", relayed, mostQueued,
+            growthKb);
+    QVERIFY2(
+        closed == 1,
+        qPrintable(
+            QStringLiteral("still connected after %1 MB").arg(double(sent) * recordLength / (1024 * 1024))));
+    QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(growthKb)));
+    // Closed at the bound: the last record passed it.
+    const QStringList closing = log.matching(QStringLiteral("bytes not taken"));
+    QCOMPARE(closing.size(), 1);
+    const QString notice = QStringLiteral("Server 127.0.0.1:%1 getrennt: mehr als %2 KB nicht abgenommen")
+                               .arg(int(InternetAdapter::TcpPort))
+                               .arg(int(InternetAdapter::MaxClientBacklog / 1024));
+    QVERIFY2(near.statusText().contains(notice), qPrintable(near.statusText()));
+    QCOMPARE(near.widget()->statusLabel()->text(), near.statusText());
+    QCOMPARE(near.queuedBytes(), qint64(0));
+
+    // And connects again a second later, keeping the notice in its window.
+    QVERIFY(near.autoRestart());
+    QTRY_COMPARE_WITH_TIMEOUT(deaf.accepted(), 2, 10000);
+    QTRY_VERIFY(near.statusText().startsWith(QStringLiteral("connected")));
+    QVERIFY(near.statusText().contains(notice));
+    QCOMPARE(near.multiplexer()->boundCount(), 5);
+    const quint32 before = relayed;
+    QCOMPARE(station.writeDatagram(datagram, loopbackBroadcast, 20595), qint64(datagram.size()));
+    QTRY_COMPARE(relayed, before + 1);
+    QCOMPARE(near.serverConnection()->state(), QAbstractSocket::ConnectedState);
 }
 
 void TestInternetAdapter::everyConnectionSendsWithoutDelay()

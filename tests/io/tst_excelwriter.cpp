@@ -1,4 +1,5 @@
 #include "excelwriter.h"
+#include "hostilenames.h"
 #include "logcapture.h"
 #include "testenv.h"
 #include "workbookoracle.h"
@@ -148,7 +149,7 @@ private slots:
         QVERIFY(writer->writeCell(0, 0, "Name"));
         QVERIFY(writer->writeCell(0, 1, 12.5));
         QVERIFY(writer->writeCell(0, 2, 7));
-        QVERIFY(writer->writeCell(1, 0, "=EXACT(E3,F3)"));
+        QVERIFY(writer->writeCell(1, 0, ExcelFormula::value("=EXACT(E3,F3)")));
         ExcelCellFormat strong;
         strong.font.setWeight(QFont::Bold);
         strong.border = 2;
@@ -273,10 +274,10 @@ print(json.dumps(openpyxl.load_workbook(sys.argv[1]).sheetnames))
             QVERIFY(writer->writeCell(0, 2, 2.5));
             QVERIFY(writer->writeCell(1, 1, 4));
             QVERIFY(writer->writeCell(2, 1, 5.25));
-            QVERIFY(writer->writeCell(5, 1, "=sum(B2:B5)")); // B5 does not exist yet
-            QVERIFY(writer->writeCell(6, 1, "=SUM(AA1:AB3)"));
-            QVERIFY(writer->writeCell(7, 1, "=MAX(B2:B5)"));
-            QVERIFY(writer->writeCell(8, 1, "=SUM(B2:B5)+1"));
+            QVERIFY(writer->writeCell(5, 1, ExcelFormula::value("=sum(B2:B5)"))); // B5 does not exist yet
+            QVERIFY(writer->writeCell(6, 1, ExcelFormula::value("=SUM(AA1:AB3)")));
+            QVERIFY(writer->writeCell(7, 1, ExcelFormula::value("=MAX(B2:B5)")));
+            QVERIFY(writer->writeCell(8, 1, ExcelFormula::value("=SUM(B2:B5)+1")));
             ExcelCellFormat bold;
             bold.font.setWeight(QFont::Bold);
             bold.border = 2;
@@ -291,9 +292,9 @@ print(json.dumps(openpyxl.load_workbook(sys.argv[1]).sheetnames))
             QVERIFY(writer->merge(10, 0, 1, 3, bold));
             QVERIFY(writer->writeCell(10, 0, longText));
             QVERIFY(writer->writeCell(11, 0, quint64(4000000000ULL)));
-            QVERIFY(writer->writeCell(12, 0, "=EXACT(B1,B1)"));
-            QVERIFY(writer->writeCell(12, 1, "=exact(AA1,B2)")); // AA1 is empty
-            QVERIFY(writer->writeCell(12, 2, "=EXACT(B1)"));
+            QVERIFY(writer->writeCell(12, 0, ExcelFormula::value("=EXACT(B1,B1)")));
+            QVERIFY(writer->writeCell(12, 1, ExcelFormula::value("=exact(AA1,B2)"))); // AA1 is empty
+            QVERIFY(writer->writeCell(12, 2, ExcelFormula::value("=EXACT(B1)")));
             QVERIFY(!writer->writeCell(70000, 0, 1));
             QVERIFY(!writer->writeCell(0, 256, 1));
             QVERIFY(writer->addSheet("Zwei"));
@@ -415,6 +416,82 @@ print(json.dumps(out))
         freexl_close(handle);
         QCOMPARE(formulaCells, 3);
         QCOMPARE(freexlCells, cells.size() - formulaCells);
+    }
+    void hostileTextStaysText_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xlsx") << "xlsx";
+        QTest::newRow("xls") << "xls";
+    }
+    void hostileTextStaysText()
+    {
+        // Text is text whatever it starts with; only a formula handed over
+        // as one becomes a formula cell.
+        QFETCH(QString, suffix);
+        const QString file = path("hostile." + suffix);
+        const QStringList names = hostileNames();
+        {
+            std::unique_ptr<ExcelWriter> writer(ExcelWriter::create(file));
+            QVERIFY(writer->addSheet("Liste"));
+            for (int i = 0; i < names.size(); ++i)
+                QVERIFY(writer->writeCell(i, 0, names.at(i)));
+            QVERIFY(writer->writeCell(0, 2, 4));
+            QVERIFY(writer->writeCell(1, 2, 5));
+            QVERIFY(writer->writeCell(0, 1, ExcelFormula::value("=EXACT(C1,C1)")));
+            QVERIFY(writer->writeCell(1, 1, ExcelFormula::value("=SUM(C1:C2)")));
+            QVERIFY(writer->save(file));
+        }
+        // Each cell's type and value, and the formulas as [row, column, text].
+        QJsonObject book;
+        if (suffix == "xlsx") {
+            book = WorkbookOracle::pythonJson(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+out = {"cells": {}, "formulas": []}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None:
+            continue
+        if c.data_type == "f":
+            out["formulas"].append([c.row - 1, c.column - 1, c.value])
+        else:
+            out["cells"]["%d,%d" % (c.row - 1, c.column - 1)] = {"type": c.data_type, "value": c.value}
+print(json.dumps(out))
+)",
+                                              {file})
+                       .object();
+        } else {
+            book = WorkbookOracle::pythonJson(WorkbookOracle::xlsFormulasPython() + R"(
+import json, sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1])
+sh = bk.sheet_by_index(0)
+out = {"cells": {}, "formulas": xls_formulas(sys.argv[1], bk)}
+for r in range(sh.nrows):
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        if cell.ctype != xlrd.XL_CELL_EMPTY:
+            out["cells"]["%d,%d" % (r, c)] = {"type": cell.ctype, "value": cell.value}
+print(json.dumps(out))
+)",
+                                              {file})
+                       .object();
+            // FreeXL reads the names as the texts they are, and no other text.
+            QStringList texts;
+            QVERIFY(WorkbookOracle::freexlTexts(file, &texts));
+            QCOMPARE(texts, names);
+        }
+        // Every name a text cell (type "s" in XLSX, 1 in XLS), as written;
+        // the two formulas the only formula cells.
+        const QJsonObject cells = book.value("cells").toObject();
+        const QJsonValue textType = suffix == "xlsx" ? QJsonValue("s") : QJsonValue(1);
+        for (int i = 0; i < names.size(); ++i) {
+            const QJsonObject cell = cells.value(QString("%1,0").arg(i)).toObject();
+            QCOMPARE(cell.value("type"), textType);
+            QCOMPARE(cell.value("value").toString(), names.at(i));
+        }
+        const QString lead = suffix == "xlsx" ? "=" : "";
+        QCOMPARE(book.value("formulas").toArray(), QJsonArray({QJsonArray({0, 1, lead + "EXACT(C1,C1)"}),
+                                                               QJsonArray({1, 1, lead + "SUM(C1:C2)"})}));
     }
 };
 

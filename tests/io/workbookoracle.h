@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QtTest>
+#include <freexl.h>
 
 // Runs a Python script with Debian's own interpreter (where openpyxl, xlrd and
 // xlwt are installed) and returns what it printed on stdout; the test fails
@@ -59,5 +60,32 @@ inline QJsonDocument pythonJson(const QString &script, const QStringList &argume
     if (!ok)
         return QJsonDocument();
     return QJsonDocument::fromJson(out);
+}
+
+// The text cells of every sheet of an XLS file as FreeXL reads them, sheet
+// by sheet, row by row (the caller links FreeXL).
+inline bool freexlTexts(const QString &path, QStringList *texts)
+{
+    const void *handle = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK)
+        return false;
+    unsigned int sheets = 0;
+    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK;
+    for (unsigned short s = 0; ok && s < sheets; ++s) {
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        ok = freexl_select_active_worksheet(handle, s) == FREEXL_OK &&
+             freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK;
+        for (unsigned int r = 0; ok && r < rows; ++r) {
+            for (unsigned short c = 0; ok && c < columns; ++c) {
+                FreeXL_CellValue value;
+                ok = freexl_get_cell_value(handle, r, c, &value) == FREEXL_OK;
+                if (ok && (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT))
+                    *texts << QString::fromUtf8(value.value.text_value);
+            }
+        }
+    }
+    freexl_close(handle);
+    return ok;
 }
 }

@@ -27,10 +27,18 @@ public:
     // Opens the file with one competition, clubs of two federations and one athlete per club.
     bool prepare(const QString &path)
     {
+        return prepare(path,
+                       {{QStringLiteral("RV Alpha"), QStringLiteral("BY"), QStringLiteral("Anna Alpha")},
+                        {QStringLiteral("RV Beta"), QStringLiteral("BW"), QStringLiteral("Bert Beta")}},
+                       QStringLiteral("Pokal"));
+    }
+
+    // The same with the clubs (club, federation, athlete) and competition named.
+    bool prepare(const QString &path, const QList<QStringList> &clubs, const QString &competition)
+    {
         if (!open(path, false))
             return false;
-        for (const char *name : {"RV Alpha|BY|Anna Alpha", "RV Beta|BW|Bert Beta"}) {
-            const QStringList parts = QString::fromUtf8(name).split(QLatin1Char('|'));
+        for (const QStringList &parts : clubs) {
             Club club;
             club.setName(parts.at(0));
             club.Verband = parts.at(1);
@@ -43,7 +51,7 @@ public:
             athletes << insertAthlete(athlete);
         }
         Competition c;
-        c.Name = QStringLiteral("Pokal");
+        c.Name = competition;
         c.Ort = QStringLiteral("Kassel");
         c.Datum = QDate(2026, 6, 1);
         return insertCompetition(c) == 1;

@@ -1,5 +1,7 @@
+#include "../io/workbookoracle.h"
 #include "docstestutil.h"
 #include "ergebnislistcreator.h"
+#include "hostilenames.h"
 #include "listdocfixture.h"
 #include "logcapture.h"
 #include "modaldriver.h"
@@ -7,6 +9,7 @@
 #include "quoncombobox.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
+#include "starterlistcreator.h"
 #include "testenv.h"
 #include "timefilter.h"
 #include "urlrecorder.h"
@@ -17,6 +20,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 
@@ -252,6 +257,126 @@ private slots:
         doc.setWettkampf(5);
         QCOMPARE(doc.selector()->wettkampfId, 5);
         QCOMPARE(doc.federations()->count(), 2);
+    }
+    void hostileNamesStayText_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("suffix");
+        for (const char *list : {"start list", "result list"})
+            for (const char *suffix : {"csv", "xls", "xlsx"})
+                QTest::addRow("%s, %s", list, suffix)
+                    << QString::fromLatin1(list) << QString::fromLatin1(suffix);
+    }
+
+    // Names of athletes, clubs, federations, registrations and the
+    // competition that a spreadsheet program would run as formulas: the
+    // lists write them as text, in CSV with a leading apostrophe.
+    void hostileNamesStayText()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, suffix);
+        const QStringList names = hostileNames();
+        QList<QStringList> clubs;
+        for (const QString &name : names)
+            clubs << QStringList{name, name, name};
+        ListDocDB db;
+        QVERIFY(db.prepare(m_dir.filePath(QStringLiteral("hostile-%1-%2.ldb").arg(list.left(5), suffix)),
+                           clubs, names.first()));
+        for (int i = 0; i < names.size(); ++i) {
+            const int sheet = db.sheet(names.at(i), 0, i, 2000, 1);
+            db.order << qMakePair(sheet, 101 + i);
+            QVERIFY(db.judge(sheet, 100 + i, QDateTime(QDate(2026, 6, 1), QTime(10, i))));
+        }
+        const QString file = m_dir.filePath(QStringLiteral("hostile-%1.%2").arg(list.left(5), suffix));
+        QWidget parent;
+        ModalDriver driver;
+        ModalDriver::Step step;
+        step.action = [](QWidget *w) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(w))
+                dialog->selectNameFilter(QStringLiteral("Excel 2007  - xslx( *.xlsx )").simplified());
+        };
+        step.fields.insert(QStringLiteral("fileNameEdit"), file);
+        step.button = QStringLiteral("accept");
+        driver.step(step);
+        if (list == QLatin1String("start list")) {
+            StarterlistCreator doc(&db, &m_ruleBook, 1);
+            doc.optionWidget(&parent);
+            doc.excel();
+        } else {
+            ResultList doc(&db, &m_ruleBook, 1);
+            doc.optionWidget(&parent);
+            doc.box(16384)->setChecked(true); // the federations too
+            doc.excel();
+        }
+        QVERIFY(QFileInfo::exists(file));
+
+        // Every text the file holds, and its formulas.
+        QStringList texts;
+        QJsonArray formulas;
+        auto take = [&](const QJsonObject &book) {
+            for (const QJsonValue &text : book.value("texts").toArray())
+                texts << text.toString();
+            formulas = book.value("formulas").toArray();
+            return !book.isEmpty();
+        };
+        if (suffix == QLatin1String("csv")) {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            texts = QString::fromUtf8(csv.readAll()).split(QRegularExpression(QStringLiteral("[;\n]")));
+            for (const QString &field : qAsConst(texts)) {
+                bool number = false;
+                QString(field).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+                if (!field.isEmpty() && QStringLiteral("=+-@\t\r").contains(field.at(0)) && !number)
+                    formulas.append(field);
+            }
+        } else if (suffix == QLatin1String("xlsx")) {
+            const QJsonObject book = WorkbookOracle::pythonJson(R"(
+import json, sys, openpyxl
+out = {"texts": [], "formulas": []}
+for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None:
+                continue
+            if c.data_type == "f":
+                out["formulas"].append(c.value)
+            elif isinstance(c.value, str):
+                out["texts"].append(c.value)
+print(json.dumps(out))
+)",
+                                                                {file})
+                                         .object();
+            QVERIFY(take(book));
+        } else {
+            const QJsonObject book = WorkbookOracle::pythonJson(WorkbookOracle::xlsFormulasPython() + R"(
+import json, sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1])
+out = {"texts": [], "formulas": xls_formulas(sys.argv[1], bk)}
+for sh in bk.sheets():
+    for r in range(sh.nrows):
+        for c in range(sh.ncols):
+            if sh.cell(r, c).ctype == xlrd.XL_CELL_TEXT:
+                out["texts"].append(sh.cell(r, c).value)
+print(json.dumps(out))
+)",
+                                                                {file})
+                                         .object();
+            QVERIFY(take(book));
+
+            // FreeXL reads the same texts.
+            QStringList freexlTexts;
+            QVERIFY(WorkbookOracle::freexlTexts(file, &freexlTexts));
+            QCOMPARE(freexlTexts, texts);
+        }
+        QVERIFY2(formulas.isEmpty(), qPrintable(QJsonDocument(formulas).toJson()));
+        // The names are there, as text.
+        const QString club = suffix == QLatin1String("csv") ? neutralisedCsvName(names.at(1)) : names.at(1);
+        QVERIFY2(texts.contains(club), qPrintable(texts.join(QLatin1Char('|'))));
+        int formulaLike = 0;
+        for (const QString &text : qAsConst(texts))
+            formulaLike +=
+                text.startsWith(suffix == QLatin1String("csv") ? QStringLiteral("'=") : QStringLiteral("="));
+        QVERIFY(formulaLike >= 4);
     }
 };
 

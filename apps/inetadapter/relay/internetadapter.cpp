@@ -115,6 +115,16 @@ bool InternetAdapter::isListening() const
     return m_tcpServer && m_tcpServer->isListening();
 }
 
+qint64 InternetAdapter::queuedBytes() const
+{
+    if (!m_server)
+        return m_socket->bytesToWrite();
+    qint64 total = 0;
+    for (const QTcpSocket *client : m_clients)
+        total += client->bytesToWrite();
+    return total;
+}
+
 QString InternetAdapter::stateText(QAbstractSocket::SocketState state)
 {
     switch (state) {
@@ -224,10 +234,18 @@ bool InternetAdapter::writeRecord(QTcpSocket *socket, const demultiplex_t &recor
 
 void InternetAdapter::dataFromMultiplexer(const demultiplex_t &record)
 {
-    if (m_server)
+    if (m_server) {
         sendToClients(record, nullptr);
-    else if (!writeRecord(m_socket, record))
+    } else if (!writeRecord(m_socket, record)) {
         m_socket->close();
+    } else if (m_socket->bytesToWrite() > MaxClientBacklog) {
+        // A server that stops reading must not make this relay keep every
+        // local datagram: the connection is closed and, with auto-restart,
+        // made again a second later.
+        dropConnection(m_socket, tr("Server %1 getrennt: mehr als %2 KB nicht abgenommen")
+                                     .arg(peerText(m_socket))
+                                     .arg(MaxClientBacklog / 1024));
+    }
 }
 
 void InternetAdapter::sendToClients(const demultiplex_t &record, QTcpSocket *except)
@@ -240,23 +258,82 @@ void InternetAdapter::sendToClients(const demultiplex_t &record, QTcpSocket *exc
             qDebug("client %p %i closed", static_cast<void *>(client), i);
             client->close();
         } else if (client->bytesToWrite() > MaxClientBacklog) {
-            dropStalledClient(client);
+            dropConnection(client, tr("Client %1 getrennt: mehr als %2 KB nicht abgenommen")
+                                       .arg(peerText(client))
+                                       .arg(MaxClientBacklog / 1024));
+        } else if (client->bytesToWrite() > 0) {
+            markStalled(client);
         }
+    }
+    boundTotalBacklog();
+}
+
+void InternetAdapter::markStalled(QTcpSocket *client)
+{
+    if (!m_stalledSince.contains(client))
+        m_stalledSince.insert(client, ++m_stallCount);
+}
+
+void InternetAdapter::boundTotalBacklog()
+{
+    qint64 total = queuedBytes();
+    while (total > MaxTotalBacklog && !m_stalledSince.isEmpty()) {
+        // The client that has held unsent bytes the longest goes first.
+        auto oldest = m_stalledSince.constBegin();
+        for (auto it = m_stalledSince.constBegin(); it != m_stalledSince.constEnd(); ++it)
+            if (it.value() < oldest.value())
+                oldest = it;
+        QTcpSocket *client = oldest.key();
+        m_stalledSince.erase(oldest);
+        total -= client->bytesToWrite();
+        dropConnection(client,
+                       tr("Client %1 getrennt: die Clients haben zusammen mehr als %2 KB nicht abgenommen")
+                           .arg(peerText(client))
+                           .arg(MaxTotalBacklog / 1024));
     }
 }
 
-void InternetAdapter::dropStalledClient(QTcpSocket *client)
+void InternetAdapter::boundConnectionsOf(const QHostAddress &peer)
 {
-    const QString peer = QStringLiteral("%1:%2")
-                             .arg(PeerAllowList::plainAddress(client->peerAddress()).toString())
-                             .arg(client->peerPort());
-    qDebug().noquote() << "InternetAdapter::sendToClients: client" << peer << "closed," << client->bytesToWrite()
-                       << "bytes not taken";
-    m_notice = tr("Client %1 getrennt: mehr als %2 KB nicht abgenommen").arg(peer).arg(MaxClientBacklog / 1024);
+    const QHostAddress address = PeerAllowList::plainAddress(peer);
+    QTcpSocket *victim = nullptr;
+    int count = 0;
+    for (QTcpSocket *client : qAsConst(m_clients)) {
+        // A client closed before is still listed until clientDisconnect().
+        if (!client->isOpen() || PeerAllowList::plainAddress(client->peerAddress()) != address)
+            continue;
+        ++count;
+        const bool stalled = m_stalledSince.contains(client);
+        if (!victim || (stalled && (!m_stalledSince.contains(victim) ||
+                                    m_stalledSince.value(client) < m_stalledSince.value(victim))))
+            victim = client;
+    }
+    if (count < MaxConnectionsPerPeer)
+        return;
+    dropConnection(victim, tr("Client %1 getrennt: mehr als %2 Verbindungen von %3")
+                               .arg(peerText(victim))
+                               .arg(int(MaxConnectionsPerPeer))
+                               .arg(address.toString()));
+}
+
+QString InternetAdapter::peerText(const QTcpSocket *socket) const
+{
+    return QStringLiteral("%1:%2")
+        .arg(PeerAllowList::plainAddress(socket->peerAddress()).toString())
+        .arg(socket->peerPort());
+}
+
+void InternetAdapter::dropConnection(QTcpSocket *socket, const QString &notice)
+{
+    qDebug().noquote() << "InternetAdapter: connection to" << peerText(socket) << "closed,"
+                       << socket->bytesToWrite() << "bytes not taken:" << notice;
+    m_stalledSince.remove(socket);
+    m_notice = notice;
+    // A plain close would wait for the bytes it never takes. A client's
+    // removal follows in clientDisconnect(); the server connection of a
+    // client relay goes to the unconnected state and is made again.
+    socket->abort();
     showStatus(m_state);
-    // A plain close would wait for the bytes it never takes; its removal
-    // follows in clientDisconnect().
-    client->abort();
 }
 
 void InternetAdapter::dataFromInternet()
@@ -308,8 +385,13 @@ void InternetAdapter::newClient()
             client->deleteLater();
             continue;
         }
+        boundConnectionsOf(peer);
         sendWithoutDelay(client);
         m_clients.append(client);
+        connect(client, &QIODevice::bytesWritten, this, [this, client] {
+            if (client->bytesToWrite() == 0)
+                m_stalledSince.remove(client);
+        });
         connect(client, &QIODevice::readyRead, this, &InternetAdapter::dataFromInternet);
         connect(client, &QAbstractSocket::disconnected, this, &InternetAdapter::clientDisconnect,
                 Qt::QueuedConnection);
@@ -327,6 +409,7 @@ void InternetAdapter::clientDisconnect()
         if (static_cast<QObject *>(m_clients.at(i)) != socket)
             continue;
         qDebug("client %d removed", i);
+        m_stalledSince.remove(m_clients.at(i));
         m_clients.takeAt(i)->deleteLater();
         break;
     }

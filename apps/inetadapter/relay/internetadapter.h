@@ -5,12 +5,14 @@
 #include "peerallowlist.h"
 
 #include <QAbstractSocket>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 class Multiplexer;
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -28,6 +30,17 @@ public:
     // holds for it) before the server closes it: a client that stops reading
     // must not make the server keep everything the others send.
     enum : qint64 { MaxClientBacklog = 1024 * 1024 };
+    // Bytes all clients of a server together may leave unread: a peer may
+    // open any number of connections that never read, and each one below
+    // its own bound would still add up without end. Past it the clients that
+    // stalled first are closed. A client relay holds at most MaxClientBacklog
+    // for its server.
+    enum : qint64 { MaxTotalBacklog = 16 * MaxClientBacklog };
+    // Connections a server keeps from one address: besides what the server
+    // holds, each one has the kernel's buffers. A further connection from
+    // the address closes the one of them that stalled first, or else its
+    // oldest (one left behind by a reconnect that the server never saw end).
+    enum : int { MaxConnectionsPerPeer = 16 };
 
     InternetAdapter(bool server, bool headless, QObject *parent = nullptr);
     ~InternetAdapter() override;
@@ -48,6 +61,9 @@ public:
     int clientCount() const { return m_clients.size(); }
     QList<QTcpSocket *> clients() const { return m_clients; }
     QTcpSocket *serverConnection() const { return m_socket; }
+    // Bytes written by the relay and not yet taken by the kernel: for all
+    // clients of a server, or for the server connection of a client.
+    qint64 queuedBytes() const;
     Multiplexer *multiplexer() const { return m_multiplexer; }
     InternetAdapterWidget *widget() const { return m_widget; }
 
@@ -67,7 +83,11 @@ private:
     bool writeRecord(QTcpSocket *socket, const demultiplex_t &record);
     void deliver(const demultiplex_t &record, QTcpSocket *source);
     void sendToClients(const demultiplex_t &record, QTcpSocket *except);
-    void dropStalledClient(QTcpSocket *client);
+    void markStalled(QTcpSocket *client);
+    void boundConnectionsOf(const QHostAddress &peer);
+    void boundTotalBacklog();
+    void dropConnection(QTcpSocket *socket, const QString &notice);
+    QString peerText(const QTcpSocket *socket) const;
     void showStatus(const QString &text);
     void showClientCount();
     void setConnectEnabled(bool enabled);
@@ -81,6 +101,9 @@ private:
     QString m_notice;
     QTcpServer *m_tcpServer = nullptr;
     QList<QTcpSocket *> m_clients;
+    // Clients holding unsent bytes, with the order in which they began to.
+    QHash<QTcpSocket *, quint64> m_stalledSince;
+    quint64 m_stallCount = 0;
     QTcpSocket *m_socket = nullptr;
     Multiplexer *m_multiplexer = nullptr;
     QUdpSocket *m_sender = nullptr;
