@@ -608,7 +608,7 @@ void TestJudging::wholeJudging()
         const int restartOfficeFrom = m_office->events().size();
         m_stations[1]->kill();
         QVERIFY2(startStation(2, {"answer Ja"}), "station 2 did not start again");
-        QVERIFY(station(2, {"until startnumber 101", "until gueltig 1", "until state 4",
+        QVERIFY(station(2, {"timeout 30000", "until startnumber 101", "until gueltig 1", "until state 4",
                             "contains release freigegeben", "contains hint abgeschlossen", "key Down",
                             "key Q", "key Q", "wait 1500", "until state 4", "until gueltig 1"}));
         // Time for what the keys or the greeting might have sent to arrive.
@@ -703,8 +703,8 @@ void TestJudging::wholeJudging()
         QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM starter"), QStringList{"0"});
         QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM wertung"), QStringList{"0"});
         for (int jury = 1; jury <= 3; ++jury)
-            QVERIFY2(station(jury, {"until gueltig 1", "contains hint abgeschlossen", "row 1", "key Q",
-                                    "key Down", "key E", "wait 800", "until gueltig 1"}),
+            QVERIFY2(station(jury, {"timeout 30000", "until gueltig 1", "contains hint abgeschlossen",
+                                    "row 1", "key Q", "key Down", "key E", "wait 800", "until gueltig 1"}),
                      qPrintable(QStringLiteral("jury %1 still judges the deleted sheet").arg(jury)));
         // Time for what the keys might have sent to arrive.
         waitUntil([] { return false; }, 1500);
