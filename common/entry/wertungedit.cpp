@@ -378,6 +378,8 @@ void WertungEdit::setKampfrichter(QString announcer, QString writer, QString chi
 
 void WertungEdit::freigeben()
 {
+    // Opened again for a correction: the jury's marks count, not a stored copy.
+    released = false;
     if (judgement.State > 3)
         setState(3);
     updateTotals(false);
