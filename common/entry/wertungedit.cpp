@@ -182,6 +182,7 @@ void WertungEdit::setState(int s)
 
 void WertungEdit::setFreigegeben(bool on)
 {
+    released = on;
     if (!on) {
         m_release->clear();
         m_release->setProperty("plainText", QString());
@@ -253,6 +254,7 @@ bool WertungEdit::setCompetitorData(int sheetId, int startNumber, int judgementI
 
     const bool found = judgementId > 0 && db && db->getJudgementById(judgement, judgementId);
     judgementAwaitsCompetition = false;
+    released = false;
     if (found) {
         setState(4);
     } else {
@@ -376,6 +378,8 @@ void WertungEdit::setKampfrichter(QString announcer, QString writer, QString chi
 
 void WertungEdit::freigeben()
 {
+    // Opened again for a correction: the jury's marks count, not a stored copy.
+    released = false;
     if (judgement.State > 3)
         setState(3);
     updateTotals(false);
@@ -401,11 +405,20 @@ void WertungEdit::setJudgement(ACJudgementData j)
     qDebug("WertungEdit::setJudgement running=%d state=%d start number=%d", int(isRunning()), judgement.State,
            judgement.Startnummer);
     qDebug("WertungEdit::setJudgement received start number=%d sheet=%d", j.Startnummer, j.WbID);
-    if (isRunning() || judgement.State == 4 || j.Startnummer != judgement.Startnummer) {
+    // Released by the chief, the sheet takes the judgement the chief stored
+    // (final, interrupted or not started) in place of its own: a station
+    // started again after the release shows what counts, closed.
+    const bool storedByChief = released && j.Startnummer == judgement.Startnummer &&
+                               (j.State == 2 || (j.State >= 4 && j.State <= 6));
+    if (!storedByChief && (isRunning() || judgement.State == 4 || j.Startnummer != judgement.Startnummer)) {
         emit fullWertung(*currentWertung());
         return;
     }
+    const int ownRow = judgement.ID;
     judgement = j;
+    // The chief's row numbers are not this database's.
+    if (storedByChief)
+        judgement.ID = ownRow;
     // A judgement from the network carries neither sheet, competition, jury
     // nor names: this station judges the selected sheet under its own
     // competition and jury number.

@@ -166,6 +166,8 @@ private:
     QString chiefName;
     ACCompetitorSheet *m_sheet;
     ACJudgementData judgement;
+    // The chief released the judging of the selected sheet.
+    bool released = false;
     Starter_t m_starter;
     Wertung_t m_wertung;
 

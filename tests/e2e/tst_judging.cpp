@@ -129,6 +129,18 @@ private:
     int m_ids[2] = {0, 0};
     int m_chiefDialogs = 0;
     int m_chiefAnswers = 0;
+    // Answers for the chief's boxes, taken in order: a box whose text
+    // contains the first text is answered with the button of the second.
+    QList<QPair<QString, QString>> m_chiefScript;
+    // The chief's boxes whose text contains this.
+    int chiefBoxes(const QString &fragment) const
+    {
+        return m_chief
+            ->matching([&](const QJsonObject &e) {
+                return text(e, "event") == "dialog" && text(e, "text").contains(fragment);
+            })
+            .size();
+    }
 };
 
 QString TestJudging::folder(const QString &name) const
@@ -283,7 +295,9 @@ void TestJudging::answerChief()
         qInfo("chief box: %s | %s | %s | %s", qPrintable(cls), qPrintable(text(d, "title")),
               qPrintable(text(d, "text").left(160)), qPrintable(buttons.join(',')));
         QStringList lines;
-        if (d.contains("spin"))
+        if (!m_chiefScript.isEmpty() && text(d, "text").contains(m_chiefScript.first().first))
+            lines << "press " + m_chiefScript.takeFirst().second;
+        else if (d.contains("spin"))
             lines << "fill - 3" << "press OK";
         else if (buttons.contains("Tavix-Qt"))
             lines << "press Tavix-Qt";
@@ -579,6 +593,57 @@ void TestJudging::wholeJudging()
     const double officeFinalMs = finalRecordMs(*m_office, officeFrom);
     const double officeSheetMs = messageMs(*m_office, "5/1", officeFrom);
 
+    // Jury 2's program killed after the release and started again at once:
+    // the chief greets it with the sheet and its stored judgement, which the
+    // station shows closed as released. The judges' keys there change nothing
+    // at the station, the chief, the display or the office, and the chief
+    // does not ask again to open the floor for the released sheet. (The run
+    // with lost datagrams leaves this out: the one PING of the new start may
+    // be lost, and then the chief does not greet it.)
+    if (!TAVIX_E2E_LOSS) {
+        const QString sql = QStringLiteral("SELECT * FROM wertung WHERE Startnummer = 101 AND Gericht = 2");
+        const QStringList storedAtChief = rows(chiefDb, sql, 10);
+        const int floorQuestions = chiefBoxes("jetzt freigeben");
+        const int restartDisplayFrom = m_display->events().size();
+        const int restartOfficeFrom = m_office->events().size();
+        m_stations[1]->kill();
+        QVERIFY2(startStation(2, {"answer Ja"}), "station 2 did not start again");
+        QVERIFY(station(2, {"timeout 30000", "until startnumber 101", "until gueltig 1", "until state 4",
+                            "contains release freigegeben", "contains hint abgeschlossen", "key Down",
+                            "key Q", "key Q", "wait 1500", "until state 4", "until gueltig 1"}));
+        // Time for what the keys or the greeting might have sent to arrive.
+        waitUntil([] { return false; }, 2000);
+        QCOMPARE(rows(chiefDb, sql, 10), storedAtChief);
+        QCOMPARE(rows(stationDatabase(2), sql, 10), storedAtChief);
+        const QJsonArray states = chiefState().value("judgementStates").toArray();
+        QCOMPARE(states.size(), 3);
+        for (const QJsonValue &state : states)
+            QCOMPARE(state.toInt(), 4);
+        for (DriverProcess *peer : {m_display.get(), m_office.get()}) {
+            const int from = peer == m_display.get() ? restartDisplayFrom : restartOfficeFrom;
+            for (const QJsonObject &record : peerMessages(*peer, "2/2", from)) {
+                QCOMPARE(record.value("startNumber").toInt(), 101);
+                QCOMPARE(record.value("state").toInt(), 4);
+                QCOMPARE(record.value("points").toInt(), finalPoints);
+            }
+            // The floor stays closed.
+            for (const QJsonObject &light : peerMessages(*peer, "2/3", from))
+                QVERIFY(light.value("red").toBool());
+        }
+        QCOMPARE(chiefBoxes("jetzt freigeben"), floorQuestions);
+        const int from = m_chief->events().size();
+        m_chief->send("table");
+        const QString total =
+            m_chief->waitFor([](const QJsonObject &e) { return text(e, "event") == "table"; }, 5000, from)
+                .value("totals")
+                .toObject()
+                .value("totalLabel")
+                .toString();
+        QString digits = total;
+        digits.remove(QRegularExpression(QStringLiteral("[^-0-9]")));
+        QCOMPARE(digits.toInt(), finalPoints);
+    }
+
     // Next starter: 102 at every station without a question, the light red again.
     const int redFrom = m_display->events().size();
     QVERIFY(chiefCommand("winkey W"));
@@ -600,6 +665,83 @@ void TestJudging::wholeJudging()
     QVERIFY(m_chief->matching([](const QJsonObject &e) {
         return text(e, "event") == "dialog" && text(e, "title") == QStringLiteral("Übertragungsfehler");
     }).isEmpty());
+    // "New ..." deleting sheets and judgements while 102 is at the stations
+    // with no mark yet: the chief ends 102 at every station as well. The
+    // judges' keys there change nothing, and nothing of 102 is stored at the
+    // chief, a station or the office. The office sends the competition and
+    // 102 again, and the chief's next send reaches every station without a
+    // question there or a transfer error at the chief.
+    {
+        const int officeFrom = m_office->events().size();
+        const int transferErrors = chiefBoxes("nicht richtig übertragen");
+        const int floorQuestions = chiefBoxes("jetzt freigeben");
+        m_chiefScript = {{"fortsetzen", "Nein"},
+                         {"vorher sichern", "Nein"},
+                         {"Was wollen Sie alles", "Starter+Wertungen"}};
+        // The chief judge chooses "New ..." once the boxes of the sheet change are closed.
+        QVERIFY(waitUntil([&] {
+            if (chiefState().value("modal").isNull())
+                return true;
+            QTest::qWait(200);
+            return false;
+        }));
+        QVERIFY(chiefCommand("trigger 0/1"));
+        const bool cleared = waitUntil([&] {
+            if (!m_chiefScript.isEmpty() || chiefState().value("sheetId").toInt() != 0) {
+                QTest::qWait(200);
+                return false;
+            }
+            return true;
+        });
+        if (!cleared)
+            for (int i = qMax(0, m_chief->events().size() - 60); i < m_chief->events().size(); ++i)
+                qInfo("chief: %s", QJsonDocument(m_chief->events().at(i))
+                                       .toJson(QJsonDocument::Compact)
+                                       .left(300)
+                                       .constData());
+        QVERIFY2(cleared, "the chief did not clear");
+        QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM starter"), QStringList{"0"});
+        QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM wertung"), QStringList{"0"});
+        for (int jury = 1; jury <= 3; ++jury)
+            QVERIFY2(station(jury, {"timeout 30000", "until gueltig 1", "contains hint abgeschlossen",
+                                    "row 1", "key Q", "key Down", "key E", "wait 800", "until gueltig 1"}),
+                     qPrintable(QStringLiteral("jury %1 still judges the deleted sheet").arg(jury)));
+        // Time for what the keys might have sent to arrive.
+        waitUntil([] { return false; }, 1500);
+        for (int jury = 1; jury <= 3; ++jury)
+            QCOMPARE(rows(stationDatabase(jury), "SELECT COUNT(*) FROM wertung WHERE Startnummer = 102"),
+                     QStringList{"0"});
+        QCOMPARE(rows(chiefDb, "SELECT COUNT(*) FROM wertung"), QStringList{"0"});
+
+        m_office->send(QStringLiteral("wettkampf 1 1 0 %1;Halle Nord;Frühjahrspokal;RV Musterstadt")
+                           .arg(QDate::currentDate().toString("yyyy-MM-dd")));
+        m_office->send(QStringLiteral("starter 1 1 0 %1 %2 %3 102").arg(m_officeDb, ruleBook).arg(m_ids[1]));
+        QVERIFY(waitUntil([&] {
+            return m_office
+                       ->matching(
+                           [](const QJsonObject &e) {
+                               return text(e, "cmd") == "starter" && e.value("ok").toBool();
+                           },
+                           officeFrom)
+                       .size() == 1;
+        }));
+        QVERIFY(chiefCommand("select 102"));
+        QVERIFY2(waitUntil([&] { return chiefBoxes("jetzt freigeben") > floorQuestions; }),
+                 "the juries did not confirm 102");
+        for (int jury = 1; jury <= 3; ++jury)
+            QVERIFY(station(jury, {"until startnumber 102", "until gueltig 0", "until state 0"}));
+        QCOMPARE(chiefBoxes("nicht richtig übertragen"), transferErrors);
+        for (int jury = 1; jury <= 3; ++jury)
+            QVERIFY(m_stations[jury - 1]
+                        ->matching([](const QJsonObject &e) {
+                            return text(e, "event") == "box" && text(e, "text").contains("freigegeben");
+                        })
+                        .isEmpty());
+        // The office heard of no judging of 102: no judged sheet, no final record.
+        QVERIFY(peerMessages(*m_office, "5/1", officeFrom).isEmpty());
+        for (const QJsonObject &record : peerMessages(*m_office, "2/2", officeFrom))
+            QVERIFY(record.value("state").toInt() != 4);
+    }
     // Jury 1's program killed while it judges 102 and started again at once
     // (continuing with its database, the same area and jury): the chief
     // greets it as a newcomer, so it gets the competition and the sheet with

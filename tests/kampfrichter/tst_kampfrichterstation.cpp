@@ -51,6 +51,8 @@ private slots:
     void refusedJudgementStoredLater();
     void clearingKeepsTheCompetition();
     void restartedMidJudging();
+    void releasedSheetAfterRestart();
+    void endedSheetSentAgain();
     void asksItsChiefForTheCompetition();
     void judgingKeysBeforeShortcuts_data();
     void judgingKeysBeforeShortcuts();
@@ -890,6 +892,57 @@ void TestKampfrichterStation::restartedMidJudging()
     QCOMPARE(int(judged.exercises[0].X), 2);
     QCOMPARE(QString::fromUtf8(judged.Schreiber), QStringLiteral("Schreiber Sven"));
     QCOMPARE(QString::fromUtf8(judged.Obmann), QStringLiteral("Obmann Otto"));
+}
+
+// The station killed after the chief released its sheet and started again:
+// the chief sends the sheet, the closing record and its stored judgement.
+// The station shows the chief's judgement closed as released; the judges'
+// keys change nothing there, and it stores nothing new.
+void TestKampfrichterStation::releasedSheetAfterRestart()
+{
+    QVERIFY(startUnderPokal());
+    QVERIFY(judgeSheet(101));
+    QVERIFY(killAndStartAgain({QStringLiteral("answer Ja")}));
+    chief->protocol()->sendWettkampf(pokal(), &juryAddress);
+    QVERIFY(sendAnswered(101));
+    sendFinalRecord(101, 4);
+    Wertung_t storedAtChief;
+    storedAtChief.Startnummer = 101;
+    storedAtChief.State = 4;
+    storedAtChief.exercises[0].X = 2;
+    storedAtChief.AbzugAusf = 40;
+    chief->protocol()->sendFullWertung(storedAtChief, &juryAddress);
+    QVERIFY(station->run({QStringLiteral("until cell:1,5 2"), QStringLiteral("until state 4"),
+                          QStringLiteral("until gueltig 1"), QStringLiteral("contains release freigegeben"),
+                          QStringLiteral("contains hint abgeschlossen"), QStringLiteral("key Down"),
+                          QStringLiteral("key Q"), QStringLiteral("key Q"), QStringLiteral("wait 1000")}));
+    QCOMPARE(station->get(QStringLiteral("state")).toInt(), 4);
+    QCOMPARE(station->get(QStringLiteral("cell:1,5")).toString(), QStringLiteral("2"));
+    QCOMPARE(station->finish(), 0);
+    WettkampfDB db;
+    QVERIFY(db.open(station->databasePath(), false));
+    Wertung_t own;
+    QVERIFY(onlyJudgementOf(db, 101, &own));
+    QCOMPARE(int(own.exercises[1].X), 0); // the keys' marks would be on the second row
+    QCOMPARE(own.State, 4);
+}
+
+// A sheet the chief ends before this jury entered anything (the chief
+// deleted it): the station closes it and may move on. Sent again, the same
+// sheet is judged afresh.
+void TestKampfrichterStation::endedSheetSentAgain()
+{
+    QVERIFY(startUnderPokal());
+    QVERIFY(sendAnswered(101));
+    sendFinalRecord(101, 4);
+    QVERIFY(station->run({QStringLiteral("until gueltig 1"), QStringLiteral("contains hint abgeschlossen")}));
+    QVERIFY(sendAnswered(101));
+    QCOMPARE(responses().last(), 101);
+    QVERIFY(
+        station->run({QStringLiteral("until state 0"), QStringLiteral("until gueltig 0"),
+                      QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
+    QVERIFY(station->boxes().size() <= 1); // the start-up's message only
+    QCOMPARE(station->finish(), 0);
 }
 
 void TestKampfrichterStation::pauseWhenJoining_data()

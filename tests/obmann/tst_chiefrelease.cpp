@@ -51,6 +51,7 @@ private slots:
     void storedOnce();
     void interruptedAskedAgain();
     void correctionStoredOnce();
+    void storedJudgingKept();
     void storedWhole_data();
     void storedWhole();
     void unwritablePdf();
@@ -709,6 +710,77 @@ void TestChiefRelease::correctionStoredOnce()
     QVERIFY(f.jury[0]->waitFor(4, 6));
     settle();
     QCOMPARE(f.office->count(5, 1), 1);
+}
+
+// A stored judging keeps what was stored. A station that reopened it (started
+// again after the release) and reports other marks changes nothing at the
+// chief, the display or the office. A station that comes back without a
+// sheet gets the sheet, the closing record and the stored judgement, and its
+// answer opens no release question. A correction goes through the
+// correction question, after which the jury's marks count again.
+void TestChiefRelease::storedJudgingKept()
+{
+    load(2);
+    judge(1, 4);
+    judge(2, 4);
+    invoke("WertungFreigeben");
+    QCOMPARE(stored().size(), 2);
+    settle();
+    const QString total = f.view->findChild<QLabel *>(QStringLiteral("totalLabel"))->text();
+    const int deduction = f.view->judgement(2).AbzugAusf;
+    const QByteArray finalRecord = f.display->messages(2, 2).last().body();
+    QCOMPARE(quint8(finalRecord.at(2)), quint8(4));
+    prompter->clear();
+    f.clearLogs();
+
+    const TavixAddress to = ChiefFixture::chief();
+    Wertung_t reopened;
+    reopened.Startnummer = 101;
+    reopened.WbID = 101;
+    reopened.Gericht = 2;
+    reopened.State = 1;
+    reopened.AbzugAusf = 999;
+    reopened.exercises[0].X = 9;
+    QVERIFY(f.jury[1]->protocol()->sendFullWertung(reopened, &to) > 0);
+    ChiefFixture::sendMarks(f.jury[1].get(), 101, 1, 5, 0, 0, 0, 0, 1, 999);
+    const QByteArray progress(1, char(2));
+    ChiefFixture::sendTo(f.jury[1].get(), 4, 4, progress);
+    // The station as it starts again: no sheet, an empty judgement.
+    Wertung_t empty;
+    empty.Gericht = 2;
+    QVERIFY(f.jury[1]->protocol()->sendFullWertung(empty, &to) > 0);
+    QVERIFY(f.jury[1]->waitFor(4, 8));
+    settle();
+    QCOMPARE(f.view->judgement(2).State, 4);
+    QCOMPARE(f.view->judgement(2).AbzugAusf, deduction);
+    QCOMPARE(f.view->findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), total);
+    for (ProtocolPeer *peer : {f.display.get(), f.office.get()})
+        for (const PeerMessage &record : peer->messages(2, 2))
+            QCOMPARE(record.body(), finalRecord);
+    // The sheet, then the closing record, then the stored judgement.
+    QStringList kinds = f.jury[1]->kinds();
+    kinds.erase(
+        std::remove_if(kinds.begin(), kinds.end(), [](const QString &k) { return k.startsWith("1/"); }),
+        kinds.end());
+    QVERIFY2(ProtocolPeer::inOrder(kinds, {"4/3", "2/2", "4/8"}), qPrintable(kinds.join(' ')));
+    QCOMPARE(quint8(f.jury[1]->messages(2, 2).last().body().at(2)), quint8(4));
+
+    // The station confirms the sheet: no question to open the floor.
+    f.answer(2, 101, f.sheetRow(101).Prufsumme);
+    QTest::qWait(1000);
+    QCOMPARE(promptsWith(QStringLiteral("jetzt freigeben")), 0);
+    QCOMPARE(stored().size(), 2);
+
+    // The correction: another starter, then this one again with Yes.
+    f.view->selectWb(102);
+    QCOMPARE(f.view->sheetId(), 102);
+    prompter->answerYes();
+    f.view->selectWb(101);
+    QCOMPARE(f.view->sheetId(), 101);
+    QCOMPARE(promptsWith(QStringLiteral("Muß die Wertung berichtigt werden?")), 1);
+    QCOMPARE(f.view->judgement(2).State, 1);
+    QVERIFY(f.jury[1]->protocol()->sendFullWertung(reopened, &to) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view->judgement(2).AbzugAusf, 999, 5000);
 }
 
 void TestChiefRelease::storedWhole_data()

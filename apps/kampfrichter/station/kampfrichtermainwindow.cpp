@@ -143,8 +143,10 @@ void KampfrichterMainWindow::connectProtocol(TavixNetIo *io)
             panel->statusRequest();
     });
     connect(p, &TavixProtocol::FullWertungReceived, panel, [this, panel](Wertung_t w, TavixAddress from) {
-        if (fromChief(from, "FullWertung"))
+        if (fromChief(from, "FullWertung")) {
+            sheetEnded = false;
             panel->setWertung(w);
+        }
     });
     connect(p, &TavixProtocol::AmpelReceived, panel, [this, panel](bool red, TavixAddress from) {
         if (fromChief(from, "Ampel"))
@@ -264,7 +266,7 @@ void KampfrichterMainWindow::setWb(NetImport &reader)
             qDebug("KampfrichterMainWindow::setWb: import FAILED!!!");
         } else {
             const int id = engine.importedIds.first();
-            if (id == current.startNumber) {
+            if (id == current.startNumber && !sheetEnded) {
                 // The chief judge sent the selected sheet again.
                 if (wertungEdit->isRunning())
                     wertungEdit->statusRequest();
@@ -279,6 +281,7 @@ void KampfrichterMainWindow::setWb(NetImport &reader)
                 }
                 if (mayClose()) {
                     wertungEdit->setWb(id, id, 0);
+                    sheetEnded = false;
                     wertungGueltig = false;
                     wertungEdit->setFreigegeben(false);
                     loadStoredWertung();
@@ -380,6 +383,10 @@ void KampfrichterMainWindow::AbschlussWertung(const NetStarter *record)
     const int state = int(int8_t(record->state));
     qDebug("KampfrichterMainWindow::AbschlussWertung: start number %d state %d", int(record->startNumber), state);
     if (int(record->startNumber) == wertungEdit->currentStarter()->startNumber && state > 3) {
+        // Ended with nothing entered here (the chief moved on, or deleted
+        // the sheet): the same sheet sent again is judged afresh.
+        if (wertungEdit->state() == 0)
+            sheetEnded = true;
         wertungGueltig = true;
         wertungEdit->setFreigegeben(true);
     }

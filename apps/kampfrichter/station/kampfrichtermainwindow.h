@@ -93,6 +93,8 @@ private:
     WettkampfDB *database = nullptr;
     ReglementDB *reglement = nullptr;
     bool wertungGueltig = true;
+    // The chief ended the selected sheet before this jury entered anything.
+    bool sheetEnded = false;
     QString refusalText;
     // The status line's text other than the store warning, and whether the
     // warning covers it now.

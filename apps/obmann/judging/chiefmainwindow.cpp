@@ -806,8 +806,17 @@ void ChiefMainWindow::changeWb(int id)
     if (!clock->isRunning())
         clock->resetClock();
     qDebug("setWb() valid = %d", int(found));
-    if (!found)
+    if (!found) {
+        // The juries end the sheet they hold, as on every change: a sheet a
+        // clearing deleted is judged on nowhere.
+        if (closing.startNumber != 0 && ownAddress().area != 0) {
+            for (int k = 1; k <= juryCount; ++k) {
+                const TavixAddress jury = juryAddress(k);
+                protocol->sendAnzeigeWertung(closing, &jury);
+            }
+        }
         return;
+    }
 
     const int key = ::categoryKey(starter.Diszi, starter.m_w, starter.AK);
     if (restored) {
@@ -887,8 +896,19 @@ void ChiefMainWindow::resendWb()
         const TavixAddress jury = juryAddress(k);
         sendJudgeSheet(jury);
         qDebug("sending potential pending Wertung..");
-        protocol->sendFullWertung(wertung[k - 1], &jury);
+        sendJudgement(jury);
     }
+}
+
+void ChiefMainWindow::sendJudgement(const TavixAddress &jury)
+{
+    if (jury.sub < 1 || jury.sub > Juries)
+        return;
+    if (slotsStored) {
+        NetStarter closing = closingRecord();
+        protocol->sendAnzeigeWertung(closing, &jury);
+    }
+    protocol->sendFullWertung(wertung[jury.sub - 1], &jury);
 }
 
 void ChiefMainWindow::StarterResponse(int number, int checksum, const char *text, TavixAddress from)
@@ -941,6 +961,10 @@ void ChiefMainWindow::checkWbOK()
         showMessage(tr("Übertragungsfehler"), text, PromptRequest::Critical);
         return;
     }
+    // A stored judging's sheet sent again (to a station that started anew)
+    // opens nothing: its floor was released with it.
+    if (slotsStored)
+        return;
     if (syncAreas)
         synchroniseChange();
     else if (askYesNo(QString(),
@@ -1048,7 +1072,7 @@ int ChiefMainWindow::showSportler(QString question)
 
 void ChiefMainWindow::currentUebung(int uebung, TavixAddress from)
 {
-    if (!isCountedJury(from))
+    if (!isCountedJury(from) || storedJudging("currentUebung"))
         return;
     const int j = from.sub;
     qint16 &current = curUebung[j - 1];
@@ -1074,7 +1098,7 @@ void ChiefMainWindow::UebungWertung(NetUebungsWertung_t w, TavixAddress from)
     qDebug("KR=%d (%d) SN=%d State=%d lfd=%d X=%d W=%d S=%d O=%d P=%d T=%d Schw=%d Ausf=%d", int(from.sub), juryCount,
            int(w.Startnummer), state, exercise, w.marks[0], w.marks[1], w.marks[2], w.marks[3], w.marks[4], count,
            w.AbzugSchw, w.AbzugAusf);
-    if (!isCountedJury(from))
+    if (!isCountedJury(from) || storedJudging("UebungWertung"))
         return;
     const int j = from.sub;
     Wertung_t &slot = wertung[j - 1];
@@ -1122,9 +1146,13 @@ void ChiefMainWindow::fullWertung(Wertung_t w, TavixAddress from)
     Wertung_t &slot = wertung[j - 1];
     if (w.Startnummer == starter.startNumber) {
         if (w.State == 0 && slot.State != 0) {
-            protocol->sendFullWertung(slot, &from);
+            sendJudgement(from);
             return;
         }
+        // A stored judgement changes only through the correction question
+        // (choosing the starter again), never by what a station reports.
+        if (storedJudging("fullWertung"))
+            return;
         slot.State = w.State;
         slot.AbzugSchw = w.AbzugSchw;
         slot.AbzugAusf = w.AbzugAusf;
@@ -1142,8 +1170,17 @@ void ChiefMainWindow::fullWertung(Wertung_t w, TavixAddress from)
     sendJudgeSheet(from);
     if (slot.State != 0) {
         qDebug("Sending Wertung ! <<<<<<<<<<<<<<<<<");
-        protocol->sendFullWertung(slot, &from);
+        sendJudgement(from);
     }
+}
+
+bool ChiefMainWindow::storedJudging(const char *what) const
+{
+    if (!slotsStored)
+        return false;
+    qDebug("ChiefMainWindow::%s: the judging of sheet %d is stored, the jury's report is ignored", what,
+           starter.ID);
+    return true;
 }
 
 void ChiefMainWindow::updateJudgeTotals(int jury, int row)

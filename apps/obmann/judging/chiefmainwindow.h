@@ -231,6 +231,12 @@ private:
     bool isCountedJury(const TavixAddress &from) const;
     // The closing record of the current starter: start number, name, state 4, points 0.
     NetStarter closingRecord() const;
+    // Sends a jury its judgement as the view holds it; a stored judging goes
+    // after its closing record, so that the station shows it closed.
+    void sendJudgement(const TavixAddress &jury);
+    // True (with a debug line naming what was ignored) once the current
+    // judging is stored: marks and progress of the juries no longer count.
+    bool storedJudging(const char *what) const;
     // True while a judging with marks runs and is not released.
     bool marksRunning() const;
     // The jury's result: declared points + tactical sum - both deductions.
