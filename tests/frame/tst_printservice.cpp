@@ -427,6 +427,43 @@ private slots:
                service.connections());
         for (const qint64 ms : {queuesMs, jobMs})
             QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+        // A redirect is not followed: one connection a question.
+        QVERIFY2(service.connections() <= 4, qPrintable(QString::number(service.connections())));
+    }
+
+    void limitCoversReconnections_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("redirect 301") << int(HostilePrintService::Redirect301);
+        QTest::newRow("redirect 307, connection closed") << int(HostilePrintService::Redirect307);
+    }
+
+    // The library itself follows redirects without end, connecting again
+    // each time: a question under an AnswerLimit ends at its limit all the
+    // same, as the limit shuts down every connection the library makes to
+    // the service until the question ends.
+    void limitCoversReconnections()
+    {
+        QFETCH(int, kind);
+        HostilePrintService service{HostilePrintService::Kind(kind)};
+        QVERIFY(service.isListening());
+        useServer(service.address());
+        bool timedOut = false;
+        QString failure;
+        http_t *http = PrintService::connect(&timedOut, &failure);
+        QVERIFY2(http, qPrintable(failure));
+        auto close = qScopeGuard([http] { httpClose(http); });
+        QElapsedTimer clock;
+        clock.start();
+        ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        {
+            const PrintService::AnswerLimit limit(http, &timedOut, 2000);
+            ippDelete(cupsDoRequest(http, request, "/"));
+        }
+        const qint64 ms = clock.elapsed();
+        qDebug("%s: %lld ms, %d connections", QTest::currentDataTag(), ms, service.connections());
+        QVERIFY(timedOut);
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
     }
 
     // A service that wants a password, asked by a program started from a

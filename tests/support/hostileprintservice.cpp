@@ -219,6 +219,10 @@ bool HostilePrintService::answer(int client)
         const int requestId = body.size() >= 8 ? int((uchar(body.at(4)) << 24) | (uchar(body.at(5)) << 16) |
                                                      (uchar(body.at(6)) << 8) | uchar(body.at(7)))
                                                : 1;
+        // A client that follows redirects without end makes a few hundred
+        // connections a second, not tens of thousands.
+        if (m_kind == Redirect301 || m_kind == Redirect307)
+            ::usleep(2000);
         switch (m_kind) {
         case Redirect301:
             if (!sendAll(client, "HTTP/1.1 301 Moved Permanently\r\nLocation: http://" + address() +
