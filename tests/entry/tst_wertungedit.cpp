@@ -843,7 +843,8 @@ void TestWertungEdit::printFailsOnService_data()
     // Killed once the pages went over, before it answered them: the sheet
     // is not printed, and the service is named.
     QTest::newRow("killed before the answer")
-        << "answer" << "kill" << QStringList{unreachable, QStringLiteral("print.sock: ")};
+        << "answer"
+        << "kill" << QStringList{unreachable, QStringLiteral("print.sock: ")};
 }
 
 void TestWertungEdit::printFailsOnService()

@@ -15,9 +15,9 @@
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QRegularExpression>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 
@@ -563,7 +563,8 @@ private slots:
         QString reason;
         qint64 ms = 0;
         QCOMPARE(askQueues(&reason, &ms), int(PrintService::Silent));
-        qDebug("connected after %lld ms, the queue question over after %lld ms", service.firstAcceptedMs(), ms);
+        qDebug("connected after %lld ms, the queue question over after %lld ms", service.firstAcceptedMs(),
+               ms);
         QVERIFY2(service.firstAcceptedMs() >= 2500, qPrintable(QString::number(service.firstAcceptedMs())));
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
         QVERIFY2(ms < 7500, qPrintable(QString::number(ms)));
@@ -606,7 +607,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
         QTest::newRow("held still") << "held"
-                                    << QStringLiteral("print.sock: keine Antwort nach 5 s). ") + PrintJob::mayStillPrint();
+                                    << QStringLiteral("print.sock: keine Antwort nach 5 s). ") +
+                                           PrintJob::mayStillPrint();
         QTest::newRow("killed") << "killed" << QStringLiteral("print.sock: ");
     }
 

@@ -61,7 +61,8 @@ bool privateMountFor(const QByteArray &path, QString *why)
             shared = shared || fields.at(i).startsWith("shared:");
     }
     if (holder.isEmpty() || shared) {
-        *why = QStringLiteral("the mount of %1 passes mounts on to other namespaces").arg(QString::fromUtf8(path));
+        *why = QStringLiteral("the mount of %1 passes mounts on to other namespaces")
+                   .arg(QString::fromUtf8(path));
         return false;
     }
     return true;
@@ -87,7 +88,8 @@ DroppedResolver::DroppedResolver()
         return;
     }
     if (::mount(QFile::encodeName(file).constData(), resolvConf, nullptr, MS_BIND, nullptr) != 0) {
-        m_error = QStringLiteral("bind over %1: %2").arg(QString::fromLatin1(resolvConf), QString::fromLocal8Bit(std::strerror(errno)));
+        m_error = QStringLiteral("bind over %1: %2")
+                      .arg(QString::fromLatin1(resolvConf), QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     m_mounted = true;

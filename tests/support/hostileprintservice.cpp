@@ -243,16 +243,28 @@ bool HostilePrintService::answer(int client)
                 ::usleep(50000);
             return true;
         case HeadOnly:
-            sendAll(client, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 4096\r\n\r\n");
+            sendAll(client,
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 4096\r\n\r\n");
             return false;
         case PagesUnread:
         case AnswerTrickled:
             if (operation == IPP_OP_SEND_DOCUMENT) {
                 // The head of a good answer, then its first attribute one
                 // byte at a time, never whole.
-                QByteArray start = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 100000\r\n\r\n";
-                const char ipp[] = {2, 0, 0, 0, char(requestId >> 24), char(requestId >> 16), char(requestId >> 8),
-                                    char(requestId), 1, 0x47, 0, 18};
+                QByteArray start =
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 100000\r\n\r\n";
+                const char ipp[] = {2,
+                                    0,
+                                    0,
+                                    0,
+                                    char(requestId >> 24),
+                                    char(requestId >> 16),
+                                    char(requestId >> 8),
+                                    char(requestId),
+                                    1,
+                                    0x47,
+                                    0,
+                                    18};
                 start.append(ipp, int(sizeof ipp));
                 start.append("attributes-charset");
                 start.append(char(0x7f)).append(char(0xff));

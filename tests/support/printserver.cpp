@@ -179,7 +179,8 @@ void PrintServer::addQueueRows(bool withGone, bool whilePainted, bool withRemove
             << int(RemovedWhilePainted)
             << QStringLiteral("der Drucker %1 ist beim Druckdienst nicht (mehr) eingerichtet.").arg(queue());
     // The connection broke off before the answer: the service is named.
-    QTest::newRow("service killed before the answer") << int(KilledBeforeAnswer) << QStringLiteral("print.sock: ");
+    QTest::newRow("service killed before the answer")
+        << int(KilledBeforeAnswer) << QStringLiteral("print.sock: ");
 }
 
 bool PrintServer::changeWhilePainted(QueueState state)

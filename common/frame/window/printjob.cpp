@@ -356,7 +356,8 @@ bool PrintJob::handOver()
     httpClose(http);
     // The service names a queue that stopped taking jobs in general words;
     // the queue's own reason says why.
-    if (refused && (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_POSSIBLE)) {
+    if (refused &&
+        (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_POSSIBLE)) {
         const QString general = m_reason;
         if (queueReady())
             m_reason = general;

@@ -76,7 +76,8 @@ http_addrlist_t *lookUp(const QByteArray &host, int port, int msec, bool *timedO
     const QByteArray service = QByteArray::number(port);
     if (host.startsWith('/'))
         return httpAddrGetList(host.constData(), AF_UNSPEC, service.constData());
-    struct Result {
+    struct Result
+    {
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
@@ -96,7 +97,8 @@ http_addrlist_t *lookUp(const QByteArray &host, int port, int msec, bool *timedO
         }
     }).detach();
     std::unique_lock<std::mutex> lock(result->mutex);
-    if (!result->done.wait_for(lock, std::chrono::milliseconds(qMax(0, msec)), [&] { return result->finished; })) {
+    if (!result->done.wait_for(lock, std::chrono::milliseconds(qMax(0, msec)),
+                               [&] { return result->finished; })) {
         result->abandoned = true;
         *timedOut = true;
         return nullptr;
@@ -160,7 +162,8 @@ bool readyForRequest(http_t *http)
 
 QString PrintService::failureOf(http_t *http, int status)
 {
-    if (passwordAsked || status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED)
+    if (passwordAsked || status == HTTP_STATUS_UNAUTHORIZED ||
+        status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED)
         return passwordWanted();
     if (status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST)
         return unreachable(tr("Umleitung %1 statt einer Antwort").arg(status));
@@ -168,7 +171,8 @@ QString PrintService::failureOf(http_t *http, int status)
         return unreachable(QString::fromUtf8(httpStatus(http_status_t(status))));
     // The connection broke before an answer came (the service went away).
     const int error = httpError(http);
-    return unreachable(error ? QString::fromLocal8Bit(std::strerror(error)) : tr("die Verbindung endete ohne Antwort"));
+    return unreachable(error ? QString::fromLocal8Bit(std::strerror(error))
+                             : tr("die Verbindung endete ohne Antwort"));
 }
 
 namespace {
@@ -325,13 +329,15 @@ http_t *PrintService::connect(bool *timedOut, QString *failure, int msec)
     if (!addresses) {
         if (lookUpTimedOut)
             *timedOut = true;
-        *failure = unreachable(lookUpTimedOut ? tr("der Name lässt sich nicht auflösen, keine Antwort nach %1 s")
-                                                    .arg(answerTimeoutMs / 1000)
-                                              : tr("der Name lässt sich nicht auflösen"));
+        *failure =
+            unreachable(lookUpTimedOut ? tr("der Name lässt sich nicht auflösen, keine Antwort nach %1 s")
+                                             .arg(answerTimeoutMs / 1000)
+                                       : tr("der Name lässt sich nicht auflösen"));
         return nullptr;
     }
     // Made without connecting, so that the connect's own error is kept.
-    http_t *http = httpConnect2(host.constData(), port, addresses, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+    http_t *http =
+        httpConnect2(host.constData(), port, addresses, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
     if (!http) {
         httpAddrFreeList(addresses);
         *failure = unreachable(lastErrorText());
