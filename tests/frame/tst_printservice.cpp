@@ -573,18 +573,21 @@ private slots:
     void pagesNotAnswered_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("silent while the pages go over") << int(HostilePrintService::PagesUnread);
-        QTest::newRow("answer a byte at a time") << int(HostilePrintService::AnswerTrickled);
+        QTest::addColumn<bool>("mayStillPrint");
+        // Pages that did not go over whole are no job the service can print.
+        QTest::newRow("silent while the pages go over") << int(HostilePrintService::PagesUnread) << false;
+        QTest::newRow("answer a byte at a time") << int(HostilePrintService::AnswerTrickled) << true;
     }
 
     // A service that falls silent while the pages go over, or answers them
     // a byte at a time, never whole and never silent long enough for the
     // library's own limit: the job waits the limit once (not once more for
-    // an answer to pages that never arrived), and says the sheet may still
-    // come out.
+    // an answer to pages that never arrived); once the pages went over
+    // whole, it says the sheet may still come out.
     void pagesNotAnswered()
     {
         QFETCH(int, kind);
+        QFETCH(bool, mayStillPrint);
         HostilePrintService service{HostilePrintService::Kind(kind)};
         QVERIFY(service.isListening());
         useServer(service.address());
@@ -597,8 +600,8 @@ private slots:
         QCOMPARE(printNoise(printer.get(), &reason), int(PrintJob::Refused));
         const qint64 ms = clock.elapsed();
         qDebug("%s: the hand-over over after %lld ms", QTest::currentDataTag(), ms);
-        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s). ") + PrintJob::mayStillPrint()),
-                 qPrintable(reason));
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
+        QCOMPARE(reason.contains(PrintJob::mayStillPrint()), mayStillPrint);
         QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
     }
 

@@ -295,8 +295,8 @@ bool PrintJob::handOver()
         idAttribute && !timedOut && !PrintService::lastRequestFailed() ? ippGetInteger(idAttribute, 0) : 0;
     ippDelete(response);
     bool sent = false;
-    // Set once pages went to the service: a job the service did not answer
-    // may still be printed once it answers again.
+    // Set once the pages went over whole: a job the service did not answer
+    // then may still be printed once it answers again.
     bool pagesWent = false;
     QString failure;
     // Why the library gave up on the pages, where it left its own words or not.
@@ -308,10 +308,11 @@ bool PrintJob::handOver()
         const QByteArray name = QFileInfo(m_pages->fileName()).fileName().toUtf8();
         QFile file(m_pages->fileName());
         http_status_t status = HTTP_STATUS_ERROR;
-        if (file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly)) {
+            const PrintService::AnswerLimit limit(http, &timedOut);
             status = cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1);
-        bool whole = status == HTTP_STATUS_CONTINUE;
-        pagesWent = whole;
+        }
+        bool whole = status == HTTP_STATUS_CONTINUE && !timedOut;
         while (whole && !file.atEnd()) {
             const QByteArray block = file.read(64 * 1024);
             status = block.isEmpty() ? HTTP_STATUS_ERROR
@@ -320,6 +321,7 @@ bool PrintJob::handOver()
         }
         if (!whole && !timedOut)
             pagesFailed(status);
+        pagesWent = whole;
         if (whole && beforeAnswer())
             beforeAnswer()();
         // A service that stopped answering while the pages went over is
