@@ -4,6 +4,7 @@
 #include "defaultcompetition.h"
 #include "delayingproxy.h"
 #include "heldwritelock.h"
+#include "hostileprintservice.h"
 #include "logcapture.h"
 #include "modaldriver.h"
 #include "monotonicclock.h"
@@ -840,6 +841,9 @@ void TestWertungEdit::printFailsOnService_data()
         << "painted" << "stop"
         << QStringList{unreachable, QStringLiteral("print.sock: No such file or directory")};
     QTest::newRow("frozen while painted") << "painted" << "freeze" << QStringList{unreachable, silent};
+    // A service that wants a password is named; nothing is asked.
+    const QString password = QStringLiteral("der Druckdienst verlangt ein Kennwort (127.0.0.1:");
+    QTest::newRow("password wanted") << "choice" << "password" << QStringList{password};
     // Killed once the pages went over, before it answered them: the sheet
     // is not printed, and the service is named.
     QTest::newRow("killed before the answer")
@@ -864,6 +868,7 @@ void TestWertungEdit::printFailsOnService()
     auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
+    std::unique_ptr<HostilePrintService> hostile;
     const auto act = [&] {
         if (change == QLatin1String("refuse"))
             QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
@@ -874,6 +879,10 @@ void TestWertungEdit::printFailsOnService()
             QVERIFY2(server.dropPackets(), qPrintable(server.error()));
         else if (change == QLatin1String("kill"))
             server.kill();
+        else if (change == QLatin1String("password")) {
+            hostile = std::make_unique<HostilePrintService>(HostilePrintService::Password);
+            PrintServer::useAddress(hostile->address());
+        }
         else if (noRoom) {
             qputenv("TMPDIR", disk.path().toLocal8Bit());
             if (change == QLatin1String("read-only"))

@@ -44,7 +44,8 @@ public:
 
     enum State {
         Answers, // the service answered
-        Absent,  // nothing takes the connection (no socket, refused): asking fails at once
+        Absent,  // nothing takes the connection (no socket, refused), or the service refuses
+                 // every question (it wants a password, it redirects): asking fails at once
         Silent   // the service took no connection or gave no answer within the limit
     };
 
