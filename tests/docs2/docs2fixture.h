@@ -176,11 +176,14 @@ inline void printOnQueue(DocCreator *doc, ScriptedPrompter *prompter, int queue,
     auto restore = qScopeGuard([] {
         PrinterDialog::setDialogRunner({});
         PrintJob::setBeforeHandOver(nullptr);
+        PrintJob::setBeforeAnswer(nullptr);
     });
     const auto state = PrintServer::QueueState(queue);
     if (state == PrintServer::RefusedWhilePainted || state == PrintServer::GoneWhilePainted ||
         state == PrintServer::FrozenWhilePainted || state == PrintServer::RemovedWhilePainted)
         PrintJob::setBeforeHandOver([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
+    if (state == PrintServer::KilledBeforeAnswer)
+        PrintJob::setBeforeAnswer([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
     PrintDialog window(nullptr, 1);
     window.addCreator(doc);
     exportPdf();
@@ -208,7 +211,20 @@ inline void printOnQueue(DocCreator *doc, ScriptedPrompter *prompter, int queue,
     QVERIFY2(failures.first().contains(QStringLiteral(" konnte nicht gedruckt werden: ")) &&
                  failures.first().contains(reason),
              qPrintable(failures.first()));
-    QCOMPARE(jobs.size(), 0);
+    if (state != PrintServer::KilledBeforeAnswer) {
+        QCOMPARE(jobs.size(), 0);
+        return;
+    }
+    // The service started again holds no job of the print, and the next
+    // print gives one.
+    PrintJob::setBeforeAnswer(nullptr);
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QCOMPARE(server.settledDocuments(), 0);
+    prompter->clear();
+    print->click();
+    for (const PromptRequest &request : prompter->requests())
+        QVERIFY2(!request.text.contains(QStringLiteral("gedruckt werden")), qPrintable(request.text));
+    QCOMPARE(server.jobDocuments().size(), 1);
 }
 
 inline int pdfPages(const QString &path)

@@ -4,6 +4,7 @@
 #include "defaultcompetition.h"
 #include "delayingproxy.h"
 #include "heldwritelock.h"
+#include "hostileprintservice.h"
 #include "logcapture.h"
 #include "modaldriver.h"
 #include "monotonicclock.h"
@@ -841,6 +842,14 @@ void TestWertungEdit::printFailsOnService_data()
         << "painted" << "stop"
         << QStringList{unreachable, QStringLiteral("print.sock: No such file or directory")};
     QTest::newRow("frozen while painted") << "painted" << "freeze" << QStringList{unreachable, silent};
+    // A service that wants a password is named; nothing is asked.
+    const QString password = QStringLiteral("der Druckdienst verlangt ein Kennwort (127.0.0.1:");
+    QTest::newRow("password wanted") << "choice" << "password" << QStringList{password};
+    // Killed once the pages went over, before it answered them: the sheet
+    // is not printed, and the service is named.
+    QTest::newRow("killed before the answer")
+        << "answer"
+        << "kill" << QStringList{unreachable, QStringLiteral("print.sock: ")};
 }
 
 void TestWertungEdit::printFailsOnService()
@@ -860,6 +869,7 @@ void TestWertungEdit::printFailsOnService()
     auto restore = qScopeGuard([tmp] { qputenv("TMPDIR", tmp); });
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
+    std::unique_ptr<HostilePrintService> hostile;
     const auto act = [&] {
         if (change == QLatin1String("refuse"))
             QVERIFY2(server.setAccepting(false, QString::fromUtf8("Papier & Toner \"leer\"")),
@@ -868,6 +878,12 @@ void TestWertungEdit::printFailsOnService()
             QVERIFY(server.setFrozen(true));
         else if (change == QLatin1String("drop"))
             QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+        else if (change == QLatin1String("kill"))
+            server.kill();
+        else if (change == QLatin1String("password")) {
+            hostile = std::make_unique<HostilePrintService>(HostilePrintService::Password);
+            PrintServer::useAddress(hostile->address());
+        }
         else if (noRoom) {
             qputenv("TMPDIR", disk.path().toLocal8Bit());
             if (change == QLatin1String("read-only"))
@@ -897,6 +913,9 @@ void TestWertungEdit::printFailsOnService()
     });
     if (when == QLatin1String("painted"))
         PrintJob::setBeforeHandOver(act);
+    if (when == QLatin1String("answer"))
+        PrintJob::setBeforeAnswer(act);
+    auto unhook = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
     if (when == QLatin1String("before"))
         act();
     ScriptedPrompter prompter;
@@ -927,6 +946,19 @@ void TestWertungEdit::printFailsOnService()
     QVERIFY2(took < 11000, qPrintable(QString::number(took)));
     if (server.isRunning())
         QCOMPARE(server.jobDocuments().size(), 0);
+    if (change == QLatin1String("kill")) {
+        // Started again, the service holds no job of the print; the next
+        // print gives one.
+        PrintJob::setBeforeAnswer(nullptr);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QCOMPARE(server.settledDocuments(), 0);
+        prompter.clear();
+        panel->print();
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(server.jobDocuments().size(), 1);
+        return;
+    }
     if (when != QLatin1String("before"))
         return;
     // Once the service answers again, or the folder has room, one print

@@ -8,12 +8,16 @@
 #include "testenv.h"
 
 #include "delayingproxy.h"
+#include "droppedresolver.h"
+#include "hostileprintservice.h"
 #include "previewprinter.h"
 #include "printpreview.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 
@@ -22,10 +26,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -64,74 +73,45 @@ int printLine(QPrinter *printer, QString *reason)
     return int(job.result());
 }
 
-// A service on a loopback port that reads each question and answers it
-// only in part: the status line and headers of an answer whose body never
-// comes, the connection kept open until it is stopped.
-class HalfAnswer
+// Asks the service for its queues: the state, with the reason and how long
+// the question took.
+int askQueues(QString *reason, qint64 *ms)
 {
-public:
-    HalfAnswer()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 8) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~HalfAnswer()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        for (const int fd : m_clients)
-            ::close(fd);
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(m_port); }
+    QElapsedTimer clock;
+    clock.start();
+    QList<PrintService::Queue> queues;
+    QString defaultQueue;
+    const int state = int(PrintService::queues(&queues, &defaultQueue, reason));
+    *ms = clock.elapsed();
+    return state;
+}
 
-private:
-    void serve()
-    {
-        while (!m_done) {
-            pollfd wait = {m_listener, POLLIN, 0};
-            if (::poll(&wait, 1, 50) != 1)
-                continue;
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            m_clients.push_back(client);
-            // The question's head; its body is left unread.
-            QByteArray head;
-            char buffer[4096];
-            while (!head.contains("\r\n\r\n")) {
-                pollfd more = {client, POLLIN, 0};
-                if (::poll(&more, 1, 2000) != 1)
-                    break;
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                head.append(buffer, int(n));
-            }
-            const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n"
-                                      "Content-Length: 4096\r\n\r\n";
-            if (::send(client, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL) < 0)
-                continue;
+// One page of noise, many megabytes in the PDF (noise does not compress),
+// through the job; the job's result.
+int printNoise(QPrinter *printer, QString *reason)
+{
+    QImage noise(2500, 2500, QImage::Format_RGB32);
+    quint32 seed = 4711;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = seed >> 8;
         }
     }
+    PrintJob job(printer);
+    QPainter painter;
+    if (job.begin(&painter)) {
+        painter.drawImage(QRect(0, 0, noise.width(), noise.height()), noise);
+        job.end(&painter);
+    }
+    *reason = job.reason();
+    return int(job.result());
+}
 
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_done{false};
-    std::vector<int> m_clients;
-    std::thread m_thread;
-};
+// What a child started by passwordNeverPromptedOnATerminal reports of the
+// queue question: its time and reason, one a line.
+constexpr char childMark[] = "TAVIX_QUEUES_CHILD";
 
 } // namespace
 
@@ -349,6 +329,8 @@ private slots:
         QVERIFY2(printMs < freeWithinMs, qPrintable(QString::number(printMs)));
         QCOMPARE(result, int(PrintJob::Refused));
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
+        // Nothing went over: the sheet cannot come out later.
+        QVERIFY2(!reason.contains(PrintJob::mayStillPrint()), qPrintable(reason));
         QCOMPARE(server.jobDocuments().size(), 0);
         QCOMPARE(printLine(dialog.printer(), &reason), int(PrintJob::Printed));
         QCOMPARE(server.jobDocuments().size(), 1);
@@ -359,18 +341,17 @@ private slots:
     // on; the queue question and a job both name the service.
     void answerCutShort()
     {
-        HalfAnswer service;
+        HostilePrintService service(HostilePrintService::HeadOnly);
+        QVERIFY(service.isListening());
         useServer(service.address());
-        QElapsedTimer clock;
-        clock.start();
-        QList<PrintService::Queue> queues;
-        QString defaultQueue;
         QString reason;
-        QCOMPARE(int(PrintService::queues(&queues, &defaultQueue, &reason)), int(PrintService::Silent));
-        const qint64 queuesMs = clock.restart();
+        qint64 queuesMs = 0;
+        QCOMPARE(askQueues(&reason, &queuesMs), int(PrintService::Silent));
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(printLine(printer.get(), &reason), int(PrintJob::Refused));
         const qint64 jobMs = clock.elapsed();
         qDebug("an answer cut short: queues %lld ms, job %lld ms", queuesMs, jobMs);
@@ -379,32 +360,291 @@ private slots:
             QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
     }
 
-    // The service held still once the pages went over, before it said
-    // whether it took them: the job is not printed, with the service named
-    // in its reason, within the limit; the next one prints. (Pages that were
-    // whole in the service's socket are still taken once it goes on: that
-    // job cannot be told apart from one the service never saw.)
-    void frozenBeforeThePagesAreAnswered()
+public:
+    // As the child of passwordNeverPromptedOnATerminal the program asks the
+    // service for its queues, writes what came of it and ends.
+    TstPrintService()
+    {
+        if (!qEnvironmentVariableIsSet(childMark))
+            return;
+        QString reason;
+        qint64 ms = 0;
+        const int state = askQueues(&reason, &ms);
+        std::printf("state %d\ntook %lld\nreason %s\n", state, ms, reason.toUtf8().constData());
+        std::fflush(stdout);
+        m_dir.remove();
+        std::_Exit(0);
+    }
+
+private slots:
+    void hostileService_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("redirect 301") << int(HostilePrintService::Redirect301)
+                                      << QStringLiteral("der Druckdienst ist nicht erreichbar (%1: ");
+        QTest::newRow("redirect 307") << int(HostilePrintService::Redirect307)
+                                      << QStringLiteral("der Druckdienst ist nicht erreichbar (%1: ");
+        QTest::newRow("password") << int(HostilePrintService::Password)
+                                  << QStringLiteral("der Druckdienst verlangt ein Kennwort (%1).");
+    }
+
+    // A service that answers every question with a redirect to itself, or
+    // with a request for a password: the queue question and a job each end
+    // within the limit, and name the service.
+    void hostileService()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        HostilePrintService service{HostilePrintService::Kind(kind)};
+        QVERIFY(service.isListening());
+        useServer(service.address());
+        const QString named = reason.arg(QString::fromLatin1(service.address()));
+        QString said;
+        qint64 queuesMs = 0;
+        QVERIFY(askQueues(&said, &queuesMs) != PrintService::Answers);
+        QVERIFY2(said.startsWith(named), qPrintable(said));
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Refused));
+        const qint64 jobMs = clock.elapsed();
+        QVERIFY2(said.startsWith(named), qPrintable(said));
+        qDebug("%s: queues %lld ms, job %lld ms, %d connections", QTest::currentDataTag(), queuesMs, jobMs,
+               service.connections());
+        for (const qint64 ms : {queuesMs, jobMs})
+            QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+        // A redirect is not followed: one connection a question.
+        QVERIFY2(service.connections() <= 4, qPrintable(QString::number(service.connections())));
+    }
+
+    void limitCoversReconnections_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("redirect 301") << int(HostilePrintService::Redirect301);
+        QTest::newRow("redirect 307, connection closed") << int(HostilePrintService::Redirect307);
+    }
+
+    // The library itself follows redirects without end, connecting again
+    // each time: a question under an AnswerLimit ends at its limit all the
+    // same, as the limit shuts down every connection the library makes to
+    // the service until the question ends.
+    void limitCoversReconnections()
+    {
+        QFETCH(int, kind);
+        HostilePrintService service{HostilePrintService::Kind(kind)};
+        QVERIFY(service.isListening());
+        useServer(service.address());
+        bool timedOut = false;
+        QString failure;
+        http_t *http = PrintService::connect(&timedOut, &failure);
+        QVERIFY2(http, qPrintable(failure));
+        auto close = qScopeGuard([http] { httpClose(http); });
+        QElapsedTimer clock;
+        clock.start();
+        ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        {
+            const PrintService::AnswerLimit limit(http, &timedOut, 2000);
+            ippDelete(cupsDoRequest(http, request, "/"));
+        }
+        const qint64 ms = clock.elapsed();
+        qDebug("%s: %lld ms, %d connections", QTest::currentDataTag(), ms, service.connections());
+        QVERIFY(timedOut);
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+    }
+
+    // A service that wants a password, asked by a program started from a
+    // terminal: nothing is asked on the terminal, no input is awaited, and
+    // the answer names the service that wants the password, within the
+    // limit.
+    void passwordNeverPromptedOnATerminal()
+    {
+        HostilePrintService service(HostilePrintService::Password);
+        QVERIFY(service.isListening());
+        useServer(service.address());
+        const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+        QByteArrayList environment;
+        for (char **entry = environ; *entry; ++entry)
+            environment.append(*entry);
+        environment.append(QByteArray(childMark) + "=1");
+        std::vector<char *> envp;
+        for (QByteArray &entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(self.constData()), nullptr};
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::execve(self.constData(), argv, envp.data());
+            ::_exit(127);
+        }
+        QByteArray shown;
+        QElapsedTimer clock;
+        clock.start();
+        int status = 0;
+        bool ended = false;
+        while (!ended && clock.elapsed() < 20000) {
+            pollfd wait = {terminal, POLLIN, 0};
+            if (::poll(&wait, 1, 100) == 1) {
+                char bytes[4096];
+                const ssize_t n = ::read(terminal, bytes, sizeof bytes);
+                if (n > 0)
+                    shown.append(bytes, int(n));
+            }
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        for (;;) {
+            pollfd wait = {terminal, POLLIN, 0};
+            char bytes[4096];
+            ssize_t n = 0;
+            if (::poll(&wait, 1, 100) != 1 || (n = ::read(terminal, bytes, sizeof bytes)) <= 0)
+                break;
+            shown.append(bytes, int(n));
+        }
+        ::close(terminal);
+        const QString text = QString::fromUtf8(shown);
+        QVERIFY2(ended, qPrintable(QStringLiteral("still waiting after 20 s; the terminal shows: ") + text));
+        QVERIFY2(!text.contains(QStringLiteral("Password"), Qt::CaseInsensitive), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("der Druckdienst verlangt ein Kennwort (%1).")
+                                   .arg(QString::fromLatin1(service.address()))),
+                 qPrintable(text));
+        const QRegularExpression took(QStringLiteral("took (\\d+)"));
+        const qint64 ms = took.match(text).captured(1).toLongLong();
+        QVERIFY2(ms < 8000, qPrintable(text));
+    }
+
+    // A print server given by a name that cannot be looked up, the name
+    // server's packets dropped: the look-up counts within the question's
+    // limit, and the answer names the server.
+    void nameNotLookedUp()
+    {
+        DroppedResolver resolver;
+        if (!resolver.isActive())
+            QSKIP(qPrintable(resolver.error()));
+        useServer("drucker.halle.example:631");
+        QString reason;
+        qint64 ms = 0;
+        const int state = askQueues(&reason, &ms);
+        qDebug("a name not looked up: %lld ms, %s", ms, qPrintable(reason));
+        QCOMPARE(state, int(PrintService::Silent));
+        QVERIFY2(reason.startsWith(
+                     QStringLiteral("der Druckdienst ist nicht erreichbar (drucker.halle.example:631: ")),
+                 qPrintable(reason));
+        QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+    }
+
+    // A service slow to take the connection (2.5 s and more), then silent:
+    // the queue question keeps to its limit in all, the connect within it,
+    // and is not given the whole limit once more after the connect (which
+    // took 8.5 s and more).
+    void slowToConnectThenSilent()
+    {
+        HostilePrintService service(HostilePrintService::Silent, 2500);
+        QVERIFY(service.isListening());
+        useServer(service.address());
+        QString reason;
+        qint64 ms = 0;
+        QCOMPARE(askQueues(&reason, &ms), int(PrintService::Silent));
+        qDebug("connected after %lld ms, the queue question over after %lld ms", service.firstAcceptedMs(),
+               ms);
+        QVERIFY2(service.firstAcceptedMs() >= 2500, qPrintable(QString::number(service.firstAcceptedMs())));
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
+        QVERIFY2(ms < 7500, qPrintable(QString::number(ms)));
+    }
+
+    void pagesNotAnswered_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("mayStillPrint");
+        // Pages that did not go over whole are no job the service can print.
+        QTest::newRow("silent while the pages go over") << int(HostilePrintService::PagesUnread) << false;
+        QTest::newRow("answer a byte at a time") << int(HostilePrintService::AnswerTrickled) << true;
+    }
+
+    // A service that falls silent while the pages go over, or answers them
+    // a byte at a time, never whole and never silent long enough for the
+    // library's own limit: the job waits the limit once (not once more for
+    // an answer to pages that never arrived); once the pages went over
+    // whole, it says the sheet may still come out.
+    void pagesNotAnswered()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, mayStillPrint);
+        HostilePrintService service{HostilePrintService::Kind(kind)};
+        QVERIFY(service.isListening());
+        useServer(service.address());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        QElapsedTimer clock;
+        PrintJob::setBeforeHandOver([&clock] { clock.start(); });
+        auto restore = qScopeGuard([] { PrintJob::setBeforeHandOver(nullptr); });
+        QString reason;
+        QCOMPARE(printNoise(printer.get(), &reason), int(PrintJob::Refused));
+        const qint64 ms = clock.elapsed();
+        qDebug("%s: the hand-over over after %lld ms", QTest::currentDataTag(), ms);
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
+        QCOMPARE(reason.contains(PrintJob::mayStillPrint()), mayStillPrint);
+        QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+    }
+
+    void beforeThePagesAreAnswered_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("held still") << "held"
+                                    << QStringLiteral("print.sock: keine Antwort nach 5 s). ") +
+                                           PrintJob::mayStillPrint();
+        QTest::newRow("killed") << "killed" << QStringLiteral("print.sock: ");
+    }
+
+    // The service held still, or killed, once the pages went over, before
+    // it said whether it took them: the job is not printed, with the service
+    // named in its reason, within the limit; the next one prints. (Pages
+    // that were whole in a held service's socket are still taken once it
+    // goes on: that job cannot be told apart from one the service never
+    // saw, and the reason says the sheet may still come out. A killed
+    // service, started again, holds no job of it.)
+    void beforeThePagesAreAnswered()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        const bool killed = how == QLatin1String("killed");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
-        PrintJob::setBeforeAnswer([&server] { QVERIFY(server.setFrozen(true)); });
+        PrintJob::setBeforeAnswer([&server, killed] {
+            if (killed)
+                server.kill();
+            else
+                QVERIFY(server.setFrozen(true));
+        });
         auto restore = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
         QElapsedTimer clock;
         clock.start();
-        QString reason;
-        const int result = printLine(printer.get(), &reason);
+        QString said;
+        const int result = printLine(printer.get(), &said);
         const qint64 printMs = clock.elapsed();
         server.setFrozen(false);
         QVERIFY2(printMs < freeWithinMs, qPrintable(QString::number(printMs)));
         QCOMPARE(result, int(PrintJob::Refused));
-        QVERIFY2(reason.contains(QStringLiteral("print.sock: keine Antwort nach 5 s).")), qPrintable(reason));
+        QVERIFY2(said.startsWith(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(said));
+        QVERIFY2(said.contains(reason), qPrintable(said));
         PrintJob::setBeforeAnswer(nullptr);
-        QCOMPARE(printLine(printer.get(), &reason), int(PrintJob::Printed));
-        QVERIFY(!server.jobDocuments().isEmpty());
+        if (killed) {
+            QVERIFY2(server.start(), qPrintable(server.error()));
+            QCOMPARE(server.settledDocuments(), 0);
+        }
+        const int before = server.settledDocuments();
+        QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Printed));
+        QCOMPARE(server.jobDocuments().size(), before + 1);
     }
 
     // What the print window sets arrives at the queue: the copies and

@@ -878,12 +878,15 @@ void TestChiefRelease::printOnQueue()
     auto pdfAgain = qScopeGuard([] {
         PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); });
         PrintJob::setBeforeHandOver(nullptr);
+        PrintJob::setBeforeAnswer(nullptr);
     });
     f.view->setupPrinter(false);
     const auto state = PrintServer::QueueState(queue);
     if (state == PrintServer::RefusedWhilePainted || state == PrintServer::GoneWhilePainted ||
         state == PrintServer::FrozenWhilePainted)
         PrintJob::setBeforeHandOver([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
+    if (state == PrintServer::KilledBeforeAnswer)
+        PrintJob::setBeforeAnswer([&server, state] { QVERIFY(server.changeWhilePainted(state)); });
     judge(1, 4);
     judge(2, 4);
     settle();
@@ -927,10 +930,15 @@ void TestChiefRelease::printOnQueue()
         markSent();
         f.clearLogs();
         PrintJob::setBeforeHandOver(nullptr);
-        if (queue == PrintServer::Gone || queue == PrintServer::GoneWhilePainted)
+        PrintJob::setBeforeAnswer(nullptr);
+        if (queue == PrintServer::Gone || queue == PrintServer::GoneWhilePainted ||
+            queue == PrintServer::KilledBeforeAnswer)
             QVERIFY2(server.start(), qPrintable(server.error()));
         else
             QVERIFY2(server.setAccepting(true) && server.setStopped(false), qPrintable(server.error()));
+        // Nothing of a killed service's job comes back with it.
+        if (queue == PrintServer::KilledBeforeAnswer)
+            QCOMPARE(server.settledDocuments(), 0);
         prompter->clear();
         invoke("WertungFreigeben");
         QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));

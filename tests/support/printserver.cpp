@@ -178,12 +178,19 @@ void PrintServer::addQueueRows(bool withGone, bool whilePainted, bool withRemove
         QTest::newRow("queue removed while painted")
             << int(RemovedWhilePainted)
             << QStringLiteral("der Drucker %1 ist beim Druckdienst nicht (mehr) eingerichtet.").arg(queue());
+    // The connection broke off before the answer: the service is named.
+    QTest::newRow("service killed before the answer")
+        << int(KilledBeforeAnswer) << QStringLiteral("print.sock: ");
 }
 
 bool PrintServer::changeWhilePainted(QueueState state)
 {
     if (state == GoneWhilePainted) {
         stop();
+        return true;
+    }
+    if (state == KilledBeforeAnswer) {
+        kill();
         return true;
     }
     if (state == FrozenWhilePainted)
@@ -226,6 +233,15 @@ void PrintServer::stop()
         m_daemon.kill();
         m_daemon.waitForFinished(5000);
     }
+}
+
+void PrintServer::kill()
+{
+    if (!isRunning())
+        return;
+    m_daemon.kill();
+    m_daemon.waitForFinished(10000);
+    m_frozen = false;
 }
 
 bool PrintServer::waitReady(int ms)

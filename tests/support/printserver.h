@@ -38,13 +38,19 @@ public:
         RefusedWhilePainted,
         GoneWhilePainted,
         FrozenWhilePainted,
-        RemovedWhilePainted // the queue is deleted at the service
+        RemovedWhilePainted, // the queue is deleted at the service
+        // The service is killed (SIGKILL) once the pages went over, before
+        // it answered them (changeWhilePainted, called by the test then,
+        // through PrintJob::setBeforeAnswer).
+        KilledBeforeAnswer
     };
     // The data columns "queue" (a QueueState) and "reason" (what a box about
     // a sheet not printed says of that state, as the user reads it), one row
     // per state; Gone only with withGone, the states that change while the
     // job is painted only with whilePainted.
     // withRemoved adds the row of a queue deleted while the job is painted.
+    // With whilePainted comes the row of a service killed before it answered
+    // the pages too.
     static void addQueueRows(bool withGone, bool whilePainted = false, bool withRemoved = false);
     // Makes the change of a state that changes while the job is painted.
     bool changeWhilePainted(QueueState state);
@@ -57,6 +63,9 @@ public:
     bool start(QueueState state);
     // Ends the daemon; the queue and its jobs stay for a start() again.
     void stop();
+    // Kills the daemon at once (SIGKILL), as a crash would end it: it
+    // finishes nothing it was doing. start() starts it again.
+    void kill();
     // Holds the daemon still (SIGSTOP), so that it takes connections and
     // answers nothing, or lets it go on (SIGCONT). stop() and the destructor
     // let it go on first.

@@ -263,7 +263,10 @@ void PrintJob::writeToQueue()
 
 // Gives the painted pages to the queue as Qt's printer would (a job with
 // its options, then the file as its one document), all on a connection of
-// its own; false with the reason when the service did not take them.
+// its own; false with the reason when the service did not take them. The
+// pages count as taken only when the service answered them itself, with
+// success, within the limit: a service that went away or fell silent after
+// the pages went over took nothing the program knows of.
 bool PrintJob::handOver()
 {
     const QByteArray queue = queueName(m_printer).toUtf8();
@@ -285,64 +288,103 @@ bool PrintJob::handOver()
     ipp_t *response = nullptr;
     {
         const PrintService::AnswerLimit limit(http, &timedOut);
-        response = cupsDoRequest(http, request, resource.constData());
+        response = PrintService::send(http, request, resource.constData());
     }
     ipp_attribute_t *idAttribute = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
     const int id =
         idAttribute && !timedOut && !PrintService::lastRequestFailed() ? ippGetInteger(idAttribute, 0) : 0;
     ippDelete(response);
     bool sent = false;
+    // Set once the pages went over whole: a job the service did not answer
+    // then may still be printed once it answers again.
+    bool pagesWent = false;
+    QString failure;
+    // Why the library gave up on the pages, where it left its own words or not.
+    const auto pagesFailed = [&](http_status_t status) {
+        failure = PrintService::lastRequestFailed() ? PrintService::lastRequestError()
+                                                    : PrintService::failureOf(http, status);
+    };
     if (id > 0) {
         const QByteArray name = QFileInfo(m_pages->fileName()).fileName().toUtf8();
         QFile file(m_pages->fileName());
-        if (file.open(QIODevice::ReadOnly) &&
-            cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1) ==
-                HTTP_STATUS_CONTINUE) {
-            sent = true;
-            while (sent && !file.atEnd()) {
-                const QByteArray block = file.read(64 * 1024);
-                sent = !block.isEmpty() && cupsWriteRequestData(http, block.constData(),
-                                                                size_t(block.size())) == HTTP_STATUS_CONTINUE;
-            }
-            if (sent && beforeAnswer())
-                beforeAnswer()();
-            // A service that stopped answering while the pages went over is
-            // not waited for a second time. One that falls silent while its
-            // answer is awaited leaves the library's status of the last
-            // request, the job's good one: the limit decides.
-            if (!timedOut) {
-                ipp_status_t finished = IPP_STATUS_OK;
-                {
-                    const PrintService::AnswerLimit limit(http, &timedOut);
-                    finished = cupsFinishDocument(http, queue.constData());
-                }
-                sent = sent && !timedOut && finished <= IPP_STATUS_OK_CONFLICTING;
-            } else {
-                sent = false;
-            }
+        http_status_t status = HTTP_STATUS_ERROR;
+        if (file.open(QIODevice::ReadOnly)) {
+            const PrintService::AnswerLimit limit(http, &timedOut);
+            status = cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1);
         }
+        bool whole = status == HTTP_STATUS_CONTINUE && !timedOut;
+        while (whole && !file.atEnd()) {
+            const QByteArray block = file.read(64 * 1024);
+            status = block.isEmpty() ? HTTP_STATUS_ERROR
+                                     : cupsWriteRequestData(http, block.constData(), size_t(block.size()));
+            whole = status == HTTP_STATUS_CONTINUE;
+        }
+        if (!whole && !timedOut)
+            pagesFailed(status);
+        pagesWent = whole;
+        if (whole && beforeAnswer())
+            beforeAnswer()();
+        // A service that stopped answering while the pages went over is
+        // not waited for a second time.
+        if (whole && !timedOut) {
+            ipp_t *answer = nullptr;
+            {
+                const PrintService::AnswerLimit limit(http, &timedOut);
+                answer = PrintService::answer(http, resource.constData());
+            }
+            // The service's own answer to the pages decides: the library's
+            // status of the last request is the job's creation's still
+            // when the connection broke before that answer.
+            sent = answer && !timedOut && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+            if (!sent && !timedOut)
+                failure = PrintService::lastRequestError();
+            ippDelete(answer);
+        }
+    } else if (!timedOut) {
+        failure = PrintService::lastRequestError();
     }
-    if (timedOut)
+    if (timedOut) {
         m_reason = PrintService::noAnswer();
-    else if (!sent)
-        m_reason = PrintService::lastRequestError();
+        if (pagesWent)
+            m_reason += QLatin1Char(' ') + mayStillPrint();
+    } else if (!sent) {
+        m_reason = failure;
+    }
     const ipp_status_t status = cupsLastError();
+    const bool refused = !sent && !timedOut;
     // A job without its whole document is no job.
-    if (id > 0 && !sent && !timedOut)
-        cupsCancelJob2(http, queue.constData(), id, 0);
+    if (id > 0 && refused)
+        cancel(http, queue, id);
     httpClose(http);
     // The service names a queue that stopped taking jobs in general words;
     // the queue's own reason says why.
-    if (!sent && !timedOut &&
+    if (refused &&
         (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_POSSIBLE)) {
         const QString general = m_reason;
         if (queueReady())
             m_reason = general;
     }
     // A queue removed meanwhile is named, as the other refusals are.
-    if (!sent && !timedOut && status == IPP_STATUS_ERROR_NOT_FOUND)
+    if (refused && status == IPP_STATUS_ERROR_NOT_FOUND)
         m_reason = queueGone();
     return sent;
+}
+
+// Cancels the job on the connection, within the limit.
+void PrintJob::cancel(http_t *http, const QByteArray &queue, int id)
+{
+    ipp_t *request = queueRequest(IPP_OP_CANCEL_JOB, queue);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    bool timedOut = false;
+    const PrintService::AnswerLimit limit(http, &timedOut);
+    ippDelete(PrintService::send(http, request, "/jobs/"));
+}
+
+QString PrintJob::mayStillPrint()
+{
+    return tr("Der Auftrag kann trotzdem noch gedruckt werden, sobald der Druckdienst wieder antwortet: "
+              "bitte vor einem neuen Druck am Drucker nachsehen.");
 }
 
 QString PrintJob::queueGone() const

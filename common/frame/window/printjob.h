@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 
@@ -9,6 +10,8 @@
 class QPainter;
 class QPrinter;
 class QTemporaryFile;
+struct _http_s;
+typedef struct _http_s http_t;
 
 // One print job on a chosen printer, judged by what the print service said
 // about it. Qt's printer would hand a queue's pages to the service when the
@@ -56,6 +59,10 @@ public:
     // folder and the system's error (NotWritten), else empty.
     QString reason() const { return m_reason; }
 
+    // What a job's reason adds when the service fell silent after its pages
+    // went over: the program cannot know whether the service took them.
+    static QString mayStillPrint();
+
     // True when the printer hands its pages to the print service's queue.
     static bool isQueue(const QPrinter *printer);
 
@@ -75,6 +82,7 @@ private:
     static QString tempFolderFailure(const QString &error);
     void writeToQueue();
     bool handOver();
+    static void cancel(http_t *http, const QByteArray &queue, int id);
 
     QPrinter *m_printer;
     // While a queue's pages are painted: the file they go to.

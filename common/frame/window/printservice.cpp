@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,16 +49,69 @@ QString lastErrorText()
     return text;
 }
 
+// Why the last request of this thread failed where the library left no
+// word of its own (a redirect, a password wanted, a connection that broke
+// off before the answer); empty once a request was answered.
+thread_local QString sendFailure;
+// Whether the service asked this thread for a password since the last
+// request began.
+thread_local bool passwordAsked = false;
+// Whether the last request of this thread was answered at all.
+thread_local bool lastAnswered = false;
+
+// The library's password callback: the programs never ask for a password,
+// on a terminal or elsewhere; a service that wants one is told no.
+const char *noPassword(const char *, http_t *, const char *, const char *, void *)
+{
+    passwordAsked = true;
+    return nullptr;
+}
+
+// The addresses of the print service, looked up within msec: a name whose
+// look-up does not end in time leaves the look-up running on a thread of its
+// own, which frees its result, and gives null with *timedOut set. A socket's
+// path needs no look-up.
+http_addrlist_t *lookUp(const QByteArray &host, int port, int msec, bool *timedOut)
+{
+    const QByteArray service = QByteArray::number(port);
+    if (host.startsWith('/'))
+        return httpAddrGetList(host.constData(), AF_UNSPEC, service.constData());
+    struct Result
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        http_addrlist_t *addresses = nullptr;
+    };
+    const auto result = std::make_shared<Result>();
+    std::thread([result, host, service] {
+        http_addrlist_t *addresses = httpAddrGetList(host.constData(), AF_UNSPEC, service.constData());
+        const std::lock_guard<std::mutex> lock(result->mutex);
+        if (result->abandoned) {
+            httpAddrFreeList(addresses);
+        } else {
+            result->addresses = addresses;
+            result->finished = true;
+            result->done.notify_all();
+        }
+    }).detach();
+    std::unique_lock<std::mutex> lock(result->mutex);
+    if (!result->done.wait_for(lock, std::chrono::milliseconds(qMax(0, msec)),
+                               [&] { return result->finished; })) {
+        result->abandoned = true;
+        *timedOut = true;
+        return nullptr;
+    }
+    return result->addresses;
+}
+
 // The system's error of a plain connect to the service's first address that
 // fails, 0 when one takes the connection; ETIMEDOUT when none answered
 // within msec. The library reports every failed connect as "host is down",
 // whatever the system said.
-int connectError(int msec)
+int connectError(http_addrlist_t *addresses, int msec)
 {
-    const QByteArray port = QByteArray::number(ippPort());
-    http_addrlist_t *addresses = httpAddrGetList(cupsServer(), AF_UNSPEC, port.constData());
-    if (!addresses)
-        return EHOSTUNREACH;
     QElapsedTimer clock;
     clock.start();
     int error = ETIMEDOUT;
@@ -85,9 +139,43 @@ int connectError(int msec)
         if (error == 0)
             break;
     }
-    httpAddrFreeList(addresses);
     return error;
 }
+
+// The connection is in a state for a new request: a request cut short is
+// flushed, and a connection the service closes or that broke is made again
+// within the limit (the library would take 30 s for it).
+bool readyForRequest(http_t *http)
+{
+    const http_state_t state = httpGetState(http);
+    if (state == HTTP_STATE_GET_SEND || state == HTTP_STATE_POST_SEND)
+        httpFlush(http);
+    const char *connection = httpGetField(http, HTTP_FIELD_CONNECTION);
+    if (httpGetState(http) == HTTP_STATE_WAITING && httpGetFd(http) >= 0 &&
+        !(connection && !strcasecmp(connection, "close")))
+        return true;
+    httpClearFields(http);
+    return httpReconnect2(http, PrintService::answerTimeoutMs, nullptr) == 0;
+}
+
+} // namespace
+
+QString PrintService::failureOf(http_t *http, int status)
+{
+    if (passwordAsked || status == HTTP_STATUS_UNAUTHORIZED ||
+        status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED)
+        return passwordWanted();
+    if (status >= HTTP_STATUS_MULTIPLE_CHOICES && status < HTTP_STATUS_BAD_REQUEST)
+        return unreachable(tr("Umleitung %1 statt einer Antwort").arg(status));
+    if (status >= HTTP_STATUS_BAD_REQUEST)
+        return unreachable(QString::fromUtf8(httpStatus(http_status_t(status))));
+    // The connection broke before an answer came (the service went away).
+    const int error = httpError(http);
+    return unreachable(error ? QString::fromLocal8Bit(std::strerror(error))
+                             : tr("die Verbindung endete ohne Antwort"));
+}
+
+namespace {
 
 QStringList keywords(ipp_attribute_t *attribute)
 {
@@ -125,24 +213,32 @@ PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int msec)
 {
     // The connection is known by its socket and the address it is connected
     // to: a socket the library closed meanwhile and the system gave to
-    // somebody else is left alone.
+    // somebody else is left alone. The watch reads the connection's socket
+    // anew each time, as the library may have connected again.
     const int fd = httpGetFd(http);
     sockaddr_storage peer{};
     socklen_t peerLength = sizeof peer;
     if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
         return;
     Watch *watch = m_watch.get();
-    watch->thread = std::thread([watch, fd, peer, peerLength, msec] {
+    watch->thread = std::thread([watch, http, peer, peerLength, msec] {
         std::unique_lock<std::mutex> lock(watch->mutex);
         if (watch->wake.wait_for(lock, std::chrono::milliseconds(msec), [watch] { return watch->done; }))
             return;
-        sockaddr_storage now{};
-        socklen_t nowLength = sizeof now;
-        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&now), &nowLength) == 0 && nowLength == peerLength &&
-            std::memcmp(&now, &peer, peerLength) == 0) {
-            watch->fired = true;
-            ::shutdown(fd, SHUT_RDWR);
-        }
+        // The library may connect again on its own (an answer that closes
+        // the connection, a redirect, a password asked for): every socket
+        // it then holds to the same address is shut down too, until the
+        // question ends.
+        do {
+            const int now = httpGetFd(http);
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            if (now >= 0 && ::getpeername(now, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
+                length == peerLength && std::memcmp(&address, &peer, peerLength) == 0) {
+                watch->fired = true;
+                ::shutdown(now, SHUT_RDWR);
+            }
+        } while (!watch->wake.wait_for(lock, std::chrono::milliseconds(20), [watch] { return watch->done; }));
     });
 }
 
@@ -173,12 +269,18 @@ PrintService::Offline::~Offline()
     cupsSetServer(m_server.constData());
 }
 
-QString PrintService::unreachable(const QString &why)
+// A socket's path, or the host with its port.
+static QString serverName()
 {
-    // A socket's path, or the host with its port.
     QString server = QString::fromUtf8(cupsServer());
     if (!server.isEmpty() && !server.startsWith(QLatin1Char('/')))
         server += QLatin1Char(':') + QString::number(ippPort());
+    return server;
+}
+
+QString PrintService::unreachable(const QString &why)
+{
+    const QString server = serverName();
     return tr("der Druckdienst ist nicht erreichbar (%1).")
         .arg(server.isEmpty() ? why : server + QStringLiteral(": ") + why);
 }
@@ -188,27 +290,66 @@ QString PrintService::noAnswer()
     return unreachable(tr("keine Antwort nach %1 s").arg(answerTimeoutMs / 1000));
 }
 
+QString PrintService::passwordWanted()
+{
+    return tr("der Druckdienst verlangt ein Kennwort (%1).").arg(serverName());
+}
+
 bool PrintService::lastRequestFailed()
 {
-    return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
+    return !sendFailure.isEmpty() || cupsLastError() > IPP_STATUS_OK_CONFLICTING;
+}
+
+bool PrintService::lastAnswerWas(int status)
+{
+    return lastAnswered && cupsLastError() == status;
 }
 
 QString PrintService::lastRequestError()
 {
+    if (!sendFailure.isEmpty())
+        return sendFailure;
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_AUTHENTICATED ||
+        cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED)
+        return passwordWanted();
     return serviceUnreachable(cupsLastError()) ? unreachable(lastErrorText()) : lastErrorText();
 }
 
-http_t *PrintService::connect(bool *timedOut, QString *failure)
+http_t *PrintService::connect(bool *timedOut, QString *failure, int msec)
 {
+    cupsSetPasswordCB2(noPassword, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray host = cupsServer();
+    const int port = ippPort();
+    // The look-up of a name counts within the limit: a resolver that does
+    // not answer would hold it for the system's own time (10 s and more).
+    bool lookUpTimedOut = false;
+    http_addrlist_t *addresses = lookUp(host, port, msec, &lookUpTimedOut);
+    if (!addresses) {
+        if (lookUpTimedOut)
+            *timedOut = true;
+        *failure =
+            unreachable(lookUpTimedOut ? tr("der Name lässt sich nicht auflösen, keine Antwort nach %1 s")
+                                             .arg(answerTimeoutMs / 1000)
+                                       : tr("der Name lässt sich nicht auflösen"));
+        return nullptr;
+    }
     // Made without connecting, so that the connect's own error is kept.
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+    http_t *http =
+        httpConnect2(host.constData(), port, addresses, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
     if (!http) {
+        httpAddrFreeList(addresses);
         *failure = unreachable(lastErrorText());
         return nullptr;
     }
-    if (httpReconnect2(http, answerTimeoutMs, nullptr) != 0) {
-        const int error = httpError(http) == ETIMEDOUT ? ETIMEDOUT : connectError(answerTimeoutMs);
+    const int left = qMax(200, msec - int(clock.elapsed()));
+    if (httpReconnect2(http, left, nullptr) != 0) {
+        const int error = httpError(http) == ETIMEDOUT
+                              ? ETIMEDOUT
+                              : connectError(addresses, qMax(200, msec - int(clock.elapsed())));
         httpClose(http);
+        httpAddrFreeList(addresses);
         if (error == ETIMEDOUT)
             *timedOut = true;
         *failure = error == ETIMEDOUT ? noAnswer()
@@ -216,8 +357,58 @@ http_t *PrintService::connect(bool *timedOut, QString *failure)
                                       : unreachable(tr("keine Verbindung"));
         return nullptr;
     }
+    httpAddrFreeList(addresses);
     httpSetTimeout(http, answerTimeoutMs / 1000.0, giveUp, timedOut);
     return http;
+}
+
+ipp_t *PrintService::send(http_t *http, ipp_t *request, const char *resource)
+{
+    sendFailure.clear();
+    passwordAsked = false;
+    lastAnswered = false;
+    cupsSetPasswordCB2(noPassword, nullptr);
+    ipp_t *response = nullptr;
+    http_status_t status = HTTP_STATUS_ERROR;
+    // The library answers a password request itself where it needs none
+    // (the local service's own certificate) and asks for encryption: then
+    // the request goes once more, a few times at most. A redirect is not
+    // followed.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!readyForRequest(http)) {
+            status = HTTP_STATUS_ERROR;
+            break;
+        }
+        status = cupsSendRequest(http, request, resource, ippLength(request));
+        if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+            response = cupsGetResponse(http, resource);
+            status = httpGetStatus(http);
+        }
+        if (response || passwordAsked ||
+            (status != HTTP_STATUS_UNAUTHORIZED && status != HTTP_STATUS_UPGRADE_REQUIRED))
+            break;
+    }
+    ippDelete(request);
+    if (response) {
+        lastAnswered = true;
+        return response;
+    }
+    sendFailure = failureOf(http, status);
+    return nullptr;
+}
+
+ipp_t *PrintService::answer(http_t *http, const char *resource)
+{
+    sendFailure.clear();
+    passwordAsked = false;
+    lastAnswered = false;
+    ipp_t *response = cupsGetResponse(http, resource);
+    if (response) {
+        lastAnswered = true;
+        return response;
+    }
+    sendFailure = failureOf(http, httpGetStatus(http));
+    return nullptr;
 }
 
 ipp_t *PrintService::ask(ipp_t *request, QString *failure)
@@ -231,7 +422,7 @@ ipp_t *PrintService::ask(ipp_t *request, QString *failure)
     ipp_t *response = nullptr;
     {
         const AnswerLimit limit(http, &timedOut);
-        response = cupsDoRequest(http, request, "/");
+        response = send(http, request, "/");
     }
     httpClose(http);
     if (timedOut) {
@@ -240,7 +431,7 @@ ipp_t *PrintService::ask(ipp_t *request, QString *failure)
         return nullptr;
     }
     if (!response) {
-        *failure = unreachable(lastErrorText());
+        *failure = lastRequestError();
         return nullptr;
     }
     if (lastRequestFailed()) {
@@ -276,13 +467,13 @@ PrintService::State PrintService::queues(QList<Queue> *queues, QString *defaultQ
     ipp_t *response = nullptr;
     {
         const AnswerLimit limit(http, &timedOut, left + continueWaitMs);
-        response = cupsDoRequest(http, request, "/");
+        response = send(http, request, "/");
     }
     // "None" (not found) is an answer too.
     const bool answered =
-        response && !timedOut && (!lastRequestFailed() || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);
+        response && !timedOut && (!lastRequestFailed() || lastAnswerWas(IPP_STATUS_ERROR_NOT_FOUND));
     if (!answered) {
-        *reason = timedOut ? noAnswer() : unreachable(lastErrorText());
+        *reason = timedOut ? noAnswer() : response ? unreachable(lastErrorText()) : lastRequestError();
         ippDelete(response);
         httpClose(http);
         qDebug().noquote() << "PrintService::queues:" << *reason;

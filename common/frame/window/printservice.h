@@ -44,7 +44,8 @@ public:
 
     enum State {
         Answers, // the service answered
-        Absent,  // nothing takes the connection (no socket, refused): asking fails at once
+        Absent,  // nothing takes the connection (no socket, refused), or the service refuses
+                 // every question (it wants a password, it redirects): asking fails at once
         Silent   // the service took no connection or gave no answer within the limit
     };
 
@@ -87,10 +88,14 @@ public:
     };
 
     // While it lives, a question on the connection ends at the latest msec
-    // from its start (the limit and the wait for the go-ahead): the library waits the connection's limit for each
-    // piece of an answer, and on an answer cut short once more while it
-    // reads on and flushes it. At msec the connection is shut down, which
-    // ends any wait on it at once; *timedOut is then set when it ends.
+    // from its start (the limit and the wait for the go-ahead), whatever the
+    // service answers: the library waits the connection's limit for each
+    // piece of an answer, on an answer cut short once more while it reads on
+    // and flushes it, and it connects again on its own where an answer tells
+    // it to. At msec the connection is shut down, which ends any wait on it
+    // at once, and so is every connection the library makes to the same
+    // address after it, until the question ends; *timedOut is then set when
+    // it ends.
     class AnswerLimit
     {
     public:
@@ -107,8 +112,21 @@ public:
 
     // A connection of its own to the service, which sets *timedOut when an
     // answer takes longer than the limit; null with *failure saying why when
-    // the service cannot be reached.
-    static http_t *connect(bool *timedOut, QString *failure);
+    // the service cannot be reached. The look-up of the service's name and
+    // the connect take at most msec together (*timedOut is set when they
+    // did not end in time). Nothing the library does on it asks for a
+    // password on a terminal: a service that wants one is refused.
+    static http_t *connect(bool *timedOut, QString *failure, int msec = answerTimeoutMs);
+    // Sends the request (which it frees) once on the connection and reads
+    // the service's answer, as the library's cupsDoRequest does but without
+    // following a redirect, which the library does without end; a service
+    // that asks for a password gets none. The answer, whatever its status,
+    // or null when there is none (lastRequestError() says why). Callers
+    // bound it with an AnswerLimit.
+    static ipp_t *send(http_t *http, ipp_t *request, const char *resource);
+    // Reads the service's answer to a request whose data went over; null
+    // when there is none (lastRequestError() says why).
+    static ipp_t *answer(http_t *http, const char *resource);
     // Sends the request (which it frees) on a connection of its own. The
     // answer, or null with *failure saying why there is none.
     static ipp_t *ask(ipp_t *request, QString *failure);
@@ -117,9 +135,17 @@ public:
     static QString unreachable(const QString &why);
     // The same, for a service that gave no answer within the limit.
     static QString noAnswer();
+    // Why a request on the connection got no answer, by the HTTP status the
+    // library left (a redirect, a password wanted, a connection that broke).
+    static QString failureOf(http_t *http, int status);
+    // "der Druckdienst verlangt ein Kennwort (<server>)."
+    static QString passwordWanted();
     // The library's words about the last request of this thread; when the
     // service could not be reached, that it is not, with the reason.
     static QString lastRequestError();
     // True when the last request of this thread to the service failed.
     static bool lastRequestFailed();
+    // True when the service answered the last request of this thread with
+    // the status.
+    static bool lastAnswerWas(int status);
 };
