@@ -1057,17 +1057,22 @@ void TavixNetIo::checkAlive()
                          versionConflicts);
     }
 
-    if (!sendQueue.isEmpty()) {
-        if (++sendBusyCount > 19) {
-            const QString text =
-                tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Sendequeue ist permanent voll!</b>");
-            qWarning() << text;
-            emit sendTextMessage(text);
-            sendBusyCount = 0;
-        }
-    } else {
+    if (!sendQueue.isEmpty())
+        countTrouble(&sendBusyCount,
+                     tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Sendequeue ist permanent voll!</b>"));
+    else
         sendBusyCount = 0;
-    }
+}
+
+// One more tick of a lasting trouble: the 20th in a row is told to the
+// office, and the count starts again.
+void TavixNetIo::countTrouble(qint32 *count, const QString &text)
+{
+    if (++*count <= 19)
+        return;
+    qWarning() << text;
+    emit sendTextMessage(text);
+    *count = 0;
 }
 
 // Datagrams left unread although the sockets reported none since the last
@@ -1094,13 +1099,8 @@ void TavixNetIo::checkReceiveQueue()
              qPrintable(stuck->localAddress().toString()), reinterpret_cast<void *>(stuck->socketDescriptor()),
              int(stuck->state()), int(stuck->bytesAvailable()), int(stuck->hasPendingDatagrams()));
     QMetaObject::invokeMethod(this, "recvMoniPort", Qt::QueuedConnection);
-    if (++recvStuckCount > 19) {
-        const QString text =
-            tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Empfangsqueue ist permanent voll!</b>");
-        qWarning() << text;
-        emit sendTextMessage(text);
-        recvStuckCount = 0;
-    }
+    countTrouble(&recvStuckCount,
+                 tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Empfangsqueue ist permanent voll!</b>"));
 }
 
 void TavixNetIo::rejoin()

@@ -162,6 +162,7 @@ private:
     void doReconnect();
     void rejoin();
     void checkReceiveQueue();
+    void countTrouble(qint32 *count, const QString &text);
 
     bool sendPacket(NetPacketHeader *header, bool stampOwnAddress = false);
     // 1 valid, 0 dropped, -1 nothing waiting.

@@ -76,6 +76,26 @@ bool isPingOf(const PeerDatagram &d, quint8 addr)
 {
     return d.kind() == PING && d.srcAddr() == addr;
 }
+
+// A DATA packet of the chief of area 1 to jury 1.
+PeerPacket chiefData(quint32 seq, const QByteArray &text)
+{
+    return FakePeer::packet(DATA, seq, 0x11, 0, 0x21, 1, "chief-pc", text);
+}
+
+// How a station meets the chief of area 1 first: its answer to a PING, its
+// heartbeat (of this clock), its PING of a start `age` ms before the clock,
+// or (for "data") nothing before its first DATA packet.
+bool meetChief(FakePeer &peer, const QString &how, qint64 clockMs, quint16 age = 0xFFFF)
+{
+    if (how == QLatin1String("answer"))
+        return peer.send(answerOf(0x11, 0, "chief-pc", pingPayloadAt(clockMs, "x")));
+    if (how == QLatin1String("heartbeat"))
+        return peer.send(heartbeatOf(0x11, 0, "chief-pc", clockMs));
+    if (how == QLatin1String("ping"))
+        return peer.send(pingOf(0x11, "chief-pc", clockMs - age, age));
+    return true;
+}
 } // namespace
 
 class TestNetLiveness : public QObject
@@ -557,21 +577,15 @@ void TestNetLiveness::firstMeetingIsNoRestart()
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     const qint64 started = QDateTime::currentMSecsSinceEpoch() - pingAge;
-    auto data = [](quint32 seq, const QByteArray &text) {
-        return FakePeer::packet(DATA, seq, 0x11, 0, 0x21, 1, "chief-pc", text);
-    };
-    if (met == QLatin1String("answer"))
-        QVERIFY(peer.send(answerOf(0x11, 0, "chief-pc", pingPayloadAt(QDateTime::currentMSecsSinceEpoch(), "x"))));
-    else if (met == QLatin1String("heartbeat"))
-        QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", QDateTime::currentMSecsSinceEpoch())));
-    QVERIFY(peer.send(data(7, "seven")));
+    QVERIFY(meetChief(peer, met, QDateTime::currentMSecsSinceEpoch()));
+    QVERIFY(peer.send(chiefData(7, "seven")));
     QTRY_COMPARE(inbox, QStringList({"seven"}));
     // The ACK is lost; the chief sends its PING first, then the packet again.
     QVERIFY(peer.send(pingOf(0x11, "chief-pc", started, quint16(pingAge))));
-    QVERIFY(peer.send(data(7, "seven")));
+    QVERIFY(peer.send(chiefData(7, "seven")));
     QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
                          5000, 2));
-    QVERIFY(peer.send(data(8, "eight")));
+    QVERIFY(peer.send(chiefData(8, "eight")));
     QTRY_COMPARE(inbox, QStringList({"seven", "eight"}));
     m_tickMs += 2000;
     io.checkAlive();
@@ -614,17 +628,9 @@ void TestNetLiveness::restartAfterMeeting()
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
-    auto data = [](quint32 seq, const QByteArray &text) {
-        return FakePeer::packet(DATA, seq, 0x11, 0, 0x21, 1, "chief-pc", text);
-    };
-    if (met == QLatin1String("ping"))
-        QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 - 60000, 0xFFFF)));
-    else if (met == QLatin1String("heartbeat"))
-        QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", t0)));
-    else if (met == QLatin1String("answer"))
-        QVERIFY(peer.send(answerOf(0x11, 0, "chief-pc", pingPayloadAt(t0, "x"))));
-    QVERIFY(peer.send(data(5, "five")));
-    QVERIFY(peer.send(data(6, "six")));
+    QVERIFY(meetChief(peer, met, t0));
+    QVERIFY(peer.send(chiefData(5, "five")));
+    QVERIFY(peer.send(chiefData(6, "six")));
     QTRY_COMPARE(inbox, QStringList({"five", "six"}));
 
     m_tickMs += 3000;
@@ -632,12 +638,12 @@ void TestNetLiveness::restartAfterMeeting()
         QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 + 3000, 0xFFFF)));
     else if (start == QLatin1String("young ping"))
         QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 + 3000, 1500)));
-    QVERIFY(peer.send(data(1, "new one")));
+    QVERIFY(peer.send(chiefData(1, "new one")));
     QTRY_COMPARE(inbox, QStringList({"five", "six", "new one"}));
-    QVERIFY(peer.send(data(1, "new one"))); // its ACK was lost
+    QVERIFY(peer.send(chiefData(1, "new one"))); // its ACK was lost
     QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 1 && d.srcAddr() == 0x21; },
                          5000, 2));
-    QVERIFY(peer.send(data(2, "new two")));
+    QVERIFY(peer.send(chiefData(2, "new two")));
     QTRY_COMPARE(inbox, QStringList({"five", "six", "new one", "new two"}));
     m_tickMs += 1000;
     io.checkAlive();
