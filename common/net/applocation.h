@@ -22,9 +22,21 @@ struct AppLocation
     qint64 aliveAt = 0;   // the later of the two, in seconds of the transport's monotonic clock
     quint32 counter = 0;
     quint32 seq = 0;
-    // Send time (ms since 1970) of the last PING that restarted the entry's
-    // sequence numbers; a second copy of the same PING leaves them alone.
+    // Send time (ms since 1970, the station's own clock) of the last PING
+    // heard from it; -1 while none was. A PING with another time is a new
+    // start; a second copy of the same PING leaves the numbers alone.
     qint64 pingStamp = -1;
+    // The station's own clock (ms since 1970) in the first heartbeat heard
+    // from it; -1 while none was. A PING sent at a later time than that is a
+    // start after it was met, one sent before is the start it was met in.
+    qint64 firstBeat = -1;
+    // When the entry was made, and when the station was last announced
+    // (newApp or appRestarted), in ms of the transport's monotonic clock.
+    qint64 metAt = 0;
+    qint64 announcedAt = 0;
+    // A start heard within a second of the last announcement: announced
+    // once that second is over.
+    bool restartPending = false;
     // Send time of the own PING that this station last answered with a PONG:
     // once it equals the own current PING's, the station has taken the own
     // start (and reset what it knew of the own numbering).

@@ -236,7 +236,10 @@ void TavixNetIo::newIface(const ExtendedNetworkInterface *iface)
     }
     if (!socket) {
         socket = new QUdpSocket();
-        connect(socket, &QUdpSocket::readyRead, this, &TavixNetIo::recvMoniPort);
+        connect(socket, &QUdpSocket::readyRead, this, [this] {
+            readyReadSeen = true;
+            recvMoniPort();
+        });
         qDebug() << "socket descriptor" << socket->socketDescriptor() << "  ifaceptr" << iface;
         sockets.insert(socket, iface);
     }
@@ -420,8 +423,24 @@ void TavixNetIo::sendPing()
 {
     // A later time than the last PING's, even within one millisecond: the
     // answers name the PING they answer by it.
-    ownPingStamp = qMax(nowMs(), ownPingStamp + 1);
+    ownPingStamp = qMax(m_pingClock ? m_pingClock() : nowMs(), ownPingStamp + 1);
+    ownPingAt = monotonicMs();
+    startPingRound();
     transmitPing(ownPingStamp);
+}
+
+void TavixNetIo::startPingRound()
+{
+    pingRoundStart = monotonicMs();
+    pingRoundStep = 1000;
+}
+
+// A round lasts a station's liveness window: a station that has not answered
+// the PING by then is heard but does not hear (a firewall that drops what
+// comes in, for one), and more PINGs would only cost every station answers.
+bool TavixNetIo::pingRoundActive() const
+{
+    return pingRoundStart >= 0 && monotonicMs() - pingRoundStart <= 26000;
 }
 
 void TavixNetIo::repeatPing()
@@ -440,6 +459,9 @@ void TavixNetIo::transmitPing(qint64 ms)
     header->srcAddr = ownAddr;
     header->srcSub = ownSub;
     header->packetType = PING;
+    // The age says how long ago this PING went out first: a station that
+    // met the sender after that takes it for the start it was met in.
+    header->age = quint16(qBound<qint64>(0, lastPingSent - ownPingAt, 0xFFFF));
     TavixNet::fillPingPayload(reinterpret_cast<PingPayload *>(TavixNet::payloadOf(header)), ms, hostName);
     qDebug("PING: time: 0x%08lX %06ld", long(ms / 1000), long((ms % 1000) * 1000));
     sendPacket(header);
@@ -637,6 +659,17 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 
     AppLocation *known = findApp(record, false);
 
+    // A new run numbers its DATA from 1 again: the sender started anew, also
+    // when its PING never came. An older run never sends 1 after a higher
+    // number (one packet is in flight at a time, and a resent copy of packet
+    // 1 comes while it is the last one known).
+    if (header->packetType == DATA && known && header->seq == 1 && known->seq != 0 && known->seq != 1 &&
+        nextSeq(&known->seq, false) != 1) {
+        if (debugOn())
+            qDebug("packet 1 after %d: %s started anew", int(known->seq), qPrintable(record.hostName()));
+        takeNewStart(known);
+    }
+
     if (header->packetType == DATA && known && header->seq != known->seq &&
         header->seq != nextSeq(&known->seq, false)) {
         quint32 h = header->seq - known->seq;
@@ -658,20 +691,16 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     }
 
     const quint32 senderCode = record.address.stationCode();
-    bool restarted = false;
     bool greets = false;
     switch (header->packetType) {
     case PING: {
         answerPing(header, source);
         const qint64 stamp = TavixNet::pingPayloadTime(reinterpret_cast<const PingPayload *>(payload));
-        // A PING starts the station's numbering anew (it has just started or
-        // taken this address); a second copy of the same PING changes nothing.
-        if (known && known->pingStamp != stamp) {
-            known->seq = 0;
-            known->counter = 0;
-            forgetLatestFor(*known);
-            restarted = true;
-        }
+        // A PING sent since the station was met starts its numbering anew
+        // (it has just started or taken this address); the PING of the
+        // start it was met in, or a second copy, changes nothing.
+        if (known && isNewStart(*known, stamp, header->age))
+            takeNewStart(known);
         if (known)
             known->pingStamp = stamp;
         record.pingStamp = stamp;
@@ -684,6 +713,15 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         const auto *pong = reinterpret_cast<const PongPayload *>(payload);
         greets = ownPingStamp >= 0 && TavixNet::pingPayloadTime(&pong->ping) == ownPingStamp &&
                  std::strncmp(pong->ping.host, hostName, TavixNet::HostNameSize) == 0;
+        // A heartbeat carries its sender's clock: the first one heard dates
+        // the run the station was met in.
+        if (qFromLittleEndian(pong->ipv4) == 0 &&
+            std::strncmp(pong->ping.host, header->host, TavixNet::HostNameSize) == 0) {
+            const qint64 beat = TavixNet::pingPayloadTime(&pong->ping);
+            if (known && known->firstBeat < 0)
+                known->firstBeat = beat;
+            record.firstBeat = beat;
+        }
         break;
     }
     case SHUTDOWN:
@@ -756,8 +794,6 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         known->aliveAt = monotonicSecs();
         if (greets)
             known->greetedStamp = ownPingStamp;
-        if (restarted)
-            emit appRestarted(*known);
     } else if (header->packetType != ACK) {
         if (greets)
             record.greetedStamp = ownPingStamp;
@@ -839,7 +875,12 @@ AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
     if (!add)
         return nullptr;
     auto *entry = new AppLocation(loc);
+    entry->metAt = entry->announcedAt = monotonicMs();
+    entry->restartPending = false;
     stations.append(entry);
+    // A newcomer that has not answered the own PING gets it again.
+    if (entry->greetedStamp != ownPingStamp)
+        startPingRound();
     forgetLatestFor(*entry);
     emit newApp(loc);
     return entry;
@@ -861,6 +902,57 @@ bool TavixNetIo::anyNotGreeted() const
         if (entry->greetedStamp != ownPingStamp)
             return true;
     return false;
+}
+
+bool TavixNetIo::isNewStart(const AppLocation &entry, qint64 stamp, quint16 age) const
+{
+    if (stamp == entry.pingStamp)
+        return false;
+    if (entry.pingStamp >= 0)
+        return true; // another PING than the one recorded
+    // Met through its answer, heartbeat or DATA: a start after its first
+    // heartbeat (on its own clock), or one whose age puts it after the
+    // entry was made (with a second's room for the way and the queues).
+    if (entry.firstBeat >= 0 && stamp > entry.firstBeat)
+        return true;
+    return age < 0xFFFF && monotonicMs() - age > entry.metAt + 1000;
+}
+
+void TavixNetIo::takeNewStart(AppLocation *entry)
+{
+    entry->seq = 0;
+    entry->counter = 0;
+    entry->pingStamp = -1;
+    entry->firstBeat = -1;
+    const qint64 t = monotonicMs();
+    entry->metAt = t;
+    forgetLatestFor(*entry);
+    // Each start is greeted with several messages: a station started again
+    // within a second of the last announcement (or PINGs of fresh times from
+    // one address) is announced once, when the second is over.
+    if (t - entry->announcedAt < 1000) {
+        entry->restartPending = true;
+        return;
+    }
+    entry->announcedAt = t;
+    entry->restartPending = false;
+    const AppLocation copy = *entry;
+    emit appRestarted(copy);
+}
+
+void TavixNetIo::announcePendingStarts()
+{
+    const qint64 t = monotonicMs();
+    QList<AppLocation> due;
+    for (AppLocation *entry : stations) {
+        if (entry->restartPending && t - entry->announcedAt >= 1000) {
+            entry->restartPending = false;
+            entry->announcedAt = t;
+            due.append(*entry);
+        }
+    }
+    for (const AppLocation &entry : qAsConst(due))
+        emit appRestarted(entry);
 }
 
 void TavixNetIo::getOwnAddress(TavixAddress *out) const
@@ -920,10 +1012,15 @@ bool TavixNetIo::changeAddress(int type, unsigned area, int sub)
 
 void TavixNetIo::checkAlive()
 {
+    checkReceiveQueue();
     rejoin();
-    // About once a second, not right after the PING went out anyway.
-    if (anyNotGreeted() && monotonicMs() - lastPingSent >= 900)
+    // Backed off: 1, 2, 4, 8 s after the last PING (less a tenth for the
+    // tick's own lateness), while the round lasts.
+    if (anyNotGreeted() && pingRoundActive() && monotonicMs() - lastPingSent >= pingRoundStep - 100) {
         repeatPing();
+        pingRoundStep = qMin(pingRoundStep * 2, 8000);
+    }
+    announcePendingStarts();
 
     const qint64 t = monotonicSecs();
     for (AppLocation *entry = stations.first(); entry;) {
@@ -960,6 +1057,33 @@ void TavixNetIo::checkAlive()
                          versionConflicts);
     }
 
+    if (!sendQueue.isEmpty())
+        countTrouble(&sendBusyCount,
+                     tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Sendequeue ist permanent voll!</b>"));
+    else
+        sendBusyCount = 0;
+}
+
+// One more tick of a lasting trouble: the 20th in a row is told to the
+// office, and the count starts again.
+void TavixNetIo::countTrouble(qint32 *count, const QString &text)
+{
+    if (++*count <= 19)
+        return;
+    qWarning() << text;
+    emit sendTextMessage(text);
+    *count = 0;
+}
+
+// Datagrams left unread although the sockets reported none since the last
+// tick: the socket's readiness is lost, and a read is forced. Only a socket
+// that stays so counts as stuck; the own PINGs and heartbeats that come back
+// over loopback and wait for the next pass of the event loop, and datagrams
+// that keep arriving while they are read, do not.
+void TavixNetIo::checkReceiveQueue()
+{
+    const bool reported = readyReadSeen;
+    readyReadSeen = false;
     QUdpSocket *stuck = nullptr;
     for (auto it = sockets.begin(); it != sockets.end(); ++it) {
         if (it.key()->state() == QAbstractSocket::BoundState && it.key()->hasPendingDatagrams()) {
@@ -967,33 +1091,16 @@ void TavixNetIo::checkAlive()
             break;
         }
     }
-    if (stuck) {
-        qWarning("checkMoniSocket: %s %p  State=%d bytes pending: %d / %d, forceing readyRead()",
-                 qPrintable(stuck->localAddress().toString()), reinterpret_cast<void *>(stuck->socketDescriptor()),
-                 int(stuck->state()), int(stuck->bytesAvailable()), int(stuck->hasPendingDatagrams()));
-        QMetaObject::invokeMethod(this, "recvMoniPort", Qt::QueuedConnection);
-        if (++recvStuckCount > 19) {
-            const QString text =
-                tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Empfangsqueue ist permanent voll!</b>");
-            qWarning() << text;
-            emit sendTextMessage(text);
-            recvStuckCount = 0;
-        }
-    } else {
+    if (!stuck || reported) {
         recvStuckCount = 0;
+        return;
     }
-
-    if (!sendQueue.isEmpty()) {
-        if (++sendBusyCount > 19) {
-            const QString text =
-                tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Sendequeue ist permanent voll!</b>");
-            qWarning() << text;
-            emit sendTextMessage(text);
-            sendBusyCount = 0;
-        }
-    } else {
-        sendBusyCount = 0;
-    }
+    qWarning("checkMoniSocket: %s %p  State=%d bytes pending: %d / %d, forceing readyRead()",
+             qPrintable(stuck->localAddress().toString()), reinterpret_cast<void *>(stuck->socketDescriptor()),
+             int(stuck->state()), int(stuck->bytesAvailable()), int(stuck->hasPendingDatagrams()));
+    QMetaObject::invokeMethod(this, "recvMoniPort", Qt::QueuedConnection);
+    countTrouble(&recvStuckCount,
+                 tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Empfangsqueue ist permanent voll!</b>"));
 }
 
 void TavixNetIo::rejoin()
@@ -1271,11 +1378,15 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
         }
         header->age = quint16(qBound<qint64>(0, sentAt - head->queuedAt, 0xFFFF));
         // A receiver that has not taken the own start yet would drop the
-        // packet as an old one of the last run: the PING goes first.
-        for (const AppLocation &receiver : qAsConst(pendingAcks)) {
-            if (!hasGreeted(receiver)) {
-                repeatPing();
-                break;
+        // packet as an old one of the last run: the PING goes first (after
+        // the round of repeats, one that never answered gets it at most
+        // every five seconds).
+        if (pingRoundActive() || sentAt - lastPingSent >= 5000) {
+            for (const AppLocation &receiver : qAsConst(pendingAcks)) {
+                if (!hasGreeted(receiver)) {
+                    repeatPing();
+                    break;
+                }
             }
         }
         sendPacket(header);

@@ -32,11 +32,18 @@ class QWidget;
 // delivery of DATA packets (one in flight, acknowledged by every station it
 // addresses, resent every 200 ms, given up after 11 transmissions) and the
 // traffic counters. The PING of a start or an address change is sent again
-// every second until every known station has answered it, and before each
-// transmission of a DATA packet to a station that has not: one that missed
-// it would take the new run's first DATA packets for old ones. The heartbeat
-// runs on a thread of its own and writes its packets under the same send
-// lock as the GUI thread.
+// while a known station has not answered it, and before each transmission of
+// a DATA packet to such a station: one that missed it would take the new
+// run's first DATA packets for old ones. The repeats back off (1, 2, 4, 8 s)
+// and end once a station's liveness window has passed since the start, the
+// address change or the last newcomer, so a station that is heard but never
+// answers does not keep every program sending PINGs. A station first met
+// through its answer, heartbeat or DATA is not taken as started again by the
+// PING it sent before: only a PING sent after it was met (judged by its
+// recorded PING time, its heartbeat clock or the PING's age), or a new run
+// numbering its DATA from 1 again, is a new start. Starts of one station are
+// announced at most once a second. The heartbeat runs on a thread of its own
+// and writes its packets under the same send lock as the GUI thread.
 class TavixNetIo : public QObject
 {
     Q_OBJECT
@@ -98,6 +105,8 @@ public:
     void setClock(SecondsClock clock) { m_clock = std::move(clock); }
     void setMonotonicClock(MillisClock clock) { m_monotonic = std::move(clock); }
     void setResendInterval(int ms) { m_resendInterval = ms; }
+    // The wall clock (milliseconds since 1970) that stamps the own PINGs.
+    void setPingClock(MillisClock clock) { m_pingClock = std::move(clock); }
 
 public slots:
     void slotReconnect(QWidget *parent = nullptr);
@@ -152,6 +161,8 @@ private:
     int countOtherExternal(const ExtendedNetworkInterface *iface);
     void doReconnect();
     void rejoin();
+    void checkReceiveQueue();
+    void countTrouble(qint32 *count, const QString &text);
 
     bool sendPacket(NetPacketHeader *header, bool stampOwnAddress = false);
     // 1 valid, 0 dropped, -1 nothing waiting.
@@ -175,6 +186,17 @@ private:
     bool hasGreeted(const AppLocation &station) const;
     // Whether a known station has not answered the own current PING yet.
     bool anyNotGreeted() const;
+    // Starts the backed-off repeats of the own PING anew.
+    void startPingRound();
+    bool pingRoundActive() const;
+    // Whether a PING of this time and age (ms since its first transmission,
+    // 0xFFFF for that long or longer, 0 from builds that do not say) from a
+    // known station says that the station started since it was met.
+    bool isNewStart(const AppLocation &entry, qint64 stamp, quint16 age) const;
+    // Forgets the numbering of a station that started again and announces it
+    // (appRestarted), at once or when a second has passed since the last time.
+    void takeNewStart(AppLocation *entry);
+    void announcePendingStarts();
     void removeStation(AppLocation *entry);
     bool addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstSub) const;
     // Whether send() may queue this payload (logs why not).
@@ -234,7 +256,14 @@ private:
     // Send time (ms since 1970) of the PING of the own current start or
     // address; every new PING takes a later one.
     qint64 ownPingStamp = -1;
+    qint64 ownPingAt = 0;    // monotonic milliseconds of its first transmission
     qint64 lastPingSent = 0; // monotonic milliseconds
+    // The current round of PING repeats: since when (monotonic ms, -1 for
+    // none) and the wait before the next repeat.
+    qint64 pingRoundStart = -1;
+    int pingRoundStep = 1000;
+    // Whether a socket reported datagrams since the last housekeeping tick.
+    bool readyReadSeen = false;
     // Whether the last network alert said that no external interface is left.
     bool networkAlertUp = false;
 
@@ -248,6 +277,7 @@ private:
     Qt::HANDLE queueLockThread = nullptr;
     SecondsClock m_clock;
     MillisClock m_monotonic;
+    MillisClock m_pingClock;
     int m_resendInterval = 200;
 
     // For sendLatest: per destination the content of a kind queued last,

@@ -7,6 +7,7 @@
 // result; then the chief moves on to 102. Built with TAVIX_E2E_LOSS, the same
 // judging runs while a fifth of the station datagrams is dropped.
 #include "driverprocess.h"
+#include "fakepeer.h"
 #include "meldelistedb.h"
 #include "nettestenv.h"
 #include "person.h"
@@ -24,11 +25,13 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <sqlite3.h>
 
 #ifndef TAVIX_E2E_LOSS
@@ -85,6 +88,7 @@ class TestJudging : public QObject
 private slots:
     void initTestCase();
     void wholeJudging();
+    void greetedOnce();
     void cleanupTestCase();
 
 private:
@@ -121,9 +125,15 @@ private:
     QJsonObject chiefState();
     // The transport totals of every process, one line each.
     void reportTraffic();
+    // Ends every program of the judging.
+    void stopAll();
+    // Of the DATA packets the chief sent to a station (from datagram `from`
+    // of the wire on): the message kinds ("group/sub") that more than one
+    // packet carried, and how many kinds there were.
+    static QStringList kindsSentTwice(const FakePeer &wire, quint8 dstAddr, quint8 dstSub, int from, int *kinds);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<DriverProcess> m_office, m_display, m_chief;
+    std::unique_ptr<DriverProcess> m_office, m_display, m_chief, m_terminal;
     std::unique_ptr<DriverProcess> m_stations[3];
     QString m_officeDb;
     int m_ids[2] = {0, 0};
@@ -141,11 +151,12 @@ private:
             })
             .size();
     }
+    QString m_prefix; // of the folders of the programs
 };
 
 QString TestJudging::folder(const QString &name) const
 {
-    const QString path = m_dir.filePath(name);
+    const QString path = m_dir.filePath(m_prefix + name);
     QDir().mkpath(path);
     return path;
 }
@@ -367,14 +378,14 @@ void TestJudging::initTestCase()
     }
 }
 
-void TestJudging::cleanupTestCase()
+void TestJudging::stopAll()
 {
     for (auto &s : m_stations)
         if (s)
             s->send("exit");
     if (m_chief)
         m_chief->send("quit");
-    for (DriverProcess *p : {m_office.get(), m_display.get()})
+    for (DriverProcess *p : {m_office.get(), m_display.get(), m_terminal.get()})
         if (p)
             p->send("quit");
     m_chief.reset();
@@ -382,6 +393,13 @@ void TestJudging::cleanupTestCase()
         s.reset();
     m_office.reset();
     m_display.reset();
+    m_terminal.reset();
+    m_chiefDialogs = m_chiefAnswers = 0;
+}
+
+void TestJudging::cleanupTestCase()
+{
+    stopAll();
     if (TAVIX_E2E_LOSS)
         NetTestEnv::sh("nft delete table inet tvxloss");
 }
@@ -850,6 +868,93 @@ void TestJudging::checkChiefTable()
         QCOMPARE(background(2, 5, jury), QColor("#Ff4040").name());
         QCOMPARE(background(2, 1, jury), QColor(0xf7, 0xa0, 0x12).name());
     }
+}
+
+QStringList TestJudging::kindsSentTwice(const FakePeer &wire, quint8 dstAddr, quint8 dstSub, int from, int *kinds)
+{
+    QMap<QString, QSet<quint32>> packets; // kind -> sequence numbers (a resent copy keeps its number)
+    const QVector<PeerDatagram> &all = wire.datagrams();
+    for (int i = from; i < all.size(); ++i) {
+        const PeerDatagram &d = all.at(i);
+        if (d.isValidHeader() && d.kind() == DATA && d.srcAddr() == 0x11 && d.srcSub() == 0 &&
+            d.dstAddr() == dstAddr && d.dstSub() == dstSub && d.payload().size() >= 2)
+            packets[QStringLiteral("%1/%2").arg(quint8(d.payload().at(0))).arg(quint8(d.payload().at(1)))]
+                .insert(d.seq());
+    }
+    *kinds = packets.size();
+    QStringList twice;
+    for (auto it = packets.cbegin(); it != packets.cend(); ++it)
+        if (it.value().size() > 1)
+            twice << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value().size());
+    return twice;
+}
+
+// The chief started after its stations, as a venue starts them: it greets
+// the display, the information terminal and the jury once each (no message
+// kind goes to one of them twice) and takes none of them for started again.
+// The jury killed and started again: the chief recognises the start once and
+// greets the new run once.
+void TestJudging::greetedOnce()
+{
+    if (TAVIX_E2E_LOSS)
+        QSKIP("the greetings are counted without loss");
+    stopAll();
+    m_prefix = QStringLiteral("greetings/");
+    FakePeer wire; // records every datagram on the station network
+    QVERIFY(wire.openLoopback());
+    QVERIFY(startPeer(m_display, "display", "4 1 0"));
+    QVERIFY(startPeer(m_terminal, "terminal", "5 1 0"));
+    QVERIFY(startStation(1));
+    QVERIFY(startChief());
+    auto knowsAll = [&] {
+        const QJsonObject state = chiefState();
+        const QVariantList known = state.value("stations").toArray().toVariantList();
+        for (const char *station : {"2.1.1", "4.1.0", "5.1.0"})
+            if (!known.contains(QString::fromLatin1(station)))
+                return false;
+        return state.value("queued").toInt() == 0;
+    };
+    QVERIFY2(waitUntil([&] {
+        if (knowsAll())
+            return true;
+        QTest::qWait(300);
+        return false;
+    }), "the chief did not meet its stations");
+    // The stations repeat their start PINGs for the newcomer for a few seconds.
+    waitUntil([] { return false; }, 5000);
+    QVERIFY2(waitUntil([&] { return knowsAll(); }, 20000), "the chief's queue did not empty");
+    for (const auto &[addr, sub, name] : {std::tuple<quint8, quint8, const char *>{0x21, 1, "jury"},
+                                          {0x41, 0, "display"},
+                                          {0x51, 0, "terminal"}}) {
+        int kinds = 0;
+        const QStringList twice = kindsSentTwice(wire, addr, sub, 0, &kinds);
+        qInfo("%s greeted with %d kinds of message", name, kinds);
+        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, twice.join(", "))));
+        QVERIFY2(kinds > 0, name);
+    }
+    QCOMPARE(chiefState().value("restarted").toArray().size(), 0);
+
+    const int mark = wire.datagrams().size();
+    m_stations[0]->kill();
+    QVERIFY2(startStation(1), "the jury did not start again");
+    QVERIFY(station(1, {"until present:1.1.0 1"}));
+    QVERIFY2(waitUntil([&] {
+        if (chiefState().value("restarted").toArray().size() > 0)
+            return true;
+        QTest::qWait(300);
+        return false;
+    }, 30000), "the chief did not recognise the new start");
+    waitUntil([] { return false; }, 4000);
+    QVERIFY2(waitUntil([&] { return knowsAll(); }, 20000), "the chief's queue did not empty");
+    const QJsonArray restarted = chiefState().value("restarted").toArray();
+    QCOMPARE(restarted.size(), 1);
+    QCOMPARE(restarted.at(0).toString(), QStringLiteral("2.1.1"));
+    int kinds = 0;
+    const QStringList twice = kindsSentTwice(wire, 0x21, 1, mark, &kinds);
+    qInfo("the new run of the jury greeted with %d kinds of message", kinds);
+    QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
+    QVERIFY(kinds > 0);
+    stopAll();
 }
 
 QJsonObject TestJudging::chiefState()

@@ -18,6 +18,8 @@
 // The stations the transport reports as started again (a known station's
 // PING of a new start) are counted over all inputs, and the count is printed
 // at exit: a replay of the corpus shows that the restart report is reached.
+// The transport's monotonic clock moves a second with each datagram, so that
+// a start is not within a second of the last one reported for its station.
 #include "fuzzsupport.h"
 #include "monotonicclock.h"
 #include "netimport.h"
@@ -158,7 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     setUp();
     TavixNetIo io(DisplayType, DisplayArea, 0);
     io.setClock([] { return FixedTimeMs / 1000; });
-    io.setMonotonicClock([] { return qint64(1000000); });
+    static qint64 tickMs;
+    tickMs = 1000000;
+    io.setMonotonicClock([] { return tickMs; });
     ++restarts.inputs;
     QObject::connect(&io, &TavixNetIo::appRestarted, &io, [](const AppLocation &) { ++restarts.counted; });
     TavixProtocol protocol(&io);
@@ -189,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         length = int(qMin<size_t>(size_t(qMin(length, MaxLength)), size - at));
         const QByteArray datagram = datagramOf(flags, data + at, length, number);
         at += size_t(length);
+        tickMs += 1000;
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(TavixNet::Port);

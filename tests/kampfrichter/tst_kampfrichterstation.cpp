@@ -1057,8 +1057,9 @@ void TestKampfrichterStation::waitingJudgementsStoredOldestFirst()
 // The station killed and started again while its PINGs are dropped: the
 // PING of its start never reaches the chief, whose entry still holds the
 // numbers of the run before, just above those the new run starts with. The
-// station sends its PING again until the chief has answered it; the chief
-// takes the new start (and greets the station), every packet of the new run
+// station sends its PING again until the chief has answered it, and its DATA
+// is numbered from 1 again; the chief takes the new start (and greets the
+// station), every packet of the new run
 // is acknowledged, and the station judges under the chief's competition
 // until the chief releases the sheet.
 void TestKampfrichterStation::restartWithStartPingDropped()
@@ -1082,7 +1083,9 @@ void TestKampfrichterStation::restartWithStartPingDropped()
                                  !rules.contains(QStringLiteral("packets 0 ")),
                              10000);
     NetTestEnv::sh(QStringLiteral("nft delete table inet tvxping"));
-    QCOMPARE(restarted.count(), 0);
+    // Not by its start PING; the new run's first DATA, numbered from 1
+    // again, may have told the chief already.
+    QVERIFY(restarted.count() <= 1);
 
     // Greeted: the chief takes the new start and the station's request.
     QTRY_VERIFY_WITH_TIMEOUT(restarted.count() >= 1, 30000);

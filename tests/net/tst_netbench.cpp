@@ -1,8 +1,10 @@
+#include "fakepeer.h"
 #include "nettestenv.h"
 #include "tavixnetio.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QtTest>
@@ -13,8 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// Benchmark, not a timed test: acknowledgement time of reliable messages to
-// three stations on loopback, next to the raw loopback UDP round trip.
+// Benchmarks, not timed tests: acknowledgement time of reliable messages to
+// three stations on loopback, next to the raw loopback UDP round trip; the
+// PINGs of five stations beside one that is heard but never answers.
 class BenchNetDelivery : public QObject
 {
     Q_OBJECT
@@ -22,6 +25,7 @@ class BenchNetDelivery : public QObject
 private slots:
     void initTestCase();
     void reliableVersusRawRoundTrip();
+    void pingsBesideDeafStation();
 
 private:
     static double rawRoundTripUs(int rounds, double *p99);
@@ -116,6 +120,62 @@ void BenchNetDelivery::reliableVersusRawRoundTrip()
           samples[samples.size() - 2] / 1000.0, samples[samples.size() - 10] / 1000.0,
           int(chief.netStatistic()->counters(0x2100).resent));
     QCOMPARE(int(chief.netStatistic()->counters(0x2100).dropped), 0);
+}
+
+// A chief, two juries, a display and a terminal start together beside a jury
+// that sends heartbeats but hears nothing (a firewall dropping what comes
+// in). The PINGs they send in all, per minute, over TAVIX_PING_BENCH_SECONDS
+// (45 s unless set; 300 gives the five minutes of a venue): the repeats of
+// the start PINGs back off and end, and no station tells the office that its
+// receive queue is stuck.
+void BenchNetDelivery::pingsBesideDeafStation()
+{
+    const int seconds = qEnvironmentVariableIsSet("TAVIX_PING_BENCH_SECONDS")
+                            ? qEnvironmentVariableIntValue("TAVIX_PING_BENCH_SECONDS")
+                            : 45;
+    FakePeer wire;
+    QVERIFY(wire.openLoopback());
+    auto deafBeat = [&] {
+        PingPayload ping;
+        char host[TavixNet::HostNameSize] = "deaf-pc";
+        TavixNet::fillPingPayload(&ping, QDateTime::currentMSecsSinceEpoch(), host);
+        const QByteArray payload = QByteArray(reinterpret_cast<const char *>(&ping), int(sizeof(ping))) + QByteArray(4, '\0');
+        QVERIFY(wire.send(FakePeer::packet(PONG, 0, 0x21, 3, 0, 0, "deaf-pc", payload)));
+    };
+    deafBeat();
+    std::vector<std::unique_ptr<TavixNetIo>> stations;
+    int alarms = 0;
+    for (const TavixAddress &a : {TavixAddress(1, 1, 0), TavixAddress(2, 1, 1), TavixAddress(2, 1, 2),
+                                  TavixAddress(4, 1, 0), TavixAddress(5, 1, 0)}) {
+        stations.push_back(std::make_unique<TavixNetIo>(a.type, a.area, a.sub));
+        connect(stations.back().get(), &TavixNetIo::sendTextMessage, this, [&](const QString &text) {
+            qWarning() << "to the office:" << text;
+            ++alarms;
+        });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVector<qint64> pingsAt; // ms since the start
+    connect(&wire, &FakePeer::received, this, [&](const PeerDatagram &d) {
+        if (d.isValidHeader() && d.kind() == PING)
+            pingsAt << clock.elapsed();
+    });
+    while (clock.elapsed() < seconds * 1000) {
+        QTest::qWait(6000 - int(clock.elapsed() % 6000));
+        deafBeat();
+    }
+    for (const auto &io : stations)
+        QVERIFY(io->isAppPresent(TavixAddress(2, 1, 3)));
+    int lastTenSeconds = 0;
+    for (qint64 at : pingsAt)
+        lastTenSeconds += at >= clock.elapsed() - 10000;
+    const double perMinute = pingsAt.size() * 60000.0 / double(clock.elapsed());
+    qInfo("%d PINGs of five stations in %lld s beside a deaf one (%.1f a minute), %d in the last 10 s, "
+          "%d alarms to the office",
+          int(pingsAt.size()), clock.elapsed() / 1000, perMinute, lastTenSeconds, alarms);
+    QVERIFY2(pingsAt.size() <= 120, qPrintable(QString::number(pingsAt.size())));
+    QCOMPARE(lastTenSeconds, 0);
+    QCOMPARE(alarms, 0);
 }
 
 TAVIX_TEST_MAIN_CORE(BenchNetDelivery)

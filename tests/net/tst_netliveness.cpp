@@ -36,6 +36,66 @@ bool isHeartbeat(const PeerDatagram &d, quint8 addr)
 {
     return d.srcAddr() == addr && d.kind() == PONG && d.bytes.size() == 152 && d.bytes.right(4) == QByteArray(4, '\0');
 }
+
+// A PING payload of a send time and a host name.
+QByteArray pingPayloadAt(qint64 ms, const QByteArray &host)
+{
+    char field[TavixNet::HostNameSize] = {};
+    std::memcpy(field, host.constData(), size_t(qMin(59, host.size())));
+    PingPayload ping;
+    TavixNet::fillPingPayload(&ping, ms, field);
+    return QByteArray(reinterpret_cast<const char *>(&ping), int(sizeof(ping)));
+}
+
+qint64 stampOf(const QByteArray &pingPayload)
+{
+    return TavixNet::pingPayloadTime(reinterpret_cast<const PingPayload *>(pingPayload.constData()));
+}
+
+// A PING of a station, sent first `age` ms ago (0xFFFF: that long or longer).
+PeerPacket pingOf(quint8 src, const QByteArray &host, qint64 stamp, quint16 age)
+{
+    PeerPacket p = FakePeer::packet(PING, 0, src, 0, 0, 0, host, pingPayloadAt(stamp, host));
+    p.age = age;
+    return p;
+}
+
+// A station's heartbeat: a PONG of its own clock and host, address field 0.
+PeerPacket heartbeatOf(quint8 src, quint8 sub, const QByteArray &host, qint64 clockMs)
+{
+    return FakePeer::packet(PONG, 0, src, sub, 0, 0, host, pingPayloadAt(clockMs, host) + QByteArray(4, '\0'));
+}
+
+// A station's answer to a PING (its payload), from 127.0.0.1.
+PeerPacket answerOf(quint8 src, quint8 sub, const QByteArray &host, const QByteArray &ping)
+{
+    return FakePeer::packet(PONG, 0, src, sub, 0, 0, host, ping.left(68) + QByteArray::fromHex("0100007f"));
+}
+
+bool isPingOf(const PeerDatagram &d, quint8 addr)
+{
+    return d.kind() == PING && d.srcAddr() == addr;
+}
+
+// A DATA packet of the chief of area 1 to jury 1.
+PeerPacket chiefData(quint32 seq, const QByteArray &text)
+{
+    return FakePeer::packet(DATA, seq, 0x11, 0, 0x21, 1, "chief-pc", text);
+}
+
+// How a station meets the chief of area 1 first: its answer to a PING, its
+// heartbeat (of this clock), its PING of a start `age` ms before the clock,
+// or (for "data") nothing before its first DATA packet.
+bool meetChief(FakePeer &peer, const QString &how, qint64 clockMs, quint16 age = 0xFFFF)
+{
+    if (how == QLatin1String("answer"))
+        return peer.send(answerOf(0x11, 0, "chief-pc", pingPayloadAt(clockMs, "x")));
+    if (how == QLatin1String("heartbeat"))
+        return peer.send(heartbeatOf(0x11, 0, "chief-pc", clockMs));
+    if (how == QLatin1String("ping"))
+        return peer.send(pingOf(0x11, "chief-pc", clockMs - age, age));
+    return true;
+}
 } // namespace
 
 class TestNetLiveness : public QObject
@@ -53,6 +113,13 @@ private slots:
     void clockSteps();
     void shutdownDropsAtOnce();
     void pingRestartsSequence();
+    void pingStampsStrictlyLater();
+    void pingRepeatBacksOffAndEnds();
+    void firstMeetingIsNoRestart_data();
+    void firstMeetingIsNoRestart();
+    void restartAfterMeeting_data();
+    void restartAfterMeeting();
+    void restartsAnnouncedOncePerSecond();
     void duplicateApplicationWarning_data();
     void duplicateApplicationWarning();
     void versionConflicts();
@@ -372,11 +439,256 @@ void TestNetLiveness::pingRestartsSequence()
     QVERIFY(peer.send(data(1, "restarted", 1)));
     QVERIFY(peer.send(data(2, "next", 2)));
     QTRY_COMPARE(inbox, QStringList({"one", "two", "restarted", "next"}));
-    QCOMPARE(restarted.count(), 2);
+    // The second start came within a second of the first one's announcement.
+    QTRY_COMPARE(restarted.count(), 2);
     int chiefAdded = 0;
     for (const QList<QVariant> &args : added)
         chiefAdded += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
     QCOMPARE(chiefAdded, 1);
+}
+
+// Two PINGs in one millisecond (a start and an address change) carry
+// different times, and an answer to the first one does not answer the second:
+// the transport repeats the second until it is answered.
+void TestNetLiveness::pingStampsStrictlyLater()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    const qint64 frozen = QDateTime::currentMSecsSinceEpoch() + 3600000;
+    io.setPingClock([frozen] { return frozen; });
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    // A chief known from its heartbeat.
+    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", QDateTime::currentMSecsSinceEpoch())));
+    const AppLocation chief = station(TavixAddress(1, 1, 0), "chief-pc");
+    QTRY_VERIFY(io.findApp(chief, false));
+    peer.clear();
+    QVERIFY(io.triggerPing());
+    QVERIFY(io.changeAddress(2, 1, 2));
+    auto pings = [&] { return peer.matching([](const PeerDatagram &d) { return d.kind() == PING; }); };
+    QTRY_COMPARE(pings().size(), 2);
+    const QByteArray first = pings().at(0).payload(), second = pings().at(1).payload();
+    QCOMPARE(stampOf(first), frozen);
+    QCOMPARE(stampOf(second), frozen + 1);
+
+    QVERIFY(peer.send(answerOf(0x11, 0, "chief-pc", first)));
+    QTest::qWait(200);
+    QVERIFY(io.findApp(chief, false)->greetedStamp != frozen + 1);
+    peer.clear();
+    m_tickMs += 1000;
+    io.checkAlive();
+    QVERIFY(peer.waitFor([&](const PeerDatagram &d) { return d.kind() == PING && d.payload() == second; }, 5000));
+
+    QVERIFY(peer.send(answerOf(0x11, 0, "chief-pc", second)));
+    QTRY_COMPARE(io.findApp(chief, false)->greetedStamp, frozen + 1);
+    QTest::qWait(100); // the own PONG of the second is read too
+    peer.clear();
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(200);
+    peer.poll();
+    QCOMPARE(pings().size(), 0);
+}
+
+// A jury that is heard (its heartbeats come) but never answers a PING: the
+// chief repeats its PING after a second, then less and less often, and stops
+// once a liveness window has passed; a newcomer starts the repeats again.
+// Five minutes on the transport's clock, a tick a second with the datagrams
+// read in between as the event loop does: a handful of PINGs, and the own
+// looped-back PINGs never make the receive queue count as stuck.
+void TestNetLiveness::pingRepeatBacksOffAndEnds()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy texts(&io, &TavixNetIo::sendTextMessage);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    QVERIFY(io.triggerPing()); // the repeats count from here on the test's clock
+    const qint64 start = m_tickMs;
+    auto beat = [&](quint8 addr, const QByteArray &host) {
+        QVERIFY(peer.send(heartbeatOf(addr, 1, host, QDateTime::currentMSecsSinceEpoch())));
+    };
+    beat(0x21, "deaf-pc");
+    QTRY_VERIFY(io.isAppPresent(TavixAddress(2, 1, 1)));
+    QTest::qWait(50);
+    peer.poll();
+    peer.clear();
+    QList<int> at; // seconds of each repeated PING
+    for (int second = 1; second <= 300; ++second) {
+        m_tickMs = start + 1000 * second;
+        if (second % 6 == 0)
+            beat(0x21, "deaf-pc");
+        if (second == 120)
+            beat(0x22, "late-pc"); // a newcomer that does not answer either
+        if (second > 120 && second % 6 == 0)
+            beat(0x22, "late-pc");
+        QTest::qWait(2);
+        const int before = peer.matching([](const PeerDatagram &d) { return isPingOf(d, 0x11); }).size();
+        io.checkAlive();
+        peer.poll();
+        if (peer.matching([](const PeerDatagram &d) { return isPingOf(d, 0x11); }).size() > before)
+            at << second;
+    }
+    QVERIFY(io.isAppPresent(TavixAddress(2, 1, 1)) && io.isAppPresent(TavixAddress(2, 2, 1)));
+    qInfo() << "PINGs repeated at seconds" << at;
+    QVERIFY2(at.size() >= 6 && at.size() <= 14, qPrintable(QString::number(at.size())));
+    QCOMPARE(at.first(), 1); // a second after the PING
+    int inFirstRound = 0, inSecondRound = 0;
+    for (int i = 0; i < at.size(); ++i) {
+        QVERIFY2(at.at(i) <= 30 || (at.at(i) >= 120 && at.at(i) <= 150), qPrintable(QString::number(at.at(i))));
+        (at.at(i) <= 30 ? inFirstRound : inSecondRound)++;
+        if (i >= 2 && at.at(i) <= 30)
+            QVERIFY(at.at(i) - at.at(i - 1) >= at.at(i - 1) - at.at(i - 2)); // backs off
+    }
+    QVERIFY(inFirstRound >= 3 && inSecondRound >= 3);
+    for (const auto &args : texts)
+        QVERIFY2(!args.at(0).toString().contains(QStringLiteral("Empfangsqueue")), qPrintable(args.at(0).toString()));
+}
+
+void TestNetLiveness::firstMeetingIsNoRestart_data()
+{
+    QTest::addColumn<QString>("met");
+    QTest::addColumn<int>("pingAge");
+    for (const char *met : {"answer", "heartbeat", "data"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, started long ago").arg(met))) << QString::fromLatin1(met) << 0xFFFF;
+        QTest::newRow(qPrintable(QStringLiteral("%1, started just before").arg(met))) << QString::fromLatin1(met) << 400;
+    }
+}
+
+// A chief first met through its answer to the station's PING, its heartbeat
+// or a DATA packet, whose PING (the one of the start it was met in, repeated
+// for the newcomer) comes afterwards: not a start. A packet delivered whose
+// ACK was lost, then that PING, then the resent copy: delivered once; the
+// numbering goes on, and no start is announced.
+void TestNetLiveness::firstMeetingIsNoRestart()
+{
+    QFETCH(QString, met);
+    QFETCH(int, pingAge);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QSignalSpy added(&io, &TavixNetIo::newApp);
+    QStringList inbox;
+    connect(&io, &TavixNetIo::dataReceived, this,
+            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 started = QDateTime::currentMSecsSinceEpoch() - pingAge;
+    QVERIFY(meetChief(peer, met, QDateTime::currentMSecsSinceEpoch()));
+    QVERIFY(peer.send(chiefData(7, "seven")));
+    QTRY_COMPARE(inbox, QStringList({"seven"}));
+    // The ACK is lost; the chief sends its PING first, then the packet again.
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", started, quint16(pingAge))));
+    QVERIFY(peer.send(chiefData(7, "seven")));
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
+                         5000, 2));
+    QVERIFY(peer.send(chiefData(8, "eight")));
+    QTRY_COMPARE(inbox, QStringList({"seven", "eight"}));
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, QStringList({"seven", "eight"}));
+    QCOMPARE(restarted.count(), 0);
+    int chiefAdded = 0;
+    for (const QList<QVariant> &args : added)
+        chiefAdded += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
+    QCOMPARE(chiefAdded, 1);
+}
+
+void TestNetLiveness::restartAfterMeeting_data()
+{
+    QTest::addColumn<QString>("met");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("met by PING, another PING") << "ping" << "ping";
+    QTest::newRow("met by heartbeat, PING sent after it") << "heartbeat" << "ping";
+    QTest::newRow("met by answer, PING younger than the meeting") << "answer" << "young ping";
+    QTest::newRow("met by answer, PING dropped, numbering from 1") << "answer" << "data 1";
+    QTest::newRow("met by DATA, PING dropped, numbering from 1") << "data" << "data 1";
+}
+
+// A chief that started again after the station met it is recognised, however
+// the station met it: by a PING of another time than the one recorded, by a
+// PING sent after its first heartbeat, by a PING younger than the meeting,
+// or (its PING lost) by DATA numbered from 1 again. The new run's packets are
+// delivered once each, and the start is announced once.
+void TestNetLiveness::restartAfterMeeting()
+{
+    QFETCH(QString, met);
+    QFETCH(QString, start);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    connect(&io, &TavixNetIo::dataReceived, this,
+            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(meetChief(peer, met, t0));
+    QVERIFY(peer.send(chiefData(5, "five")));
+    QVERIFY(peer.send(chiefData(6, "six")));
+    QTRY_COMPARE(inbox, QStringList({"five", "six"}));
+
+    m_tickMs += 3000;
+    if (start == QLatin1String("ping"))
+        QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 + 3000, 0xFFFF)));
+    else if (start == QLatin1String("young ping"))
+        QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 + 3000, 1500)));
+    QVERIFY(peer.send(chiefData(1, "new one")));
+    QTRY_COMPARE(inbox, QStringList({"five", "six", "new one"}));
+    QVERIFY(peer.send(chiefData(1, "new one"))); // its ACK was lost
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 1 && d.srcAddr() == 0x21; },
+                         5000, 2));
+    QVERIFY(peer.send(chiefData(2, "new two")));
+    QTRY_COMPARE(inbox, QStringList({"five", "six", "new one", "new two"}));
+    m_tickMs += 1000;
+    io.checkAlive();
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, TavixAddress(1, 1, 0));
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(restarted.count(), 1);
+    QCOMPARE(inbox.size(), 4);
+}
+
+// PINGs of fresh times from one address, 300 a second: each starts the
+// numbering anew, but the start is announced (and so greeted) about once a
+// second.
+void TestNetLiveness::restartsAnnouncedOncePerSecond()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(peer.send(pingOf(0x30, "office-pc", ++stamp, 0)));
+    QTRY_VERIFY(io.isAppPresent(TavixAddress(3, 0, 0)));
+    const int seconds = 5;
+    int answers = 0;
+    for (int second = 0; second < seconds; ++second) {
+        for (int i = 0; i < 300; i += 20) {
+            for (int k = 0; k < 20; ++k)
+                QVERIFY(peer.send(pingOf(0x30, "office-pc", ++stamp, 0)));
+            m_tickMs += 1000 / 15;
+            QTest::qWait(5);
+        }
+        io.checkAlive();
+    }
+    QTest::qWait(100);
+    io.checkAlive();
+    for (const PeerDatagram &d : peer.datagrams())
+        answers += d.kind() == PONG && d.srcAddr() == 0x11 && d.bytes.right(4) != QByteArray(4, '\0');
+    qInfo("%d PINGs answered, %d starts announced", answers, int(restarted.count()));
+    QVERIFY(answers > 300); // they were read and taken
+    QVERIFY2(restarted.count() >= seconds - 1 && restarted.count() <= seconds + 1,
+             qPrintable(QString::number(restarted.count())));
 }
 
 void TestNetLiveness::duplicateApplicationWarning_data()

@@ -142,11 +142,15 @@ void TestNetLoss::restartsUnderLoss()
                                 .arg(reasons.join(QStringLiteral("; ")))));
         QTRY_COMPARE_WITH_TIMEOUT(inbox.size(), expected.size(), 10000);
         QCOMPARE(inbox, expected);
+        // Announced, within a second or so when the last start was
+        // announced less than a second before.
+        if (run > 0)
+            QTRY_VERIFY_WITH_TIMEOUT(restarts.count() >= run, 5000);
     }
     NetTestEnv::sh("nft delete table inet tvxloss");
     qInfo("%d restarts in %lld ms", runs, clock.elapsed());
-    // Every run after the first announced itself anew (the first one too
-    // when the chief entered it from a packet that overtook its PING).
+    // Every run after the first announced itself anew, once (the first one
+    // too when the chief missed its start entirely).
     QVERIFY2(restarts.count() >= runs - 1 && restarts.count() <= runs,
              qPrintable(QString::number(restarts.count())));
 }

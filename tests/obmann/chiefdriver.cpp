@@ -72,7 +72,8 @@
 //                         the sheet selector shows ("selectorText"), the state
 //                         of each jury's judgement as the chief has it, the
 //                         competition of each document of the print window,
-//                         the stations the transport knows, the datagrams
+//                         the stations the transport knows and those it
+//                         announced as started again ("restarted"), the datagrams
 //                         in its send queue ("queued"), its traffic totals
 //                         since the start ({"sent","resent","dropped",
 //                         "duplicates"}), the modal dialog and
@@ -387,6 +388,9 @@ private:
                 return fail(line, QStringLiteral("already started"));
             m_window = new ObmannWindow;
             m_traffic = std::make_unique<TrafficTally>(m_window->net.netStatistic());
+            connect(&m_window->net, &TavixNetIo::appRestarted, this, [this](const AppLocation &loc) {
+                m_restarted.append(QStringLiteral("%1.%2.%3").arg(loc.address.type).arg(loc.address.area).arg(loc.address.sub));
+            });
             m_window->show();
             ok(line);
         } else if (cmd == QLatin1String("trigger")) {
@@ -650,6 +654,7 @@ private:
             stations.append(QStringLiteral("%1.%2.%3").arg(a.type).arg(a.area).arg(a.sub));
         }
         s.insert("stations", stations);
+        s.insert("restarted", QJsonArray::fromStringList(m_restarted));
         s.insert("traffic", m_traffic->totals());
         s.insert("queued", m_window->net.queuedPackets());
         QJsonArray documents;
@@ -714,6 +719,7 @@ private:
     QString m_workdir;
     QPointer<ObmannWindow> m_window;
     std::unique_ptr<TrafficTally> m_traffic;
+    QStringList m_restarted; // the stations the transport announced as started again
     ModalDriver m_modal;
     QPointer<QWidget> m_reported;
     QSocketNotifier *m_notifier = nullptr;
