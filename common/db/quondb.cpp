@@ -94,7 +94,7 @@ bool QuonDB::open(const QString &path, bool readOnly)
             m_lastError = decodeText(msg);
         if (handle)
             sqlite3_close(handle);
-        showMessage(path + QStringLiteral("<br>") + m_lastError, PromptRequest::Critical);
+        showRichMessage(path.toHtmlEscaped() + QStringLiteral("<br>") + m_lastError.toHtmlEscaped(), PromptRequest::Critical);
         return false;
     }
     m_handle = handle;
@@ -133,7 +133,7 @@ bool QuonDB::open(const QString &path, bool readOnly)
             m_writeLocked = true;
         else
             close();
-        showMessage(path + QStringLiteral("<br>") + m_lastError, PromptRequest::Critical);
+        showRichMessage(path.toHtmlEscaped() + QStringLiteral("<br>") + m_lastError.toHtmlEscaped(), PromptRequest::Critical);
         result = false;
     }
     emit newDB();

@@ -88,7 +88,8 @@ public:
             request.text = QCoreApplication::translate(
                                "QuonDBList",
                                "Die %1 <b>%2</b> und <b>%3</b> sind sehr ähnlich.<p>Handelt es sich um den gleichen %1 ?")
-                               .arg(word, Traits::name(record), Traits::name(element));
+                               .arg(word, Traits::name(record).toHtmlEscaped(), Traits::name(element).toHtmlEscaped());
+            request.richText = true;
             if (UserPrompt::ask(request).accepted)
                 return &element;
         }

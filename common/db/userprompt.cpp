@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDebug>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,6 +19,13 @@ QMessageBox::Icon boxIcon(int icon)
     case PromptRequest::Question: return QMessageBox::Question;
     default: return QMessageBox::NoIcon;
     }
+}
+
+// The label of an input dialog shows its text in the box's format.
+void setLabelFormat(QInputDialog &input, Qt::TextFormat format)
+{
+    for (QLabel *label : input.findChildren<QLabel *>())
+        label->setTextFormat(format);
 }
 
 class WidgetPromptHandler : public PromptHandler
@@ -37,18 +45,30 @@ public:
         }
         QWidget *parent = QApplication::activeWindow();
         const QString title = r.title.isEmpty() ? QStringLiteral("Lumo - Qt") : r.title;
-        const Qt::TextFormat format = r.plainText ? Qt::PlainText : r.richText ? Qt::RichText : Qt::AutoText;
+        // Plain unless the caller built markup on purpose: a forgotten caller
+        // shows outside text literally instead of loading what it names.
+        const Qt::TextFormat format = r.richText && !r.plainText ? Qt::RichText : Qt::PlainText;
         switch (r.kind) {
         case PromptRequest::TextInput: {
-            bool ok = false;
-            answer.text = QInputDialog::getText(parent, title, r.text, QLineEdit::Normal, r.value, &ok);
-            answer.accepted = ok;
+            QInputDialog input(parent);
+            input.setWindowTitle(title);
+            input.setLabelText(r.text);
+            setLabelFormat(input, format);
+            input.setTextValue(r.value);
+            answer.accepted = input.exec() == QDialog::Accepted;
+            answer.text = answer.accepted ? input.textValue() : QString();
             return answer;
         }
         case PromptRequest::IntInput: {
-            bool ok = false;
-            answer.number = QInputDialog::getInt(parent, title, r.text, r.number, r.minimum, r.maximum, r.step, &ok);
-            answer.accepted = ok;
+            QInputDialog input(parent);
+            input.setWindowTitle(title);
+            input.setLabelText(r.text);
+            setLabelFormat(input, format);
+            input.setIntRange(r.minimum, r.maximum);
+            input.setIntValue(r.number);
+            input.setIntStep(r.step);
+            answer.accepted = input.exec() == QDialog::Accepted;
+            answer.number = answer.accepted ? input.intValue() : r.number;
             return answer;
         }
         case PromptRequest::YesNo: {
@@ -88,6 +108,7 @@ public:
         }
         case PromptRequest::CheckBox: {
             QMessageBox box(boxIcon(r.icon), title, r.text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+            box.setTextFormat(format);
             auto *check = new QCheckBox(r.checkBoxText, &box);
             check->setChecked(r.checked);
             box.setCheckBox(check);
@@ -146,12 +167,7 @@ bool hasUserInterface()
 
 void showMessage(const QString &text, int icon)
 {
-    PromptRequest r;
-    r.kind = PromptRequest::Message;
-    r.title = QStringLiteral("Lumo - Qt");
-    r.text = text;
-    r.icon = icon;
-    UserPrompt::ask(r);
+    showMessage(QStringLiteral("Lumo - Qt"), text, icon, false);
 }
 
 void showMessage(const QString &title, const QString &text, int icon, bool richText)
@@ -165,7 +181,19 @@ void showMessage(const QString &title, const QString &text, int icon, bool richT
     UserPrompt::ask(r);
 }
 
-int askButtons(const QString &title, const QString &text, int icon, const QStringList &buttons, int defaultButton)
+void showRichMessage(const QString &text, int icon)
+{
+    showMessage(QStringLiteral("Lumo - Qt"), text, icon, true);
+}
+
+void showRichMessage(const QString &title, const QString &text, int icon)
+{
+    showMessage(title, text, icon, true);
+}
+
+namespace {
+int askButtonsAs(const QString &title, const QString &text, int icon, const QStringList &buttons, int defaultButton,
+                 bool richText)
 {
     PromptRequest r;
     r.kind = PromptRequest::Buttons;
@@ -174,7 +202,32 @@ int askButtons(const QString &title, const QString &text, int icon, const QStrin
     r.icon = icon;
     r.buttons = buttons;
     r.defaultButton = defaultButton;
+    r.richText = richText;
     return UserPrompt::ask(r).button;
+}
+
+bool askYesNoAs(const QString &title, const QString &text, int icon, bool defaultYes, bool richText)
+{
+    PromptRequest r;
+    r.kind = PromptRequest::YesNo;
+    r.title = title;
+    r.text = text;
+    r.icon = icon;
+    r.defaultButton = defaultYes ? 1 : 0;
+    r.richText = richText;
+    return UserPrompt::ask(r).accepted;
+}
+} // namespace
+
+int askButtons(const QString &title, const QString &text, int icon, const QStringList &buttons, int defaultButton)
+{
+    return askButtonsAs(title, text, icon, buttons, defaultButton, false);
+}
+
+int askButtonsRich(const QString &title, const QString &text, int icon, const QStringList &buttons,
+                   int defaultButton)
+{
+    return askButtonsAs(title, text, icon, buttons, defaultButton, true);
 }
 
 int askInteger(const QString &title, const QString &label, int value, int minimum, int maximum, int step, bool *ok)
@@ -196,11 +249,10 @@ int askInteger(const QString &title, const QString &label, int value, int minimu
 
 bool askYesNo(const QString &title, const QString &text, int icon, bool defaultYes)
 {
-    PromptRequest r;
-    r.kind = PromptRequest::YesNo;
-    r.title = title;
-    r.text = text;
-    r.icon = icon;
-    r.defaultButton = defaultYes ? 1 : 0;
-    return UserPrompt::ask(r).accepted;
+    return askYesNoAs(title, text, icon, defaultYes, false);
+}
+
+bool askYesNoRich(const QString &title, const QString &text, int icon, bool defaultYes)
+{
+    return askYesNoAs(title, text, icon, defaultYes, true);
 }

@@ -31,8 +31,8 @@ struct PromptRequest
     QString text;
     QString detailedText;  // Message, YesNo: shown behind a "Details" button when set
     int icon = Information;
-    bool plainText = false; // the text is shown literally, never as markup
-    bool richText = false;  // the text is always read as markup, so escaped characters show as written
+    bool plainText = false; // the text is shown literally; this is the default unless richText is set
+    bool richText = false;  // the text is markup the caller built from escaped parts, read as markup
     QStringList buttons;
     QStringList buttonIcons; // Buttons: a picture file per button, empty for none
     QList<QIcon> buttonPictures; // Buttons: a built-in picture per button (shown 64 x 64), null for none
@@ -75,18 +75,27 @@ PromptAnswer ask(const PromptRequest &request);
 bool hasUserInterface();
 }
 
-// The message box of the system: title "Lumo - Qt", the text (rich text allowed;
-// a text without tags is shown as it stands)
+// Every box shows its text literally, as plain text, so that names, paths and
+// answers from outside never act as markup. A caller that builds markup on
+// purpose (bold, line breaks) from escaped parts (toHtmlEscaped) uses the
+// Rich form of the call, or sets PromptRequest::richText.
+
+// The message box of the system: title "Lumo - Qt", the text as plain text
 // and the icon (1 information, 2 warning, 3 critical); without a user interface
 // the text goes to the debug log as one line.
 void showMessage(const QString &text, int icon = PromptRequest::Information);
 // The same box under a title of the caller's (the window's or dialog's title);
-// richText reads the text as markup even where it has no tag, so that its
-// escaped characters show as written.
+// richText reads the text as markup.
 void showMessage(const QString &title, const QString &text, int icon, bool richText = false);
+// The boxes above with a text that is markup.
+void showRichMessage(const QString &text, int icon = PromptRequest::Information);
+void showRichMessage(const QString &title, const QString &text, int icon);
 // A question with named buttons; the index of the chosen one, -1 when closed.
 int askButtons(const QString &title, const QString &text, int icon, const QStringList &buttons,
                int defaultButton = 0);
+// The same with a text that is markup.
+int askButtonsRich(const QString &title, const QString &text, int icon, const QStringList &buttons,
+                   int defaultButton = 0);
 // An integer input box; the number entered, or with *ok false (Cancel) the
 // initial value.
 int askInteger(const QString &title, const QString &label, int value, int minimum, int maximum, int step,
@@ -94,3 +103,6 @@ int askInteger(const QString &title, const QString &label, int value, int minimu
 // A Yes/No question; No keeps the current state. Returns true for Yes.
 bool askYesNo(const QString &title, const QString &text, int icon = PromptRequest::Question,
               bool defaultYes = false);
+// The same with a text that is markup.
+bool askYesNoRich(const QString &title, const QString &text, int icon = PromptRequest::Question,
+                  bool defaultYes = false);

@@ -189,6 +189,7 @@ QWidget *ACSheetEdit::createHeader()
 
     label(baseText(11), 2, 1);
     clubLabel = new QLabel(header);
+    clubLabel->setTextFormat(Qt::PlainText);
     clubLabel->setWordWrap(true);
     grid->addWidget(clubLabel, 2, 2, 1, 3);
     sgBox = new QCheckBox(QStringLiteral("SG"), header);
@@ -465,7 +466,7 @@ void ACSheetEdit::slotTeamSelected(const QuonDBString *entry)
     const QString teamName = edited.team.Name;
     if (otherTeam && !shown.isEmpty() && shown != teamName) {
         // Both names come from imports: shown literally inside the markup.
-        if (askYesNo(QString(),
+        if (askYesNoRich(QString(),
                      tr("Wollen Sie den Name des Wertungsbogens an den Teamnamen anpassen?") + QStringLiteral("<p>") +
                          shown.toHtmlEscaped() + QStringLiteral("<b> --> ") + teamName.toHtmlEscaped() +
                          QStringLiteral("</b>"),
@@ -533,14 +534,14 @@ bool ACSheetEdit::save()
                    "dies lt. <b>nationaler Regelungen</b> für Meisterschaften ebenfalls nicht zulässig!<br><br>Wollen "
                    "Sie den Wertungsbogen ändern?<br>")
                     .arg(pointsString(stored.given), pointsString(edited.given));
-            if (!askYesNo(windowTitle(), text, PromptRequest::Critical, false))
+            if (!askYesNoRich(windowTitle(), text, PromptRequest::Critical, false))
                 return false;
         }
         // The sheet name is held SQL-safe, so the starter name is compared in that form.
         const QString starter = ownSheet.getStarterName(edited, false);
         if (!edited.WbName.contains(sqlSafe(starter))) {
             const QString what = edited.getDisci() < 3 ? tr("den/die Sportlernamen") : tr("den Vereinsnamen");
-            if (askYesNo(windowTitle(),
+            if (askYesNoRich(windowTitle(),
                          tr("Der Name des Wertungsbogens sollte <b>%1</b> enthalten<br><br>Wollen Sie den Namen des "
                             "Wertungsbogen anpassen?")
                              .arg(what),
@@ -552,7 +553,7 @@ bool ACSheetEdit::save()
     }
 
     if (edited.ID != 0 && !stored.WbName.isEmpty() && edited.WbName != stored.WbName) {
-        if (askYesNo(windowTitle(),
+        if (askYesNoRich(windowTitle(),
                      tr("Sie haben den Namen des Wertungsbogens '%1' geändert.<br><br>Wollen Sie die Änderungen "
                         "<b>als neuen Bogen speichern?</b>")
                          .arg(stored.WbName.toHtmlEscaped()),
@@ -606,7 +607,7 @@ void ACSheetEdit::test()
         }
     }
     report += QStringLiteral("</BODY></HTML>");
-    showMessage(tr("Testergebnis"), report, PromptRequest::NoIcon);
+    showRichMessage(tr("Testergebnis"), report, PromptRequest::NoIcon);
 }
 
 // ---------------------------------------------------------------------------

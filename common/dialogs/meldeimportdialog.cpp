@@ -157,14 +157,14 @@ bool MeldeImportDialog::importFile(MeldeListeDB *db, QuonDB *reglement, bool opt
 
     MeldeImporter *reader = createReader(type, name);
     if (reader && editMode
-        && !askYesNo(QStringLiteral("MeldungsImport"), confirmationText(reader), PromptRequest::Information, true)) {
+        && !askYesNoRich(QStringLiteral("MeldungsImport"), confirmationText(reader), PromptRequest::Information, true)) {
         delete reader;
         return false;
     }
     const bool result = importMeldung(reader, db, reglement, option1, option2, option3);
     if (!result) {
         const QString text = errorText.isEmpty() ? tr("Der Import wurde abgebrochen") : errorText;
-        showMessage(QStringLiteral("<html>") + text + QStringLiteral("</html>"), PromptRequest::Critical);
+        showRichMessage(QStringLiteral("<html>") + text + QStringLiteral("</html>"), PromptRequest::Critical);
     }
     delete reader;
     return result;

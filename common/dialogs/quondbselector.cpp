@@ -304,7 +304,7 @@ void QuonDBSelector::save()
         if (acceptsNewEntries())
             buttons << insertNew;
         buttons << baseText(68);
-        const int choice = askButtons(windowTitle(), message + QStringLiteral("<br><br>") + tr("Was wollen Sie tun?"),
+        const int choice = askButtonsRich(windowTitle(), message + QStringLiteral("<br><br>") + tr("Was wollen Sie tun?"),
                                       PromptRequest::Question, buttons, buttons.size() - 1);
         const QString chosen = choice >= 0 && choice < buttons.size() - 1 ? buttons.at(choice) : QString();
         if (chosen == overwrite) {

@@ -435,7 +435,7 @@ bool SportlerEdit::save()
 {
     if (!validate()) {
         if (duplicateId <= 0) {
-            showMessage(windowTitle(), errorText, PromptRequest::Critical);
+            showRichMessage(windowTitle(), errorText, PromptRequest::Critical);
             return false;
         }
         PromptRequest question;

@@ -112,11 +112,11 @@ bool VereinEdit::save()
     }
     if (edited.Nation.simplified().size() < 2) {
         message += tr("Der Verein MUSS eine Nationalität  haben!") + QStringLiteral("<br>");
-        showMessage(windowTitle(), message, PromptRequest::Critical);
+        showRichMessage(windowTitle(), message, PromptRequest::Critical);
         return false;
     }
     if (nameFailed) {
-        showMessage(windowTitle(), message, PromptRequest::Critical);
+        showRichMessage(windowTitle(), message, PromptRequest::Critical);
         return false;
     }
     if (!edited.isSameName(stored) && addressDb) {
@@ -145,7 +145,7 @@ bool VereinEdit::save()
         return false;
     }
     if (stored.ID != 0 && stored.Nation != edited.Nation &&
-        askYesNo(windowTitle(),
+        askYesNoRich(windowTitle(),
                  tr("<html>Sie haben die Nationalität geändert.<br><br>Soll auch bei allen Sportlern dieses "
                     "Vereins die Nationalität geändert werden?"),
                  PromptRequest::Question, true))
@@ -168,7 +168,7 @@ bool VereinEdit::merge(const Club &existing)
                 .arg(name);
         const QStringList buttons{QCoreApplication::translate("QPlatformTheme", "OK"),
                                   QCoreApplication::translate("QPlatformTheme", "Cancel")};
-        if (askButtons(windowTitle(), text, PromptRequest::Question, buttons, 0) != 0)
+        if (askButtonsRich(windowTitle(), text, PromptRequest::Question, buttons, 0) != 0)
             return false;
         Athlete filter;
         filter.verein = oldId;

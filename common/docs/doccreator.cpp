@@ -262,6 +262,7 @@ bool DocCreator::chooseSaveFile(QFileDialog *dialog)
         request.title = QStringLiteral("Dir");
         request.icon = PromptRequest::Warning;
         request.text = tr("Das Verzeichnis ist <b>schreibgeschützt</b>.<br>Die Datei kann nicht angelegt werden!");
+        request.richText = true;
         UserPrompt::ask(request);
         fileName.clear();
         return false;

@@ -159,7 +159,7 @@ bool StarterlistCreator::prepareList()
         emit addTimes(list);
 
     if (!(optionMask & ACStartResultlist::DisciplineColumn) && list.hasMixedCategories()
-        && askYesNo(QStringLiteral("Disziplinangabe"),
+        && askYesNoRich(QStringLiteral("Disziplinangabe"),
                     tr("Sie haben die Starterliste viel mit dem Expertenmodus erstellt.<br><br>Haben Sie dabei die "
                        "Starter unabhängig von den Disziplinen sortiert und es ist sinnvoll die <b>Disziplin pro "
                        "Starter anzugeben</b>?<br>"),

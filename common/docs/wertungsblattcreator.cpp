@@ -203,7 +203,7 @@ bool WertungsBlattCreator::collect()
         }
     });
     if (!notes.isEmpty())
-        showMessage(notes, PromptRequest::Critical);
+        showRichMessage(notes, PromptRequest::Critical);
     return page > 0;
 }
 

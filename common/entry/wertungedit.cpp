@@ -450,7 +450,7 @@ void WertungEdit::displayZiffer(bool on)
 void WertungEdit::print()
 {
     if (isRunning() || judgement.State == 0) {
-        showMessage(windowTitle(),
+        showRichMessage(windowTitle(),
                     tr("Eine unvollständige Wertung kann nicht gedruckt werden!<br> <b>Schließen Sie die "
                        "Wertung erst ab!</b>"),
                     PromptRequest::Warning);

@@ -20,7 +20,7 @@ void AddressImportEngine::editAthlete(AddressDB *, Athlete &) {}
 
 void AddressImportEngine::incompleteAthlete(AddressDB *, Athlete &person)
 {
-    showMessage(tr("Die Sportlerdaten für<br>%1<br>sind nicht vollständig!")
+    showRichMessage(tr("Die Sportlerdaten für<br>%1<br>sind nicht vollständig!")
                     .arg(person.displayName().toHtmlEscaped()),
                 PromptRequest::Critical);
     person.id = 0;
@@ -54,6 +54,7 @@ bool askUpdate(const QString &text)
     question.kind = PromptRequest::YesNo;
     question.title = QStringLiteral("Import");
     question.text = text;
+    question.richText = true;
     question.icon = PromptRequest::Question;
     question.defaultButton = -1;
     return UserPrompt::ask(question).accepted;

@@ -71,7 +71,8 @@ void HttpCompetitionReader::deliver(QList<HttpCompetition> &list)
         request.kind = PromptRequest::CheckBox;
         request.title = QStringLiteral("CompetitionReader");
         request.icon = PromptRequest::Information;
-        request.text = QStringLiteral("Es konnten nicht alle Daten von <b>%1</b> gelesen werden.").arg(sourceName());
+        request.text = QStringLiteral("Es konnten nicht alle Daten von <b>%1</b> gelesen werden.").arg(sourceName().toHtmlEscaped());
+        request.richText = true;
         request.checkBoxText = QStringLiteral("nicht erneut informieren.");
         m_doNotInform = UserPrompt::ask(request).checked;
     }

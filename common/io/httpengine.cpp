@@ -212,9 +212,9 @@ bool HttpEngine::prepareTargetFile(const QString &fileName)
         if (info.isFile()) {
             if (!QFile::remove(path))
                 message += QStringLiteral("<br>") +
-                           trEngine("%1 existiert, kann aber nicht überschrieben werden!").arg(path);
+                           trEngine("%1 existiert, kann aber nicht überschrieben werden!").arg(path.toHtmlEscaped());
         } else {
-            message += QStringLiteral("<br>") + trEngine("%1 existiert, ist aber keine Datei!").arg(path);
+            message += QStringLiteral("<br>") + trEngine("%1 existiert, ist aber keine Datei!").arg(path.toHtmlEscaped());
         }
     }
     if (message.isEmpty())
@@ -225,6 +225,7 @@ bool HttpEngine::prepareTargetFile(const QString &fileName)
     box.text =
         message + QStringLiteral("<br><br>") + trEngine("Die Datei kann nicht heruntergeladen werden!");
     box.icon = PromptRequest::Information;
+    box.richText = true;
     UserPrompt::ask(box);
     return false;
 }
@@ -542,6 +543,7 @@ void HttpEngine::enableHttp()
         "<b>Programmabsturz</b> kommen.<br>Weiter Informationen finden Sie unter <b>Details</b>.<p>Sollte es "
         "zum Programmabsturz kommen, wird der Internetzugriff automatisch deaktiviert.<p>Wollen Sie den "
         "<b>Internetzugriff</b> erlauben?");
+    question.richText = true;
     question.detailedText = trEngine(
         "Das Problem liegt an OpenSSL.\n\nZur Lösung bitte in der Datei     /etc/ssl/openssl.cnf \nfolgende "
         "Einträge wie dargestellt auskommentieren\n(ein # an den Zeilenfang einfügen)\n\n[openssl_init]\n# "

@@ -311,7 +311,7 @@ bool MeldeImportEngine::importMeldung(MeldeImporter *reader, MeldeListeDB *db, Q
     if (!stopReason.isEmpty())
         reportStoreFailure(stopReason, reader->networkImport, importedIds.size());
     else if (!reader->networkImport && !quiet)
-        showMessage(report, PromptRequest::Information);
+        showRichMessage(report, PromptRequest::Information);
     return result;
 }
 
@@ -341,7 +341,7 @@ void MeldeImportEngine::reportStoreFailure(const QString &reason, bool networkIm
            "<b>%2</b> Wertungsbögen wurden gespeichert.")
             .arg(reason.toHtmlEscaped())
             .arg(stored);
-    showMessage(importerTitle, errorText, PromptRequest::Critical);
+    showRichMessage(importerTitle, errorText, PromptRequest::Critical);
 }
 
 bool MeldeImportEngine::refusedAsJudged(const ACCompetitorData &registration)
@@ -462,7 +462,7 @@ bool MeldeImportEngine::checkReglementEdition(QuonDB *reglement, int year)
         if (m_networkImport)
             qDebug().noquote() << text;
         else
-            showMessage(importerTitle, text, PromptRequest::Critical);
+            showRichMessage(importerTitle, text, PromptRequest::Critical);
         return false;
     }
     const QString version = reglement ? reglement->version() : QString();
@@ -472,7 +472,7 @@ bool MeldeImportEngine::checkReglementEdition(QuonDB *reglement, int year)
         return true;
     QString text = tr("Sie verwenden das Reglement Stand: <b>%1</b><br>Die Meldung beruht auf dem Reglement von: "
                       "<b>%2</b>.<br>")
-                       .arg(version)
+                       .arg(version.toHtmlEscaped())
                        .arg(year);
     text += tr("<br>Folgende Änderungen sind bekannt: <ul>");
     text += changeEntries(year);
@@ -486,7 +486,7 @@ bool MeldeImportEngine::checkReglementEdition(QuonDB *reglement, int year)
         qDebug().noquote() << text;
         return true;
     }
-    if (!askYesNo(importerTitle, text, PromptRequest::Question, true))
+    if (!askYesNoRich(importerTitle, text, PromptRequest::Question, true))
         return false;
     editMode = true;
     return true;
@@ -502,7 +502,7 @@ bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, b
         if (registration.getDisci() > 2 && registration.WbName != old) {
             CompetitorPrintTexts header;
             sheet.fillPrintHeader(header);
-            showMessage(
+            showRichMessage(
                 importerTitle,
                 tr("Der Name der Mannschaft: <br><b>%1<br>%2</b><br><br>wurde automatisch angepaßt:<br>von: "
                    "<b>%3</b><br>nach: <b>%4</b>")
@@ -542,7 +542,7 @@ bool MeldeImportEngine::prepareSheet(ACCompetitorSheet &sheet, bool keepNames, b
                 break;
             qDebug().noquote() << "MeldeImportEngine::prepareSheet start number" << number << "taken by"
                                << holder;
-            showMessage(importerTitle,
+            showRichMessage(importerTitle,
                         tr("Die Startnummer <b>%1</b> ist bereits an <b>%2</b> vergeben!")
                             .arg(QString::number(number), holder.toHtmlEscaped()),
                         PromptRequest::Warning);
@@ -595,7 +595,7 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
                 return match.ID;
             names << match.WbName.toHtmlEscaped();
         }
-        if (!askYesNo(importerTitle,
+        if (!askYesNoRich(importerTitle,
                       tr("Der Wertungsbogen <b>%1</b> exisitiert bereits unter folgenden "
                          "Namen:<ul><li>%2</li></ul><p>"
                          "Wollen Sie trotzdem importieren?")
@@ -622,7 +622,7 @@ int MeldeImportEngine::findDuplicateSheet(ACCompetitorSheet &sheet)
         }
         names << match.WbName.toHtmlEscaped();
     }
-    if (askYesNo(importerTitle,
+    if (askYesNoRich(importerTitle,
                  tr("Der Wertungsbogen <b>%1</b> exisitiert für das <b>Team %2 </b>bereits unter folgenden "
                     "Namen:<ul><li>%3</li></ul><p><b><font color=\"red\">Aber mit unterschiedlicher "
                     "Besetzung!</font></b><p>Wollen Sie importieren?")

@@ -345,7 +345,7 @@ bool loadRegistrationXml(QFile &file, QDomDocument &document, QString &message, 
     QT_WARNING_POP
     if (!parsed) {
         message = tr("XML-Syntax-Error %1 (line %2, column %3)").arg(error).arg(line).arg(column);
-        showMessage(
+        showRichMessage(
             QLatin1String(context),
             tr("Beim Einlesen der Meldedatei ist folgende Warnung aufgetreten:<br>%1<br><br>Sollten im "
                "anschließenden Import <b>unerwartete Fehler</b> auftreten, ist die <b>Datei beschädigt</b>. "

@@ -328,9 +328,9 @@ bool XmlExporter::writeFile()
     if (error.isEmpty())
         return true;
     qDebug().noquote() << "XmlExporter: cannot write" << m_fileName << error;
-    showMessage(QStringLiteral("XmlExporter"),
-                QString::fromLatin1(m_localFileName) + QStringLiteral("<br>") + m_fileName + QStringLiteral("<p>")
-                    + QCoreApplication::translate("QObject", "Die Datei kann nicht angelegt werden: ") + error,
+    showRichMessage(QStringLiteral("XmlExporter"),
+                QString::fromLatin1(m_localFileName).toHtmlEscaped() + QStringLiteral("<br>") + m_fileName.toHtmlEscaped() + QStringLiteral("<p>")
+                    + QCoreApplication::translate("QObject", "Die Datei kann nicht angelegt werden: ") + error.toHtmlEscaped(),
                 PromptRequest::Critical);
     return false;
 }

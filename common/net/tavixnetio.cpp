@@ -347,6 +347,7 @@ void TavixNetIo::enableRejoin(bool rejoin)
            "ca. 4-5 Minuten zur Verbindungsunterbrechung.<p>Verwenden Sie diese Möglichkeit nur, wenn das genannte "
            "Problem auftritt. Es kommt sonst zu unnötiger Netzwerkbelastung!<p>Sollte nicht <b>innerhalb der nächsten "
            "Minute</b> die Verbindung wieder hergestellt sein, liegt wahrscheinlich ein anderes Problem vor.");
+    request.richText = true;
     UserPrompt::ask(request);
 }
 

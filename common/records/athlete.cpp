@@ -204,6 +204,7 @@ bool Athlete::upgradeTable(QuonDB *db)
             "Kommissäre und Verantwortliche genutzt.<p>Alle bisher gespeicherten Personen werden jetzt als "
             "<b>Sportler</b> gekennzeichnet.<p>Bitte ergänzen Sie selbständig die Kennzeichnung als Kommissär "
             "und/oder Verantworlicher.<br>Weitere Hinweise finden Sie in der Hilfe.");
+        notice.richText = true;
         UserPrompt::ask(notice);
         ok = db->exec(QStringLiteral("UPDATE %1 SET Attributes = '%2';").arg(QLatin1String(table), QStringLiteral("A")))
              && ok;

@@ -67,6 +67,7 @@ bool checkUciLicence(const Athlete &athlete, bool quiet)
                                      "UCI-ID</b> als Lizenz hinterlegt!<br><br>Bitte korrigieren Sie "
                                      "dies!")
                        .arg(athlete.displayName().toHtmlEscaped());
+    warning.richText = true;
     UserPrompt::ask(warning);
     return false;
 }

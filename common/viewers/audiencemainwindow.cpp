@@ -218,7 +218,7 @@ void AudienceMainWindow::applyScreenArguments()
 void AudienceMainWindow::finishStartup(bool firstStart)
 {
     if (firstStart) {
-        showMessage(translated("Neuigkeiten"),
+        showRichMessage(translated("Neuigkeiten"),
                     translated("<html>Diese Version beinhaltet folgende neue Darstellugsmöglichkeiten:<ul><li>Uhr "
                                "herunterzählend</li><li>Fortschrittsanzeige rechts</li><li>Punktedifferenz</li>"
                                "<li>grafische Rangliste</li></ul>Bis auf die Uhr wurde alle neuen Darstellungen "

@@ -122,6 +122,7 @@ void JsonSender::setActive(bool on)
                 request.title = QStringLiteral("JSON sender");
                 request.icon = PromptRequest::Critical;
                 request.text = QStringLiteral("Die Parameter sind ungültig. <br>Der Sender wird nicht gestartet.");
+                request.richText = true;
                 UserPrompt::ask(request);
             }
         }

@@ -120,7 +120,7 @@ void LiveTicker::setWettkampf(Competition competition)
 
 void LiveTicker::warn(const QString &text)
 {
-    showMessage(title(), text, PromptRequest::Warning);
+    showRichMessage(title(), text, PromptRequest::Warning);
     setActive(false);
 }
 
@@ -186,7 +186,7 @@ void LiveTicker::httpResponse(QNetworkReply *reply)
         return;
     QString error;
     if (HttpEngine::replyError(reply) != 0) {
-        error = reply->errorString();
+        error = reply->errorString().toHtmlEscaped();
     } else {
         QByteArray body = reply->readAll();
         const int zero = body.indexOf('\0');
@@ -230,7 +230,7 @@ void LiveTicker::httpResponse(QNetworkReply *reply)
     if (m_id != 0)
         toOffice(3, message);
     if (m_id == 0 || m_showErrors)
-        showMessage(title(), message, PromptRequest::Critical);
+        showRichMessage(title(), message, PromptRequest::Critical);
     setActive(false);
 }
 
@@ -241,8 +241,8 @@ void LiveTicker::displayWettID()
     const QString text = tr("Sie haben den Wettkampf <b>erfolgreich beim Liveticker angemeldet</b>.<br><br>Der "
                             "Wettkampf kann direkt unter <a href=\"%1\">%1</a> verfolgt werden.<br><br>Die Übersicht "
                             "aller Wettkämpfe ist unter <a href=\"%2\">%2</a> verfügbar")
-                             .arg(own, overview);
-    showMessage(title(), text, PromptRequest::Information);
+                             .arg(own.toHtmlEscaped(), overview.toHtmlEscaped());
+    showRichMessage(title(), text, PromptRequest::Information);
     toOffice(1, text);
     m_showErrors = askYesNo(title(),
                             tr("Sollen evtl. auftretende Verbingungsfehler auch hier auf dem Infoterminal "

@@ -700,7 +700,7 @@ void WertungViewer::useErwirtschaftet(bool on)
 void WertungViewer::useFaktoren(bool on)
 {
     if (on && (!m_store || !m_store->hasFactors())) {
-        showMessage(windowTitle(),
+        showRichMessage(windowTitle(),
                     tr("Es liegen z.Z. <b>noch keine Faktoren</b> vor!<br><br>Bitte stellen Sie sicher, das diese "
                        "noch vom Buero gesendet werden!<br>Sonst wird der <b>Faktor 1.00</b> verwendet."),
                     PromptRequest::Information);
@@ -831,7 +831,7 @@ void WertungViewer::setLogoType(WertungViewer::LogoType type, const ACStartResul
             } else {
                 report = QStringLiteral("<html>");
             }
-            report += tr("Im Verzeichnis <b>'%1' </b>fehlen folgende Dateien: <br>").arg(m_logoDir.path());
+            report += tr("Im Verzeichnis <b>'%1' </b>fehlen folgende Dateien: <br>").arg(m_logoDir.path().toHtmlEscaped());
             for (const QString &p : qAsConst(missingList))
                 report += p.toHtmlEscaped() + QStringLiteral(", ");
             report += tr("<br>Dies betrifft <b>insgesamt %1 starter</b>!").arg(missingFiles);
@@ -839,7 +839,7 @@ void WertungViewer::setLogoType(WertungViewer::LogoType type, const ACStartResul
         if (unreadable > 0) {
             report += report.isEmpty() ? QStringLiteral("<html>") : QStringLiteral("</b><br><br>");
             report += tr("Im Verzeichnis <b>'%1' </b>können folgende Dateien nicht gelesen werden: <br>")
-                          .arg(m_logoDir.path());
+                          .arg(m_logoDir.path().toHtmlEscaped());
             for (const QString &f : qAsConst(unreadableList))
                 report += f.toHtmlEscaped() + QStringLiteral(", ");
             report += tr("<br>Dies betrifft <b>insgesamt %1 starter</b>!").arg(unreadable);
@@ -849,7 +849,7 @@ void WertungViewer::setLogoType(WertungViewer::LogoType type, const ACStartResul
                          "</html>")
                           .arg(missingData + missingFiles + unreadable)
                           .arg(checked);
-            showMessage(windowTitle(), report, PromptRequest::Information);
+            showRichMessage(windowTitle(), report, PromptRequest::Information);
         }
     }
     const QSize nameSize = m_name->relativeSize();

@@ -427,6 +427,33 @@ private slots:
         QVERIFY(engine.athletes.at(0).id > 0);
     }
 
+    // The question about a changed UCI-ID names the stored one as written,
+    // also one that looks like markup (the database keeps no "&" or ";").
+    void licenceChangeShownAsWritten()
+    {
+        AddressDB db;
+        QVERIFY(db.open(newPath(), false));
+        ScriptedPrompter prompter;
+        const QString marked = QStringLiteral("<b>X</b> <i>Y");
+        {
+            ImportTestReader reader;
+            oneClubTwoPersons(reader);
+            reader.sourceAthletes[0].lizense = marked;
+            AddressImportEngine engine;
+            QVERIFY(engine.mergeAddresses(&reader, &db, false));
+        }
+        prompter.clear();
+        ImportTestReader reader;
+        oneClubTwoPersons(reader);
+        reader.sourceAthletes[0].lizense = QStringLiteral("10012345678");
+        AddressImportEngine engine;
+        QVERIFY(engine.mergeAddresses(&reader, &db, false));
+        QCOMPARE(prompter.requests().size(), 1);
+        const QString shown = ScriptedPrompter::shownText(prompter.requests().at(0));
+        QVERIFY2(shown.contains(QStringLiteral("UCI-ID: ") + marked + QStringLiteral(" --> 10012345678")),
+                 qPrintable(shown));
+    }
+
     void readerFailure()
     {
         AddressDB db;

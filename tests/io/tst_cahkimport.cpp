@@ -472,6 +472,21 @@ private slots:
         QCOMPARE(prompter.requests().size(), 1);
     }
 
+    // The warning names a sheet as the workbook spells it, also a name that
+    // looks like markup (a sheet's name holds no "/").
+    void invalidSheetNameShownAsWritten()
+    {
+        ScriptedPrompter prompter;
+        QJsonObject empty;
+        empty.insert(QStringLiteral("A1"), 2021);
+        const QString name = QStringLiteral("<i>X &amp; <b>Y");
+        CahkImport reader(workbook({sheet(name, empty)}));
+        QVERIFY(!reader.import());
+        QCOMPARE(prompter.requests().size(), 1);
+        QCOMPARE(ScriptedPrompter::shownText(prompter.requests().at(0)),
+                 QStringLiteral("invalid/empty sheet '%1' ignored!").arg(name));
+    }
+
     void shortCategoryTakesLabel()
     {
         QJsonObject cells = registrationCells();

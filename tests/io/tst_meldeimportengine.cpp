@@ -821,6 +821,46 @@ private slots:
         QCOMPARE(db.starterCount(), yes ? 2 : 1);
     }
 
+    // A team's sheet stored under another line-up: the question names the
+    // sheets and the team as written, also names that look like markup (the
+    // database keeps no "&" or ";").
+    void teamLineUpQuestionShownAsWritten()
+    {
+        MeldeListeDB db;
+        QVERIFY(db.open(newPath("melde"), false));
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        const QString marked = QStringLiteral("<b>X</b> <i>Y");
+        ScriptedPrompter prompter;
+        prompter.setFallback([](const PromptRequest &) {
+            PromptAnswer yes;
+            yes.accepted = true;
+            return yes;
+        });
+        // The sheet of the team with one rider and the other as substitute.
+        const auto import = [&](const QString &name, int rider, int substitute) {
+            ACCompetitorData sheet = registration(name + marked, 0, rider);
+            sheet.team.setName(QStringLiteral("Team ") + marked);
+            sheet.team.Email = QStringLiteral("team@example.org");
+            sheet.team.addSubstitute(substitute);
+            ImportTestReader reader;
+            fillReader(reader, {sheet}, 2026);
+            MeldeImportEngine engine;
+            return engine.importMeldung(&reader, &db, &rules, true, false, true) && engine.importedIds.size() == 1;
+        };
+        QVERIFY(import(QStringLiteral("Alt "), 1, 2));
+        prompter.clear();
+        import(QStringLiteral("Neu "), 2, 1);
+        QStringList shown;
+        for (const PromptRequest &r : prompter.requests())
+            shown << ScriptedPrompter::shownText(r);
+        const QString all = shown.join(QStringLiteral("\n----\n"));
+        QVERIFY2(all.contains(QStringLiteral("Der Wertungsbogen Neu %1 exisitiert für das Team Team %1 bereits unter "
+                                             "folgenden Namen:\nAlt %1\n")
+                                  .arg(marked)),
+                 qPrintable(all));
+    }
+
     // While the import asks or an editor is open, it holds no write lock: a
     // second connection (without busy timeout, as every connection of the
     // suite) writes at once and sees what the import stored before.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QTranslator>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -478,6 +479,36 @@ private slots:
         QVERIFY(reader.message.startsWith(QStringLiteral("XML-Syntax-Error ")));
         QVERIFY(reader.import());
         QCOMPARE(reader.starters.size(), 1);
+    }
+
+    // The parser's message reaches the warning as written, also where its
+    // translation carries markup characters.
+    void syntaxErrorShownAsWritten()
+    {
+        class MarkupTranslator : public QTranslator
+        {
+        public:
+            bool isEmpty() const override { return false; }
+            QString translate(const char *context, const char *source, const char *, int) const override
+            {
+                if (qstrcmp(context, "XmlImport") != 0
+                    || qstrcmp(source, "XML-Syntax-Error %1 (line %2, column %3)") != 0)
+                    return QString();
+                return QStringLiteral("<b>XML</b> &amp; <i>%1</i> (%2, %3)");
+            }
+        };
+        MarkupTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        ScriptedPrompter prompter;
+        QString text = document({StarterXml()});
+        text.replace(QStringLiteral("</Meldung>"), QStringLiteral("<kaputt></Meldung>"));
+        XmlImport reader(write(QStringLiteral("marked.xml"), text));
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY2(reader.message.startsWith(QStringLiteral("<b>XML</b> &amp; <i>tag mismatch</i> (2, ")),
+                 qPrintable(reader.message));
+        QCOMPARE(prompter.requests().size(), 1);
+        const QString shown = ScriptedPrompter::shownText(prompter.requests().at(0));
+        QVERIFY2(shown.contains(reader.message), qPrintable(shown));
     }
 
     // Compressed and hostile files.

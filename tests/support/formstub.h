@@ -103,6 +103,8 @@ public:
 
     QHash<QByteArray, QByteArray> replies;
     QByteArray fallback = "17";
+    // Per page: the status line's code and reason phrase ("200 OK" without one).
+    QHash<QByteArray, QByteArray> statuses;
     QList<Seen> seen;
 
 protected:
@@ -147,7 +149,7 @@ private:
         m_buffers.remove(socket);
         seen << s;
         const QByteArray body = replies.value(s.page, fallback);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+        socket->write("HTTP/1.1 " + statuses.value(s.page, "200 OK") + "\r\nContent-Type: text/html\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }

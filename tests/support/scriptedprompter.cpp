@@ -48,7 +48,6 @@ void ScriptedPrompter::answerButtonText(const QString &text)
 
 QString ScriptedPrompter::shownText(const PromptRequest &request)
 {
-    return BoxReader::shownText(request.text, request.plainText  ? Qt::PlainText
-                                              : request.richText ? Qt::RichText
-                                                                 : Qt::AutoText);
+    return BoxReader::shownText(request.text,
+                                request.richText && !request.plainText ? Qt::RichText : Qt::PlainText);
 }

@@ -30,9 +30,8 @@ public:
     void setFallback(std::function<PromptAnswer(const PromptRequest &)> f) { m_fallback = std::move(f); }
 
     const QList<PromptRequest> &requests() const { return m_requests; }
-    // The text as the box shows it to the user: markup rendered (a request
-    // marked rich text, or one whose text looks like markup), plain text as
-    // it stands.
+    // The text as the box shows it to the user: markup rendered for a request
+    // marked rich text, any other text as it stands.
     static QString shownText(const PromptRequest &request);
     QStringList texts() const;
     void clear() { m_requests.clear(); }

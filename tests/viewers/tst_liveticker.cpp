@@ -1,9 +1,11 @@
+#include "boxreader.h"
 #include "formstub.h"
 #include "httpengine.h"
 #include "infotermarea.h"
 #include "liveticker.h"
 #include "logcapture.h"
 #include "modaldriver.h"
+#include "namedpipe.h"
 #include "netstore.h"
 #include "quoncombobox.h"
 #include "quondbselector.h"
@@ -16,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QSettings>
@@ -53,6 +56,8 @@ private slots:
     void registration();
     void errorReplies_data();
     void errorReplies();
+    void serverReasonAsText_data();
+    void serverReasonAsText();
     void replyWithoutNumber();
     void entryRefused_data();
     void entryRefused();
@@ -332,6 +337,75 @@ void TestLiveTicker::errorReplies()
     ticker->AnzeigeWertung(&area);
     waitIdle();
     QCOMPARE(stub.seen.size(), before);
+}
+
+void TestLiveTicker::serverReasonAsText_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("named pipe, registering") << "pipe" << false;
+    QTest::newRow("named pipe, registered") << "pipe" << true;
+    QTest::newRow("zero device, registering") << "/dev/zero" << false;
+    QTest::newRow("zero device, registered") << "/dev/zero" << true;
+}
+
+// A ticker service answering an error whose reason phrase is markup: the box
+// and the office's message show the phrase as written, and the real box
+// loads no file it names (a named pipe would hold the window, the zero
+// device would take memory without bound).
+void TestLiveTicker::serverReasonAsText()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, registered);
+    std::unique_ptr<NamedPipe> pipe;
+    if (source == QLatin1String("pipe")) {
+        pipe = std::make_unique<NamedPipe>(work.filePath(QStringLiteral("tickerpipe")), 5000);
+        QVERIFY(pipe->isMade());
+        source = pipe->path();
+    }
+    const QString reason = QStringLiteral("<img src=%1>").arg(source);
+    QSignalSpy office(ticker.get(), &LiveTicker::sendTextMessage);
+    if (registered) {
+        registerTicker(true);
+        HttpEngine::instance()->setMaxTries(1);
+        office.clear();
+        stub.statuses["livedaten_eingabe.php"] = "500 " + reason.toUtf8();
+        InfoTermArea area;
+        area.starter = makeStarter(101, 0, 5000, "Anna");
+        area.given = 5000;
+        ticker->AnzeigeWertung(&area);
+    } else {
+        answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+        stub.statuses["wettbewerbe_eingabe.php"] = "500 " + reason.toUtf8();
+        ticker->setActive(true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 10000);
+    stub.statuses.clear();
+    QCOMPARE(prompter->requests().size(), 1);
+    const PromptRequest box = prompter->requests().at(0);
+    const QString shown = ScriptedPrompter::shownText(box);
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("Es ist ein Verbindungsfehler zum Liveticker aufgetreten:\n")),
+             qPrintable(shown));
+    QVERIFY(!box.text.contains(QStringLiteral("<img")));
+    QCOMPARE(office.size(), registered ? 1 : 0);
+    if (registered) {
+        const auto message = office.at(0).at(0).value<NetTextMessage>();
+        QCOMPARE(message.kind, 3);
+        QCOMPARE(message.text, box.text);
+    }
+
+    // The same request through the real box of the default handler.
+    driver.reset();
+    prompter.reset();
+    BoxReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    UserPrompt::ask(box);
+    QCOMPARE(reader.texts, QStringList{shown});
+    QVERIFY(clock.elapsed() < 4000);
+    if (pipe)
+        QVERIFY2(!pipe->readerWasBlocked(), "the box opened the named pipe");
 }
 
 void TestLiveTicker::replyWithoutNumber()

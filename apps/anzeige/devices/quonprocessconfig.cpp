@@ -213,6 +213,7 @@ void QuonProcessConfig::report(const QString &text)
     request.kind = PromptRequest::Message;
     request.title = QLatin1String(dialogTitle);
     request.text = text;
+    request.richText = true;
     request.icon = PromptRequest::Critical;
     UserPrompt::ask(request);
 }
@@ -301,6 +302,7 @@ void QuonProcessConfig::ok()
         question.title = windowTitle();
         question.text = tr("Wollen Sie das Program wirklich in der Pause starten, obwohl <b>") + reason +
                         QLatin1String("</b>?");
+        question.richText = true;
         question.icon = PromptRequest::Question;
         question.defaultButton = 0;
         if (!UserPrompt::ask(question).accepted)

@@ -139,7 +139,7 @@ void AnzeigeWindow::about()
 
 void AnzeigeWindow::Warning(QString warning)
 {
-    showMessage(QString(), warning, PromptRequest::Warning);
+    showRichMessage(QString(), warning, PromptRequest::Warning);
 }
 
 void AnzeigeWindow::Verbinden()

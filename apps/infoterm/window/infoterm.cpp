@@ -239,7 +239,7 @@ void InfoTerm::about()
 
 void InfoTerm::Warning(QString warning)
 {
-    showMessage(QString(), warning, PromptRequest::Warning);
+    showRichMessage(QString(), warning, PromptRequest::Warning);
 }
 
 void InfoTerm::Verbinden()
@@ -253,7 +253,7 @@ void InfoTerm::checkInternet()
 {
     QString html;
     m_transport.interfaceWatcher()->getInternetOverview(&html, 5000);
-    showMessage(QStringLiteral("Internet"), html, PromptRequest::Information);
+    showRichMessage(QStringLiteral("Internet"), html, PromptRequest::Information);
 }
 
 // --- panes ---

@@ -272,7 +272,7 @@ void KampfrichterMainWindow::setWb(NetImport &reader)
                     wertungEdit->statusRequest();
             } else {
                 if (!mayClose() && !wertungEdit->isRunning()) {
-                    if (askYesNo(windowTitle(),
+                    if (askYesNoRich(windowTitle(),
                                  tr("Die Wertung wurde u.U. noch nicht freigegeben.<br>Entweder verwenden Sie noch "
                                     "das Obmann-Programm in der Version 2.1 oder es gab Probleme im Netzwerk/beim "
                                     "Chief.<br><br><b>Wurde die Wertung vom Chief freigegeben?</b>"),

@@ -147,7 +147,7 @@ void KampfrichterWindow::about()
 
 void KampfrichterWindow::Warning(QString text)
 {
-    showMessage(QString(), text, PromptRequest::Warning);
+    showRichMessage(QString(), text, PromptRequest::Warning);
 }
 
 void KampfrichterWindow::message(QString &text)
@@ -188,7 +188,7 @@ void KampfrichterWindow::Init()
 void KampfrichterWindow::Verbinden()
 {
     if (!judging->mayClose()) {
-        showMessage(windowTitle(),
+        showRichMessage(windowTitle(),
                     tr("Eine laufende Wertung kann nicht neu Verbunden werden!<br> <b>Schließen Sie die Wertung erst "
                        "ab!</b>"),
                     PromptRequest::Warning);
@@ -245,7 +245,7 @@ void KampfrichterWindow::neu()
                     + c.Name.toHtmlEscaped() + QStringLiteral("<br>");
         }
         text += QStringLiteral("<br><br>") + tr("Möchten Sie den aktuellen Wettkampf fortsetzen?") + QStringLiteral("</b>");
-        if (askYesNo(windowTitle(), text, PromptRequest::Warning, true))
+        if (askYesNoRich(windowTitle(), text, PromptRequest::Warning, true))
             return;
         if (askYesNo(windowTitle(), tr("Wollen Sie die Wertungen vorher sichern?"), PromptRequest::Question, true)
             && !saveAs())
@@ -261,7 +261,7 @@ void KampfrichterWindow::neu()
     if (!sheets.isEmpty()) {
         text += tr("<b> aber %1 Starter!</b><br><br>Möchten Sie den aktuellen Wettkampf fortsetzen?</b>")
                     .arg(sheets.count());
-        if (!askYesNo(windowTitle(), text, PromptRequest::Information, true))
+        if (!askYesNoRich(windowTitle(), text, PromptRequest::Information, true))
             askClearDatabase();
         return;
     }
@@ -272,7 +272,7 @@ bool KampfrichterWindow::askClearDatabase()
 {
     const QString all = tr("Starter+Wertungen");
     const QString judgementsOnly = tr("Wertungen");
-    const int answer = askButtons(windowTitle(), QStringLiteral("<b>") + tr("Was wollen Sie alles löschen?") + QStringLiteral("</b>"),
+    const int answer = askButtonsRich(windowTitle(), QStringLiteral("<b>") + tr("Was wollen Sie alles löschen?") + QStringLiteral("</b>"),
                                   PromptRequest::Question, {all, judgementsOnly, tr("Abbrechen")}, 2);
     if (answer != 0 && answer != 1)
         return false;
@@ -285,7 +285,7 @@ bool KampfrichterWindow::askClearDatabase()
     if (judgementsRemoved)
         judging->databaseCleared();
     if (!refusal.isEmpty()) {
-        showMessage(windowTitle(), refusal, PromptRequest::Critical);
+        showRichMessage(windowTitle(), refusal, PromptRequest::Critical);
         return false;
     }
     return true;
@@ -368,6 +368,6 @@ void KampfrichterWindow::closeEvent(QCloseEvent *event)
         ApplicationWindow::closeEvent(event);
         return;
     }
-    showMessage(windowTitle(), judging->lastRefusal(), PromptRequest::Warning);
+    showRichMessage(windowTitle(), judging->lastRefusal(), PromptRequest::Warning);
     event->ignore();
 }

@@ -77,7 +77,7 @@ void appViewer::Warning(const QString &text)
     if (m_warningShown)
         return;
     m_warningShown = true;
-    showMessage(QStringLiteral("NetIoWarning"), text, PromptRequest::Warning);
+    showRichMessage(QStringLiteral("NetIoWarning"), text, PromptRequest::Warning);
     m_warningShown = false;
 }
 

@@ -151,7 +151,7 @@ void ifViewer::checkInternet()
 {
     QString html;
     m_watcher.getInternetOverview(&html, 5000);
-    showMessage(QStringLiteral("Internet"), html, PromptRequest::Information);
+    showRichMessage(QStringLiteral("Internet"), html, PromptRequest::Information);
     showDetails();
 }
 

@@ -683,7 +683,7 @@ void ChiefMainWindow::changeWb(int id)
     if (!mayClose()) {
         if (id != starter.ID) {
             selectorBack();
-            showMessage(window()->windowTitle(),
+            showRichMessage(window()->windowTitle(),
                         QStringLiteral("Der <b>Wertungsbogen</b> kann nicht gewechselt werden, weil er noch "
                                        "<b>nicht freigegeben</b> ist, <b>aber bereits Wertungen</b> erfolgt sind!"),
                         PromptRequest::NoIcon);
@@ -691,7 +691,7 @@ void ChiefMainWindow::changeWb(int id)
         return;
     }
     if (clock->isRunning() && id != starter.ID
-        && !askYesNo(window()->windowTitle(),
+        && !askYesNoRich(window()->windowTitle(),
                      QStringLiteral("Die <b>Uhr wurde bereits gestartet</b> Wollen Sie den Starter trotzdem "
                                     "wechseln?"))) {
         selectorBack();
@@ -706,7 +706,7 @@ void ChiefMainWindow::changeWb(int id)
     if (!stored.isEmpty()) {
         const int state = stored.at(stored.count() - 1)->State;
         if (state == 4) {
-            if (!askYesNo(window()->windowTitle(),
+            if (!askYesNoRich(window()->windowTitle(),
                           QStringLiteral("Der <b>Starter %1 ist bereits gewertet</b>!<br><br>Muß die Wertung "
                                          "berichtigt werden?")
                               .arg(id))) {
@@ -714,7 +714,7 @@ void ChiefMainWindow::changeWb(int id)
                 return;
             }
         } else if (state < 4) {
-            if (!askYesNo(window()->windowTitle(),
+            if (!askYesNoRich(window()->windowTitle(),
                           QStringLiteral("Die Wertung für <b>Starter %1</b> wurde unterbrochen, soll die "
                                          "<b>bisherigen Wertungen</b> wieder hergestellt werden?")
                               .arg(id),
@@ -723,7 +723,7 @@ void ChiefMainWindow::changeWb(int id)
                 return;
             }
         } else {
-            if (!askYesNo(window()->windowTitle(),
+            if (!askYesNoRich(window()->windowTitle(),
                           QStringLiteral("Der <b>Starter %1</b> wurde von Ihnen als <b>Attest / Fehlt</b> "
                                          "markiert.<br><br>Startet er nun doch?")
                               .arg(id))) {
@@ -739,7 +739,7 @@ void ChiefMainWindow::changeWb(int id)
         starter.ID = id;
         importSheetFile(id, &reportedAbsent, false);
         if (reportedAbsent
-            && askYesNo(window()->windowTitle(),
+            && askYesNoRich(window()->windowTitle(),
                         QStringLiteral("Der <b>Starter %1</b> wurde vom Wettkampfbüro als <b>Attest / Fehlt</b> "
                                        "gemeldet.<br><br>Startet er nun doch?")
                             .arg(id)))
@@ -820,7 +820,7 @@ void ChiefMainWindow::changeWb(int id)
 
     const int key = ::categoryKey(starter.Diszi, starter.m_w, starter.AK);
     if (restored) {
-        showMessage(window()->windowTitle(),
+        showRichMessage(window()->windowTitle(),
                     QStringLiteral("Der <b>Starter %1</b> wurde bereits gewertet.<br><br> Bitte stellen Sie die "
                                    "<b>Besetzung des Kampfgerichtes</b><br>(entsprechend der Anzeige) wieder her!")
                         .arg(id),
@@ -958,7 +958,7 @@ void ChiefMainWindow::checkWbOK()
         const QString text = QStringLiteral("<b>") + tr("Der Wertungsgoben wurde nicht richtig übertragen!!")
             + QStringLiteral("</b><br><br>") + errors;
         qDebug().noquote() << text;
-        showMessage(tr("Übertragungsfehler"), text, PromptRequest::Critical);
+        showRichMessage(tr("Übertragungsfehler"), text, PromptRequest::Critical);
         return;
     }
     // A stored judging's sheet sent again (to a station that started anew)
@@ -967,7 +967,7 @@ void ChiefMainWindow::checkWbOK()
         return;
     if (syncAreas)
         synchroniseChange();
-    else if (askYesNo(QString(),
+    else if (askYesNoRich(QString(),
                       tr("Der Wertungsbogen wurde <b>erfolgreich übertragen</b>. Wollen Sie die <b>Fläche jetzt "
                          "freigeben?</b>"),
                       PromptRequest::Question, true))
@@ -985,14 +985,14 @@ void ChiefMainWindow::AmpelGruen()
         const QString text = tr("Der Wertungsgoben wurde nicht richtig übertragen!!") + QStringLiteral("<br><br>")
             + errors + QStringLiteral("<br><b>") + tr("Wollen Sie die Fläche jetzt trotzdem freigeben?")
             + QStringLiteral("</b></html>");
-        if (!askYesNo(tr("Übertragungsfehler"), text, PromptRequest::Critical, false)) {
+        if (!askYesNoRich(tr("Übertragungsfehler"), text, PromptRequest::Critical, false)) {
             Ampel(true);
             return;
         }
     }
     const qint64 elapsed = MonotonicClock::nowMs() - releaseTime;
     if (elapsed < 15000) {
-        showMessage(window()->windowTitle(),
+        showRichMessage(window()->windowTitle(),
                     tr("Das Ergebnis des letzten Starters wird noch für <b>%1 Sekunden</b> angezeigt. <br>Der "
                        "Starterwechsel und die Freigabe werden erst danach aktiv!")
                         .arg((15000 - elapsed) / 1000 + 1),
@@ -1056,6 +1056,7 @@ int ChiefMainWindow::showSportler(QString question)
     PromptRequest request;
     request.title = baseText(5);
     request.icon = PromptRequest::NoIcon;
+    request.richText = true;
     if (question.isEmpty()) {
         request.kind = PromptRequest::Message;
         request.text = text + QStringLiteral("</html>");

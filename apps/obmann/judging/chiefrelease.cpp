@@ -168,7 +168,7 @@ void ChiefMainWindow::WertungFreigeben(bool abort)
 
     if (!complete) {
         if (!abort) {
-            showMessage(window()->windowTitle(),
+            showRichMessage(window()->windowTitle(),
                         QStringLiteral("Es sind noch nicht alle Wertung abgeschlossen!<br> <b>Eine unvollständige "
                                        "Wertung kann nur abgebrochen werden!<br><br>"),
                         PromptRequest::Information);
@@ -176,7 +176,7 @@ void ChiefMainWindow::WertungFreigeben(bool abort)
             releaseTime = MonotonicClock::nowMs();
             return;
         }
-        if (!askYesNo(window()->windowTitle(),
+        if (!askYesNoRich(window()->windowTitle(),
                       QStringLiteral("Es sind noch nicht alle Wertung abgeschlossen!<br> <b>Wollen Sie diese "
                                      "unvollständige Wertung trotzdem abbrechen?<br><br>Tun Sie das nur, wenn das "
                                      "betroffenen Kampfgericht ausgefallen ist!</b>"),
@@ -189,7 +189,7 @@ void ChiefMainWindow::WertungFreigeben(bool abort)
 
     released = true;
     if (!abort && interrupted
-        && !askYesNo(window()->windowTitle(),
+        && !askYesNoRich(window()->windowTitle(),
                      QStringLiteral("Sie haben die Wertung als <b>'unterbrochen'</b> gekennzeichnet.<br><br>Ist "
                                     "die Wertung nun doch endgültig?<br>"),
                      PromptRequest::Question, false)) {
@@ -246,7 +246,7 @@ void ChiefMainWindow::WertungAbbruch()
     if (!released)
         return;
     setBackground(totalLabel, QStringLiteral("#EBCD06"));
-    showMessage(window()->windowTitle(),
+    showRichMessage(window()->windowTitle(),
                 tr("Die Wertung wurde als <b>'unterbrochen'</b> abgespeichert.<br> Ein erneuter Aufruf dieses "
                    "Starters stellt die jetzigen  Wertungen wieder her und bietet die Möglichkeit das Programm "
                    "fortzusetzen.<br><br>Sie können jetzt mit <b>'wechseln'</b> den nächsten Starter aufrufen."),

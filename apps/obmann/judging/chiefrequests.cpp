@@ -166,7 +166,7 @@ public:
         if (!m_checkBox.isEmpty())
             showMessage(m_checkBox, PromptRequest::Critical);
         if (!storeError.isEmpty())
-            showMessage(tr("Der Starter %1 konnte nicht gespeichert werden:").arg(m_startNumber) +
+            showRichMessage(tr("Der Starter %1 konnte nicht gespeichert werden:").arg(m_startNumber) +
                             QStringLiteral("<br>") + storeError.toHtmlEscaped(),
                         PromptRequest::Critical);
     }
@@ -903,8 +903,8 @@ void ChiefMainWindow::setFileSystemMode(bool on)
         closeGroup();
         const QString question = tr("Es liegen bereits folgende Meldungen vom Wettkampfbüro vor:<br><br><b>")
             + groups.join(QStringLiteral("<br>")) + QStringLiteral("<br></b>") + tr("Ist das korrekt?");
-        if (!askYesNo(window()->windowTitle(), question, PromptRequest::Question, true)) {
-            showMessage(window()->windowTitle(),
+        if (!askYesNoRich(window()->windowTitle(), question, PromptRequest::Question, true)) {
+            showRichMessage(window()->windowTitle(),
                         tr("Die Meldungen werden jetzt gelöscht!<br><br><b>Übertragen Sie die Daten vom "
                            "Wettkampfbüro erneut an diese Fahrfläche!</b>"),
                         PromptRequest::Information);
@@ -951,7 +951,7 @@ bool ChiefMainWindow::checkNewWb()
             imported << stored;
             continue;
         }
-        showMessage(QStringLiteral("Import-Error"),
+        showRichMessage(QStringLiteral("Import-Error"),
                     tr("Es liegen fehlerhafte Medungen vom Wettkampfbüro vor!<br><b>Der Import wird "
                        "abgebrochen!</b><br><br>Korrigieren Sie den <b>Starter %1</b> und betätigen dann "
                        "<b>Wechseln (W)</b>, um die fehlenden Meldungen zu übernehmen!")

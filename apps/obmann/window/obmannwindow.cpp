@@ -315,7 +315,7 @@ void ObmannWindow::about()
 
 void ObmannWindow::Warning(QString text)
 {
-    showMessage(QString(), text, PromptRequest::Warning);
+    showRichMessage(QString(), text, PromptRequest::Warning);
 }
 
 void ObmannWindow::Init()
@@ -364,6 +364,7 @@ void ObmannWindow::Init()
                      "ein.<br></li><li><b>Filesystem:</b><br>Sie stellen die Daten als XML-Dateien im Verszeichnis "
                      "<b><i>Wertungen</b></i> mit den Programmen von <b>Holwein</b> bzw. <b>Tarnopek</b> zur "
                      "Verfügung.<br><br>");
+    source.richText = true;
     source.buttons = QStringList{tr("manueller Import"), tr("Filesystem"), QStringLiteral("Tavix-Qt")};
     source.buttonPictures = QList<QIcon>{iconById(23), iconById(55), iconById(89)};
     source.defaultButton = 2;
@@ -396,7 +397,7 @@ void ObmannWindow::closeEvent(QCloseEvent *event)
         ApplicationWindow::closeEvent(event);
         return;
     }
-    showMessage(windowTitle(),
+    showRichMessage(windowTitle(),
                 tr("Eine laufende Wertung kann nicht geschlossen werden!<br> <b>Schließen Sie die Wertung erst ab!</b>"),
                 PromptRequest::Warning);
     event->ignore();
@@ -447,7 +448,7 @@ int ObmannWindow::neu()
         }
         text += QStringLiteral("<br><b>") + tr(" Möchten Sie den aktuellen Wettkampf fortsetzen?")
                 + QStringLiteral("</b>");
-        if (askYesNo(windowTitle(), text, PromptRequest::Warning, today))
+        if (askYesNoRich(windowTitle(), text, PromptRequest::Warning, today))
             return result;
         if (askYesNo(windowTitle(), tr("Wollen Sie die Wertungen vorher sichern?"), PromptRequest::Question, true)
             && !saveAs())
@@ -460,7 +461,7 @@ int ObmannWindow::neu()
     AutoDeleteList<Starter_t> sheets;
     db.getStarter(sheets);
     if (!sheets.isEmpty()) {
-        if (!askYesNo(windowTitle(),
+        if (!askYesNoRich(windowTitle(),
                       tr("Die Datenbank enthält noch keine Wertungen, <b> aber %1 Starter!</b><br><br>Möchten Sie den "
                          "aktuellen Wettkampf fortsetzen?</b>")
                           .arg(sheets.size()),
@@ -470,7 +471,7 @@ int ObmannWindow::neu()
         }
         return 0;
     }
-    showMessage(windowTitle(), QStringLiteral("<b>") + tr("Die Datenbank enthält noch keine Wertungen"),
+    showRichMessage(windowTitle(), QStringLiteral("<b>") + tr("Die Datenbank enthält noch keine Wertungen"),
                 PromptRequest::Information);
     return 0;
 }
@@ -480,7 +481,7 @@ bool ObmannWindow::askClearDatabase()
     // The running judging's sheet and competition would go, and its release
     // would store rows for a sheet no longer there: it is ended first.
     if (!view->mayClose()) {
-        showMessage(windowTitle(),
+        showRichMessage(windowTitle(),
                     tr("Die Datenbank kann während einer laufenden Wertung nicht gelöscht werden!<br> "
                        "<b>Schließen Sie die Wertung erst ab!</b>"),
                     PromptRequest::Warning);
@@ -490,6 +491,7 @@ bool ObmannWindow::askClearDatabase()
     question.kind = PromptRequest::Buttons;
     question.title = windowTitle();
     question.text = tr("<b>Was wollen Sie alles löschen?</b>");
+    question.richText = true;
     question.icon = PromptRequest::Question;
     question.buttons = QStringList{tr("Starter+Wertungen"), tr("Wertungen"), baseText(68)};
     question.defaultButton = 2;
@@ -503,7 +505,7 @@ bool ObmannWindow::askClearDatabase()
     // Also a clearing refused half-way may have taken the competitions.
     dropDeletedCompetition();
     if (!refusal.isEmpty()) {
-        showMessage(windowTitle(), refusal, PromptRequest::Critical);
+        showRichMessage(windowTitle(), refusal, PromptRequest::Critical);
         return false;
     }
     return true;

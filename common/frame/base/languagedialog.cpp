@@ -76,6 +76,7 @@ void LanguageDialog::languageSelected(QAbstractButton *button)
                              "you want to <b>help</b> us <b>to translate</b> Lumo/Tavix into your favorite "
                              "language too, please contact: ")
             + contactLink() + QStringLiteral(".");
+        question.richText = true;
         question.buttons = QStringList{QStringLiteral("Deutsch"), QStringLiteral("English")};
         question.buttonIcons = QStringList{QStringLiteral("DE/flag.png"), QStringLiteral("GB/flag.png")};
         question.defaultButton = -1;

@@ -98,7 +98,7 @@ bool SingleInstance::isFirst()
             "mehrfach gestartet wird, kann es zu <b>Datenverlusten</b> kommen! <br><br>Wollen Sie das "
             "Programm <b>trotzdem (noch einmal) starten</b>?")
             .arg(key);
-    return askYesNo(title, text, PromptRequest::Critical, false);
+    return askYesNoRich(title, text, PromptRequest::Critical, false);
 }
 
 void SingleInstance::newConnection()

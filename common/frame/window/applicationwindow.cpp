@@ -280,7 +280,7 @@ void ApplicationWindow::languageChanged()
     const QString ruleBook = language.code + QStringLiteral("/Reglement.ldb");
     if (useReglement) {
         if (!reglement.open(ruleBook, true)) {
-            showMessage(tr("<b>Das Reglement kann nicht geöffnet werden!</b><br><br>Wahrscheinlich: <ul><li>ist Ihr "
+            showRichMessage(tr("<b>Das Reglement kann nicht geöffnet werden!</b><br><br>Wahrscheinlich: <ul><li>ist Ihr "
                            "Installation fehlerhaft!!</li><li>wird die ausgewählte Sprache nicht mehr "
                            "unterstützt</li></ul><br><b>Wählen Sie unbedingt eine andere Sprache!</b>"),
                         PromptRequest::Critical);
@@ -291,11 +291,11 @@ void ApplicationWindow::languageChanged()
             const int thisYear = QDate::currentDate().year();
             const int validUntil = edition.year() + reglement.validityYears();
             if (validUntil <= thisYear) {
-                showMessage(tr("<b><font color=#FF0000>Das Reglement ist wahrscheinlich nicht mehr "
+                showRichMessage(tr("<b><font color=#FF0000>Das Reglement ist wahrscheinlich nicht mehr "
                                "gültig!</font><br><br>Bitte aktualisieren Sie die Software!</b>"),
                             PromptRequest::Critical);
             } else if (edition.year() - thisYear > 1) {
-                showMessage(tr("Das Datum ihres Rechner ist wesentlich älter als das Reglement!<br><br>Ist "
+                showRichMessage(tr("Das Datum ihres Rechner ist wesentlich älter als das Reglement!<br><br>Ist "
                                "<b>heute</b> wirklich der <b><font color=#FF0000>%1</font></b>?")
                                 .arg(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)),
                             PromptRequest::Critical);
@@ -497,7 +497,7 @@ bool ApplicationWindow::saveAs()
     const bool copied = copyFile(databasePath, target);
     if (!copied) {
         const int error = errno;
-        showMessage(windowTitle(), tr("Die Sicherung ist fehlgeschlagen!<br><br><b>") + QString::fromLocal8Bit(strerror(error)),
+        showRichMessage(windowTitle(), tr("Die Sicherung ist fehlgeschlagen!<br><br><b>") + QString::fromLocal8Bit(strerror(error)).toHtmlEscaped(),
              PromptRequest::Critical);
     }
     return copied;
@@ -535,7 +535,7 @@ void ApplicationWindow::tellCloseFailed()
     const QWidgetList widgets = QApplication::allWidgets();
     for (QWidget *widget : widgets) {
         if (qobject_cast<QuonDialog *>(widget)) {
-            showMessage(QStringLiteral("Lumo-Qt"), tr("<b>Bitte schliessen Sie die Fenster</b> mit bearbeiteten Daten."),
+            showRichMessage(QStringLiteral("Lumo-Qt"), tr("<b>Bitte schliessen Sie die Fenster</b> mit bearbeiteten Daten."),
                  PromptRequest::Warning);
             return;
         }
@@ -584,7 +584,7 @@ void ApplicationWindow::toggleVirtualStore()
                  "<b>Problemlösung aktivieren</b>?")) +
         tr("<br><br>Sie müssen das <b>Programm neu starten</b>, damit die Änderung aktiv wird.");
     bool now = on;
-    if (askYesNo(windowTitle(), question, PromptRequest::Information, true)) {
+    if (askYesNoRich(windowTitle(), question, PromptRequest::Information, true)) {
         now = !on;
         settings.setValue(QStringLiteral("EMULATE_VIRTUAL_STORE"), now);
     }

@@ -59,8 +59,8 @@ QString ApplicationWindow::getDatabasePath(const char *fileName)
 {
     const QString alternative = QSettings().value(QStringLiteral("ALTERNATIVE_DB")).toString();
     if (!alternative.isEmpty()) {
-        showMessage(QCoreApplication::applicationName(),
-             tr("Hinweis:<p>Sie verwenden die <b>alternative Datenbank</b><br>'%1'").arg(alternative),
+        showRichMessage(QCoreApplication::applicationName(),
+             tr("Hinweis:<p>Sie verwenden die <b>alternative Datenbank</b><br>'%1'").arg(alternative.toHtmlEscaped()),
              PromptRequest::Information);
         return alternative;
     }
@@ -101,11 +101,11 @@ QString ApplicationWindow::getDatabasePath(const char *fileName)
         const QString address = supportAddress();
         const QString link = QStringLiteral("<a href=\"mailto:%1?subject=Windows Migration&body=alte Installation:%2\">%1</a>")
                                  .arg(address, source.toHtmlEscaped());
-        showMessage(QStringLiteral("Windows Migration"),
+        showRichMessage(QStringLiteral("Windows Migration"),
              tr("Bei der <b> Übernahme </b>der Daten Ihrer bisherigen Installation ist ein <b>Problem</b> "
                 "aufgetreten!<br>Die Daten konnten nicht von: <b>'%1'</b> übernommen werden.<p>Bitte setzen Sie "
                 "sich mit dem Hersteller in Verbindung ")
-                     .arg(source) +
+                     .arg(source.toHtmlEscaped()) +
                  link,
              PromptRequest::Warning);
     }
@@ -126,8 +126,8 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
             text = tr("Die Datenbank ist <b>schreibgeschützt und kann nicht bearbeitet werden!</b> Sie können "
                       "lediglich die vorliegenden Daten ausdrucken!<br><br>Um arbeiten zu können, müssen Sie der "
                       "Datei '<b>%1</b>' Schreibrechte geben, oder das Programm mit dem richtigen Benutzer starten.")
-                       .arg(db->fileName());
-        showMessage(title, text, PromptRequest::Warning);
+                       .arg(db->fileName().toHtmlEscaped());
+        showRichMessage(title, text, PromptRequest::Warning);
         return false;
     }
 
@@ -139,7 +139,7 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
            "existiert eine <b>fehlerhafte Datei</b> </li><li> der Name enthält <b>Umlaute oder Sonderzeichen</b> "
            "(z.B. Benutzername)</li><li> das <b>Verzeichnis</b> ist <b>schreibgeschützt</b>.</li></ul>Korrigieren "
            "sie die Berechtigungen im Dateisystem, oder starten das Programm mit dem richtigen Benutzer.")
-            .arg(path);
+            .arg(path.toHtmlEscaped());
     // The unusable file is kept under a new name: it may hold data that can
     // still be rescued.
     if (QFileInfo::exists(path)) {
@@ -147,18 +147,18 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
             path + QStringLiteral(".unusable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (!QFile::rename(path, aside)) {
             qDebug() << "ApplicationWindow::checkDatabase cannot set aside" << path;
-            showMessage(title, cannotCreate, PromptRequest::Critical);
+            showRichMessage(title, cannotCreate, PromptRequest::Critical);
             return false;
         }
         qDebug() << "ApplicationWindow::checkDatabase kept the unusable file as" << aside;
-        showMessage(title,
+        showRichMessage(title,
              tr("Die Datei '<b>%1</b>' ist keine lesbare Datenbank.<br><br>Sie wurde unverändert als '<b>%2</b>' "
                 "aufbewahrt; eine neue, leere Datenbank wird angelegt.")
-                 .arg(path, aside),
+                 .arg(path.toHtmlEscaped(), aside.toHtmlEscaped()),
              PromptRequest::Warning);
     }
     const bool opened = db->open(path, false);
     if (!opened)
-        showMessage(title, cannotCreate, PromptRequest::Critical);
+        showRichMessage(title, cannotCreate, PromptRequest::Critical);
     return opened;
 }

@@ -279,10 +279,10 @@ void DateiDialog::done(int r)
     const QString cannotReplace =
         tr("Die Datei <b>%1 kann nicht überschrieben werden</b>!<br><br>Entweder es fehlen die benötigten "
            "<b>Rechte</b>, oder die Datei wird von einem <b>anderen Programm verwendet</b>.")
-            .arg(name);
+            .arg(name.toHtmlEscaped());
     // The program's own database is never deleted to make room for its copy.
     if (!protectedFile.isEmpty() && QFileInfo(protectedFile).canonicalFilePath() == info.canonicalFilePath()) {
-        showMessage(windowTitle(), cannotReplace, PromptRequest::Information);
+        showRichMessage(windowTitle(), cannotReplace, PromptRequest::Information);
         return;
     }
     if (askButtons(windowTitle(), baseText(85).arg(name), PromptRequest::Information, yesAbort()) != 0)
@@ -294,7 +294,7 @@ void DateiDialog::done(int r)
         fileEdit->setText(name);
         QDialog::done(r);
     } else {
-        showMessage(windowTitle(), cannotReplace, PromptRequest::Information);
+        showRichMessage(windowTitle(), cannotReplace, PromptRequest::Information);
     }
 }
 
@@ -326,8 +326,8 @@ QString DateiDialog::correctFileName(const QString &name, bool ask)
         const QString question =
             QCoreApplication::translate("DateiDialog", "Der Dateiname wurde korrigiert: <br>%1 --> <br><b>%2</b><br><br>"
                                                        "Wollen Sie diesen Namen verwenden?")
-                .arg(name, text);
-        if (askButtons(QCoreApplication::translate("DateiDialog", "Dateiname"), question, PromptRequest::Information,
+                .arg(name.toHtmlEscaped(), text.toHtmlEscaped());
+        if (askButtonsRich(QCoreApplication::translate("DateiDialog", "Dateiname"), question, PromptRequest::Information,
                        yesAbort()) != 0)
             return QString();
     }

@@ -124,6 +124,7 @@ int PrinterDialog::exec()
         r.icon = PromptRequest::Warning;
         r.text = tr("Der Druckerdialog konnte nicht geöffnet werden.<br><br>Wahrscheinlich ist auf dem "
                     "Computer <b>kein oder kein Standarddrucker</b> eingerichtet.");
+        r.richText = true;
         UserPrompt::ask(r);
     }
 

@@ -182,7 +182,7 @@ bool QuonDialog::maybeSave()
                                  QCoreApplication::translate("QPlatformTheme", "Discard"),
                                  QCoreApplication::translate("QPlatformTheme", "Abort")};
     const int choice =
-        askButtons(windowTitle(), tr("Die Daten wurden bearbeitet, aber noch nicht gespeichert.<br><br>Was wollen Sie tun?"),
+        askButtonsRich(windowTitle(), tr("Die Daten wurden bearbeitet, aber noch nicht gespeichert.<br><br>Was wollen Sie tun?"),
                    PromptRequest::Warning, choices, 0);
     if (choice == 0) {
         if (save())
@@ -273,7 +273,7 @@ bool QuonDialog::askSaveDeletedRecord()
 {
     const QStringList buttons{QCoreApplication::translate("QPlatformTheme", "Discard"),
                               QCoreApplication::translate("QPlatformTheme", "Save")};
-    return askButtons(windowTitle(),
+    return askButtonsRich(windowTitle(),
                       tr("Der Datensatz wurde in der Datenbank gelöscht!<br>Was sollen mit den hier "
                          "angezeigten/eingegebenen Werten passieren? "),
                       PromptRequest::Warning, buttons, 0)

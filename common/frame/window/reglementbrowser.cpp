@@ -256,7 +256,7 @@ void ReglementBrowser::openExternal(const QUrl &url)
         showNotice(QStringLiteral("<html>< font size=\"+1\" color=\"red\">")
                    + tr("Auf Ihrem Computer konnte <b>kein Programm zur Darstellung</b><br>von: %1<br>gefunden "
                         "werden.")
-                         .arg(url.path()));
+                         .arg(url.path().toHtmlEscaped()));
     }
 }
 
@@ -323,6 +323,7 @@ void ReglementBrowser::pdf()
         r.title = window()->windowTitle();
         r.icon = PromptRequest::Information;
         r.text = text;
+        r.richText = true;
         UserPrompt::ask(r);
     };
     if (!link.exists()) {
@@ -349,10 +350,10 @@ void ReglementBrowser::pdf()
             box(tr("Das Reglement wird jetzt von der offiziellen Homepage geladen und im Browser geöffnet.<br><br>"
                    "Wenn Sie das Dokument unter:<br><b>%1</b><br>speichern, steht es ihnen später auch 'offline' "
                    "zur Verfügung.")
-                    .arg(local));
+                    .arg(local.toHtmlEscaped()));
         if (!QDesktopServices::openUrl(url))
             box(tr("Auf Ihrem Rechner ist kein geeignetes Programm zum Öffnen von PDF-Dokumenten registriert.<br>Sie "
                    "finden das PDF-Dokument unter: <br><br><b>'%1'</b></html>")
-                    .arg(local));
+                    .arg(local.toHtmlEscaped()));
     }
 }
