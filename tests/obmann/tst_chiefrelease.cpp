@@ -891,6 +891,7 @@ void TestChiefRelease::firstPrinter_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("queue chosen at the release") << "queue";
     QTest::newRow("window cancelled at the release") << "cancel";
+    QTest::newRow("file chosen at the release") << "file";
     QTest::newRow("service held at the release") << "held";
     QTest::newRow("service held at the printer menu") << "menu";
 }
@@ -914,12 +915,20 @@ void TestChiefRelease::firstPrinter()
     PrinterDialog::setDialogRunner([how](PrinterWindow *d) {
         if (how == QLatin1String("cancel"))
             return int(QDialog::Rejected);
-        d->chooseQueue(PrintServer::queue());
+        d->chooseQueue(how == QLatin1String("file") ? QString() : PrintServer::queue());
         d->accept();
         return d->result();
     });
-    auto pdfAgain = qScopeGuard(
-        [] { PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); }); });
+    // The sheets' files are named by the chief: "Datei (PDF)" asks for none.
+    int fileQuestions = 0;
+    PrinterDialog::setFileAsker([&fileQuestions](QWidget *, const QString &, const QString &, const QString &) {
+        ++fileQuestions;
+        return QStringLiteral("unused.pdf");
+    });
+    auto pdfAgain = qScopeGuard([] {
+        PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); });
+        PrinterDialog::setFileAsker({});
+    });
     const bool held = how == QLatin1String("held") || how == QLatin1String("menu");
     QElapsedTimer clock;
     if (how == QLatin1String("menu")) {
@@ -961,6 +970,14 @@ void TestChiefRelease::firstPrinter()
             QVERIFY2(text.startsWith(QStringLiteral("Der Druckerdialog konnte nicht geöffnet werden.")), qPrintable(text));
         QCOMPARE(server.jobDocuments().size(), 0);
         QVERIFY(QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+        return;
+    }
+    if (how == QLatin1String("file")) {
+        QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+        QCOMPARE(fileQuestions, 0);
+        QCOMPARE(server.jobDocuments().size(), 0);
+        QVERIFY(pdfText(QStringLiteral("Wertungen/101.pdf")).contains(QStringLiteral("Muster")));
+        QVERIFY(!QFile::exists(QStringLiteral("unused.pdf")));
         return;
     }
     QCOMPARE(prompter->requests().size(), 1);

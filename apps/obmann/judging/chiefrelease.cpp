@@ -410,6 +410,9 @@ void ChiefMainWindow::setupPrinter(bool pdf)
         // answered. A service that does not answer is named in the dialog's
         // box and changes nothing: the next print asks again.
         PrinterDialog dialog(printer, this);
+        // As PDF the sheets go to Wertungen/<start number>.pdf: no file name
+        // to ask for.
+        dialog.setAsksForFile(false);
         const int chosen = dialog.exec();
         if (!printer)
             printer = dialog.takePrinter();
