@@ -182,6 +182,40 @@ private slots:
                          clicked.value(QStringLiteral("columnScroll")).toInt(),
                      qPrintable(seen));
         }
+
+        // Another control took the focus (Tab moves it on, as from the
+        // keyboard): a click on the title strip gives the keys back to the
+        // judging.
+        const QString judging = chief.state().value(QStringLiteral("focus")).toString();
+        QVERIFY(chief.command(QStringLiteral("typekey Tab")));
+        QString elsewhere;
+        QDeadlineTimer moved(10000);
+        do {
+            elsewhere = chief.state().value(QStringLiteral("focus")).toString();
+            if (elsewhere != judging)
+                break;
+            QTest::qWait(50);
+        } while (!moved.hasExpired());
+        QVERIFY2(elsewhere != judging, qPrintable(judging));
+        const int before = chief.state().value(QStringLiteral("row")).toInt();
+        QVERIFY(chief.command(QStringLiteral("clickspot title")));
+        QVERIFY(chief.command(QStringLiteral("wait 100")));
+        QVERIFY(chief.command(QStringLiteral("typekey Down 3")));
+        QJsonObject after;
+        QDeadlineTimer stepped(10000);
+        do {
+            after = chief.state();
+            if (after.value(QStringLiteral("row")).toInt() == before + 3)
+                break;
+            QTest::qWait(50);
+        } while (!stepped.hasExpired());
+        const QString seen = QStringLiteral("focus '%1' before the click, then row %2 -> %3, focus '%4'")
+                                 .arg(elsewhere)
+                                 .arg(before)
+                                 .arg(after.value(QStringLiteral("row")).toInt())
+                                 .arg(after.value(QStringLiteral("focus")).toString());
+        QVERIFY2(after.value(QStringLiteral("row")).toInt() == before + 3, qPrintable(seen));
+        QCOMPARE(after.value(QStringLiteral("focus")).toString(), judging);
         QCOMPARE(chief.quit(), 0);
     }
 };
