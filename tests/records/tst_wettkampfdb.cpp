@@ -93,6 +93,16 @@ class TstWettkampfDB : public QObject
     int m_files = 0;
 
     QString newPath() { return m_dir.filePath(QStringLiteral("w%1.ldb").arg(++m_files)); }
+    // The file does not open: the database's reason, "database or disk is
+    // full", is the error and is shown in one box.
+    static void verifyFullDiskRefusal(WettkampfDB &db, const QString &path, ScriptedPrompter &prompter)
+    {
+        QVERIFY(!db.open(path, false));
+        QVERIFY2(db.lastError().contains(QStringLiteral("database or disk is full")), qPrintable(db.lastError()));
+        QCOMPARE(prompter.requests().size(), 1);
+        QVERIFY2(prompter.texts().value(0).contains(QStringLiteral("database or disk is full")),
+                 qPrintable(prompter.texts().value(0)));
+    }
 
 private slots:
     void newFile()
@@ -658,12 +668,9 @@ private slots:
         {
             ScriptedPrompter prompter;
             WettkampfDB db;
-            QVERIFY(!db.open(path, false));
-            QVERIFY2(db.lastError().contains(QStringLiteral("database or disk is full")),
-                     qPrintable(db.lastError()));
-            QCOMPARE(prompter.requests().size(), 1);
-            QVERIFY2(prompter.texts().value(0).contains(QStringLiteral("database or disk is full")),
-                     qPrintable(prompter.texts().value(0)));
+            verifyFullDiskRefusal(db, path, prompter);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY(db.hasTable(QStringLiteral("mannschaft")));
             QCOMPARE(db.count(QStringLiteral("mannschaft")), 1);
             QCOMPARE(db.count(QStringLiteral("Teams")), 0);
@@ -753,19 +760,14 @@ private slots:
         ScriptedPrompter prompter;
         {
             WettkampfDB db;
-            QVERIFY(!db.open(path, false));
-            QVERIFY2(db.lastError().contains(QStringLiteral("database or disk is full")),
-                     qPrintable(db.lastError()));
-            QCOMPARE(prompter.requests().size(), 1);
+            verifyFullDiskRefusal(db, path, prompter);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY(log.contains(QStringLiteral("ACCompetitorData::assignCompetitorsToTeam: sheet 1 stays unlinked: ")
                                  + judged));
             QVERIFY(db.hasTable(QStringLiteral("mannschaft")));
             QCOMPARE(db.count(QStringLiteral("Teams")), 0);
-            for (int id = 1; id <= 2; ++id) {
-                Starter_t row;
-                QVERIFY(db.getStarterById(row, id));
-                QCOMPARE(row.teamID, 0);
-            }
+            QCOMPARE(oldPairTeams(db), QList<int>({0, 0}));
         }
         {
             sqlite3 *file = nullptr;
@@ -778,11 +780,7 @@ private slots:
         WettkampfDB db;
         QVERIFY2(db.open(path, false), qPrintable(db.lastError()));
         QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
-        Starter_t row;
-        QVERIFY(db.getStarterById(row, 2));
-        QCOMPARE(row.teamID, 1);
-        QVERIFY(db.getStarterById(row, 1));
-        QCOMPARE(row.teamID, 0);
+        QCOMPARE(oldPairTeams(db), QList<int>({0, 1}));
     }
 
     // The clearing stops at the first table the database refuses, names it
