@@ -164,6 +164,28 @@ QString caseFoldedKey(const QString &text)
     return out;
 }
 
+namespace {
+
+// A text as the n-gram likeness reads it: simplified, n - 1 blanks on each side.
+QString gramText(const QString &text, int n)
+{
+    const QString pad(n - 1, QLatin1Char(' '));
+    return pad + text.simplified() + pad;
+}
+
+// How many of A's n-grams occur in B.
+int gramHits(const QString &A, const QString &B, int n, Qt::CaseSensitivity cs)
+{
+    int hits = 0;
+    for (int i = 0; i + n <= A.size(); ++i) {
+        if (B.contains(A.midRef(i, n), cs))
+            ++hits;
+    }
+    return hits;
+}
+
+} // namespace
+
 bool isSimilar(const QString &a, const QString &b, double threshold, int n,
                Qt::CaseSensitivity cs, double *percentOut)
 {
@@ -171,14 +193,9 @@ bool isSimilar(const QString &a, const QString &b, double threshold, int n,
     if (a.isEmpty()) {
         percent = b.isEmpty() ? 100 : 0;
     } else if (n > 0 && !b.isEmpty()) {
-        const QString pad(n - 1, QLatin1Char(' '));
-        const QString A = pad + a.simplified() + pad;
-        const QString B = pad + b.simplified() + pad;
-        int hits = 0;
-        for (int i = 0; i + n <= A.size(); ++i) {
-            if (B.contains(A.midRef(i, n), cs))
-                ++hits;
-        }
+        const QString A = gramText(a, n);
+        const QString B = gramText(b, n);
+        const int hits = gramHits(A, B, n, cs);
         const int shorter = A.size() < B.size() ? A.size() : B.size();
         const int grams = shorter - n + 1;
         percent = grams > 0 ? 100.0 * hits / grams : 0;
@@ -188,6 +205,20 @@ bool isSimilar(const QString &a, const QString &b, double threshold, int n,
     if (a.isEmpty())
         return b.isEmpty();
     return percent > threshold;
+}
+
+bool isAlikeBothWays(const QString &a, const QString &b, double threshold, int n, Qt::CaseSensitivity cs)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() && b.isEmpty();
+    if (n <= 0)
+        return false;
+    const QString A = gramText(a, n);
+    const QString B = gramText(b, n);
+    const int gramsA = A.size() - n + 1;
+    const int gramsB = B.size() - n + 1;
+    return gramsA > 0 && gramsB > 0 && 100.0 * gramHits(A, B, n, cs) / gramsA > threshold
+           && 100.0 * gramHits(B, A, n, cs) / gramsB > threshold;
 }
 
 int bestMatch(const QStringList &list, const QString &text, double *threshold)

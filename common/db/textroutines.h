@@ -46,6 +46,12 @@ QString caseFoldedKey(const QString &text);
 // n-gram similarity of a to b in percent; true when above threshold.
 bool isSimilar(const QString &a, const QString &b, double threshold, int n = 3,
                Qt::CaseSensitivity cs = Qt::CaseInsensitive, double *percentOut = nullptr);
+// True when each text's n-grams occur in the other above threshold percent,
+// each measured against its own count: unlike isSimilar, which measures
+// against the shorter text, a word added to either text counts against it.
+// Two empty texts are alike; an empty text is alike to no other.
+bool isAlikeBothWays(const QString &a, const QString &b, double threshold, int n = 3,
+                     Qt::CaseSensitivity cs = Qt::CaseInsensitive);
 // Index of the entry most similar to text, or -1; threshold is the bar on
 // entry and receives the best percentage (0 when none passed).
 int bestMatch(const QStringList &list, const QString &text, double *threshold = nullptr);

@@ -100,6 +100,13 @@ ConnectDialog::ConnectDialog(QWidget *parent, int type, TavixNetIo *io)
     appChange();
 }
 
+void ConnectDialog::offer(int area, int jury)
+{
+    preselect(areaBox, area);
+    if (juryBox)
+        preselect(juryBox, jury);
+}
+
 void ConnectDialog::change()
 {
     int area = areaBox->currentText().toInt();

@@ -20,6 +20,9 @@ public:
     // Applies the pupil-mode switch after an accepted change: the transport's
     // pupil mode, and in pupil mode the judge's name goes to the trainer.
     void applyPupilMode();
+    // Shows an area and jury number (1 to 3) as the choice, for a station
+    // that has no address in this run yet: the one it had before.
+    void offer(int area, int jury);
 
     QComboBox *areaChoice() const { return areaBox; }
     QComboBox *juryChoice() const { return juryBox; }

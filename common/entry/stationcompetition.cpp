@@ -1,6 +1,7 @@
 #include "stationcompetition.h"
 
 #include "addressdb.h"
+#include "textroutines.h"
 
 #include <QDebug>
 
@@ -35,12 +36,18 @@ bool StationCompetition::store(AddressDB &db)
         if (const Competition *same = stored.findSame(m_record, false)) {
             m_record.ID = same->ID;
             qDebug("StationCompetition::store: competition %d found", m_record.ID);
-            // The chief's spelling counts (the office renamed it): the
-            // sheets printed here name the competition as the chief has it.
-            if (same->Name != m_record.Name || same->Ort != m_record.Ort ||
-                same->Veranstalter != m_record.Veranstalter || same->Datum != m_record.Datum) {
-                Competition copy = m_record;
-                ok = db.updateCompetition(copy);
+            // The sheets printed here name the competition as the chief has
+            // it now. The stored row takes the chief's spelling only where
+            // the texts are alike both ways (a change of letter case, a
+            // corrected typo): a name with a word more or less may be
+            // another competition, whose stored judgements keep their name.
+            Competition row = *same;
+            for (auto field : {&Competition::Name, &Competition::Ort, &Competition::Veranstalter}) {
+                if (isAlikeBothWays(row.*field, m_record.*field, 95))
+                    row.*field = m_record.*field;
+            }
+            if (row.Name != same->Name || row.Ort != same->Ort || row.Veranstalter != same->Veranstalter) {
+                ok = db.updateCompetition(row);
                 if (ok)
                     qDebug("StationCompetition::store: competition %d renamed", m_record.ID);
             }

@@ -322,6 +322,9 @@ bool WertungEdit::storeWettkampf()
         waiting.awaitsCompetition = false;
     }
     setWettID(id);
+    // The stored row may keep an older spelling; the sheets name what the
+    // chief sent.
+    DefaultCompetition::set(received.record());
     return true;
 }
 

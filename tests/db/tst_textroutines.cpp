@@ -172,6 +172,36 @@ private slots:
         QVERIFY(!isSimilar(QStringLiteral("x"), QStringLiteral("x"), 0, 0, Qt::CaseInsensitive, &p));
     }
 
+    // Likeness measured against each text's own n-grams: an added word
+    // counts against the longer text, where isSimilar passes it.
+    void alikeBothWays_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("similar");
+        QTest::addColumn<bool>("alike");
+        const QString cup = QStringLiteral("Deutschland-Cup Kunstrad");
+        const QString title = QStringLiteral("Landesmeisterschaft Kunstradfahren Schüler Junioren Elite");
+        QTest::newRow("letter case") << cup << cup.toLower() << true << true;
+        QTest::newRow("word added") << cup << cup + QStringLiteral(" Junior") << true << false;
+        QTest::newRow("word dropped") << cup + QStringLiteral(" Junior") << cup << true << false;
+        QTest::newRow("class added") << title << title + QStringLiteral(" U23") << true << false;
+        QTest::newRow("typo corrected") << title + QStringLiteral("e") << title << true << true;
+        QTest::newRow("blanks") << cup << QStringLiteral(" Deutschland-Cup  Kunstrad ") << true << true;
+        QTest::newRow("empty") << QString() << QString() << true << true;
+        QTest::newRow("one empty") << QString() << cup << false << false;
+    }
+    void alikeBothWays()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, similar);
+        QFETCH(bool, alike);
+        QCOMPARE(isSimilar(a, b, 95), similar);
+        QCOMPARE(isAlikeBothWays(a, b, 95), alike);
+        QCOMPARE(isAlikeBothWays(b, a, 95), alike);
+    }
+
     void bestMatchFirstWins()
     {
         double t = 0;

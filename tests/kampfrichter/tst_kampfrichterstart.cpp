@@ -34,6 +34,7 @@ private slots:
 
     void firstStart();
     void cancelledConnectAndLayout();
+    void restartOffersItsJury();
     void sheetsWithoutJudgements();
     void refusedClearing_data();
     void refusedClearing();
@@ -140,6 +141,27 @@ void TestKampfrichterStart::cancelledConnectAndLayout()
     QCOMPARE(station.get(QStringLiteral("jury")).toInt(), 1);
     QCOMPARE(station.get(QStringLiteral("hidden:0")).toInt(), 1);
     QCOMPARE(station.get(QStringLiteral("hidden:2")).toInt(), 0);
+    QCOMPARE(station.finish(), 0);
+}
+
+// A station started again (after a crash) offers the area and jury it had:
+// Enter in its connect dialog makes no second "Jury 1".
+void TestKampfrichterStart::restartOffersItsJury()
+{
+    {
+        StationProcess station(folder("restart"));
+        QVERIFY(station.start({QStringLiteral("connect 2 3")}));
+        QVERIFY(station.run({QStringLiteral("until jury 3")}));
+        QVERIFY(station.get(QStringLiteral("title")).toString().contains(QStringLiteral("Jury_3 &nbsp;&nbsp;Fläche 2")));
+        station.process().kill();
+        QVERIFY(station.process().waitForFinished(10000));
+    }
+    StationProcess station(folder("restart"));
+    QVERIFY(station.start({QStringLiteral("connect")})); // Enter: the choice as offered
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    QVERIFY(station.run({QStringLiteral("until jury 3")}));
+    QVERIFY2(station.get(QStringLiteral("title")).toString().contains(QStringLiteral("Jury_3 &nbsp;&nbsp;Fläche 2")),
+             qPrintable(station.get(QStringLiteral("title")).toString()));
     QCOMPARE(station.finish(), 0);
 }
 

@@ -59,6 +59,7 @@ private slots:
     void pauseWhenJoining_data();
     void pauseWhenJoining();
     void renamedCompetitionPrinted();
+    void longerNameKeepsTheStoredName();
     void waitingJudgementsStoredOldestFirst();
     void restartWithStartPingDropped();
 
@@ -1013,6 +1014,50 @@ void TestKampfrichterStation::renamedCompetitionPrinted()
     QCOMPARE(stored.Name, QStringLiteral("Kreispokal Kunstrad"));
     QCOMPARE(orphans(db), 0);
     QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)), 2);
+}
+
+// Two competitions on one day, in one place, by one organiser, whose names
+// differ by a word: the station takes them for the same competition, but the
+// stored row keeps the first name, so its judgements keep it; each sheet
+// printed names the competition as the chief sent it. The name field carries
+// 31 bytes: the longer name arrives cut.
+void TestKampfrichterStation::longerNameKeepsTheStoredName()
+{
+    const QString first = QStringLiteral("Deutschland-Cup Kunstrad");
+    const QString longer = QStringLiteral("Deutschland-Cup Kunstrad Junior");
+    Competition cup = competition(first, QDate(2026, 5, 9), QStringLiteral("Halle"), QStringLiteral("RV Nord"));
+    const auto storedName = [this](QString *name) {
+        WettkampfDB db;
+        Competition stored;
+        const bool one = db.open(station->databasePath(), false) && db.getCompetition(stored, onlyCompetitionId(db));
+        *name = stored.Name;
+        return one;
+    };
+    QVERIFY(startStation());
+    int sheet = 150;
+    QString name;
+    for (const QString &sent : {first, longer + QStringLiteral("en"), first}) {
+        cup.Name = sent;
+        chief->protocol()->sendWettkampf(cup, &juryAddress);
+        const QString shown = sent.left(longer.size());
+        QVERIFY(station->run({QStringLiteral("contains statuslabel ") + shown}));
+        QVERIFY(judgeSheet(sheet));
+        const QString pdf = QStringLiteral("sheet%1.pdf").arg(sheet);
+        QVERIFY(station->run({QStringLiteral("printto ") + pdf, QStringLiteral("call print")}));
+        const QString printed = pdfText(station->folder() + QStringLiteral("/work/") + pdf);
+        QVERIFY2(printed.contains(shown) && (shown == longer || !printed.contains(longer)), qPrintable(printed));
+        QVERIFY(storedName(&name));
+        QCOMPARE(name, first);
+        ++sheet;
+    }
+    QCOMPARE(station->finish(), 0);
+
+    WettkampfDB db;
+    QVERIFY(db.open(station->databasePath(), false));
+    const int id = onlyCompetitionId(db);
+    QVERIFY(id > 0);
+    QCOMPARE(orphans(db), 0);
+    QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WettID = %1").arg(id)), 3);
 }
 
 // Judgements of several sheets that the database refused wait; once it

@@ -73,6 +73,23 @@ class TstChiefLayout : public QObject
                  qPrintable(QString::number(reach.value(QStringLiteral("textColumn")).toInt())));
     }
 
+    // Down three times through the window; the state once the table's row
+    // moved from `before` by three, or after 10 s.
+    static QJsonObject downThreeTimes(ChiefProcess &chief, int before)
+    {
+        if (!chief.command(QStringLiteral("typekey Down 3")))
+            return QJsonObject();
+        QJsonObject after;
+        QDeadlineTimer moved(10000);
+        do {
+            after = chief.state();
+            if (after.value(QStringLiteral("row")).toInt() == before + 3)
+                break;
+            QTest::qWait(50);
+        } while (!moved.hasExpired());
+        return after;
+    }
+
     // The program started on an empty database with three juries and the
     // demo sheet loaded.
     static void startWithDemoSheet(ChiefProcess &chief)
@@ -163,15 +180,7 @@ private slots:
             QVERIFY(chief.command(QStringLiteral("wait 100")));
             QTRY_VERIFY_WITH_TIMEOUT(chief.state().value(QStringLiteral("modal")).isNull(), 20000);
             const QJsonObject clicked = chief.state();
-            QVERIFY(chief.command(QStringLiteral("typekey Down 3")));
-            QJsonObject after;
-            QDeadlineTimer moved(10000);
-            do {
-                after = chief.state();
-                if (after.value(QStringLiteral("row")).toInt() == before + 3)
-                    break;
-                QTest::qWait(50);
-            } while (!moved.hasExpired());
+            const QJsonObject after = downThreeTimes(chief, before);
             const QString seen = QStringLiteral("%1: row %2 -> %3, focus '%4'")
                                      .arg(spot)
                                      .arg(before)
@@ -182,6 +191,32 @@ private slots:
                          clicked.value(QStringLiteral("columnScroll")).toInt(),
                      qPrintable(seen));
         }
+
+        // Another control took the focus (Tab moves it on, as from the
+        // keyboard): a click on the title strip gives the keys back to the
+        // judging.
+        const QString judging = chief.state().value(QStringLiteral("focus")).toString();
+        QVERIFY(chief.command(QStringLiteral("typekey Tab")));
+        QString elsewhere;
+        QDeadlineTimer moved(10000);
+        do {
+            elsewhere = chief.state().value(QStringLiteral("focus")).toString();
+            if (elsewhere != judging)
+                break;
+            QTest::qWait(50);
+        } while (!moved.hasExpired());
+        QVERIFY2(elsewhere != judging, qPrintable(judging));
+        const int before = chief.state().value(QStringLiteral("row")).toInt();
+        QVERIFY(chief.command(QStringLiteral("clickspot title")));
+        QVERIFY(chief.command(QStringLiteral("wait 100")));
+        const QJsonObject after = downThreeTimes(chief, before);
+        const QString seen = QStringLiteral("focus '%1' before the click, then row %2 -> %3, focus '%4'")
+                                 .arg(elsewhere)
+                                 .arg(before)
+                                 .arg(after.value(QStringLiteral("row")).toInt())
+                                 .arg(after.value(QStringLiteral("focus")).toString());
+        QVERIFY2(after.value(QStringLiteral("row")).toInt() == before + 3, qPrintable(seen));
+        QCOMPARE(after.value(QStringLiteral("focus")).toString(), judging);
         QCOMPARE(chief.quit(), 0);
     }
 };

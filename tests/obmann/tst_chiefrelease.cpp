@@ -971,6 +971,7 @@ void TestChiefRelease::firstPrinter_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("queue chosen at the release") << "queue";
     QTest::newRow("window cancelled at the release") << "cancel";
+    QTest::newRow("file chosen at the release") << "file";
     QTest::newRow("service held at the release") << "held";
     QTest::newRow("service held at the printer menu") << "menu";
 }
@@ -996,13 +997,25 @@ void TestChiefRelease::firstPrinter()
     PrinterDialog::setDialogRunner([how, &states](PrinterWindow *d) {
         states << d->findChild<QLabel *>(QStringLiteral("queueState"))->text();
         // A window that lists no queue is cancelled, as the user would.
-        if (how == QLatin1String("cancel") || !d->chooseQueue(PrintServer::queue()))
+        if (how == QLatin1String("cancel"))
+            return int(QDialog::Rejected);
+        if (how == QLatin1String("file"))
+            d->chooseQueue(QString());
+        else if (!d->chooseQueue(PrintServer::queue()))
             return int(QDialog::Rejected);
         d->accept();
         return d->result();
     });
-    auto pdfAgain = qScopeGuard(
-        [] { PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); }); });
+    // The sheets' files are named by the chief: "Datei (PDF)" asks for none.
+    int fileQuestions = 0;
+    PrinterDialog::setFileAsker([&fileQuestions](QWidget *, const QString &, const QString &, const QString &) {
+        ++fileQuestions;
+        return QStringLiteral("unused.pdf");
+    });
+    auto pdfAgain = qScopeGuard([] {
+        PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); });
+        PrinterDialog::setFileAsker({});
+    });
     const bool held = how == QLatin1String("held") || how == QLatin1String("menu");
     // Boxes other than the hint that a window closed at once may mean no
     // printer is set up.
@@ -1046,6 +1059,14 @@ void TestChiefRelease::firstPrinter()
         QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
         QCOMPARE(server.jobDocuments().size(), 1);
         QVERIFY(!QFile::exists(QStringLiteral("Wertungen/101.pdf")));
+        return;
+    }
+    if (how == QLatin1String("file")) {
+        QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+        QCOMPARE(fileQuestions, 0);
+        QCOMPARE(server.jobDocuments().size(), 0);
+        QVERIFY(pdfText(QStringLiteral("Wertungen/101.pdf")).contains(QStringLiteral("Muster")));
+        QVERIFY(!QFile::exists(QStringLiteral("unused.pdf")));
         return;
     }
     // A window closed at once only hints that no printer may be set up.

@@ -59,6 +59,7 @@ private slots:
     void chosenCompetitionStands();
     void waitingCompetitionAtTheNextStart_data();
     void waitingCompetitionAtTheNextStart();
+    void waitingCompetitionOfTheOldFormat();
     void competitionsInOneLock_data();
     void competitionsInOneLock();
     void judgedSheetWaitsOnce();
@@ -68,6 +69,7 @@ private slots:
     void rowSteeringAndRuleBook();
     void folderQuestion();
     void folderPoll();
+    void declinedFileAfterClearing();
     void removeJudgedFiles();
     void declinedStarterAndNewSheets();
 
@@ -991,6 +993,46 @@ void TestChiefRequests::waitingCompetitionAtTheNextStart()
     QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore + 1);
 }
 
+// The file of a competition kept for the next start by the version before
+// the list, one competition as a JSON object: the first start after the
+// update takes it up, stores it and makes it current, and removes the file.
+void TestChiefRequests::waitingCompetitionOfTheOldFormat()
+{
+    make(1);
+    f.view->setupPrinter(true);
+    const int before = competitionId();
+    f.view->setWettID(before);
+    const QString keptFile = f.db.fileName() + QStringLiteral(".wettkampf");
+    const auto removeAdded = qScopeGuard([&] {
+        f.destroy();
+        QFile::remove(keptFile);
+        f.db.exec(QStringLiteral("DELETE FROM wettkampf WHERE ID <> %1;").arg(before));
+    });
+    {
+        QFile file(keptFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(R"({"Datum":"2026-06-06","Name":"Bezirksmeisterschaft","Ort":"Halle",)"
+                           R"("Veranstalter":"RV Nord","status":0})") > 0);
+    }
+    const int storedBefore = f.db.count(QStringLiteral("wettkampf"));
+    prompter->clear();
+    QSignalSpy fromOffice(f.view, &ChiefMainWindow::setWettIDfromBuero);
+    f.view->restoreOfficeCompetition();
+    QCOMPARE(prompter->texts(), QStringList());
+    QCOMPARE(fromOffice.count(), 1);
+    const int id = fromOffice.first().at(0).toInt();
+    QVERIFY(id > 0 && id != before);
+    QCOMPARE(f.view->currentCompetition().ID, id);
+    QCOMPARE(f.db.count(QStringLiteral("wettkampf")), storedBefore + 1);
+    Competition stored;
+    QVERIFY(f.db.getCompetition(stored, id));
+    QCOMPARE(stored.Name, QStringLiteral("Bezirksmeisterschaft"));
+    QCOMPARE(stored.Datum, QDate(2026, 6, 6));
+    QCOMPARE(stored.Ort, QStringLiteral("Halle"));
+    QCOMPARE(stored.Veranstalter, QStringLiteral("RV Nord"));
+    QVERIFY(!QFile::exists(keptFile));
+}
+
 void TestChiefRequests::competitionsInOneLock_data()
 {
     QTest::addColumn<bool>("restarted"); // the program ends in the lock and starts after it
@@ -1319,6 +1361,56 @@ void TestChiefRequests::folderPoll()
         }
     }
     QVERIFY(box);
+}
+
+// A file whose start-number question was declined is neither imported nor
+// asked about again, by a poll or by the change key, until a clearing deletes
+// every sheet: then the change key takes it again and asks anew.
+void TestChiefRequests::declinedFileAfterClearing()
+{
+    make(1);
+    // The fixture's sheets come back for the tests after this one.
+    AutoDeleteList<Starter_t> kept;
+    kept.setAutoDelete(true);
+    QVERIFY(f.db.getStarter(kept));
+    QVERIFY(!kept.isEmpty());
+    const auto restore = qScopeGuard([this, &kept] {
+        f.db.removeAllStarter();
+        for (Starter_t *row : kept) {
+            Starter_t copy = *row;
+            const int stored = f.db.insertStarter(copy);
+            QVERIFY(stored > 0);
+            QVERIFY(f.db.exec(QStringLiteral("UPDATE starter SET ID=%1 WHERE ID=%2;").arg(row->ID).arg(stored)));
+        }
+    });
+    QDir().mkpath(QStringLiteral("Wertungen"));
+    writeSheetFile(QStringLiteral("012.xml"), 12);
+    prompter->answerYes();
+    f.view->setFileSystemMode(true);
+
+    prompter->clear();
+    prompter->answerNo();
+    bool imported = false;
+    QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().first().kind, PromptRequest::IntInput);
+    QVERIFY(!hasSheet(12));
+    prompter->clear();
+    QVERIFY(QMetaObject::invokeMethod(f.view, "checkNewWb", Q_RETURN_ARG(bool, imported)));
+    QVERIFY(!imported);
+    QVERIFY(QMetaObject::invokeMethod(f.view, "wechseln"));
+    QCOMPARE(prompter->texts(), QStringList());
+
+    // Every sheet deleted, as "Neu…" with "Starter+Wertungen" does.
+    QVERIFY2(f.db.removeAllStarter(), qPrintable(f.db.lastError()));
+    QCOMPARE(f.db.starterCount(), 0);
+    prompter->clear();
+    prompter->answerNumber(250);
+    QVERIFY(QMetaObject::invokeMethod(f.view, "wechseln"));
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().first().kind, PromptRequest::IntInput);
+    QVERIFY(hasSheet(250));
+    f.view->setFileSystemMode(false);
 }
 
 void TestChiefRequests::removeJudgedFiles()

@@ -6,6 +6,7 @@
 #include "wettkampfdb.h"
 
 #include <QSignalSpy>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -92,6 +93,16 @@ class TstWettkampfDB : public QObject
     int m_files = 0;
 
     QString newPath() { return m_dir.filePath(QStringLiteral("w%1.ldb").arg(++m_files)); }
+    // The file does not open: the database's reason, "database or disk is
+    // full", is the error and is shown in one box.
+    static void verifyFullDiskRefusal(WettkampfDB &db, const QString &path, ScriptedPrompter &prompter)
+    {
+        QVERIFY(!db.open(path, false));
+        QVERIFY2(db.lastError().contains(QStringLiteral("database or disk is full")), qPrintable(db.lastError()));
+        QCOMPARE(prompter.requests().size(), 1);
+        QVERIFY2(prompter.texts().value(0).contains(QStringLiteral("database or disk is full")),
+                 qPrintable(prompter.texts().value(0)));
+    }
 
 private slots:
     void newFile()
@@ -657,12 +668,9 @@ private slots:
         {
             ScriptedPrompter prompter;
             WettkampfDB db;
-            QVERIFY(!db.open(path, false));
-            QVERIFY2(db.lastError().contains(QStringLiteral("database or disk is full")),
-                     qPrintable(db.lastError()));
-            QCOMPARE(prompter.requests().size(), 1);
-            QVERIFY2(prompter.texts().value(0).contains(QStringLiteral("database or disk is full")),
-                     qPrintable(prompter.texts().value(0)));
+            verifyFullDiskRefusal(db, path, prompter);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY(db.hasTable(QStringLiteral("mannschaft")));
             QCOMPARE(db.count(QStringLiteral("mannschaft")), 1);
             QCOMPARE(db.count(QStringLiteral("Teams")), 0);
@@ -730,6 +738,49 @@ private slots:
                 .arg(judged)));
         QVERIFY(log.contains(
             QStringLiteral("ACCompetitorData::assignCompetitorsToTeam 2 found, 0 withTeam, 1 assigned")));
+    }
+
+    // A judged sheet's refusal holds for that sheet only: the other
+    // registration's link, which the database fails to store, is a failure,
+    // so the file does not open (saying why) and keeps the old table, never
+    // with that registration silently unlinked.
+    void teamConversionRefusalDoesNotStick()
+    {
+        const QString path = newPath();
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(path, false));
+            QVERIFY(addOldTeamPair(db));
+            QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
+            QVERIFY(judge(db, 1, 1, 1, 4) > 0);
+            QVERIFY(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON starter WHEN NEW.ID = 2 BEGIN "
+                            "SELECT RAISE(ABORT, 'database or disk is full'); END;"));
+        }
+        LogCapture log;
+        ScriptedPrompter prompter;
+        {
+            WettkampfDB db;
+            verifyFullDiskRefusal(db, path, prompter);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(log.contains(QStringLiteral("ACCompetitorData::assignCompetitorsToTeam: sheet 1 stays unlinked: ")
+                                 + judged));
+            QVERIFY(db.hasTable(QStringLiteral("mannschaft")));
+            QCOMPARE(db.count(QStringLiteral("Teams")), 0);
+            QCOMPARE(oldPairTeams(db), QList<int>({0, 0}));
+        }
+        {
+            sqlite3 *file = nullptr;
+            const bool dropped = sqlite3_open(path.toUtf8().constData(), &file) == SQLITE_OK &&
+                                 sqlite3_exec(file, "DROP TRIGGER refuse;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(file);
+            QVERIFY(dropped);
+        }
+        // Once the store works the file opens: the judged sheet stays unlinked.
+        WettkampfDB db;
+        QVERIFY2(db.open(path, false), qPrintable(db.lastError()));
+        QVERIFY(!db.hasTable(QStringLiteral("mannschaft")));
+        QCOMPARE(oldPairTeams(db), QList<int>({0, 1}));
     }
 
     // The clearing stops at the first table the database refuses, names it

@@ -30,3 +30,15 @@ inline bool addOldTeamPair(WettkampfDB &db)
     }
     return true;
 }
+
+// The team ids of the pair's two registrations (ids 1 and 2), -1 for one that
+// cannot be read.
+inline QList<int> oldPairTeams(WettkampfDB &db)
+{
+    QList<int> teams;
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        Starter_t row;
+        teams << (db.getStarterById(row, sheet) ? row.teamID : -1);
+    }
+    return teams;
+}

@@ -26,6 +26,9 @@
 namespace {
 
 const char *const layoutKey = "Layout";
+// The station's address of its last connect, kept in its database.
+const char *const areaKey = "FAHRFLAECHE";
+const char *const juryKey = "KAMPFGERICHT";
 
 } // namespace
 
@@ -195,9 +198,16 @@ void KampfrichterWindow::Verbinden()
         return;
     }
     auto *dialog = new ConnectDialog(this, AppJury, &transport);
+    // Started again (after a crash): the area and jury of the last run are
+    // offered, so that Enter makes no second station of another jury's number.
+    if (transport.ownAddress().type != AppJury)
+        dialog->offer(QuonProps::instance()->getInt(QLatin1String(areaKey)),
+                      QuonProps::instance()->getInt(QLatin1String(juryKey)));
     if (dialog->exec() == QDialog::Accepted) {
         qDebug("KampfrichterWindow::Verbinden: connected");
         const TavixAddress own = transport.ownAddress();
+        QuonProps::instance()->setInt(QLatin1String(areaKey), own.area);
+        QuonProps::instance()->setInt(QLatin1String(juryKey), own.sub);
         const QString name = transport.isPupilMode() ? QStringLiteral("Pupil_%1").arg(own.sub) : own.getAppName();
         judging->setTitle(name + QStringLiteral(" &nbsp;&nbsp;") + tr("Fläche %1").arg(own.area));
         judging->setKampfgericht(own.sub);

@@ -410,6 +410,9 @@ void ChiefMainWindow::setupPrinter(bool pdf)
         // the print service does not answer (it offers file output then and
         // says why); anything but a queue accepted there writes PDF files.
         PrinterDialog dialog(printer, this);
+        // As PDF the sheets go to Wertungen/<start number>.pdf: no file name
+        // to ask for.
+        dialog.setAsksForFile(false);
         const int chosen = dialog.exec();
         if (!printer)
             printer = dialog.takePrinter();

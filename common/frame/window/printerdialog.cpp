@@ -132,7 +132,7 @@ int PrinterDialog::exec()
         m_printer->setPageSize(QPageSize(QPageSize::A4));
         m_printer->setFullPage(false);
         m_printer->setCreator(QStringLiteral("Lumo"));
-        if (!m_printer->outputFileName().isEmpty()) {
+        if (m_asksForFile && !m_printer->outputFileName().isEmpty()) {
             m_printer->setOutputFormat(QPrinter::PdfFormat);
             qDebug() << "PrintDialog: setting outputformat to PDF";
             const QString caption = QStringLiteral("Export to PDF");

@@ -34,6 +34,9 @@ public:
     // less than 200 ms) tells that no printer is set up (the default).
     void setWindowTitle(const QString &title);
     void setNoPrinterHint(bool on);
+    // Whether "Datei (PDF)" asks for a file name (the default); off for a
+    // caller that names the files itself.
+    void setAsksForFile(bool on) { m_asksForFile = on; }
 
     QPrinter *printer() const { return m_printer; }
     // The printer the dialog made, now the caller's (null when it made none).
@@ -59,4 +62,5 @@ private:
     QString m_chosenEntry;
     QString m_title;
     bool m_noPrinterHint = true;
+    bool m_asksForFile = true;
 };
