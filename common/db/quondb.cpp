@@ -193,12 +193,6 @@ bool QuonDB::open(const QString &path, bool readOnly)
     if (!readOnly
         && (!QFileInfo(path).isWritable() || !QFileInfo(QFileInfo(path).absolutePath()).isWritable()))
         readOnly = true;
-    if (!readOnly) {
-        // A released judgement must survive a power cut: write-ahead log with
-        // full syncs (one sync per commit).
-        pragma(m_handle, "PRAGMA journal_mode=WAL;");
-        pragma(m_handle, "PRAGMA synchronous=FULL;");
-    }
     bool result = true;
 
     m_readLocked = false;
@@ -208,6 +202,7 @@ bool QuonDB::open(const QString &path, bool readOnly)
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
         openWithoutSharedMemory(path);
     }
+    // Checked before anything is written or run: the file stays as it was.
     const QStringList foreign = foreignObjects();
     if (!foreign.isEmpty()) {
         m_lastError = QCoreApplication::translate("QuonDB",
@@ -219,6 +214,12 @@ bool QuonDB::open(const QString &path, bool readOnly)
         showOpenFailure(path);
         emit newDB();
         return false;
+    }
+    if (!readOnly) {
+        // A released judgement must survive a power cut: write-ahead log with
+        // full syncs (one sync per commit).
+        pragma(m_handle, "PRAGMA journal_mode=WAL;");
+        pragma(m_handle, "PRAGMA synchronous=FULL;");
     }
     readDescriptor();
     m_readLocked = !m_rdPasswd.isEmpty();

@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "quondb.h"
 #include "quontransaction.h"
+#include "rawsql.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
 #include "testenv.h"
@@ -113,19 +114,6 @@ int childMain(const QString &mode, const QString &path, const ScriptedPrompter &
         return 0;
     }
     return 1;
-}
-
-// Runs statements on a file straight through SQLite, as another program
-// would have left them there.
-void rawExec(const QString &path, const char *sql)
-{
-    sqlite3 *h = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &h);
-    char *error = nullptr;
-    if (sqlite3_exec(h, sql, nullptr, nullptr, &error) != SQLITE_OK)
-        qWarning() << "rawExec:" << error;
-    sqlite3_free(error);
-    sqlite3_close(h);
 }
 
 // The sizes of the files below folder, by name.
@@ -772,7 +760,7 @@ private slots:
             QVERIFY(db.open(file, false));
             QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
         }
-        rawExec(file, schema.toUtf8().constData());
+        QCOMPARE(rawSql(file, schema), QString());
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
         const bool finished = child.waitForFinished(20000);

@@ -33,6 +33,30 @@ QString typeOf(QuonDB &db, const QString &table, const QString &column)
     return QStringLiteral("<missing>");
 }
 
+// A competition database whose statements the connection refuses from the
+// start of its set-up on: a trigger of the connection alone (a file that
+// carries one of its own is not opened), created before the upgrade runs.
+class RefusingWettkampfDB : public WettkampfDB
+{
+public:
+    explicit RefusingWettkampfDB(const QString &refused)
+        : m_refused(refused)
+    {
+    }
+    bool setup() override
+    {
+        if (!m_refused.isEmpty()
+            && !exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 BEGIN "
+                                    "SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                         .arg(m_refused)))
+            return false;
+        return WettkampfDB::setup();
+    }
+
+private:
+    QString m_refused;
+};
+
 Starter_t sheet(const char *name, int athlete)
 {
     Starter_t r;
@@ -647,16 +671,12 @@ private slots:
             QVERIFY(db.insertStarter(r) > 0);
             if (full)
                 QVERIFY(db.checkpoint());
-            else
-                QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN "
-                                               "SELECT RAISE(ABORT, 'database or disk is full'); END;")
-                                    .arg(refused)));
         }
         if (full)
             QVERIFY(disk.fill());
         {
             ScriptedPrompter prompter;
-            WettkampfDB db;
+            RefusingWettkampfDB db(full ? QString() : refused);
             QVERIFY(!db.open(path, false));
             QVERIFY2(db.lastError().contains(QStringLiteral("database or disk is full")),
                      qPrintable(db.lastError()));
