@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMutexLocker>
+#include <QStorageInfo>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -46,7 +49,90 @@ QString field15(const QString &text)
     return QString::fromUtf8(buffer);
 }
 
+// Adds bytes (a multiple of 8) to the running checksum of a write-ahead log,
+// reading them as 32-bit words in the log's byte order.
+void addChecksum(const char *data, int size, bool bigEndian, quint32 &s0, quint32 &s1)
+{
+    for (int i = 0; i + 8 <= size; i += 8) {
+        const quint32 x0 = bigEndian ? qFromBigEndian<quint32>(data + i) : qFromLittleEndian<quint32>(data + i);
+        const quint32 x1 = bigEndian ? qFromBigEndian<quint32>(data + i + 4) : qFromLittleEndian<quint32>(data + i + 4);
+        s0 += x0 + s1;
+        s1 += x1 + s0;
+    }
+}
+
+// The length of what SQLite reads back from a write-ahead log: its header
+// and its frames up to the last commit, each frame carrying the header's
+// salts and a running checksum that holds. A log's file may be longer
+// (space left from before, or a size it only claims): what follows is never
+// read. 0 when the log holds no commit; -1 when the commits go on past
+// limit bytes.
+qint64 committedLogLength(QFile &log, qint64 limit)
+{
+    const QByteArray header = log.read(32);
+    if (header.size() < 32)
+        return 0;
+    const quint32 magic = qFromBigEndian<quint32>(header.constData());
+    if (magic != 0x377f0682 && magic != 0x377f0683)
+        return 0;
+    const bool bigEndian = (magic & 1) != 0;
+    quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 8);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return 0;
+    quint32 s0 = 0;
+    quint32 s1 = 0;
+    addChecksum(header.constData(), 24, bigEndian, s0, s1);
+    if (s0 != qFromBigEndian<quint32>(header.constData() + 24) || s1 != qFromBigEndian<quint32>(header.constData() + 28))
+        return 0;
+    qint64 committed = 0;
+    qint64 position = 32;
+    for (;;) {
+        const QByteArray frame = log.read(24 + pageSize);
+        if (frame.size() < int(24 + pageSize) || frame.mid(8, 8) != header.mid(16, 8))
+            break;
+        addChecksum(frame.constData(), 8, bigEndian, s0, s1);
+        addChecksum(frame.constData() + 24, int(pageSize), bigEndian, s0, s1);
+        if (s0 != qFromBigEndian<quint32>(frame.constData() + 16) || s1 != qFromBigEndian<quint32>(frame.constData() + 20))
+            break;
+        position += frame.size();
+        if (qFromBigEndian<quint32>(frame.constData() + 4) != 0)
+            committed = position;
+        if (position > limit)
+            return -1;
+    }
+    return committed;
+}
+
+// Copies the first length bytes of from into a new file to.
+bool copyStart(QFile &from, const QString &to, qint64 length)
+{
+    QFile out(to);
+    if (!from.seek(0) || !out.open(QIODevice::WriteOnly))
+        return false;
+    while (length > 0) {
+        const QByteArray chunk = from.read(qMin<qint64>(length, 256 * 1024));
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+        length -= chunk.size();
+    }
+    return out.flush();
+}
+
+int statementLimitMs = 60000;
+
 } // namespace
+
+int QuonDB::statementTimeLimit()
+{
+    return statementLimitMs;
+}
+
+void QuonDB::setStatementTimeLimit(int ms)
+{
+    statementLimitMs = ms;
+}
 
 QuonDB::QuonDB() = default;
 
@@ -81,6 +167,7 @@ bool QuonDB::open(const QString &path, bool readOnly)
     if (m_handle)
         close();
     m_lastError = statusText(StatusOk);
+    m_failure.clear();
     m_fileName = path;
 
     const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE)
@@ -94,20 +181,18 @@ bool QuonDB::open(const QString &path, bool readOnly)
             m_lastError = decodeText(msg);
         if (handle)
             sqlite3_close(handle);
-        showRichMessage(path.toHtmlEscaped() + QStringLiteral("<br>") + m_lastError.toHtmlEscaped(), PromptRequest::Critical);
+        showOpenFailure(path);
         return false;
     }
+    guard(handle);
     m_handle = handle;
     sqlite3_busy_timeout(m_handle, busyTimeoutMs);
 
-    if (!readOnly && !QFileInfo(path).isWritable())
+    // A file that cannot be written, or that lies in a folder that cannot
+    // (no journal or -shm file can be made beside it), is read only.
+    if (!readOnly
+        && (!QFileInfo(path).isWritable() || !QFileInfo(QFileInfo(path).absolutePath()).isWritable()))
         readOnly = true;
-    if (!readOnly) {
-        // A released judgement must survive a power cut: write-ahead log with
-        // full syncs (one sync per commit).
-        pragma(m_handle, "PRAGMA journal_mode=WAL;");
-        pragma(m_handle, "PRAGMA synchronous=FULL;");
-    }
     bool result = true;
 
     m_readLocked = false;
@@ -116,6 +201,25 @@ bool QuonDB::open(const QString &path, bool readOnly)
         // The reason stays when no other way reads the file either.
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
         openWithoutSharedMemory(path);
+    }
+    // Checked before anything is written or run: the file stays as it was.
+    const QStringList foreign = foreignObjects();
+    if (!foreign.isEmpty()) {
+        m_lastError = QCoreApplication::translate("QuonDB",
+                                                  "Die Datenbank enthält Trigger, Sichten oder virtuelle Tabellen, "
+                                                  "die dieses Programm nicht anlegt: %1. Sie wird nicht geöffnet.")
+                          .arg(foreign.join(QStringLiteral(", ")));
+        qDebug() << "QuonDB::open refuses" << path << "for" << foreign;
+        close();
+        showOpenFailure(path);
+        emit newDB();
+        return false;
+    }
+    if (!readOnly) {
+        // A released judgement must survive a power cut: write-ahead log with
+        // full syncs (one sync per commit).
+        pragma(m_handle, "PRAGMA journal_mode=WAL;");
+        pragma(m_handle, "PRAGMA synchronous=FULL;");
     }
     readDescriptor();
     m_readLocked = !m_rdPasswd.isEmpty();
@@ -128,16 +232,65 @@ bool QuonDB::open(const QString &path, bool readOnly)
         refuse = true;
 
     if (refuse) {
+        // Later statements of the set-up may have set the last error back
+        // to "Ok": the box names the failure that refused the file.
+        if (m_lastError == statusText(StatusOk))
+            m_lastError = m_failure.isEmpty() ? statusText(StatusWrongType) : m_failure;
         readDescriptor();
         if (m_magic == m_expectedMagic && m_handle)
             m_writeLocked = true;
         else
             close();
-        showRichMessage(path.toHtmlEscaped() + QStringLiteral("<br>") + m_lastError.toHtmlEscaped(), PromptRequest::Critical);
+        showOpenFailure(path);
         result = false;
     }
     emit newDB();
     return result;
+}
+
+void QuonDB::showOpenFailure(const QString &path)
+{
+    showMessage(QStringLiteral("Lumo - Qt"), path.toHtmlEscaped() + QStringLiteral("<br>") + m_lastError.toHtmlEscaped(),
+                PromptRequest::Critical, true);
+}
+
+void QuonDB::guard(sqlite3 *handle)
+{
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Each statement starts the clock when it begins to run (the statements
+    // of a trigger, traced as comments, run on its time); the progress
+    // handler ends it once it has run past the limit.
+    m_statementClock.start();
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *context, void *, void *text) {
+            const char *sql = static_cast<const char *>(text);
+            if (!sql || std::strncmp(sql, "--", 2) != 0)
+                static_cast<QElapsedTimer *>(context)->start();
+            return 0;
+        },
+        &m_statementClock);
+    sqlite3_progress_handler(
+        handle, 1000,
+        [](void *context) { return static_cast<QElapsedTimer *>(context)->hasExpired(statementLimitMs) ? 1 : 0; },
+        &m_statementClock);
+}
+
+QStringList QuonDB::foreignObjects()
+{
+    QStringList names;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_handle,
+                           "SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                           "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%') ORDER BY name;",
+                           -1, &stmt, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return names;
 }
 
 // Whether the connection reads the file's schema.
@@ -160,24 +313,49 @@ bool QuonDB::openWithoutSharedMemory(const QString &path)
     header.close();
     if (head.size() < 20 || head.at(18) != 2 || head.at(19) != 2)
         return false;
-    const QString log = path + QStringLiteral("-wal");
+    // Only the frames SQLite reads back are copied, and only when they and
+    // the file fit into the temporary folder.
+    QFile log(path + QStringLiteral("-wal"));
     QByteArray name;
     int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     std::unique_ptr<QTemporaryDir> copy;
-    if (QFileInfo(log).size() > 0) {
+    if (log.open(QIODevice::ReadOnly) && log.size() > 0) {
         copy = std::make_unique<QTemporaryDir>();
-        const QString file = copy->filePath(QStringLiteral("copy.ldb"));
-        if (!copy->isValid() || !QFile::copy(path, file) || !QFile::copy(log, file + QStringLiteral("-wal"))) {
-            qDebug() << "QuonDB::open cannot copy" << path << "to the temporary folder";
+        if (!copy->isValid()) {
+            qDebug() << "QuonDB::open has no temporary folder to copy" << path << "to";
             return false;
         }
-        name = QFile::encodeName(file);
-    } else {
+        const qint64 fileSize = QFileInfo(path).size();
+        const qint64 room = QStorageInfo(copy->path()).bytesAvailable();
+        const qint64 logSize = committedLogLength(log, room - fileSize);
+        if (logSize == 0) {
+            copy.reset();
+        } else if (logSize < 0 || fileSize + logSize > room) {
+            const QLocale locale;
+            m_lastError = QCoreApplication::translate("QuonDB",
+                                                      "Für eine Kopie der schreibgeschützten Datenbank ist im "
+                                                      "temporären Ordner kein Platz (%1 frei, mehr als %2 nötig).")
+                              .arg(locale.formattedDataSize(qMax<qint64>(room, 0)),
+                                   locale.formattedDataSize(qMax<qint64>(room, fileSize + logSize)));
+            qDebug() << "QuonDB::open has no room to copy" << path << m_lastError;
+            return false;
+        } else {
+            const QString file = copy->filePath(QStringLiteral("copy.ldb"));
+            if (!QFile::copy(path, file) || !copyStart(log, file + QStringLiteral("-wal"), logSize)) {
+                qDebug() << "QuonDB::open cannot copy" << path << "to the temporary folder";
+                return false;
+            }
+            name = QFile::encodeName(file);
+        }
+    }
+    if (!copy) {
         name = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     }
     sqlite3 *handle = nullptr;
-    if (sqlite3_open_v2(name.constData(), &handle, flags, nullptr) != SQLITE_OK || !readable(handle)) {
+    if (sqlite3_open_v2(name.constData(), &handle, flags, nullptr) == SQLITE_OK)
+        guard(handle);
+    if (!handle || !readable(handle)) {
         sqlite3_close(handle);
         return false;
     }
@@ -232,6 +410,7 @@ bool QuonDB::exec(const char *sql, int *rowIdOut)
         m_lastError = decodeText(error ? error : sqlite3_errmsg(m_handle));
         if (error)
             sqlite3_free(error);
+        m_failure = m_lastError;
         noteLoss();
         qDebug() << "SQL FAILED: '" << sql << "': " << m_lastError;
         return false;
@@ -299,6 +478,7 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
     sqlite3_stmt *stmt = preparedSelect(sql);
     if (!stmt) {
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        m_failure = m_lastError;
         return false;
     }
     // The columns are read after the first step: a kept statement is compiled
@@ -321,6 +501,7 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
     if (rc != SQLITE_DONE) {
         // A failure while stepping is a failed query, not a short result.
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        m_failure = m_lastError;
         noteLoss();
         sqlite3_reset(stmt);
         return false;
@@ -559,6 +740,7 @@ bool QuonDB::rollbackTransaction()
 bool QuonDB::readDescriptor()
 {
     const QString keptError = m_lastError;
+    const QString keptFailure = m_failure;
     const bool keptReadLock = m_readLocked;
     m_descriptorRead = false;
     m_readLocked = false;
@@ -566,6 +748,7 @@ bool QuonDB::readDescriptor()
     select("SELECT * FROM Descriptor;", result);
     m_readLocked = keptReadLock;
     m_lastError = keptError;
+    m_failure = keptFailure;
     if (!result.rows.isEmpty() && result.rows.first().size() == 4) {
         const QStringList &row = result.rows.first();
         m_magic = textToInt(row.at(0));

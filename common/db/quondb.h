@@ -3,6 +3,7 @@
 #include "quondbresult.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -110,6 +111,13 @@ public:
         QuonDB &m_db;
     };
 
+    // The longest a single statement may run before it is interrupted (in
+    // milliseconds): far more than any statement of the programs takes, so
+    // that only a statement that would not end (a file's own recursive
+    // query) meets it.
+    static int statementTimeLimit();
+    static void setStatementTimeLimit(int ms);
+
     static QString sqliteVersion();
     static QString statusText(int code);
 
@@ -168,13 +176,28 @@ private:
     void noteLoss();
     bool unlock(const QString &password, bool read);
     static bool readable(sqlite3 *handle);
+    // Sets a new connection up so that its file cannot make it run code or
+    // work without end: defensive mode, no trust in the file's schema, and a
+    // statement that runs past statementTimeLimit() is interrupted.
+    void guard(sqlite3 *handle);
+    // The names of the triggers, views and virtual tables of the file, which
+    // no program of the system creates: a file given from elsewhere that
+    // carries them is refused before anything of it runs.
+    QStringList foreignObjects();
+    // The critical box of a failed opening: the path and the reason.
+    void showOpenFailure(const QString &path);
     // Reads a write-ahead-logged file that the read-only connection cannot
     // read where it lies (no -shm file can be made there); true when the
     // connection now reads it.
     bool openWithoutSharedMemory(const QString &path);
 
     QString m_lastError;
+    // The reason of the last failed statement since open() began, for the
+    // box of a refused file when later statements cleared the last error.
+    QString m_failure;
     sqlite3 *m_handle = nullptr;
+    // Started when a statement of the connection begins to run.
+    QElapsedTimer m_statementClock;
     // The temporary copy a read-only file is read from, while it is open.
     std::unique_ptr<QTemporaryDir> m_copy;
     QString m_fileName;

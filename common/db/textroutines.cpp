@@ -2,12 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextCodec>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 void copyToBuffer(char *buffer, const QString &text, int size)
 {
@@ -247,7 +248,9 @@ bool copyFile(const QString &source, const QString &target)
         return true;
     // The copy goes into a new file beside the target, which replaces the
     // target only once it is whole: a copy that fails (a full stick, a
-    // removed medium) leaves an older file of that name as it was. errno
+    // removed medium) leaves an older file of that name as it was. The
+    // older file is replaced also where it is write-protected (the caller
+    // asked to replace it): only its folder must take the new file. errno
     // keeps the reason of the first failure.
     errno = 0;
     QFile in(source);
@@ -256,8 +259,8 @@ bool copyFile(const QString &source, const QString &target)
         return false;
     }
     errno = 0;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    QTemporaryFile out(dst.absolutePath() + QStringLiteral("/.") + dst.fileName() + QStringLiteral(".XXXXXX"));
+    if (!out.open()) {
         errno = errno ? errno : EACCES;
         return false;
     }
@@ -272,18 +275,20 @@ bool copyFile(const QString &source, const QString &target)
             break;
         }
         errno = 0;
-        if (out.write(chunk) != chunk.size())
+        if (out.write(chunk) != chunk.size() || !out.flush())
             failure = errno ? errno : EIO;
     }
     if (!failure) {
         out.setPermissions(in.permissions());
         errno = 0;
-        if (out.commit())
+        if (::fsync(out.handle()) == 0
+            && ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(target).constData()) == 0) {
+            out.setAutoRemove(false);
             return true;
+        }
         failure = errno ? errno : EIO;
     }
-    out.cancelWriting();
-    out.commit(); // removes the unfinished copy
+    out.remove(); // the unfinished copy
     errno = failure;
     return false;
 }

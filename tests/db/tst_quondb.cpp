@@ -2,12 +2,15 @@
 #include "logcapture.h"
 #include "quondb.h"
 #include "quontransaction.h"
+#include "rawsql.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
 #include "testenv.h"
 #include "withoutcapabilities.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -40,10 +43,17 @@ public:
             setLastStatus(StatusWrongType);
             return false;
         }
+        // An upgrade as the record classes run it: a statement, then a
+        // look at the tables, which sets the last error to "Ok" again.
+        if (!upgrade.isEmpty() && !exec(upgrade)) {
+            tables();
+            return false;
+        }
         return true;
     }
     int setupCalls = 0;
     bool failSetup = false;
+    QString upgrade;
 };
 
 QString rawSchema(const QString &path, const QString &table)
@@ -74,7 +84,7 @@ QString values(QuonDB &db)
 }
 
 // Child modes of this test program, started by the tests below.
-int childMain(const QString &mode, const QString &path)
+int childMain(const QString &mode, const QString &path, const ScriptedPrompter &prompter)
 {
     if (mode == QLatin1String("insert-and-die")) {
         TestDB db;
@@ -91,7 +101,31 @@ int childMain(const QString &mode, const QString &path)
         std::printf("%d %d %s\n", ok ? 1 : 0, db.isWriteLocked() ? 1 : 0, qPrintable(db.lastError()));
         return 0;
     }
+    if (mode == QLatin1String("open-upgrade") || mode == QLatin1String("open-count")) {
+        // Opens as the programs do (an upgrade runs on every opening), then
+        // names the result, the rows of t and every box shown.
+        TestDB db;
+        if (mode == QLatin1String("open-upgrade"))
+            db.upgrade = QStringLiteral("UPDATE t SET v = v + 1;");
+        const bool ok = db.open(path, false);
+        std::printf("%d %d %d\n", ok ? 1 : 0, db.isWriteLocked() ? 1 : 0, db.count(QStringLiteral("t")));
+        for (const PromptRequest &box : prompter.requests())
+            std::printf("%s\n", qPrintable(box.text));
+        return 0;
+    }
     return 1;
+}
+
+// The sizes of the files below folder, by name.
+QMap<QString, qint64> fileSizes(const QString &folder)
+{
+    QMap<QString, qint64> sizes;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        sizes.insert(it.fileName(), it.fileInfo().size());
+    }
+    return sizes;
 }
 
 } // namespace
@@ -246,9 +280,8 @@ private slots:
         QCOMPARE(db.setupCalls, 0);
         QVERIFY(!db.isOpen());
         QCOMPARE(m_prompter->requests().size(), 1);
-        QVERIFY(m_prompter->requests().first().text.endsWith(QStringLiteral("Ok")));
         QCOMPARE(m_prompter->requests().first().icon, 3);
-        QCOMPARE(m_prompter->requests().first().text, file + QStringLiteral("<br>Ok"));
+        QCOMPARE(m_prompter->requests().first().text, file + QStringLiteral("<br>") + QuonDB::statusText(8));
     }
 
     void writeAheadFileInReadOnlyFolder_data()
@@ -696,6 +729,234 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("t"), QStringLiteral("WHERE v = 2")), 1);
     }
 
+    void givenFileWithForeignObjects_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("looping view read by a trigger")
+            << "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+               "SELECT count(*) AS n FROM c; "
+               "CREATE TRIGGER t_update BEFORE UPDATE ON t BEGIN SELECT n FROM endless; END;"
+            << "endless, t_update";
+        QTest::newRow("trigger writing elsewhere")
+            << "CREATE TABLE seen (v); "
+               "CREATE TRIGGER \"<b>seen</b>\" AFTER UPDATE ON t BEGIN INSERT INTO seen VALUES (1); END;"
+            << "&lt;b&gt;seen&lt;/b&gt;";
+        QTest::newRow("view alone") << "CREATE VIEW tv AS SELECT v FROM t;" << "tv";
+        QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE words USING fts4(w);" << "words";
+    }
+
+    // A database file given from elsewhere carries triggers or views that
+    // the programs never create: it is refused with a box that names them,
+    // within a few seconds, and none of them runs.
+    void givenFileWithForeignObjects()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, named);
+        const QString file = path("given.ldb");
+        QFile::remove(file);
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+        }
+        QCOMPARE(rawSql(file, schema), QString());
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
+        const bool finished = child.waitForFinished(20000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        QVERIFY2(finished, "the opening did not end within 20 s");
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() == 2, qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(file + QStringLiteral("<br>Die Datenbank enthält Trigger, Sichten oder "
+                                                              "virtuelle Tabellen, die dieses Programm nicht anlegt: ")),
+                 qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).contains(named), qPrintable(lines.at(1)));
+        // Nothing of the file ran: t keeps its value.
+        QuonDBResult r;
+        sqlite3 *h = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(h, "SELECT v FROM t;", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(st, 0), 1);
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }
+
+    // The indexes the programs create, and those SQLite makes for a unique
+    // column, do not refuse a file.
+    void ownIndexesAreAccepted()
+    {
+        const QString file = path("indexed.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER UNIQUE); CREATE INDEX t_v ON t (v);"));
+        }
+        TestDB db;
+        QVERIFY(db.open(file, false));
+        QVERIFY(m_prompter->requests().isEmpty());
+    }
+
+    // A failed opening names SQLite's reason, also when later statements of
+    // the upgrade set the last error back to "Ok".
+    void failedOpenNamesReason()
+    {
+        const QString file = path("checked.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER CHECK (v < 5)); INSERT INTO t VALUES (1);"));
+        }
+        TestDB db;
+        db.upgrade = QStringLiteral("UPDATE t SET v = v + 10;");
+        QVERIFY(!db.open(file, false));
+        QCOMPARE(m_prompter->requests().size(), 1);
+        QCOMPARE(m_prompter->requests().first().text, file + QStringLiteral("<br>CHECK constraint failed: v &lt; 5"));
+    }
+
+    // A statement that does not end is interrupted at the limit; the file's
+    // own schema is not trusted and cannot be written as text.
+    void runawayStatementIsInterrupted()
+    {
+        TestDB db;
+        QVERIFY(db.open(path("runaway.ldb"), false));
+        QuonDBResult r;
+        QVERIFY(db.select("PRAGMA trusted_schema;", r));
+        QCOMPARE(r.rows, QList<QStringList>({{QStringLiteral("0")}}));
+        QVERIFY(!db.exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = sql;"));
+
+        const int kept = QuonDB::statementTimeLimit();
+        QuonDB::setStatementTimeLimit(500);
+        auto restore = qScopeGuard([kept] { QuonDB::setStatementTimeLimit(kept); });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!db.select("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c;", r));
+        QCOMPARE(db.lastError(), QStringLiteral("interrupted"));
+        QVERIFY(!db.exec("CREATE TABLE n AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                         "SELECT x FROM c;"));
+        QCOMPARE(db.lastError(), QStringLiteral("interrupted"));
+        QVERIFY(clock.elapsed() < 20000);
+        // Statements after it run as before, each with the whole limit.
+        QVERIFY(db.exec("CREATE TABLE m (v); INSERT INTO m VALUES (1);"));
+        QCOMPARE(db.count(QStringLiteral("m")), 1);
+    }
+
+    void logInReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("room");
+        QTest::newRow("sparse log of 3 GiB") << true;
+        QTest::newRow("no room in the temporary folder") << false;
+    }
+
+    // A write-ahead log in a read-only folder that claims 3 GiB (a sparse
+    // file) holds one commit: only its real frames are copied to be read,
+    // or, without room for them, the opening says why.
+    void logInReadOnlyFolder()
+    {
+        QFETCH(bool, room);
+        SmallDisk disk(4 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        SmallDisk temporary(4 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(temporary);
+        const QString work = path(room ? "sparse.ldb" : "sparse-full.ldb");
+        const QString file = disk.filePath(QStringLiteral("left.ldb"));
+        qint64 realLog = 0;
+        {
+            TestDB db;
+            QVERIFY(db.open(work, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+            QVERIFY(db.checkpoint());
+            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+            QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
+            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+            QVERIFY(QFile::copy(work, file));
+            realLog = QFileInfo(file + QStringLiteral("-wal")).size();
+            QVERIFY(realLog > 0);
+        }
+        QFile log(file + QStringLiteral("-wal"));
+        QVERIFY(log.resize(qint64(3) << 30));
+        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+        if (!room)
+            QVERIFY(temporary.fillLeaving(realLog / 2));
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.path().toLocal8Bit());
+        auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", tmp);
+            disk.setReadOnly(false);
+        });
+
+        TestDB db;
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = db.open(file, false);
+        QVERIFY(clock.elapsed() < 20000);
+        if (!room) {
+            QVERIFY(!opened);
+            QCOMPARE(m_prompter->requests().size(), 1);
+            QVERIFY2(m_prompter->requests().first().text.startsWith(
+                         file + QStringLiteral("<br>Für eine Kopie der schreibgeschützten Datenbank ist im "
+                                               "temporären Ordner kein Platz")),
+                     qPrintable(m_prompter->requests().first().text));
+            return;
+        }
+        QVERIFY2(opened, qPrintable(db.lastError()));
+        QVERIFY(m_prompter->requests().isEmpty());
+        QCOMPARE(db.count(QStringLiteral("t")), 2);
+        const QMap<QString, qint64> copied = fileSizes(temporary.path());
+        QVERIFY2(copied.value(QStringLiteral("copy.ldb-wal")) > 0, qPrintable(QStringList(copied.keys()).join(' ')));
+        QVERIFY(copied.value(QStringLiteral("copy.ldb-wal")) <= realLog);
+        db.close();
+        QVERIFY(fileSizes(temporary.path()).isEmpty());
+    }
+
+    // A writable file in a write-protected folder, with a commit in its
+    // log, opens read-only with that commit, as a write-protected file does.
+    void writableFileInReadOnlyFolder()
+    {
+        const QString folder = path("protected");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/Kampfrichter.ldb");
+        const QString work = path("protected-work.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(work, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+            QVERIFY(db.checkpoint());
+            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+            QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
+            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+            QVERIFY(QFile::copy(work, file));
+        }
+        const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(file, rw));
+        QVERIFY(QFile::setPermissions(file + QStringLiteral("-wal"), rw));
+        const auto rx = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(folder, rx));
+        auto restore = qScopeGuard([&] { QFile::setPermissions(folder, rx | QFileDevice::WriteOwner); });
+        QFile probe(folder + QStringLiteral("/probe"));
+        const bool privileged = probe.open(QIODevice::WriteOnly);
+        probe.remove();
+        QProcess child;
+        if (!WithoutCapabilities::start(child,
+                                        {QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                                         QStringLiteral("open-count"), file},
+                                        privileged))
+            QSKIP("setpriv is needed to drop the capabilities of this privileged process");
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        // Opened, write-locked, with both rows and no box.
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("1 1 2"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"Kampfrichter.ldb", "Kampfrichter.ldb-wal"}));
+    }
+
     void unwritableFileIsWriteLocked()
     {
         const QString file = path("locked.ldb");
@@ -729,7 +990,7 @@ int main(int argc, char *argv[])
     if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
         QApplication app(argc, argv);
         ScriptedPrompter prompter;
-        return childMain(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return childMain(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), prompter);
     }
     TestEnv::prepare();
     QApplication app(argc, argv);

@@ -4,9 +4,13 @@
 #include "testenv.h"
 #include "textroutines.h"
 #include "userprompt.h"
+#include "withoutcapabilities.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 class TstTextRoutines : public QObject
@@ -244,6 +248,41 @@ private slots:
         QVERIFY(copyFile(a, b)); // replaces an existing target
     }
 
+    // An older file the user chose to replace is replaced also where it is
+    // write-protected, as long as its folder takes the new file; the copy
+    // takes the source's permissions.
+    void copyOverWriteProtectedTarget()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("Obmann.ldb"));
+        const QString target = dir.filePath(QStringLiteral("Sicherung.ldb"));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("new contents");
+        f.close();
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QFile probe(target);
+        const bool privileged = probe.open(QIODevice::ReadWrite);
+        probe.close();
+        QProcess child;
+        if (!WithoutCapabilities::start(child,
+                                        {QCoreApplication::applicationFilePath(), QStringLiteral("--copy"), source,
+                                         target},
+                                        privileged))
+            QSKIP("setpriv is needed to drop the capabilities of this privileged process");
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("1 0"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("new contents"));
+        QCOMPARE(QFileInfo(target).permissions(), QFileInfo(source).permissions());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"Obmann.ldb", "Sicherung.ldb"}));
+    }
+
     void messageGoesThroughTheSeam()
     {
         ScriptedPrompter prompter;
@@ -257,5 +296,21 @@ private slots:
     }
 };
 
-TAVIX_TEST_MAIN(TstTextRoutines)
+int main(int argc, char *argv[])
+{
+    // The copy of copyOverWriteProtectedTarget, in a child: the result and errno.
+    if (argc == 4 && qstrcmp(argv[1], "--copy") == 0) {
+        QCoreApplication app(argc, argv);
+        errno = 0;
+        const bool copied = copyFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::printf("%d %d\n", copied ? 1 : 0, copied ? 0 : errno);
+        return 0;
+    }
+    TestEnv::prepare();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstTextRoutines tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_textroutines.moc"

@@ -4,6 +4,7 @@
 #include "iconprovider.h"
 #include "namedpipe.h"
 #include "scriptedprompter.h"
+#include "smalldisk.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -249,6 +250,28 @@ private slots:
         // The older file stays until a whole new one replaces it.
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(dialog.getFilename(), accepted ? file : QString());
+    }
+
+    // An older file in a folder that cannot take a new one cannot be
+    // replaced: the dialog says why before it asks, and stays open.
+    void existingFileInWriteProtectedFolder()
+    {
+        SmallDisk disk(256 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        const QString file = disk.filePath(QStringLiteral("Sicherung.ldb"));
+        QVERIFY(touch(file, "database"));
+        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+        const DateiFormat formats[] = {{"Tavix-Qt Datenbank", Database}, {nullptr, Unknown}};
+        DateiDialog dialog(nullptr, false, formats, 9, nullptr);
+        dialog.fileEdit->setText(file);
+        prompter->answer(button(0));
+        dialog.accept();
+        disk.setReadOnly(false);
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        QCOMPARE(prompter->texts(),
+                 QStringList({QStringLiteral("Die Datei <b>%1 kann nicht überschrieben werden</b>!<br><br>Das "
+                                             "Verzeichnis <b>%2</b> ist schreibgeschützt.")
+                                  .arg(file, disk.path())}));
     }
 
     void protectedFileIsNeverDeleted()

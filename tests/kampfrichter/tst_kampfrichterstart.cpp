@@ -1,6 +1,7 @@
 #include "accompetitordata.h"
 #include "competition.h"
 #include "oldteamtable.h"
+#include "rawsql.h"
 #include "stationprocess.h"
 #include "testenv.h"
 #include "wertung_t.h"
@@ -214,12 +215,20 @@ void TestKampfrichterStart::refusedClearing()
         const int sheet = addSheet(db, 3);
         QVERIFY(sheet > 0);
         QVERIFY(addJudgedCompetition(db, sheet, QStringLiteral("Pokal"), QDate(2026, 3, 1)) > 0);
-        QVERIFY(db.exec(
-            "CREATE TRIGGER refuse BEFORE DELETE ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
         db.close();
     }
-    QVERIFY(station.start({QStringLiteral("answer Nein"), QStringLiteral("answer Nein"),
-                           QStringLiteral("answer ") + answer, QStringLiteral("connect cancel")}));
+    QVERIFY(station.start({QStringLiteral("answer Nein"), QStringLiteral("answer Nein")}));
+    // Once the first two questions are answered the station has its file
+    // open and waits for the clearing's answer: the database now refuses the
+    // removal (a trigger there before would keep the file from opening).
+    auto isBox = [](const QJsonObject &e) { return e.value(QStringLiteral("event")) == QLatin1String("box"); };
+    int at = -1;
+    QVERIFY(!station.waitFor(isBox, 15000, 0, &at).isEmpty());
+    QVERIFY(!station.waitFor(isBox, 15000, at + 1).isEmpty());
+    QCOMPARE(rawSql(station.databasePath(), QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON wertung BEGIN "
+                                                           "SELECT RAISE(ABORT, 'gesperrt'); END;")),
+             QString());
+    station.send({QStringLiteral("answer ") + answer, QStringLiteral("connect cancel")});
     QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
     const QList<QJsonObject> boxes = station.boxes();
     QCOMPARE(boxes.size(), 4);

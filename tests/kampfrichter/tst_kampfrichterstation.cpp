@@ -3,6 +3,7 @@
 #include "netmessages.h"
 #include "nettestenv.h"
 #include "printserver.h"
+#include "rawsql.h"
 #include "smalldisk.h"
 #include "stationfixture.h"
 #include "tavixnetio.h"
@@ -758,12 +759,9 @@ void TestKampfrichterStation::refusedJudgementStoredLater()
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
 
     // The database refuses the judgement of 151 alone.
-    {
-        WettkampfDB db;
-        QVERIFY(db.open(station->databasePath(), false));
-        QVERIFY(db.exec("CREATE TRIGGER refuse151 BEFORE INSERT ON wertung WHEN NEW.WbID = 151 "
-                        "BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
-    }
+    QCOMPARE(rawSql(station->databasePath(), QStringLiteral("CREATE TRIGGER refuse151 BEFORE INSERT ON wertung "
+                                                            "WHEN NEW.WbID = 151 BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;")),
+             QString());
     const QString refused =
         QStringLiteral("Die Wertung konnte auf dieser Station nicht gespeichert werden: gesperrt");
     QVERIFY(judgeSheet(151));
@@ -773,11 +771,7 @@ void TestKampfrichterStation::refusedJudgementStoredLater()
         station->run({QStringLiteral("row 1"), QStringLiteral("key Q"), QStringLiteral("until state 1")}));
     QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 2);
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), refused);
-    {
-        WettkampfDB db;
-        QVERIFY(db.open(station->databasePath(), false));
-        QVERIFY(db.exec("DROP TRIGGER refuse151;"));
-    }
+    QCOMPARE(rawSql(station->databasePath(), QStringLiteral("DROP TRIGGER refuse151;")), QString());
     QVERIFY(station->run({QStringLiteral("timeout 30000"), QStringLiteral("until count:wertung 3")}));
     QCOMPARE(station->get(QStringLiteral("statuslabel")).toString(), pokalLine());
     QCOMPARE(station->boxes().size(), 1); // only the start-up's message
@@ -1066,21 +1060,14 @@ void TestKampfrichterStation::longerNameKeepsTheStoredName()
 void TestKampfrichterStation::waitingJudgementsStoredOldestFirst()
 {
     QVERIFY(startUnderPokal());
-    {
-        WettkampfDB db;
-        QVERIFY(db.open(station->databasePath(), false));
-        QVERIFY(db.exec(
-            "CREATE TRIGGER refuseAll BEFORE INSERT ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;"));
-    }
+    QCOMPARE(rawSql(station->databasePath(),
+                    QStringLiteral("CREATE TRIGGER refuseAll BEFORE INSERT ON wertung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END;")),
+             QString());
     for (int sheet : {150, 151, 152})
         QVERIFY(judgeSheet(sheet));
     QVERIFY(sendAnswered(153)); // the last one judged waits with the others
     QCOMPARE(station->get(QStringLiteral("count:wertung")).toInt(), 0);
-    {
-        WettkampfDB db;
-        QVERIFY(db.open(station->databasePath(), false));
-        QVERIFY(db.exec("DROP TRIGGER refuseAll;"));
-    }
+    QCOMPARE(rawSql(station->databasePath(), QStringLiteral("DROP TRIGGER refuseAll;")), QString());
     QVERIFY(station->run({QStringLiteral("timeout 30000"), QStringLiteral("until count:wertung 3")}));
     QCOMPARE(station->finish(), 0);
 

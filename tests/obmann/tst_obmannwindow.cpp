@@ -8,6 +8,7 @@
 #include "oldteamtable.h"
 #include "printserver.h"
 #include "protocolpeer.h"
+#include "rawsql.h"
 #include "reglementdb.h"
 #include "sheetpayload.h"
 #include "tavixnetio.h"
@@ -795,9 +796,6 @@ private slots:
             QVERIFY(db.insertStarter(sheet) > 0);
             const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
             QVERIFY(store(db, judgement(id, sheet.ID, 1, 5000)) > 0);
-            if (refused)
-                QVERIFY(db.exec("CREATE TRIGGER refuse BEFORE DELETE ON wertung BEGIN SELECT RAISE(ABORT, "
-                                "'gesperrt'); END;"));
         }
         const QString judgedFile = chief.path("work") + QStringLiteral("/Wertungen/1_gewertet.xml");
         QVERIFY(QDir().mkpath(QFileInfo(judgedFile).absolutePath()));
@@ -815,6 +813,12 @@ private slots:
         QCOMPARE(texts(clear.value(QStringLiteral("buttons"))),
                  QStringList({"Starter+Wertungen", "Wertungen", "Abbrechen"}));
         QCOMPARE(clear.value(QStringLiteral("default")).toString(), QStringLiteral("Abbrechen"));
+        // The database refuses the removal (a trigger put into the file the
+        // chief has open: one there before would keep the file from opening).
+        if (refused)
+            QCOMPARE(rawSql(chief.database, QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON wertung BEGIN "
+                                                           "SELECT RAISE(ABORT, 'gesperrt'); END;")),
+                     QString());
         QVERIFY(chief.command(answer == QLatin1String("Escape") ? QStringLiteral("key Escape")
                                                                  : QStringLiteral("press ") + answer));
         if (refused) {
@@ -831,6 +835,8 @@ private slots:
                  qPrintable(next.value(QStringLiteral("text")).toString()));
         QCOMPARE(chief.quit(), 0);
         QCOMPARE(QFile::exists(judgedFile), judgements == 1);
+        if (refused)
+            QCOMPARE(rawSql(chief.database, QStringLiteral("DROP TRIGGER refuse;")), QString());
 
         WettkampfDB db;
         QVERIFY(db.open(chief.database, false));
@@ -847,6 +853,97 @@ private slots:
         AutoDeleteList<Wertung_t> storedJudgements;
         db.getWertung(storedJudgements);
         QCOMPARE(storedJudgements.size(), judgements);
+    }
+
+    // An Obmann.ldb from elsewhere whose upgrade would run its own trigger,
+    // which reads a view over an endless query: the chief refuses it within
+    // seconds with a box that names them, runs none of them, and keeps the
+    // file aside unchanged.
+    void givenDatabaseWithLoopingTrigger()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QVERIFY(addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1)) > 0);
+        }
+        QCOMPARE(rawSql(chief.database,
+                        QStringLiteral("ALTER TABLE sportler DROP COLUMN Attributes; "
+                                       "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                       "SELECT x + 1 FROM c) SELECT count(*) AS n FROM c; "
+                                       "CREATE TRIGGER hang BEFORE UPDATE ON sportler BEGIN SELECT n FROM endless; END;")),
+                 QString());
+        auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray given = contents(chief.database);
+        QElapsedTimer clock;
+        clock.start();
+        // The window opens the file as it is made: the box comes before the
+        // command's answer.
+        chief.send(QStringLiteral("start"));
+        const QString refusal = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY2(refusal.startsWith(chief.database + QStringLiteral("<br>Die Datenbank enthält Trigger, Sichten oder "
+                                                                    "virtuelle Tabellen, die dieses Programm nicht "
+                                                                    "anlegt: endless, hang.")),
+                 qPrintable(refusal));
+        const QString aside = chief.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(aside.contains(QStringLiteral("keine lesbare Datenbank")), qPrintable(aside));
+        QCOMPARE(chief.quit(), 0);
+        const QStringList kept = QDir(QFileInfo(chief.database).absolutePath())
+                                     .entryList({QFileInfo(chief.database).fileName() + QStringLiteral(".unusable-*")});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(contents(QFileInfo(chief.database).absolutePath() + QLatin1Char('/') + kept.first()), given);
+    }
+
+    // "Ja" to the backup question before a clearing, onto an older backup
+    // that is write-protected in a writable folder, and "Ja" to replacing
+    // it: the older file is replaced by the whole copy and the clearing goes
+    // on. The chief runs as an ordinary user, for whom the mode holds.
+    void backupOverWriteProtectedBackup()
+    {
+        ChiefProcess chief(newRoot());
+        if (!chief.start(true))
+            QSKIP("setpriv is needed to drop the capabilities of this privileged process");
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            const int id = addCompetition(db, QStringLiteral("Pokal"), QDate(2025, 1, 1));
+            QVERIFY(store(db, judgement(id, 101, 1, 5000)) > 0);
+        }
+        const QString backup = chief.path("work") + QStringLiteral("/backups/Sicherung.ldb");
+        QVERIFY(QDir().mkpath(QFileInfo(backup).absolutePath()));
+        {
+            QFile older(backup);
+            QVERIFY(older.open(QIODevice::WriteOnly));
+            older.write("an older backup");
+        }
+        QVERIFY(QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(chief.command(QStringLiteral("start")));
+        chief.answerDialog(QStringLiteral("Nein"));
+        QCOMPARE(chief.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString(), backupQuestion);
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("class")).toString(), QStringLiteral("DateiDialog"));
+        QVERIFY(chief.command(QStringLiteral("fill QLineEdit ") + backup));
+        QVERIFY(chief.command(QStringLiteral("accept")));
+        const QString replace = chief.answerDialog(QStringLiteral("Ja")).value(QStringLiteral("text")).toString();
+        QVERIFY2(replace.contains(backup), qPrintable(replace));
+        QCOMPARE(chief.answerDialog(QStringLiteral("Wertungen")).value(QStringLiteral("text")).toString(),
+                 clearQuestion);
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("title")).toString(), juryCountTitle);
+        QCOMPARE(chief.quit(), 0);
+        WettkampfDB saved;
+        QVERIFY(saved.open(backup, false));
+        AutoDeleteList<Wertung_t> kept;
+        saved.getWertung(kept);
+        QCOMPARE(kept.size(), 1);
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        AutoDeleteList<Wertung_t> left;
+        db.getWertung(left);
+        QCOMPARE(left.size(), 0);
     }
 
     // A backup that fails keeps everything and continues the competition.

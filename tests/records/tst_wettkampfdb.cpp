@@ -6,7 +6,6 @@
 #include "wettkampfdb.h"
 
 #include <QSignalSpy>
-#include <sqlite3.h>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -33,6 +32,30 @@ QString typeOf(QuonDB &db, const QString &table, const QString &column)
             return row.value(2);
     return QStringLiteral("<missing>");
 }
+
+// A competition database whose statements the connection refuses from the
+// start of its set-up on: a trigger of the connection alone (a file that
+// carries one of its own is not opened), created before the upgrade runs.
+class RefusingWettkampfDB : public WettkampfDB
+{
+public:
+    explicit RefusingWettkampfDB(const QString &refused)
+        : m_refused(refused)
+    {
+    }
+    bool setup() override
+    {
+        if (!m_refused.isEmpty()
+            && !exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 BEGIN "
+                                    "SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                         .arg(m_refused)))
+            return false;
+        return WettkampfDB::setup();
+    }
+
+private:
+    QString m_refused;
+};
 
 Starter_t sheet(const char *name, int athlete)
 {
@@ -658,16 +681,12 @@ private slots:
             QVERIFY(db.insertStarter(r) > 0);
             if (full)
                 QVERIFY(db.checkpoint());
-            else
-                QVERIFY(db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN "
-                                               "SELECT RAISE(ABORT, 'database or disk is full'); END;")
-                                    .arg(refused)));
         }
         if (full)
             QVERIFY(disk.fill());
         {
             ScriptedPrompter prompter;
-            WettkampfDB db;
+            RefusingWettkampfDB db(full ? QString() : refused);
             verifyFullDiskRefusal(db, path, prompter);
             if (QTest::currentTestFailed())
                 return;
@@ -753,13 +772,11 @@ private slots:
             QVERIFY(addOldTeamPair(db));
             QCOMPARE(addCompetition(db, QStringLiteral("Pokal")), 1);
             QVERIFY(judge(db, 1, 1, 1, 4) > 0);
-            QVERIFY(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON starter WHEN NEW.ID = 2 BEGIN "
-                            "SELECT RAISE(ABORT, 'database or disk is full'); END;"));
         }
         LogCapture log;
         ScriptedPrompter prompter;
         {
-            WettkampfDB db;
+            RefusingWettkampfDB db(QStringLiteral("INSERT ON starter WHEN NEW.ID = 2"));
             verifyFullDiskRefusal(db, path, prompter);
             if (QTest::currentTestFailed())
                 return;
@@ -768,13 +785,6 @@ private slots:
             QVERIFY(db.hasTable(QStringLiteral("mannschaft")));
             QCOMPARE(db.count(QStringLiteral("Teams")), 0);
             QCOMPARE(oldPairTeams(db), QList<int>({0, 0}));
-        }
-        {
-            sqlite3 *file = nullptr;
-            const bool dropped = sqlite3_open(path.toUtf8().constData(), &file) == SQLITE_OK &&
-                                 sqlite3_exec(file, "DROP TRIGGER refuse;", nullptr, nullptr, nullptr) == SQLITE_OK;
-            sqlite3_close(file);
-            QVERIFY(dropped);
         }
         // Once the store works the file opens: the judged sheet stays unlinked.
         WettkampfDB db;

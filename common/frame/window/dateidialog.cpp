@@ -281,21 +281,26 @@ void DateiDialog::done(int r)
            "<b>Rechte</b>, oder die Datei wird von einem <b>anderen Programm verwendet</b>.")
             .arg(name.toHtmlEscaped());
     // The program's own database is never deleted to make room for its copy.
-    if (!protectedFile.isEmpty() && QFileInfo(protectedFile).canonicalFilePath() == info.canonicalFilePath()) {
+    if (!info.isFile()
+        || (!protectedFile.isEmpty() && QFileInfo(protectedFile).canonicalFilePath() == info.canonicalFilePath())) {
         showRichMessage(windowTitle(), cannotReplace, PromptRequest::Information);
+        return;
+    }
+    // The existing file stays until the new one is whole (see copyFile),
+    // which its folder must take: a write-protected file can be replaced
+    // there, a file in a write-protected folder cannot.
+    if (!QFileInfo(info.absolutePath()).isWritable()) {
+        showRichMessage(windowTitle(),
+                        tr("Die Datei <b>%1 kann nicht überschrieben werden</b>!<br><br>Das Verzeichnis <b>%2</b> ist "
+                           "schreibgeschützt.")
+                            .arg(name.toHtmlEscaped(), info.absolutePath().toHtmlEscaped()),
+                        PromptRequest::Information);
         return;
     }
     if (askButtons(windowTitle(), baseText(85).arg(name), PromptRequest::Information, yesAbort()) != 0)
         return;
-    // The existing file stays until the new one is whole (see copyFile): a
-    // write that fails then leaves it as it was. It can be replaced where its
-    // folder takes a new file.
-    if (info.isFile() && QFileInfo(info.absolutePath()).isWritable()) {
-        fileEdit->setText(name);
-        QDialog::done(r);
-    } else {
-        showRichMessage(windowTitle(), cannotReplace, PromptRequest::Information);
-    }
+    fileEdit->setText(name);
+    QDialog::done(r);
 }
 
 QString DateiDialog::correctFileName(const QString &name, bool ask)
