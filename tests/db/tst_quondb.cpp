@@ -138,6 +138,26 @@ private:
     QTemporaryDir m_dir;
     ScriptedPrompter *m_prompter = nullptr;
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    // Runs this program's child mode on a file without the capabilities of a
+    // privileged process (root, or the root of a user namespace), where the
+    // file's and folder's permissions hold; its output, or why it did not run.
+    // False with *skip set when the capabilities cannot be dropped.
+    static bool runChild(const QString &mode, const QString &file, bool privileged, QByteArray *out, bool *skip)
+    {
+        QProcess child;
+        *skip = !WithoutCapabilities::start(
+            child, {QCoreApplication::applicationFilePath(), QStringLiteral("--child"), mode, file}, privileged);
+        if (*skip)
+            return false;
+        if (!child.waitForFinished(30000))
+            return false;
+        *out = child.readAllStandardOutput().trimmed();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            *out = child.readAllStandardError();
+            return false;
+        }
+        return true;
+    }
 
 private slots:
     void init() { m_prompter = new ScriptedPrompter; }
@@ -943,17 +963,14 @@ private slots:
         QFile probe(folder + QStringLiteral("/probe"));
         const bool privileged = probe.open(QIODevice::WriteOnly);
         probe.remove();
-        QProcess child;
-        if (!WithoutCapabilities::start(child,
-                                        {QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
-                                         QStringLiteral("open-count"), file},
-                                        privileged))
+        QByteArray out;
+        bool skip = false;
+        const bool ran = runChild(QStringLiteral("open-count"), file, privileged, &out, &skip);
+        if (skip)
             QSKIP("setpriv is needed to drop the capabilities of this privileged process");
-        QVERIFY(child.waitForFinished(30000));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 child.readAllStandardError().constData());
+        QVERIFY2(ran, out.constData());
         // Opened, write-locked, with both rows and no box.
-        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("1 1 2"));
+        QCOMPARE(out, QByteArray("1 1 2"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"Kampfrichter.ldb", "Kampfrichter.ldb-wal"}));
     }
 
@@ -972,16 +989,13 @@ private slots:
         QFile probe(file);
         const bool privileged = probe.open(QIODevice::ReadWrite);
         probe.close();
-        QProcess child;
-        if (!WithoutCapabilities::start(child,
-                                        {QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
-                                         QStringLiteral("open-rw"), file},
-                                        privileged))
+        QByteArray out;
+        bool skip = false;
+        const bool ran = runChild(QStringLiteral("open-rw"), file, privileged, &out, &skip);
+        if (skip)
             QSKIP("setpriv is needed to drop the capabilities of this privileged process");
-        QVERIFY(child.waitForFinished(30000));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 child.readAllStandardError().constData());
-        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("1 1 Ok"));
+        QVERIFY2(ran, out.constData());
+        QCOMPARE(out, QByteArray("1 1 Ok"));
     }
 };
 
