@@ -664,6 +664,9 @@ void TestJudging::wholeJudging()
 
     // Next starter: 102 at every station without a question, the light red again.
     const int redFrom = m_display->events().size();
+    // The sheet change ends with the box of the starter's athletes, after the
+    // juries confirmed the sheet and the area was released.
+    const int athleteBoxes = chiefBoxes(QStringLiteral("<b> Wettbewerber </b>"));
     QVERIFY(chiefCommand("winkey W"));
     for (int jury = 1; jury <= 3; ++jury)
         QVERIFY(station(jury, {"until startnumber 102"}));
@@ -696,7 +699,11 @@ void TestJudging::wholeJudging()
         m_chiefScript = {{"fortsetzen", "Nein"},
                          {"vorher sichern", "Nein"},
                          {"Was wollen Sie alles", "Starter+Wertungen"}};
-        // The chief judge chooses "New ..." once the boxes of the sheet change are closed.
+        // The chief judge chooses "New ..." once the boxes of the sheet change
+        // are closed: under loss the juries' confirmations, and so the release
+        // question, can come well after the stations show 102.
+        QVERIFY2(waitUntil([&] { return chiefBoxes(QStringLiteral("<b> Wettbewerber </b>")) > athleteBoxes; }),
+                 "the sheet change to 102 did not end");
         QVERIFY(waitUntil([&] {
             if (chiefState().value("modal").isNull())
                 return true;

@@ -185,6 +185,15 @@ private:
 };
 
 // The resident memory of this process in KB (-1 when it cannot be read).
+// How much the process may grow while the relay holds its bounded backlogs.
+// AddressSanitizer keeps freed memory in quarantine (256 MB by default), so
+// there only the relay's own count of queued bytes is bounded.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 growthLimitKb = 512 * 1024;
+#else
+constexpr qint64 growthLimitKb = 64 * 1024;
+#endif
+
 qint64 residentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -708,7 +717,7 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
                                 .arg(mostQueued)
                                 .arg(far.clientCount())
                                 .arg(records.sent())));
-        QVERIFY2(mostGrowthKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(mostGrowthKb)));
+        QVERIFY2(mostGrowthKb < growthLimitKb, qPrintable(QStringLiteral("grew by %1 KB").arg(mostGrowthKb)));
     }
     fprintf(stderr, "%d stalled connections, %u records: at most %lld bytes queued, grown by %lld KB\n",
             int(stalled.size()), records.sent(), mostQueued, mostGrowthKb);
@@ -832,7 +841,7 @@ void TestInternetAdapter::clientReconnectsWhenServerStopsReading()
         closed == 1,
         qPrintable(
             QStringLiteral("still connected after %1 MB").arg(double(sent) * recordLength / (1024 * 1024))));
-    QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(growthKb)));
+    QVERIFY2(growthKb < growthLimitKb, qPrintable(QStringLiteral("grew by %1 KB").arg(growthKb)));
     // Closed at the bound: the last record passed it.
     const QStringList closing = log.matching(QStringLiteral("bytes not taken"));
     QCOMPARE(closing.size(), 1);
