@@ -230,6 +230,8 @@ void TestIfManager::watcherEvents()
     // Pulling one end stops both.
     events.clear();
     QVERIFY(NetTestEnv::sh("ip link set tvx1 down"));
+    // The peer's carrier drops a moment after the link, as a pulled cable would.
+    QTRY_VERIFY(!(byName("tvx0").flags() & QNetworkInterface::IsRunning));
     watcher.rescan();
     QCOMPARE(events.size(), 3);
     QCOMPARE(QSet<QString>({events.at(0), events.at(1)}), QSet<QString>({"down tvx0", "down tvx1"}));
