@@ -1081,7 +1081,7 @@ void TestACSheetEdit::printOnQueue()
                      windowState.contains(silent),
                  qPrintable(windowState));
     }
-    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
     // The service answers again: the editor prints the sheet.
     prompter->clear();
     prompter->answerButton(0);

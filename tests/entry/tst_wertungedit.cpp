@@ -943,7 +943,7 @@ void TestWertungEdit::printFailsOnService()
         QVERIFY2(text.contains(part), qPrintable(text));
     // A service that does not answer holds the station a few seconds (its
     // limit is 5 s), not a minute.
-    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
     if (server.isRunning())
         QCOMPARE(server.jobDocuments().size(), 0);
     if (change == QLatin1String("kill")) {

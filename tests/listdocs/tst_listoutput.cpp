@@ -571,7 +571,7 @@ private slots:
             QVERIFY2(windowState.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
                          windowState.contains(reason),
                      qPrintable(windowState));
-            QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+            QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
         } else {
             QCOMPARE(m_prompter->requests().size(), 1);
             const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
@@ -687,7 +687,7 @@ private slots:
         m_prompter->clear();
         resultList.preview();
         QCOMPARE(driver.seen().size(), 1);
-        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
         QCOMPARE(heldBoxes.size(), 1);
         QVERIFY2(heldBoxes.first().contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
                  qPrintable(heldBoxes.first()));

@@ -906,7 +906,7 @@ void TestChiefRelease::printOnQueue()
     server.setFrozen(false);
     // A service that does not answer holds the chief a few seconds (its
     // limit is 5 s), not minutes.
-    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);
     QVERIFY(f.office->waitFor(5, 1));
@@ -1037,7 +1037,7 @@ void TestChiefRelease::firstPrinter()
         invoke("setupPrinter");
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
-        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
         QVERIFY2(namedInTheWindow(), qPrintable(states.join('\n')));
         QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
         // The window was cancelled: the release writes the sheet's file.
@@ -1052,7 +1052,7 @@ void TestChiefRelease::firstPrinter()
     invoke("WertungFreigeben");
     const qint64 took = clock.elapsed();
     server.setFrozen(false);
-    QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);
     if (how == QLatin1String("queue")) {

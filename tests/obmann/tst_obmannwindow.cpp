@@ -611,7 +611,7 @@ private slots:
         const QJsonObject asked = chief.nextDialog();
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
-        QVERIFY2(took < 11000, qPrintable(QString::number(took)));
+        QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
         QCOMPARE(asked.value(QStringLiteral("class")).toString(), QStringLiteral("PrinterWindow"));
         if (held) {
             // The window lists no queue and names the service; it is cancelled.

@@ -558,7 +558,7 @@ void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, c
         longest = qMax(longest, took);
         const QString trialText =
             QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms").arg(seed).arg(trial).arg(at).arg(took);
-        QVERIFY2(took < 11000, qPrintable(trialText));
+        QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(trialText));
         QVERIFY2(prompter->requests().size() <= 1, qPrintable(prompter->texts().join('\n')));
         const bool boxed = !prompter->requests().isEmpty();
         const bool noQueue = PrintServer::windowsWithoutQueue() > windowsBefore;

@@ -107,6 +107,12 @@ public:
     static void noteWindowWithoutQueue();
     static int windowsWithoutQueue();
 
+    // A print against a service that answers nothing is over within this:
+    // the print's 5 s limit for the service's answer (at most twice: the
+    // print window's question and the pages), with room for a busy machine,
+    // far from the minute that waiting for the service would take.
+    static constexpr int heldLimitMs = 15000;
+
     // The queue's name, as the print dialog lists it.
     static QString queue() { return QStringLiteral("tavixsheets"); }
 
