@@ -25,6 +25,6 @@ fi
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
 cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
-JOBS=${TEST_JOBS:-$(nproc)}
+JOBS=$(./tools/test-jobs.sh)
 exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 1800 -j "$JOBS" \
   -LE benchmark "$@"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the whole suite and runs every test.
 # Everything runs inside a private network namespace that holds only loopback.
-# BUILD_JOBS sets the number of build jobs, TEST_JOBS the number of tests run
-# at once (both default to all cores), BUILD_DIR the build folder (build).
+# BUILD_JOBS sets the number of build jobs (default: all cores), TEST_JOBS the
+# number of tests run at once (default: tools/test-jobs.sh), BUILD_DIR the
+# build folder (build).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup-deps.sh
@@ -10,5 +11,5 @@ BUILD_DIR=${BUILD_DIR:-build}
 BUILD_JOBS=${BUILD_JOBS:-$(nproc)}
 ./tools/configure.sh "$BUILD_DIR"
 cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
-JOBS=${TEST_JOBS:-$(nproc)}
+JOBS=$(./tools/test-jobs.sh)
 exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS" "$@"

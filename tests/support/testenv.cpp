@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace TestEnv {
@@ -73,6 +75,49 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         return QString();
     return path;
+}
+
+QStringList testArguments(const QObject *test, int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList names = qEnvironmentVariable("TAVIX_TEST_EXCEPT").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Anything but QtTest's options and their values names a function.
+    static const QSet<QString> withValue{QStringLiteral("-o"),          QStringLiteral("-maxwarnings"),
+                                         QStringLiteral("-eventdelay"), QStringLiteral("-keydelay"),
+                                         QStringLiteral("-mousedelay"), QStringLiteral("-iterations"),
+                                         QStringLiteral("-median"),     QStringLiteral("-minimumvalue"),
+                                         QStringLiteral("-minimumtotal"), QStringLiteral("-seed")};
+    bool namesFunctions = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (withValue.contains(args.at(i)))
+            ++i;
+        else if (!args.at(i).startsWith(QLatin1Char('-')))
+            namesFunctions = true;
+    }
+    if (names.isEmpty() || namesFunctions)
+        return args;
+    QSet<QString> excepted(names.begin(), names.end());
+    // The functions QtTest runs: private slots without parameters, but for
+    // the data functions and the set-up and clean-up around them.
+    static const QSet<QString> special{QStringLiteral("initTestCase"), QStringLiteral("cleanupTestCase"),
+                                       QStringLiteral("init"), QStringLiteral("cleanup")};
+    const QMetaObject *meta = test->metaObject();
+    for (int m = 0; m < meta->methodCount(); ++m) {
+        const QMetaMethod method = meta->method(m);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+            method.parameterCount() != 0 || name.endsWith(QLatin1String("_data")) || special.contains(name))
+            continue;
+        if (!excepted.remove(name))
+            args << name;
+    }
+    if (!excepted.isEmpty()) {
+        qCritical("TAVIX_TEST_EXCEPT names no test function: %s", qPrintable(QStringList(excepted.values()).join(',')));
+        return {};
+    }
+    return args;
 }
 
 } // namespace TestEnv

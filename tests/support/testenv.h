@@ -25,6 +25,13 @@ bool copyLanguageFolder(const QString &folder);
 // Writes bytes into the file at path, replacing what it held; the path, or
 // an empty text when the file can't be written.
 QString writeFile(const QString &path, const QByteArray &bytes);
+// The command line for QTest::qExec. Where it names no test function and
+// TAVIX_TEST_EXCEPT lists some (comma-separated; so that the long parts of a
+// test program run as CTest tests of their own, beside the rest), it gets
+// the object's other test functions. A name there that is no test function
+// is an error (empty list, message on stderr), so that a renamed function
+// does not silently run twice.
+QStringList testArguments(const QObject *test, int argc, char *argv[]);
 }
 
 // Skips the test function when a system tool it calls is not installed.
@@ -43,7 +50,8 @@ QString writeFile(const QString &path, const QByteArray &bytes);
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        const QStringList args = TestEnv::testArguments(&tc, argc, argv);                          \
+        return args.isEmpty() ? 1 : QTest::qExec(&tc, args);                                       \
     }
 
 // For tests of code that must run without a user interface.
@@ -54,5 +62,6 @@ QString writeFile(const QString &path, const QByteArray &bytes);
         QCoreApplication app(argc, argv);                                                          \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+        const QStringList args = TestEnv::testArguments(&tc, argc, argv);                          \
+        return args.isEmpty() ? 1 : QTest::qExec(&tc, args);                                       \
     }
