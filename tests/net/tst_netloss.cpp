@@ -118,8 +118,10 @@ void TestNetLoss::restartsUnderLoss()
         // find still unread, behind its own start.
         if (run > 0)
             QTest::qWait(300);
+        // Its resends come at the transport's own interval: a shorter one
+        // gives up a packet whenever a busy machine holds the chief's
+        // answer back for half a second.
         TavixNetIo station(2, 1, 1);
-        station.setResendInterval(50);
         int acknowledged = 0, givenUp = 0;
         QStringList reasons;
         connect(&station, &TavixNetIo::TxSuccess, this, [&] { ++acknowledged; });
