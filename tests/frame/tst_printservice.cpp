@@ -649,7 +649,9 @@ private slots:
 
     // What the print window sets arrives at the queue: the copies and
     // whether they are collated, on A4; a page range chosen in the window is
-    // on the printer for the painter.
+    // on the printer for the painter. The job is read back once the service
+    // has put the finished job aside (about a second after its end), as on a
+    // busy machine.
     void optionsArriveAtTheQueue()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
@@ -671,6 +673,7 @@ private slots:
         QCOMPARE(printer->toPage(), 3);
         QString reason;
         QCOMPARE(printLine(printer, &reason), int(PrintJob::Printed));
+        QTest::qWait(3000);
         const QVariantMap job = server.lastJobAttributes();
         QCOMPARE(job.value(QStringLiteral("copies")).toInt(), 2);
         QCOMPARE(job.value(QStringLiteral("Collate")).toString(), QStringLiteral("true"));

@@ -366,38 +366,35 @@ QVariantMap PrintServer::lastJobAttributes(const QString &name) const
     ipp_t *ask = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+    ipp_t *jobs = cupsDoRequest(CUPS_HTTP_DEFAULT, ask, "/");
+    int lastId = 0;
+    for (ipp_attribute_t *attribute = ippFindAttribute(jobs, "job-id", IPP_TAG_INTEGER); attribute;
+         attribute = ippFindNextAttribute(jobs, "job-id", IPP_TAG_INTEGER))
+        lastId = qMax(lastId, ippGetInteger(attribute, 0));
+    ippDelete(jobs);
+    if (lastId == 0)
+        return {};
+    // The list of jobs carries a finished job's own attributes only until
+    // the service puts it aside, about a second after the end; asked for by
+    // its number, the job is read back from its file.
+    ask = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(ask, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", lastId);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
     ipp_t *answer = cupsDoRequest(CUPS_HTTP_DEFAULT, ask, "/");
-    QVariantMap last;
     QVariantMap job;
-    int lastId = 0;
-    int id = 0;
-    const auto take = [&] {
-        if (id > lastId) {
-            lastId = id;
-            last = job;
-        }
-        job.clear();
-        id = 0;
-    };
     for (ipp_attribute_t *attribute = ippFirstAttribute(answer); attribute;
          attribute = ippNextAttribute(answer)) {
-        const char *name = ippGetName(attribute);
-        if (!name) {
-            take();
-            continue;
-        }
-        if (ippGetGroupTag(attribute) != IPP_TAG_JOB)
+        const char *attributeName = ippGetName(attribute);
+        if (!attributeName || ippGetGroupTag(attribute) != IPP_TAG_JOB)
             continue;
         char value[1024];
         ippAttributeString(attribute, value, sizeof value);
-        job.insert(QString::fromUtf8(name), QString::fromUtf8(value));
-        if (QByteArray(name) == "job-id")
-            id = ippGetInteger(attribute, 0);
+        job.insert(QString::fromUtf8(attributeName), QString::fromUtf8(value));
     }
-    take();
     ippDelete(answer);
-    return last;
+    return job;
 }
 
 QStringList PrintServer::jobDocuments() const
