@@ -26,5 +26,10 @@ export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp:print_suppressions=0"
 cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
 JOBS=$(./tools/test-jobs.sh)
-exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 1800 -j "$JOBS" \
-  -LE benchmark "$@"
+# A failed run ends with a digest of each failed test's output, which is
+# otherwise lost among thousands of lines.
+rc=0
+./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 1800 -j "$JOBS" \
+  -LE benchmark "$@" || rc=$?
+[ "$rc" -eq 0 ] || python3 tools/test-digest.py "$BUILD_DIR/Testing/Temporary/LastTest.log" || true
+exit "$rc"

@@ -12,4 +12,9 @@ BUILD_JOBS=${BUILD_JOBS:-$(nproc)}
 ./tools/configure.sh "$BUILD_DIR"
 cmake --build "$BUILD_DIR" -j "$BUILD_JOBS"
 JOBS=$(./tools/test-jobs.sh)
-exec ./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS" "$@"
+# A failed run ends with a digest of each failed test's output, which is
+# otherwise lost among thousands of lines.
+rc=0
+./tools/netns-exec.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS" "$@" || rc=$?
+[ "$rc" -eq 0 ] || python3 tools/test-digest.py "$BUILD_DIR/Testing/Temporary/LastTest.log" || true
+exit "$rc"
