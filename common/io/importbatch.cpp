@@ -5,6 +5,20 @@
 
 #include <QDebug>
 
+namespace {
+int timeBoundMs = ImportBatch::MaxMilliseconds;
+}
+
+int ImportBatch::timeBound()
+{
+    return timeBoundMs;
+}
+
+void ImportBatch::setTimeBound(int ms)
+{
+    timeBoundMs = ms;
+}
+
 ImportBatch::ImportBatch(QuonDB *db)
     : m_db(db)
     , m_previous(UserPrompt::handler())
@@ -21,7 +35,7 @@ ImportBatch::~ImportBatch()
 
 void ImportBatch::beforeWrite()
 {
-    if (m_group && (m_writes >= MaxWrites || m_started.elapsed() >= MaxMilliseconds))
+    if (m_group && (m_writes >= MaxWrites || m_started.elapsed() >= timeBoundMs))
         release();
     if (!m_group && m_db) {
         auto group = std::make_unique<QuonTransaction>(*m_db);

@@ -73,6 +73,11 @@ public:
     // The bounds of a group.
     static constexpr int MaxWrites = 200;
     static constexpr int MaxMilliseconds = 50;
+    // The time bound in use (MaxMilliseconds unless set): a test that needs
+    // the same groups on every run, whatever the machine's load, sets it
+    // out of reach.
+    static int timeBound();
+    static void setTimeBound(int ms);
 
 private:
     QuonDB *m_db;

@@ -1,6 +1,7 @@
 #include "accompetitorsheet.h"
 #include "boxreader.h"
 #include "heldwritelock.h"
+#include "importbatch.h"
 #include "importtestreader.h"
 #include "logcapture.h"
 #include "meldeimportengine.h"
@@ -12,9 +13,11 @@
 #include "testenv.h"
 #include "wettkampfdb.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -962,7 +965,11 @@ private slots:
     // registration is asked for its number and stored on its own; without,
     // the registrations are stored in groups. The disk keeps a share of the
     // room the same import took on a twin file before, so that it fills
-    // among the registrations however the writes were grouped.
+    // among the registrations however the writes were grouped. Groups end
+    // here by their number of writes alone, not after a time as well: the
+    // room timed groups take (each commit writes its pages to the log anew)
+    // changes with the machine's load, and the import could then need less
+    // than the share left of its twin's room.
     void importIntoFillingDatabase_data()
     {
         QTest::addColumn<bool>("startNumbers");
@@ -976,6 +983,9 @@ private slots:
     {
         QFETCH(bool, startNumbers);
         QFETCH(QString, reason);
+        const int keptBound = ImportBatch::timeBound();
+        ImportBatch::setTimeBound(std::numeric_limits<int>::max());
+        const auto restoreBound = qScopeGuard([keptBound] { ImportBatch::setTimeBound(keptBound); });
         // Room for the whole import on the twin file.
         SmallDisk disk(8 * 1024 * 1024);
         TAVIX_REQUIRE_SMALL_DISK(disk);
@@ -984,20 +994,23 @@ private slots:
 
         // 300 riders of one club, each with a registration of their own;
         // the file's start numbers lie outside the range a sheet may have.
+        // Each import reads the file anew (a reader keeps what it read).
         const int riders = 300;
-        ImportTestReader reader;
-        reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt"), 7);
         QList<ACCompetitorData> registrations;
-        for (int i = 1; i <= riders; ++i) {
-            Athlete a = makeAthlete(QStringLiteral("Anna%1").arg(i), QStringLiteral("Adler"), 7,
-                                    QDate(1990, 1, 1).addDays(i), i);
-            a.gender = 2;
-            a.lizense = QStringLiteral("1001%1").arg(i, 7, 10, QLatin1Char('0'));
-            reader.sourceAthletes << a;
+        for (int i = 1; i <= riders; ++i)
             registrations << registration(QStringLiteral("Adler, Anna%1").arg(i), 1000 + i, i);
-        }
-        reader.sourceStarters = registrations;
-        reader.year = 2026;
+        const auto fill = [&registrations](ImportTestReader &reader) {
+            reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt"), 7);
+            for (int i = 1; i <= registrations.size(); ++i) {
+                Athlete a = makeAthlete(QStringLiteral("Anna%1").arg(i), QStringLiteral("Adler"), 7,
+                                        QDate(1990, 1, 1).addDays(i), i);
+                a.gender = 2;
+                a.lizense = QStringLiteral("1001%1").arg(i, 7, 10, QLatin1Char('0'));
+                reader.sourceAthletes << a;
+            }
+            reader.sourceStarters = registrations;
+            reader.year = 2026;
+        };
 
         const auto openDb = [&](const QString &name) {
             std::unique_ptr<MeldeListeDB> db(startNumbers ? new WettkampfDB : new MeldeListeDB);
@@ -1018,6 +1031,8 @@ private slots:
             const qint64 before = disk.freeBytes();
             ScriptedPrompter prompter;
             prompter.setFallback(answer);
+            ImportTestReader reader;
+            fill(reader);
             MeldeImportEngine engine;
             QVERIFY(engine.importMeldung(&reader, twin.get(), &rules, true, startNumbers, false));
             QCOMPARE(engine.importedIds.size(), riders);
@@ -1034,6 +1049,8 @@ private slots:
         nextNumber = 100;
         ScriptedPrompter prompter;
         prompter.setFallback(answer);
+        ImportTestReader reader;
+        fill(reader);
         MeldeImportEngine engine;
         engine.importMeldung(&reader, db.get(), &rules, true, startNumbers, false);
 
