@@ -172,8 +172,8 @@ class ScriptedPrompter;
 
 // Prints thirty times with the service held still at a random moment 0 to
 // 3 s after print() begins, every other moment within the time a print takes
-// while the service answers. Each print must be over within the limit and a
-// little more, and either print (its job arrives once the service goes on),
+// while the service answers. Each print must be over within the limit and
+// the time a print took with the service answering, and either print (its job arrives once the service goes on),
 // or show one box whose text holds boxText, with at most one late job
 // (pages that were whole at the service when it was held), or, held before
 // it answered the print window's question, end with the window listing no
