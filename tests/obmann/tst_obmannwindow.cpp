@@ -195,8 +195,25 @@ class TstObmannWindow : public QObject
 
     QTemporaryDir m_dir;
     int m_runs = 0;
+    QString m_furtherDialog;
 
     QString newRoot() { return m_dir.filePath(QStringLiteral("run%1").arg(++m_runs)); }
+
+    // Whether the chief shows no dialog beyond those answered; else the
+    // dialog, as the chief described it, in m_furtherDialog. The judges'
+    // names dialog is left: it comes a second after a sheet of a new
+    // category was set, which on a busy machine can be before this check.
+    bool noFurtherDialog(ChiefProcess &chief)
+    {
+        for (QJsonObject dialog = chief.nextDialog(0); !dialog.isEmpty(); dialog = chief.nextDialog(0)) {
+            if (dialog.value(QStringLiteral("class")).toString() == namesDialog)
+                continue;
+            m_furtherDialog = QStringLiteral("a further dialog: ")
+                              + QString::fromUtf8(QJsonDocument(dialog).toJson(QJsonDocument::Compact));
+            return false;
+        }
+        return true;
+    }
 
     // Answers the start-up dialogue after the continue question: workflow,
     // source (the office's "Tavix-Qt" unless told) and the connect dialog
@@ -1269,7 +1286,7 @@ private slots:
             const QString status = state.value(QStringLiteral("statusText")).toString();
             QVERIFY2(status.startsWith(QStringLiteral("Landesmeisterschaft am: ")), qPrintable(status));
             // The reason was shown once.
-            QCOMPARE(chief.nextDialog(0), QJsonObject());
+            QVERIFY2(noFurtherDialog(chief), qPrintable(m_furtherDialog));
             QCOMPARE(chief.quit(), 0);
         }
 
@@ -1362,7 +1379,7 @@ private slots:
             QCOMPARE(state.value(QStringLiteral("wettkampfId")).toInt(), id);
             const QString status = state.value(QStringLiteral("statusText")).toString();
             QVERIFY2(status.startsWith(refused + QStringLiteral(" am: ")), qPrintable(status));
-            QCOMPARE(chief.nextDialog(0), QJsonObject());
+            QVERIFY2(noFurtherDialog(chief), qPrintable(m_furtherDialog));
 
             // The office's sheets: 150 of an absent starter, 151 judged
             // absent by the chief, 152 still to come.
@@ -1582,7 +1599,7 @@ private slots:
             QCOMPARE(stored.first().Name, c.Name);
         }
         // The reason was shown once.
-        QCOMPARE(chief.nextDialog(0), QJsonObject());
+        QVERIFY2(noFurtherDialog(chief), qPrintable(m_furtherDialog));
         QCOMPARE(chief.quit(), 0);
     }
 
