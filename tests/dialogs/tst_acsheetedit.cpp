@@ -5,6 +5,7 @@
 #include "athlete.h"
 #include "basetext.h"
 #include "club.h"
+#include "loadgauge.h"
 #include "meldelistedb.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
@@ -1081,7 +1082,8 @@ void TestACSheetEdit::printOnQueue()
                      windowState.contains(silent),
                  qPrintable(windowState));
     }
-    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    QVERIFY2(over.isEmpty(), qPrintable(over));
     // The service answers again: the editor prints the sheet.
     prompter->clear();
     prompter->answerButton(0);

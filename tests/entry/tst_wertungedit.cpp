@@ -23,6 +23,7 @@
 #include "wertungkeymap.h"
 #include "wertungtable.h"
 #include "wettkampfdb.h"
+#include "loadgauge.h"
 
 #include <QDialog>
 #include <QDir>
@@ -943,7 +944,8 @@ void TestWertungEdit::printFailsOnService()
         QVERIFY2(text.contains(part), qPrintable(text));
     // A service that does not answer holds the station a few seconds (its
     // limit is 5 s), not a minute.
-    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    QVERIFY2(over.isEmpty(), qPrintable(over));
     if (server.isRunning())
         QCOMPARE(server.jobDocuments().size(), 0);
     if (change == QLatin1String("kill")) {

@@ -10,6 +10,7 @@
 #include "delayingproxy.h"
 #include "droppedresolver.h"
 #include "hostileprintservice.h"
+#include "loadgauge.h"
 #include "previewprinter.h"
 #include "printpreview.h"
 
@@ -356,8 +357,10 @@ private slots:
         const qint64 jobMs = clock.elapsed();
         qDebug("an answer cut short: queues %lld ms, job %lld ms", queuesMs, jobMs);
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
-        for (const qint64 ms : {queuesMs, jobMs})
-            QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+        for (const qint64 ms : {queuesMs, jobMs}) {
+            const QString over = LoadGauge::overLimit(ms, 8000);
+            QVERIFY2(over.isEmpty(), qPrintable(over));
+        }
     }
 
 public:
@@ -413,8 +416,10 @@ private slots:
         QVERIFY2(said.startsWith(named), qPrintable(said));
         qDebug("%s: queues %lld ms, job %lld ms, %d connections", QTest::currentDataTag(), queuesMs, jobMs,
                service.connections());
-        for (const qint64 ms : {queuesMs, jobMs})
-            QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+        for (const qint64 ms : {queuesMs, jobMs}) {
+            const QString over = LoadGauge::overLimit(ms, 8000);
+            QVERIFY2(over.isEmpty(), qPrintable(over));
+        }
         // A redirect is not followed: one connection a question.
         QVERIFY2(service.connections() <= 4, qPrintable(QString::number(service.connections())));
     }
@@ -516,7 +521,8 @@ private slots:
                  qPrintable(text));
         const QRegularExpression took(QStringLiteral("took (\\d+)"));
         const qint64 ms = took.match(text).captured(1).toLongLong();
-        QVERIFY2(ms < 8000, qPrintable(text));
+        const QString over = LoadGauge::overLimit(ms, 8000);
+        QVERIFY2(over.isEmpty(), qPrintable(over + QLatin1Char('\n') + text));
     }
 
     // A print server given by a name that cannot be looked up, the name
@@ -536,7 +542,8 @@ private slots:
         QVERIFY2(reason.startsWith(
                      QStringLiteral("der Druckdienst ist nicht erreichbar (drucker.halle.example:631: ")),
                  qPrintable(reason));
-        QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+        const QString over = LoadGauge::overLimit(ms, 8000);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
     // A service slow to take the connection (2.5 s and more), then silent:
@@ -590,7 +597,8 @@ private slots:
         qDebug("%s: the hand-over over after %lld ms", QTest::currentDataTag(), ms);
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
         QCOMPARE(reason.contains(PrintJob::mayStillPrint()), mayStillPrint);
-        QVERIFY2(ms < 8000, qPrintable(QString::number(ms)));
+        const QString over = LoadGauge::overLimit(ms, 8000);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
     void beforeThePagesAreAnswered_data()

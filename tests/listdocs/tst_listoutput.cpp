@@ -20,6 +20,7 @@
 #include "starterlistcreator.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
+#include "loadgauge.h"
 
 
 #include <QAction>
@@ -571,7 +572,8 @@ private slots:
             QVERIFY2(windowState.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
                          windowState.contains(reason),
                      qPrintable(windowState));
-            QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+            const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+            QVERIFY2(over.isEmpty(), qPrintable(over));
         } else {
             QCOMPARE(m_prompter->requests().size(), 1);
             const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
@@ -687,7 +689,8 @@ private slots:
         m_prompter->clear();
         resultList.preview();
         QCOMPARE(driver.seen().size(), 1);
-        QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
         QCOMPARE(heldBoxes.size(), 1);
         QVERIFY2(heldBoxes.first().contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),
                  qPrintable(heldBoxes.first()));

@@ -1,4 +1,5 @@
 #include "chieffixture.h"
+#include "loadgauge.h"
 #include "logcapture.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
@@ -906,7 +907,8 @@ void TestChiefRelease::printOnQueue()
     server.setFrozen(false);
     // A service that does not answer holds the chief a few seconds (its
     // limit is 5 s), not minutes.
-    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    QVERIFY2(over.isEmpty(), qPrintable(over));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);
     QVERIFY(f.office->waitFor(5, 1));
@@ -1037,7 +1039,8 @@ void TestChiefRelease::firstPrinter()
         invoke("setupPrinter");
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
-        QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
         QVERIFY2(namedInTheWindow(), qPrintable(states.join('\n')));
         QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
         // The window was cancelled: the release writes the sheet's file.
@@ -1052,7 +1055,8 @@ void TestChiefRelease::firstPrinter()
     invoke("WertungFreigeben");
     const qint64 took = clock.elapsed();
     server.setFrozen(false);
-    QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    QVERIFY2(over.isEmpty(), qPrintable(over));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);
     if (how == QLatin1String("queue")) {

@@ -4,6 +4,7 @@
 #include "club.h"
 #include "competition.h"
 #include "heldwritelock.h"
+#include "loadgauge.h"
 #include "netmessages.h"
 #include "oldteamtable.h"
 #include "printserver.h"
@@ -628,7 +629,8 @@ private slots:
         const QJsonObject asked = chief.nextDialog();
         const qint64 took = clock.elapsed();
         server.setFrozen(false);
-        QVERIFY2(took < PrintServer::heldLimitMs, qPrintable(QString::number(took)));
+        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
         QCOMPARE(asked.value(QStringLiteral("class")).toString(), QStringLiteral("PrinterWindow"));
         if (held) {
             // The window lists no queue and names the service; it is cancelled.

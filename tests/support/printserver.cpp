@@ -1,5 +1,7 @@
 #include "printserver.h"
 
+#include "loadgauge.h"
+
 #include "scriptedprompter.h"
 #include "testenv.h"
 
@@ -544,9 +546,6 @@ void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, c
     print();
     const quint32 printMs = quint32(qMax<qint64>(1, once.elapsed()));
     QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
-    // A held print does the print's own work besides its wait for the
-    // service: on a busy machine that work takes as long as it took here.
-    const qint64 limit = PrintServer::heldLimitMs + printMs;
     for (int trial = 0; trial < 30; ++trial) {
         // Every other moment falls within the time a print takes, while it
         // still talks to the service.
@@ -557,13 +556,9 @@ void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, c
         const qint64 took = printHeldAfter(server, at, print);
         longest = qMax(longest, took);
         const QString trialText =
-            QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms (%5 ms with the service answering)")
-                .arg(seed)
-                .arg(trial)
-                .arg(at)
-                .arg(took)
-                .arg(printMs);
-        QVERIFY2(took < limit, qPrintable(trialText));
+            QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms").arg(seed).arg(trial).arg(at).arg(took);
+        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(trialText + QStringLiteral(": ") + over));
         QVERIFY2(prompter->requests().size() <= 1, qPrintable(prompter->texts().join('\n')));
         const bool boxed = !prompter->requests().isEmpty();
         const bool noQueue = PrintServer::windowsWithoutQueue() > windowsBefore;

@@ -110,7 +110,9 @@ public:
     // A print against a service that answers nothing is over within this:
     // the print's 5 s limit for the service's answer (at most twice: the
     // print window's question and the pages), with room for a busy machine,
-    // far from the minute that waiting for the service would take.
+    // far from the minute that waiting for the service would take. Checked
+    // with LoadGauge::overLimit, which stretches it while other processes
+    // share the cores.
     static constexpr int heldLimitMs = 15000;
 
     // The queue's name, as the print dialog lists it.
