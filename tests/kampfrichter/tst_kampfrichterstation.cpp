@@ -372,11 +372,28 @@ void TestKampfrichterStation::movingOn()
     int from = station->reports().size();
     QVERIFY(station->run({QStringLiteral("key Q"), QStringLiteral("wait 100"), QStringLiteral("key Down")}));
     QVERIFY(chief->waitFor(4, 4));
-    QCOMPARE(chief->kinds(), (QStringList{QStringLiteral("4/7"), QStringLiteral("4/4")}));
-    const double moved = msOf(station->waitFor(
-        [](const QJsonObject &r) { return r.value(QStringLiteral("command")) == QLatin1String("key Down"); }, 1000,
-        from));
-    QVERIFY(chief->messages(4, 7).at(0).wallMs - moved < 400);
+    const auto keyAt = [&](const char *key) {
+        return msOf(station->waitFor(
+            [key](const QJsonObject &r) { return r.value(QStringLiteral("command")) == QLatin1String(key); }, 1000,
+            from));
+    };
+    const double changed = keyAt("key Q");
+    const double moved = keyAt("key Down");
+    const QStringList kinds = chief->kinds();
+    const QVector<PeerMessage> marks = chief->messages(4, 7);
+    QString seen = kinds.join(QLatin1Char(' ')) + QStringLiteral("; marks at");
+    for (const PeerMessage &m : marks)
+        seen += QStringLiteral(" %1").arg(m.wallMs - moved);
+    seen += QStringLiteral(" ms from the move, %1 ms after the change").arg(moved - changed);
+    // A busy machine may hold the station past the send delay (500 ms)
+    // before the move: the delay then sent the marks first, and the move
+    // sends them again.
+    const bool sentBefore =
+        marks.size() == 2 && marks.first().wallMs - changed >= 450 && marks.first().wallMs < moved;
+    QVERIFY2(kinds == (sentBefore ? QStringList{QStringLiteral("4/7"), QStringLiteral("4/7"), QStringLiteral("4/4")}
+                                  : QStringList{QStringLiteral("4/7"), QStringLiteral("4/4")}),
+             qPrintable(seen));
+    QVERIFY(chief->messages(4, 7).last().wallMs - moved < 400);
     // Moving without a change pending sends the number only.
     QTest::qWait(700);
     chief->clear();
