@@ -40,11 +40,6 @@ double LoadGauge::slowdown()
     return used > 0 ? std::max(1.0, took / used) : 1.0;
 }
 
-long long LoadGauge::scaled(long long ms)
-{
-    return static_cast<long long>(double(ms) * slowdown());
-}
-
 QString LoadGauge::overLimit(long long ms, long long limitMs)
 {
     if (ms < limitMs)

@@ -14,8 +14,6 @@ class LoadGauge
 public:
     // Wall time over processor time of the work, now (at least 1).
     static double slowdown();
-    // The bound scaled by slowdown().
-    static long long scaled(long long ms);
     // Empty when `ms` kept to the limit, or, when it took longer, to the
     // limit scaled by slowdown() measured then; else what was measured.
     static QString overLimit(long long ms, long long limitMs);
