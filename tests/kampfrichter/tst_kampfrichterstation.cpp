@@ -393,7 +393,7 @@ void TestKampfrichterStation::movingOn()
     QVERIFY2(kinds == (sentBefore ? QStringList{QStringLiteral("4/7"), QStringLiteral("4/7"), QStringLiteral("4/4")}
                                   : QStringList{QStringLiteral("4/7"), QStringLiteral("4/4")}),
              qPrintable(seen));
-    QVERIFY(chief->messages(4, 7).last().wallMs - moved < 400);
+    QVERIFY2(!marks.isEmpty() && marks.last().wallMs - moved < 400, qPrintable(seen));
     // Moving without a change pending sends the number only.
     QTest::qWait(700);
     chief->clear();
