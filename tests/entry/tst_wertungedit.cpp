@@ -82,6 +82,8 @@ private slots:
     void rowRanges();
     void tacticalSteps();
     void stepsAndFinish();
+    void closingByKeys_data();
+    void closingByKeys();
     void refusals();
     void receivedJudgement();
     void releaseAndReopen();
@@ -335,6 +337,59 @@ void TestWertungEdit::stepsAndFinish()
     selectRow(5);
     panel->stepUebung(false);
     QCOMPARE(panel->table()->currentRow(), 3);
+}
+
+// A jury closes its sheet with the keys alone, as the README tells it: the
+// map's mark keys (with its modifier one back), Down past the last exercise
+// to the end row, Down once more, then the map's finish key.
+void TestWertungEdit::closingByKeys_data()
+{
+    QTest::addColumn<int>("map");
+    QTest::addColumn<int>("xKey");
+    QTest::addColumn<int>("backModifier");
+    QTest::addColumn<int>("finishKey");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("Tavix") << int(KeymapTavix) << int(Qt::Key_Q) << int(Qt::ShiftModifier) << int(Qt::Key_Right)
+                           << QString::fromUtf8("Zum Abschließen '->' drücken");
+    QTest::newRow("Dovrin") << int(KeymapDovrin) << int(Qt::Key_F6) << int(Qt::ControlModifier) << int(Qt::Key_F1)
+                            << QString::fromUtf8("Zum Abschließen 'F1' drücken");
+}
+
+void TestWertungEdit::closingByKeys()
+{
+    QFETCH(int, map);
+    QFETCH(int, xKey);
+    QFETCH(int, backModifier);
+    QFETCH(int, finishKey);
+    QFETCH(QString, hint);
+    panel->keymap()->setKeymap(KeymapType(map));
+    QSignalSpy final(panel, &WertungEdit::fullWertung);
+    QTest::keyClick(host, Qt::Key_Down);
+    QTest::keyClick(host, Qt::Key(xKey));
+    QTest::keyClick(host, Qt::Key(xKey));
+    QCOMPARE(panel->getJudgement().AbzugAusf, 40);
+    QTest::keyClick(host, Qt::Key(xKey), Qt::KeyboardModifiers(backModifier));
+    QCOMPARE(panel->getJudgement().AbzugAusf, 20);
+    // The finish key does nothing before the end row.
+    QTest::keyClick(host, Qt::Key(finishKey));
+    QCOMPARE(panel->state(), 1);
+    int downs = 0;
+    while (panel->table()->currentRow() != 31 && downs < 40) {
+        QTest::keyClick(host, Qt::Key_Down);
+        ++downs;
+    }
+    QCOMPARE(panel->table()->currentRow(), 31);
+    QVERIFY(panel->keymap()->hintText().isEmpty());
+    QTest::keyClick(host, Qt::Key_Down);
+    QCOMPARE(panel->state(), 3);
+    QCOMPARE(panel->keymap()->hintText(), hint);
+    QTest::keyClick(host, Qt::Key(finishKey));
+    QCOMPARE(panel->state(), 4);
+    QCOMPARE(final.count(), 1);
+    QCOMPARE(panel->keymap()->hintText(), QString::fromUtf8("Wertungsbogen ist abgeschlossen"));
+    // Closed: the keys change nothing.
+    QTest::keyClick(host, Qt::Key(xKey));
+    QCOMPARE(panel->getJudgement().AbzugAusf, 20);
 }
 
 void TestWertungEdit::refusals()
