@@ -9,12 +9,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -587,12 +588,15 @@ public:
     }
     bool isConnected() const { return m_fd >= 0; }
     quint16 port() const { return m_port; }
-    // Reads what has arrived, as a client that takes what it is sent would.
-    void drain()
+    // Reads what has arrived, as a client that takes what it is sent would,
+    // or at most that many bytes, as a slow one; the number of bytes read.
+    qint64 drain(qint64 most = std::numeric_limits<qint64>::max())
     {
         char buffer[16384];
-        while (m_fd >= 0 && ::recv(m_fd, buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {
-        }
+        qint64 read = 0;
+        for (ssize_t got = 1; m_fd >= 0 && got > 0 && read < most; read += qMax<ssize_t>(got, 0))
+            got = ::recv(m_fd, buffer, size_t(qMin<qint64>(sizeof(buffer), most - read)), MSG_DONTWAIT);
+        return read;
     }
 
 private:
@@ -1027,29 +1031,32 @@ void TestInternetAdapter::healthyClientsOfOneAddressStayConnected()
             mostMissed = qMax(mostMissed, int(sent) - got.size());
         }
     }
-    const QString figures = QStringLiteral("%1 records sent; %2 closes seen by the clients (%3 of %4 clients hit), "
-                                           "%5 by the server; at most %6 records missed by one client")
-                                .arg(sent)
-                                .arg(closes)
-                                .arg(hit)
-                                .arg(count)
-                                .arg(log.matching(QStringLiteral("bytes not taken")).size())
-                                .arg(mostMissed);
+    const QString figures =
+        QStringLiteral("%1 records sent; %2 closes seen by the clients (%3 of %4 clients hit), "
+                       "%5 by the server; at most %6 records missed by one client")
+            .arg(sent)
+            .arg(closes)
+            .arg(hit)
+            .arg(count)
+            .arg(log.matching(QStringLiteral("bytes not taken")).size())
+            .arg(mostMissed);
     fprintf(stderr, "%s\n", qPrintable(figures));
     QVERIFY2(closes == 0 && log.matching(QStringLiteral("bytes not taken")).isEmpty(), qPrintable(figures));
     QVERIFY2(allArrived && sent >= 100, qPrintable(figures));
     QCOMPARE(far.clientCount(), count);
     QCOMPARE(sender.received().size(), 0);
     for (int i = 1; i < count; ++i)
-        QVERIFY2(clients[size_t(i)]->received() == every, qPrintable(QStringLiteral("client %1: ").arg(i) + figures));
+        QVERIFY2(clients[size_t(i)]->received() == every,
+                 qPrintable(QStringLiteral("client %1: ").arg(i) + figures));
 }
 
 void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
 {
     // Past the bound of one address, its connections that stopped taking what
     // they are sent are closed, the one that stalled first first; those that
-    // read stay, and so does a connection whose backlog is still young (a
-    // reader behind a short hold-up of its link).
+    // read stay, so does a connection whose backlog is still young (a reader
+    // behind a short hold-up of its link), and so does one that takes its
+    // backlog slowly.
     if (!m_loopbackOnly)
         QSKIP("needs the private network namespace of the test harness");
     const QHostAddress address(QStringLiteral("127.0.1.1"));
@@ -1069,14 +1076,19 @@ void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
         sender->write(ReadingClient::record(sent++, demultiplex_t::MaxPayload));
         return QTest::qWaitFor(
             [&] {
-                return std::all_of(readers.begin(), readers.end(),
-                                   [&](const auto &reader) { return quint32(reader->received().size()) == sent; });
+                return std::all_of(readers.begin(), readers.end(), [&](const auto &reader) {
+                    return quint32(reader->received().size()) == sent;
+                });
             },
             10000);
     };
 
-    // Stalled connections from the address, one after the other.
+    // Stalled connections from the address, one after the other; the first
+    // reads a little every half second.
     std::vector<std::unique_ptr<StalledPeer>> stalled;
+    qint64 slowlyRead = 0;
+    QTimer slowly;
+    connect(&slowly, &QTimer::timeout, this, [&] { slowlyRead += stalled.front()->drain(4096); });
     for (int i = 0; i < 20; ++i) {
         stalled.push_back(std::make_unique<StalledPeer>(0x7f000101));
         QVERIFY(stalled.back()->isConnected());
@@ -1086,8 +1098,12 @@ void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
         for (int records = 0; socket->bytesToWrite() == 0 && records < 500; ++records)
             QVERIFY2(sendOne(), qPrintable(QStringLiteral("record %1 not read").arg(sent)));
         QVERIFY(socket->bytesToWrite() > 0);
+        if (i == 0)
+            slowly.start(500);
     }
-    fprintf(stderr, "%u records until 20 connections stalled, %lld bytes queued\n", sent, far.queuedBytes());
+    QTcpSocket *slow = serverSocketOf(far, stalled.front()->port());
+    fprintf(stderr, "%u records until 20 connections stalled, %lld bytes queued, %lld for the slow reader\n",
+            sent, far.queuedBytes(), slow->bytesToWrite());
     // Their backlogs are young: nothing is closed yet.
     QVERIFY2(log.matching(QStringLiteral("bytes not taken")).isEmpty(),
              qPrintable(log.matching(QStringLiteral("bytes not taken")).join('\n')));
@@ -1095,10 +1111,15 @@ void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
 
     // Once they have taken nothing for a while, the next record closes the
     // address's stalled connections down to the bound, in the order they stalled.
-    QTest::qWait(InternetAdapter::StallMs + 1000);
+    const qint64 readBefore = slowlyRead;
+    QTest::qWait(InternetAdapter::StallMs + 2000);
+    fprintf(stderr, "the slow reader took %lld bytes while waiting, %lld still queued for it\n",
+            slowlyRead - readBefore, slow->bytesToWrite());
+    QVERIFY(slow->bytesToWrite() > 0);
+    QVERIFY(slowlyRead > readBefore);
     QVERIFY(sendOne());
     QList<quint16> expected;
-    for (int i = 0; i < 25 - 1 - InternetAdapter::MaxConnectionsPerPeer; ++i)
+    for (int i = 1; i <= 25 - 1 - InternetAdapter::MaxConnectionsPerPeer; ++i)
         expected << stalled[size_t(i)]->port();
     const QString notice = QStringLiteral("getrennt: mehr als %1 Verbindungen von 127.0.1.1")
                                .arg(int(InternetAdapter::MaxConnectionsPerPeer));
@@ -1107,10 +1128,11 @@ void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
     QTRY_COMPARE(far.clientCount(), 1 + InternetAdapter::MaxConnectionsPerPeer);
     QVERIFY(far.statusText().startsWith(QStringLiteral("listening -- Client 127.0.1.1:")));
     QVERIFY(far.statusText().endsWith(notice));
-    // The readers go on.
+    // The readers go on, and so does the slow one.
     QVERIFY(sendOne());
     for (const auto &reader : readers)
         QCOMPARE(reader->closes(), 0);
+    QCOMPARE(serverSocketOf(far, stalled.front()->port()), slow);
 }
 
 void TestInternetAdapter::totalBoundClosesFirstStalledFirst()
