@@ -124,6 +124,21 @@ bool runCommand(const QString &program, const QStringList &arguments, QByteArray
     return true;
 }
 
+// A headless relay server, the log of what it does, and one raw client from
+// 127.0.0.2 that sends to it.
+struct ServerWithSender
+{
+    LogCapture log;
+    InternetAdapter far{true, true};
+    std::unique_ptr<QTcpSocket> sender =
+        connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
+    // The server listens and has accepted the sender.
+    bool ready()
+    {
+        return far.isListening() && sender && QTest::qWaitFor([this] { return far.clientCount() == 1; }, 5000);
+    }
+};
+
 // TCP_NODELAY as the kernel has it for the socket (-1 when it cannot be read).
 int kernelNoDelay(const QTcpSocket *socket)
 {
@@ -789,12 +804,11 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
         QSKIP("needs the private network namespace of the test harness");
     const qint64 startKb = residentKb();
     QVERIFY(startKb > 0);
-    LogCapture log;
-    InternetAdapter far(true, true);
-    QVERIFY(far.isListening());
-    auto sender = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
-    QVERIFY(sender);
-    QTRY_COMPARE(far.clientCount(), 1);
+    ServerWithSender server;
+    QVERIFY(server.ready());
+    const LogCapture &log = server.log;
+    InternetAdapter &far = server.far;
+    QTcpSocket *sender = server.sender.get();
     auto reader = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.3")));
     QVERIFY(reader);
     QTRY_COMPARE(far.clientCount(), 2);
@@ -864,7 +878,7 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
     QVERIFY(records.inOrder());
     const QByteArray reply = makeRecord(20594, "reply");
     reader->write(reply);
-    QCOMPARE(readRecord(sender.get()), reply);
+    QCOMPARE(readRecord(sender), reply);
 }
 
 // A TCP server on the relay's port whose connections never read: their small
@@ -1060,12 +1074,11 @@ void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
     if (!m_loopbackOnly)
         QSKIP("needs the private network namespace of the test harness");
     const QHostAddress address(QStringLiteral("127.0.1.1"));
-    LogCapture log;
-    InternetAdapter far(true, true);
-    QVERIFY(far.isListening());
-    auto sender = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
-    QVERIFY(sender);
-    QTRY_COMPARE(far.clientCount(), 1);
+    ServerWithSender server;
+    QVERIFY(server.ready());
+    const LogCapture &log = server.log;
+    InternetAdapter &far = server.far;
+    QTcpSocket *sender = server.sender.get();
     // The readers are the address's oldest connections.
     std::vector<std::unique_ptr<ReadingClient>> readers;
     for (int i = 0; i < 4; ++i)
@@ -1141,12 +1154,11 @@ void TestInternetAdapter::totalBoundClosesFirstStalledFirst()
     // goes first: not the one connected first, nor the one stalled last.
     if (!m_loopbackOnly)
         QSKIP("needs the private network namespace of the test harness");
-    LogCapture log;
-    InternetAdapter far(true, true);
-    QVERIFY(far.isListening());
-    auto sender = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
-    QVERIFY(sender);
-    QTRY_COMPARE(far.clientCount(), 1);
+    ServerWithSender server;
+    QVERIFY(server.ready());
+    const LogCapture &log = server.log;
+    InternetAdapter &far = server.far;
+    QTcpSocket *sender = server.sender.get();
     ReadingClient reader(QHostAddress(QStringLiteral("127.0.0.3")));
     QTRY_COMPARE(far.clientCount(), 2);
     // Three probes connected in this order, then many more clients, each from
