@@ -135,7 +135,8 @@ struct ServerWithSender
     // The server listens and has accepted the sender.
     bool ready()
     {
-        return far.isListening() && sender && QTest::qWaitFor([this] { return far.clientCount() == 1; }, 5000);
+        return far.isListening() && sender &&
+               QTest::qWaitFor([this] { return far.clientCount() == 1; }, 5000);
     }
 };
 
@@ -609,8 +610,13 @@ public:
     {
         char buffer[16384];
         qint64 read = 0;
-        for (ssize_t got = 1; m_fd >= 0 && got > 0 && read < most; read += qMax<ssize_t>(got, 0))
-            got = ::recv(m_fd, buffer, size_t(qMin<qint64>(sizeof(buffer), most - read)), MSG_DONTWAIT);
+        while (m_fd >= 0 && read < most) {
+            const ssize_t got =
+                ::recv(m_fd, buffer, size_t(qMin<qint64>(sizeof(buffer), most - read)), MSG_DONTWAIT);
+            if (got <= 0)
+                break;
+            read += got;
+        }
         return read;
     }
 
