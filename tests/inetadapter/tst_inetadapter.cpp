@@ -14,6 +14,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,7 +22,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <netinet/in.h>
@@ -119,6 +123,22 @@ bool runCommand(const QString &program, const QStringList &arguments, QByteArray
     }
     return true;
 }
+
+// A headless relay server, the log of what it does, and one raw client from
+// 127.0.0.2 that sends to it.
+struct ServerWithSender
+{
+    LogCapture log;
+    InternetAdapter far{true, true};
+    std::unique_ptr<QTcpSocket> sender =
+        connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
+    // The server listens and has accepted the sender.
+    bool ready()
+    {
+        return far.isListening() && sender &&
+               QTest::qWaitFor([this] { return far.clientCount() == 1; }, 5000);
+    }
+};
 
 // TCP_NODELAY as the kernel has it for the socket (-1 when it cannot be read).
 int kernelNoDelay(const QTcpSocket *socket)
@@ -240,6 +260,9 @@ private slots:
     void stalledConnectionsHoldBoundedMemory_data();
     void stalledConnectionsHoldBoundedMemory();
     void clientReconnectsWhenServerStopsReading();
+    void healthyClientsOfOneAddressStayConnected();
+    void stalledConnectionsOfOneAddressAreClosed();
+    void totalBoundClosesFirstStalledFirst();
     void everyConnectionSendsWithoutDelay();
     void recordForForeignPortIsDropped();
     void allowList_data();
@@ -581,10 +604,127 @@ public:
     }
     bool isConnected() const { return m_fd >= 0; }
     quint16 port() const { return m_port; }
+    // Reads what has arrived, as a client that takes what it is sent would,
+    // or at most that many bytes, as a slow one; the number of bytes read.
+    qint64 drain(qint64 most = std::numeric_limits<qint64>::max())
+    {
+        char buffer[16384];
+        qint64 read = 0;
+        while (m_fd >= 0 && read < most) {
+            const ssize_t got =
+                ::recv(m_fd, buffer, size_t(qMin<qint64>(sizeof(buffer), most - read)), MSG_DONTWAIT);
+            if (got <= 0)
+                break;
+            read += got;
+        }
+        return read;
+    }
 
 private:
     int m_fd = -1;
     quint16 m_port = 0;
+};
+
+// The server's socket of the client with that port (null when it has none).
+QTcpSocket *serverSocketOf(const InternetAdapter &far, quint16 port)
+{
+    for (QTcpSocket *client : far.clients())
+        if (client->isOpen() && client->peerPort() == port)
+            return client;
+    return nullptr;
+}
+
+// Keeps the kernel's buffer of the server's socket for that client small, so
+// that a client that stops reading soon leaves its backlog in the relay.
+bool keepSendBufferSmall(const InternetAdapter &far, quint16 port)
+{
+    QTcpSocket *socket = serverSocketOf(far, port);
+    if (!socket)
+        return false;
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    return true;
+}
+
+// The ports of the clients the server closed, in the order it closed them,
+// from its log lines for the notice.
+QList<quint16> closedPorts(const LogCapture &log, const QString &notice)
+{
+    QList<quint16> ports;
+    static const QRegularExpression closing(QStringLiteral("connection to [0-9.]+:([0-9]+) closed"));
+    for (const QString &line : log.matching(notice)) {
+        const QRegularExpressionMatch match = closing.match(line);
+        if (match.hasMatch())
+            ports << quint16(match.captured(1).toUInt());
+    }
+    return ports;
+}
+
+// A relay client from a given address that reads everything it is sent and,
+// as a client relay with auto-restart does, connects again a second after its
+// connection ends. Takes numbered records apart and keeps their numbers.
+class ReadingClient : public QObject
+{
+public:
+    explicit ReadingClient(const QHostAddress &from)
+        : m_from(from)
+    {
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(1000);
+        connect(&m_retry, &QTimer::timeout, this, &ReadingClient::connectNow);
+        connectNow();
+    }
+    static QByteArray record(quint32 number, int payloadLength = 40)
+    {
+        QByteArray payload(payloadLength, 'n');
+        qToLittleEndian<quint32>(number, payload.data());
+        return makeRecord(20594, payload);
+    }
+    bool isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+    bool send(quint32 number) { return isConnected() && m_socket->write(record(number)) > 0; }
+    int connections() const { return m_connections; }
+    int closes() const { return m_closes; }
+    const QVector<quint32> &received() const { return m_received; }
+
+private:
+    void connectNow()
+    {
+        if (m_socket)
+            m_socket->deleteLater();
+        m_socket = new QTcpSocket(this);
+        m_stream.clear();
+        connect(m_socket, &QIODevice::readyRead, this, &ReadingClient::take);
+        connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::ConnectedState) {
+                ++m_connections;
+            } else if (state == QAbstractSocket::UnconnectedState) {
+                ++m_closes;
+                m_retry.start();
+            }
+        });
+        m_socket->bind(m_from, 0);
+        m_socket->connectToHost(QHostAddress::LocalHost, InternetAdapter::TcpPort);
+    }
+    void take()
+    {
+        m_stream += m_socket->readAll();
+        int at = 0;
+        while (m_stream.size() - at >= 8) {
+            const int length = qFromLittleEndian<quint16>(m_stream.constData() + at) + 2;
+            if (m_stream.size() - at < length)
+                break;
+            m_received << qFromLittleEndian<quint32>(m_stream.constData() + at + 4);
+            at += length;
+        }
+        m_stream.remove(0, at);
+    }
+
+    QHostAddress m_from;
+    QTcpSocket *m_socket = nullptr;
+    QTimer m_retry;
+    QByteArray m_stream;
+    QVector<quint32> m_received;
+    int m_connections = 0;
+    int m_closes = 0;
 };
 
 void TestInternetAdapter::clientThatStopsReadingIsClosed()
@@ -651,9 +791,10 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory_data()
     QTest::addColumn<int>("peers");
     QTest::addColumn<int>("perPeer");
     QTest::addColumn<QString>("firstClosedFor");
-    // One address keeps only its newest connections; many addresses, each
-    // below that, meet the bound of all clients together.
-    QTest::newRow("one peer, 800 connections") << 1 << 800 << "Verbindungen von 127.0.1.1";
+    // The connections of one address are all accepted, and stall before
+    // they have stalled long enough to count against their address: one
+    // address, like many addresses, meets the bound of all clients together.
+    QTest::newRow("one peer, 800 connections") << 1 << 800 << "zusammen mehr als";
     QTest::newRow("20 peers, 4 connections each") << 20 << 4 << "zusammen mehr als";
 }
 
@@ -669,12 +810,11 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
         QSKIP("needs the private network namespace of the test harness");
     const qint64 startKb = residentKb();
     QVERIFY(startKb > 0);
-    LogCapture log;
-    InternetAdapter far(true, true);
-    QVERIFY(far.isListening());
-    auto sender = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
-    QVERIFY(sender);
-    QTRY_COMPARE(far.clientCount(), 1);
+    ServerWithSender server;
+    QVERIFY(server.ready());
+    const LogCapture &log = server.log;
+    InternetAdapter &far = server.far;
+    QTcpSocket *sender = server.sender.get();
     auto reader = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.3")));
     QVERIFY(reader);
     QTRY_COMPARE(far.clientCount(), 2);
@@ -695,9 +835,11 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
         // A few at a time: the server takes them from its queue in the event loop.
         if (stalled.size() % 20 == 0 || i == perPeer - 1)
             QTRY_COMPARE_WITH_TIMEOUT(accepted(), 2 + int(stalled.size()), 10000);
-        QVERIFY(openFrom(QHostAddress(QStringLiteral("127.0.1.1"))) <=
-                InternetAdapter::MaxConnectionsPerPeer);
     }
+    // None is closed for its number before it stalls: it may be a working
+    // computer of a venue behind one router.
+    QCOMPARE(openFrom(QHostAddress(QStringLiteral("127.0.1.1"))), perPeer);
+    QVERIFY(log.matching(QStringLiteral("bytes not taken")).isEmpty());
 
     NumberedRecords records('s', 20595);
     auto takeRecords = [&] { return records.take(reader.get()); };
@@ -721,13 +863,12 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
     }
     fprintf(stderr, "%d stalled connections, %u records: at most %lld bytes queued, grown by %lld KB\n",
             int(stalled.size()), records.sent(), mostQueued, mostGrowthKb);
-    // Stalled connections were closed (of one address its oldest first), and
-    // the server said why.
+    // Stalled connections were closed, and the server said why (which one
+    // goes first: totalBoundClosesFirstStalledFirst).
     const QStringList closing = log.matching(QStringLiteral("bytes not taken"));
     QVERIFY(!closing.isEmpty());
-    const QString first = peers == 1 ? QStringLiteral("127.0.1.1:%1 ").arg(stalled.front()->port())
-                                     : QStringLiteral("connection to 127.0.1.");
-    QVERIFY2(closing.first().contains(first), qPrintable(closing.first()));
+    for (const QString &line : closing)
+        QVERIFY2(line.contains(QStringLiteral("connection to 127.0.1.")), qPrintable(line));
     QVERIFY2(closing.first().contains(firstClosedFor), qPrintable(closing.first()));
     QVERIFY(far.clientCount() < 2 + int(stalled.size()));
     QVERIFY(far.statusText().startsWith(QStringLiteral("listening -- Client ")));
@@ -743,7 +884,7 @@ void TestInternetAdapter::stalledConnectionsHoldBoundedMemory()
     QVERIFY(records.inOrder());
     const QByteArray reply = makeRecord(20594, "reply");
     reader->write(reply);
-    QCOMPARE(readRecord(sender.get()), reply);
+    QCOMPARE(readRecord(sender), reply);
 }
 
 // A TCP server on the relay's port whose connections never read: their small
@@ -862,6 +1003,218 @@ void TestInternetAdapter::clientReconnectsWhenServerStopsReading()
     QCOMPARE(station.writeDatagram(datagram, loopbackBroadcast, 20595), qint64(datagram.size()));
     QTRY_COMPARE(relayed, before + 1);
     QCOMPARE(near.serverConnection()->state(), QAbstractSocket::ConnectedState);
+}
+
+void TestInternetAdapter::healthyClientsOfOneAddressStayConnected()
+{
+    // A venue of many computers behind one router reaches the server from
+    // one address. Connections that take what they are sent are never closed
+    // for their number, and each one gets every record.
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    LogCapture log;
+    InternetAdapter far(true, true);
+    QVERIFY(far.isListening());
+    const int count = InternetAdapter::MaxConnectionsPerPeer + 4;
+    std::vector<std::unique_ptr<ReadingClient>> clients;
+    for (int i = 0; i < count; ++i)
+        clients.push_back(std::make_unique<ReadingClient>(QHostAddress(QStringLiteral("127.0.1.1"))));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(clients.begin(), clients.end(),
+                                         [](const auto &client) { return client->connections() > 0; }),
+                             10000);
+
+    // One of them sends a record every 100 ms for 30 s.
+    ReadingClient &sender = *clients.front();
+    quint32 sent = 0;
+    QTimer tick;
+    tick.setInterval(100);
+    connect(&tick, &QTimer::timeout, this, [&] { sent += sender.send(sent) ? 1 : 0; });
+    tick.start();
+    QTest::qWait(30000);
+    tick.stop();
+    auto caughtUp = [&] {
+        return std::all_of(clients.begin() + 1, clients.end(),
+                           [&](const auto &client) { return quint32(client->received().size()) >= sent; });
+    };
+    const bool allArrived = QTest::qWaitFor(caughtUp, 10000);
+
+    int closes = 0;
+    int hit = 0;
+    int mostMissed = 0;
+    QVector<quint32> every(int(sent), 0u);
+    std::iota(every.begin(), every.end(), 0u);
+    for (const auto &client : clients) {
+        closes += client->closes();
+        hit += client->closes() > 0;
+        if (client.get() != &sender) {
+            QSet<quint32> got(client->received().begin(), client->received().end());
+            mostMissed = qMax(mostMissed, int(sent) - got.size());
+        }
+    }
+    const QString figures =
+        QStringLiteral("%1 records sent; %2 closes seen by the clients (%3 of %4 clients hit), "
+                       "%5 by the server; at most %6 records missed by one client")
+            .arg(sent)
+            .arg(closes)
+            .arg(hit)
+            .arg(count)
+            .arg(log.matching(QStringLiteral("bytes not taken")).size())
+            .arg(mostMissed);
+    fprintf(stderr, "%s\n", qPrintable(figures));
+    QVERIFY2(closes == 0 && log.matching(QStringLiteral("bytes not taken")).isEmpty(), qPrintable(figures));
+    QVERIFY2(allArrived && sent >= 100, qPrintable(figures));
+    QCOMPARE(far.clientCount(), count);
+    QCOMPARE(sender.received().size(), 0);
+    for (int i = 1; i < count; ++i)
+        QVERIFY2(clients[size_t(i)]->received() == every,
+                 qPrintable(QStringLiteral("client %1: ").arg(i) + figures));
+}
+
+void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
+{
+    // Past the bound of one address, its connections that stopped taking what
+    // they are sent are closed, the one that stalled first first; those that
+    // read stay, so does a connection whose backlog is still young (a reader
+    // behind a short hold-up of its link), and so does one that takes its
+    // backlog slowly.
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    const QHostAddress address(QStringLiteral("127.0.1.1"));
+    ServerWithSender server;
+    QVERIFY(server.ready());
+    const LogCapture &log = server.log;
+    InternetAdapter &far = server.far;
+    QTcpSocket *sender = server.sender.get();
+    // The readers are the address's oldest connections.
+    std::vector<std::unique_ptr<ReadingClient>> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.push_back(std::make_unique<ReadingClient>(address));
+    QTRY_COMPARE(far.clientCount(), 5);
+    quint32 sent = 0;
+    auto sendOne = [&] {
+        sender->write(ReadingClient::record(sent++, demultiplex_t::MaxPayload));
+        return QTest::qWaitFor(
+            [&] {
+                return std::all_of(readers.begin(), readers.end(), [&](const auto &reader) {
+                    return quint32(reader->received().size()) == sent;
+                });
+            },
+            10000);
+    };
+
+    // Stalled connections from the address, one after the other; the first
+    // reads a little every half second.
+    std::vector<std::unique_ptr<StalledPeer>> stalled;
+    qint64 slowlyRead = 0;
+    QTimer slowly;
+    connect(&slowly, &QTimer::timeout, this, [&] { slowlyRead += stalled.front()->drain(4096); });
+    for (int i = 0; i < 20; ++i) {
+        stalled.push_back(std::make_unique<StalledPeer>(0x7f000101));
+        QVERIFY(stalled.back()->isConnected());
+        QTRY_COMPARE(far.clientCount(), 6 + i);
+        QVERIFY(keepSendBufferSmall(far, stalled.back()->port()));
+        QTcpSocket *socket = serverSocketOf(far, stalled.back()->port());
+        for (int records = 0; socket->bytesToWrite() == 0 && records < 500; ++records)
+            QVERIFY2(sendOne(), qPrintable(QStringLiteral("record %1 not read").arg(sent)));
+        QVERIFY(socket->bytesToWrite() > 0);
+        if (i == 0)
+            slowly.start(500);
+    }
+    QTcpSocket *slow = serverSocketOf(far, stalled.front()->port());
+    fprintf(stderr, "%u records until 20 connections stalled, %lld bytes queued, %lld for the slow reader\n",
+            sent, far.queuedBytes(), slow->bytesToWrite());
+    // Their backlogs are young: nothing is closed yet.
+    QVERIFY2(log.matching(QStringLiteral("bytes not taken")).isEmpty(),
+             qPrintable(log.matching(QStringLiteral("bytes not taken")).join('\n')));
+    QCOMPARE(far.clientCount(), 25);
+
+    // Once they have taken nothing for a while, the next record closes the
+    // address's stalled connections down to the bound, in the order they stalled.
+    const qint64 readBefore = slowlyRead;
+    QTest::qWait(InternetAdapter::StallMs + 2000);
+    fprintf(stderr, "the slow reader took %lld bytes while waiting, %lld still queued for it\n",
+            slowlyRead - readBefore, slow->bytesToWrite());
+    QVERIFY(slow->bytesToWrite() > 0);
+    QVERIFY(slowlyRead > readBefore);
+    QVERIFY(sendOne());
+    QList<quint16> expected;
+    for (int i = 1; i <= 25 - 1 - InternetAdapter::MaxConnectionsPerPeer; ++i)
+        expected << stalled[size_t(i)]->port();
+    const QString notice = QStringLiteral("getrennt: mehr als %1 Verbindungen von 127.0.1.1")
+                               .arg(int(InternetAdapter::MaxConnectionsPerPeer));
+    QTRY_COMPARE(closedPorts(log, notice), expected);
+    QCOMPARE(log.matching(QStringLiteral("bytes not taken")).size(), expected.size());
+    QTRY_COMPARE(far.clientCount(), 1 + InternetAdapter::MaxConnectionsPerPeer);
+    QVERIFY(far.statusText().startsWith(QStringLiteral("listening -- Client 127.0.1.1:")));
+    QVERIFY(far.statusText().endsWith(notice));
+    // The readers go on, and so does the slow one.
+    QVERIFY(sendOne());
+    for (const auto &reader : readers)
+        QCOMPARE(reader->closes(), 0);
+    QCOMPARE(serverSocketOf(far, stalled.front()->port()), slow);
+}
+
+void TestInternetAdapter::totalBoundClosesFirstStalledFirst()
+{
+    // Past the bound of all clients together the client that stalled first
+    // goes first: not the one connected first, nor the one stalled last.
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    ServerWithSender server;
+    QVERIFY(server.ready());
+    const LogCapture &log = server.log;
+    InternetAdapter &far = server.far;
+    QTcpSocket *sender = server.sender.get();
+    ReadingClient reader(QHostAddress(QStringLiteral("127.0.0.3")));
+    QTRY_COMPARE(far.clientCount(), 2);
+    // Three probes connected in this order, then many more clients, each from
+    // an address of its own, all reading at first.
+    std::vector<std::unique_ptr<StalledPeer>> peers;
+    for (quint32 i = 0; i < 3; ++i)
+        peers.push_back(std::make_unique<StalledPeer>(0x7f000101 + i));
+    for (quint32 i = 0; i < 30; ++i)
+        peers.push_back(std::make_unique<StalledPeer>(0x7f000201 + i));
+    for (const auto &peer : peers)
+        QVERIFY(peer->isConnected());
+    QTRY_COMPARE(far.clientCount(), 2 + int(peers.size()));
+    std::vector<StalledPeer *> reading;
+    for (const auto &peer : peers) {
+        QVERIFY(keepSendBufferSmall(far, peer->port()));
+        reading.push_back(peer.get());
+    }
+    quint32 sent = 0;
+    auto sendOne = [&] {
+        sender->write(ReadingClient::record(sent++, demultiplex_t::MaxPayload));
+        const bool read = QTest::qWaitFor([&] { return quint32(reader.received().size()) == sent; }, 10000);
+        for (StalledPeer *peer : reading)
+            peer->drain();
+        return read;
+    };
+    // The probes stop reading in the order second, first, third.
+    auto stall = [&](StalledPeer *peer) {
+        reading.erase(std::find(reading.begin(), reading.end(), peer));
+        QTcpSocket *socket = serverSocketOf(far, peer->port());
+        for (int records = 0; socket && socket->bytesToWrite() == 0 && records < 500; ++records)
+            if (!sendOne())
+                return false;
+        return socket && socket->bytesToWrite() > 0;
+    };
+    const QList<quint16> stallOrder = {peers[1]->port(), peers[0]->port(), peers[2]->port()};
+    QVERIFY(stall(peers[1].get()));
+    QVERIFY(stall(peers[0].get()));
+    QVERIFY(stall(peers[2].get()));
+    fprintf(stderr, "%u records until the three stalled, %lld bytes queued\n", sent, far.queuedBytes());
+    // Then all the others at once.
+    reading.clear();
+    const QString notice = QStringLiteral("die Clients haben zusammen mehr als");
+    while (closedPorts(log, notice).size() < 3 && sent < 5000)
+        QVERIFY(sendOne());
+    fprintf(stderr, "%u records sent, %lld bytes queued\n", sent, far.queuedBytes());
+    const QStringList closing = log.matching(QStringLiteral("bytes not taken"));
+    QVERIFY2(closing.size() == 3, qPrintable(closing.join('\n')));
+    QCOMPARE(closedPorts(log, notice), stallOrder);
+    QVERIFY(far.queuedBytes() <= InternetAdapter::MaxTotalBacklog);
+    QCOMPARE(reader.closes(), 0);
 }
 
 void TestInternetAdapter::everyConnectionSendsWithoutDelay()

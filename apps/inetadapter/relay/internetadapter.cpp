@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
@@ -54,6 +56,7 @@ InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
     if (m_server)
         m_title += QStringLiteral(" (Server)");
 
+    m_clock.start();
     m_retry.setSingleShot(true);
     m_retry.setInterval(retryDelayMs);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -265,26 +268,44 @@ void InternetAdapter::sendToClients(const demultiplex_t &record, QTcpSocket *exc
             markStalled(client);
         }
     }
+    boundConnectionsPerPeer();
     boundTotalBacklog();
 }
 
 void InternetAdapter::markStalled(QTcpSocket *client)
 {
-    if (!m_stalledSince.contains(client))
-        m_stalledSince.insert(client, ++m_stallCount);
+    if (!m_backlogs.contains(client))
+        m_backlogs.insert(client, {++m_stallCount, m_clock.elapsed()});
+}
+
+void InternetAdapter::takenFrom(QTcpSocket *client)
+{
+    if (client->bytesToWrite() == 0) {
+        m_backlogs.remove(client);
+        return;
+    }
+    const auto backlog = m_backlogs.find(client);
+    if (backlog != m_backlogs.end())
+        backlog->takenMs = m_clock.elapsed();
+}
+
+bool InternetAdapter::isStalled(QTcpSocket *client) const
+{
+    const auto backlog = m_backlogs.constFind(client);
+    return backlog != m_backlogs.constEnd() && m_clock.elapsed() - backlog->takenMs >= StallMs;
 }
 
 void InternetAdapter::boundTotalBacklog()
 {
     qint64 total = queuedBytes();
-    while (total > MaxTotalBacklog && !m_stalledSince.isEmpty()) {
+    while (total > MaxTotalBacklog && !m_backlogs.isEmpty()) {
         // The client that has held unsent bytes the longest goes first.
-        auto oldest = m_stalledSince.constBegin();
-        for (auto it = m_stalledSince.constBegin(); it != m_stalledSince.constEnd(); ++it)
-            if (it.value() < oldest.value())
+        auto oldest = m_backlogs.constBegin();
+        for (auto it = m_backlogs.constBegin(); it != m_backlogs.constEnd(); ++it)
+            if (it->order < oldest->order)
                 oldest = it;
         QTcpSocket *client = oldest.key();
-        m_stalledSince.erase(oldest);
+        m_backlogs.erase(oldest);
         total -= client->bytesToWrite();
         dropConnection(client,
                        tr("Client %1 getrennt: die Clients haben zusammen mehr als %2 KB nicht abgenommen")
@@ -293,27 +314,35 @@ void InternetAdapter::boundTotalBacklog()
     }
 }
 
-void InternetAdapter::boundConnectionsOf(const QHostAddress &peer)
+void InternetAdapter::boundConnectionsPerPeer()
 {
-    const QHostAddress address = PeerAllowList::plainAddress(peer);
-    QTcpSocket *victim = nullptr;
-    int count = 0;
+    // The stalled clients of each address, the one that stalled first first.
+    QHash<QHostAddress, QList<QTcpSocket *>> stalledOf;
+    for (auto it = m_backlogs.constBegin(); it != m_backlogs.constEnd(); ++it)
+        if (it.key()->isOpen() && isStalled(it.key()))
+            stalledOf[PeerAllowList::plainAddress(it.key()->peerAddress())] << it.key();
+    if (stalledOf.isEmpty())
+        return;
+    QHash<QHostAddress, int> count;
     for (QTcpSocket *client : qAsConst(m_clients)) {
         // A client closed before is still listed until clientDisconnect().
-        if (!client->isOpen() || PeerAllowList::plainAddress(client->peerAddress()) != address)
-            continue;
-        ++count;
-        const bool stalled = m_stalledSince.contains(client);
-        if (!victim || (stalled && (!m_stalledSince.contains(victim) ||
-                                    m_stalledSince.value(client) < m_stalledSince.value(victim))))
-            victim = client;
+        const QHostAddress address = PeerAllowList::plainAddress(client->peerAddress());
+        if (client->isOpen() && stalledOf.contains(address))
+            ++count[address];
     }
-    if (count < MaxConnectionsPerPeer)
-        return;
-    dropConnection(victim, tr("Client %1 getrennt: mehr als %2 Verbindungen von %3")
-                               .arg(peerText(victim))
-                               .arg(int(MaxConnectionsPerPeer))
-                               .arg(address.toString()));
+    for (auto it = stalledOf.begin(); it != stalledOf.end(); ++it) {
+        QList<QTcpSocket *> &stalled = it.value();
+        std::sort(stalled.begin(), stalled.end(), [this](QTcpSocket *a, QTcpSocket *b) {
+            return m_backlogs.value(a).order < m_backlogs.value(b).order;
+        });
+        for (int i = 0; i < stalled.size() && count.value(it.key()) > MaxConnectionsPerPeer; ++i) {
+            --count[it.key()];
+            dropConnection(stalled.at(i), tr("Client %1 getrennt: mehr als %2 Verbindungen von %3")
+                                              .arg(peerText(stalled.at(i)))
+                                              .arg(int(MaxConnectionsPerPeer))
+                                              .arg(it.key().toString()));
+        }
+    }
 }
 
 QString InternetAdapter::peerText(const QTcpSocket *socket) const
@@ -327,7 +356,7 @@ void InternetAdapter::dropConnection(QTcpSocket *socket, const QString &notice)
 {
     qDebug().noquote() << "InternetAdapter: connection to" << peerText(socket) << "closed,"
                        << socket->bytesToWrite() << "bytes not taken:" << notice;
-    m_stalledSince.remove(socket);
+    m_backlogs.remove(socket);
     m_notice = notice;
     // A plain close would wait for the bytes it never takes. A client's
     // removal follows in clientDisconnect(); the server connection of a
@@ -385,19 +414,19 @@ void InternetAdapter::newClient()
             client->deleteLater();
             continue;
         }
-        boundConnectionsOf(peer);
         sendWithoutDelay(client);
         m_clients.append(client);
-        connect(client, &QIODevice::bytesWritten, this, [this, client] {
-            if (client->bytesToWrite() == 0)
-                m_stalledSince.remove(client);
-        });
+        connect(client, &QIODevice::bytesWritten, this, [this, client] { takenFrom(client); });
         connect(client, &QIODevice::readyRead, this, &InternetAdapter::dataFromInternet);
         connect(client, &QAbstractSocket::disconnected, this, &InternetAdapter::clientDisconnect,
                 Qt::QueuedConnection);
         connect(client, &QIODevice::aboutToClose, this, &InternetAdapter::clientDisconnect,
                 Qt::QueuedConnection);
     }
+    // A new connection is never refused (a venue reconnecting after a link
+    // loss the server never saw must get in); one more of its address may
+    // make a stalled one go.
+    boundConnectionsPerPeer();
     showClientCount();
 }
 
@@ -409,7 +438,7 @@ void InternetAdapter::clientDisconnect()
         if (static_cast<QObject *>(m_clients.at(i)) != socket)
             continue;
         qDebug("client %d removed", i);
-        m_stalledSince.remove(m_clients.at(i));
+        m_backlogs.remove(m_clients.at(i));
         m_clients.takeAt(i)->deleteLater();
         break;
     }

@@ -5,6 +5,7 @@
 #include "peerallowlist.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -36,11 +37,18 @@ public:
     // stalled first are closed. A client relay holds at most MaxClientBacklog
     // for its server.
     enum : qint64 { MaxTotalBacklog = 16 * MaxClientBacklog };
-    // Connections a server keeps from one address: besides what the server
-    // holds, each one has the kernel's buffers. A further connection from
-    // the address closes the one of them that stalled first, or else its
-    // oldest (one left behind by a reconnect that the server never saw end).
+    // Connections of one address a server keeps while they stall: besides
+    // what the server holds, each one has the kernel's buffers. Past it the
+    // address's stalled connections are closed, the one that stalled first
+    // first (such as those left behind by reconnects the server never saw
+    // end). A connection that takes what it is sent is never closed for the
+    // number: many computers behind one router share an address.
     enum : int { MaxConnectionsPerPeer = 16 };
+    // A client is stalled once the relay holds bytes for it of which the
+    // kernel has taken none for this long: longer than a working link is
+    // held up by lost segments, so a slow reader or a short hold-up counts
+    // as working.
+    enum : int { StallMs = 10000 };
 
     InternetAdapter(bool server, bool headless, QObject *parent = nullptr);
     ~InternetAdapter() override;
@@ -84,7 +92,9 @@ private:
     void deliver(const demultiplex_t &record, QTcpSocket *source);
     void sendToClients(const demultiplex_t &record, QTcpSocket *except);
     void markStalled(QTcpSocket *client);
-    void boundConnectionsOf(const QHostAddress &peer);
+    void takenFrom(QTcpSocket *client);
+    bool isStalled(QTcpSocket *client) const;
+    void boundConnectionsPerPeer();
     void boundTotalBacklog();
     void dropConnection(QTcpSocket *socket, const QString &notice);
     QString peerText(const QTcpSocket *socket) const;
@@ -101,9 +111,16 @@ private:
     QString m_notice;
     QTcpServer *m_tcpServer = nullptr;
     QList<QTcpSocket *> m_clients;
-    // Clients holding unsent bytes, with the order in which they began to.
-    QHash<QTcpSocket *, quint64> m_stalledSince;
+    // A client holding unsent bytes: the order in which it began to, and
+    // when the kernel last took some of them (or they began to wait).
+    struct Backlog
+    {
+        quint64 order;
+        qint64 takenMs;
+    };
+    QHash<QTcpSocket *, Backlog> m_backlogs;
     quint64 m_stallCount = 0;
+    QElapsedTimer m_clock;
     QTcpSocket *m_socket = nullptr;
     Multiplexer *m_multiplexer = nullptr;
     QUdpSocket *m_sender = nullptr;
