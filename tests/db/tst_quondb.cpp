@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -273,6 +274,32 @@ class TstQuonDB : public QObject
     Q_OBJECT
 
 private:
+    // Makes a file with a table t of one row, changed by schema, and opens
+    // it in a child as the programs do, which must end within 20 s: the
+    // file as given, and the child's lines (its result, then each box).
+    void openGivenFile(const QString &file, const QString &schema, QByteArray *given, QStringList *lines)
+    {
+        QFile::remove(file);
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+        }
+        QCOMPARE(rawSql(file, schema), QString());
+        *given = fileContents(file);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
+        const bool finished = child.waitForFinished(20000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        QVERIFY2(finished, "the opening did not end within 20 s");
+        *lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        QVERIFY2(lines->size() == 2, qPrintable(lines->join(QLatin1Char('|'))));
+        QVERIFY2(lines->at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines->at(0)));
+    }
+
     QTemporaryDir m_dir;
     ScriptedPrompter *m_prompter = nullptr;
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -933,25 +960,11 @@ private slots:
         QFETCH(QString, schema);
         QFETCH(QString, named);
         const QString file = path("given.ldb");
-        QFile::remove(file);
-        {
-            TestDB db;
-            QVERIFY(db.open(file, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-        }
-        QCOMPARE(rawSql(file, schema), QString());
-        const QByteArray given = fileContents(file);
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
-        const bool finished = child.waitForFinished(20000);
-        if (!finished) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        QVERIFY2(finished, "the opening did not end within 20 s");
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-        QVERIFY2(lines.size() == 2, qPrintable(lines.join(QLatin1Char('|'))));
-        QVERIFY2(lines.at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines.at(0)));
+        QByteArray given;
+        QStringList lines;
+        openGivenFile(file, schema, &given, &lines);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(lines.at(1).startsWith(file + QStringLiteral("<br>Die Datenbank enthält Trigger, Sichten oder "
                                                               "virtuelle Tabellen, die dieses Programm nicht anlegt: ")),
                  qPrintable(lines.at(1)));
@@ -1002,27 +1015,11 @@ private slots:
         QFETCH(QString, schema);
         QFETCH(QString, named);
         const QString file = path("computed.ldb");
-        QFile::remove(file);
-        {
-            TestDB db;
-            QVERIFY(db.open(file, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-        }
-        QCOMPARE(rawSql(file, schema), QString());
-        const QByteArray given = fileContents(file);
-        QProcess child;
-        QElapsedTimer clock;
-        clock.start();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
-        const bool finished = child.waitForFinished(20000);
-        if (!finished) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        QVERIFY2(finished, "the opening did not end within 20 s");
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-        QVERIFY2(lines.size() == 2, qPrintable(lines.join(QLatin1Char('|'))));
-        QVERIFY2(lines.at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines.at(0)));
+        QByteArray given;
+        QStringList lines;
+        openGivenFile(file, schema, &given, &lines);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines.at(1), file + QStringLiteral("<br>Die Datenbank enthält Tabellen mit berechneten Spalten oder "
                                                     "Regeln, die dieses Programm nicht anlegt: ")
                                   + named + QStringLiteral(". Sie wird nicht geöffnet."));
@@ -1102,8 +1099,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!db.select("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c;", r));
-        const QString interrupted = QStringLiteral("Der Zugriff auf die Datenbank wurde nach 0.5 Sekunden abgebrochen, "
-                                                   "weil er zu lange dauerte.");
+        const QString interrupted = QStringLiteral("Der Zugriff auf die Datenbank wurde nach %1 Sekunden abgebrochen, "
+                                                   "weil er zu lange dauerte.")
+                                        .arg(QLocale().toString(0.5));
         QCOMPARE(db.lastError(), interrupted);
         QVERIFY(!db.exec("CREATE TABLE n AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                          "SELECT x FROM c;"));
