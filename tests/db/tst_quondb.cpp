@@ -255,6 +255,34 @@ QByteArray fileContents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A small disk mounted read-only and TMPDIR pointed at another folder (kept
+// when none is given), both until the object goes.
+class ReadOnlyRun
+{
+public:
+    ReadOnlyRun(SmallDisk &disk, const QString &temporary)
+        : m_disk(disk)
+        , m_tmp(qgetenv("TMPDIR"))
+        , m_readOnly(disk.setReadOnly(true))
+    {
+        if (!temporary.isEmpty())
+            qputenv("TMPDIR", temporary.toLocal8Bit());
+    }
+    ~ReadOnlyRun()
+    {
+        qputenv("TMPDIR", m_tmp);
+        m_disk.setReadOnly(false);
+    }
+    ReadOnlyRun(const ReadOnlyRun &) = delete;
+    ReadOnlyRun &operator=(const ReadOnlyRun &) = delete;
+    bool isReadOnly() const { return m_readOnly; }
+
+private:
+    SmallDisk &m_disk;
+    QByteArray m_tmp;
+    bool m_readOnly;
+};
+
 // The sizes of the files below folder, by name.
 QMap<QString, qint64> fileSizes(const QString &folder)
 {
@@ -298,6 +326,24 @@ private:
         *lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
         QVERIFY2(lines->size() == 2, qPrintable(lines->join(QLatin1Char('|'))));
         QVERIFY2(lines->at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines->at(0)));
+    }
+
+    // Makes work a file with a table t of one row, left in write-ahead mode
+    // with the commit of the statement given (none: an empty log), as a
+    // copy taken while a program had it open; copies it to file, with its
+    // log when copyLog is set.
+    static void leaveLoggedFile(const QString &work, const QString &file, const char *commit, bool copyLog)
+    {
+        TestDB db;
+        QVERIFY(db.open(work, false));
+        QVERIFY(db.exec("CREATE TABLE t (v); INSERT INTO t VALUES (1);"));
+        QVERIFY(db.checkpoint());
+        QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+        if (commit)
+            QVERIFY(db.exec(commit));
+        if (copyLog)
+            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        QVERIFY(QFile::copy(work, file));
     }
 
     QTemporaryDir m_dir;
@@ -489,26 +535,12 @@ private slots:
         TAVIX_REQUIRE_SMALL_DISK(disk);
         const QString work = path(logged ? (temporaryFolder ? "left-logged.ldb" : "left-logged-ro-tmp.ldb") : "left.ldb");
         const QString file = disk.filePath(QStringLiteral("left.ldb"));
-        {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            if (logged) {
-                QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
-                QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-            }
-            QVERIFY(QFile::copy(work, file));
-        }
-        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
-        const QByteArray tmp = qgetenv("TMPDIR");
-        auto restore = qScopeGuard([&] {
-            qputenv("TMPDIR", tmp);
-            disk.setReadOnly(false);
-        });
-        if (!temporaryFolder)
-            qputenv("TMPDIR", disk.path().toLocal8Bit()); // read-only as well
+        leaveLoggedFile(work, file, logged ? "INSERT INTO t VALUES (2);" : nullptr, logged);
+        if (QTest::currentTestFailed())
+            return;
+        // Without a temporary folder of its own: the read-only disk as well.
+        ReadOnlyRun run(disk, temporaryFolder ? QString() : disk.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
 
         TestDB db;
         if (!temporaryFolder) {
@@ -1131,30 +1163,17 @@ private slots:
         TAVIX_REQUIRE_SMALL_DISK(temporary);
         const QString work = path(room ? "sparse.ldb" : "sparse-full.ldb");
         const QString file = disk.filePath(QStringLiteral("left.ldb"));
-        qint64 realLog = 0;
-        {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
-            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-            QVERIFY(QFile::copy(work, file));
-            realLog = QFileInfo(file + QStringLiteral("-wal")).size();
-            QVERIFY(realLog > 0);
-        }
+        leaveLoggedFile(work, file, "INSERT INTO t VALUES (2);", true);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 realLog = QFileInfo(file + QStringLiteral("-wal")).size();
+        QVERIFY(realLog > 0);
         QFile log(file + QStringLiteral("-wal"));
         QVERIFY(log.resize(qint64(3) << 30));
-        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
         if (!room)
             QVERIFY(temporary.fillLeaving(realLog / 2));
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temporary.path().toLocal8Bit());
-        auto restore = qScopeGuard([&] {
-            qputenv("TMPDIR", tmp);
-            disk.setReadOnly(false);
-        });
+        ReadOnlyRun run(disk, temporary.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
 
         TestDB db;
         QElapsedTimer clock;
@@ -1205,16 +1224,13 @@ private slots:
         const QString work = path("crafted-") + QString(kind).remove(QLatin1Char(' ')) + QStringLiteral(".ldb");
         const QString file = disk.filePath(QStringLiteral("left.ldb"));
         qint64 committed = 0;
+        leaveLoggedFile(work, file, "INSERT INTO t VALUES (2);", true);
+        if (QTest::currentTestFailed())
+            return;
         {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
-            QVERIFY(QFile::copy(work, file));
+            // The log is written anew from the real one's frames.
             quint32 pageSize = 0;
-            const QList<WalFrame> frames = walFrames(work + QStringLiteral("-wal"), &pageSize);
+            const QList<WalFrame> frames = walFrames(file + QStringLiteral("-wal"), &pageSize);
             QVERIFY(!frames.isEmpty() && frames.last().commitSize > 0);
             // Frames of zero bytes carry zero salts: the header's are zero too.
             const bool zeroes = kind == QLatin1String("page 0");
@@ -1236,13 +1252,8 @@ private slots:
             }
             QVERIFY(log.write(file + QStringLiteral("-wal")));
         }
-        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temporary.path().toLocal8Bit());
-        auto restore = qScopeGuard([&] {
-            qputenv("TMPDIR", tmp);
-            disk.setReadOnly(false);
-        });
+        ReadOnlyRun run(disk, temporary.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
 
         TestDB db;
         QElapsedTimer clock;
@@ -1269,26 +1280,16 @@ private slots:
         TAVIX_REQUIRE_SMALL_DISK(temporary);
         const QString work = path("real-log.ldb");
         const QString file = disk.filePath(QStringLiteral("left.ldb"));
-        {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            QVERIFY(db.exec("INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 6000) "
-                            "SELECT randomblob(3900) FROM c;"));
-            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-            QVERIFY(QFile::copy(work, file));
-        }
+        leaveLoggedFile(work, file,
+                        "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 6000) "
+                        "SELECT randomblob(3900) FROM c;",
+                        true);
+        if (QTest::currentTestFailed())
+            return;
         const qint64 logSize = QFileInfo(file + QStringLiteral("-wal")).size();
         QVERIFY2(logSize > 20 * 1024 * 1024, qPrintable(QString::number(logSize)));
-        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temporary.path().toLocal8Bit());
-        auto restore = qScopeGuard([&] {
-            qputenv("TMPDIR", tmp);
-            disk.setReadOnly(false);
-        });
+        ReadOnlyRun run(disk, temporary.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
 
         TestDB db;
         const qint64 before = bytesRead();
@@ -1313,16 +1314,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/Kampfrichter.ldb");
         const QString work = path("protected-work.ldb");
-        {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
-            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-            QVERIFY(QFile::copy(work, file));
-        }
+        leaveLoggedFile(work, file, "INSERT INTO t VALUES (2);", true);
+        if (QTest::currentTestFailed())
+            return;
         const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QVERIFY(QFile::setPermissions(file, rw));
         QVERIFY(QFile::setPermissions(file + QStringLiteral("-wal"), rw));
