@@ -186,9 +186,10 @@ private:
     // value longer than valueLengthLimit(), and a statement that runs past
     // statementTimeLimit() is interrupted.
     void guard(sqlite3 *handle);
-    // The names of the triggers, views and virtual tables of the file, which
-    // no program of the system creates: a file given from elsewhere that
-    // carries them is refused before anything of it runs.
+    // The names of the file's objects that are neither tables nor indexes
+    // (triggers, views, virtual tables), which no program of the system
+    // creates: a file given from elsewhere that carries them is refused
+    // before anything of it runs.
     QStringList foreignObjects();
     // The tables of the file whose columns compute a value or whose checks,
     // defaults or indexes call a function, which no program creates either.

@@ -960,6 +960,8 @@ private slots:
                "CREATE TRIGGER \"<b>seen</b>\" AFTER UPDATE ON t BEGIN INSERT INTO seen VALUES (1); END;"
             << "&lt;b&gt;seen&lt;/b&gt;";
         QTest::newRow("view alone") << "CREATE VIEW tv AS SELECT v FROM t;" << "tv";
+        QTest::newRow("view in a file in write-ahead mode")
+            << "PRAGMA journal_mode=WAL; CREATE VIEW tv AS SELECT v FROM t;" << "tv";
         QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE words USING fts4(w);" << "words";
         // The same objects, their entries written as SQLite reads them too.
         const QString retyped = QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET type = '%1' "
