@@ -62,18 +62,24 @@ void addChecksum(const char *data, int size, bool bigEndian, quint32 &s0, quint3
 }
 
 // The length of what SQLite reads back from a write-ahead log: its header
-// and its frames up to the last commit, each frame carrying the header's
-// salts and a running checksum that holds. A log's file may be longer
-// (space left from before, or a size it only claims): what follows is never
-// read. 0 when the log holds no commit; -1 when the commits go on past
-// limit bytes.
+// (of the one format version SQLite reads) and its frames up to the last
+// commit, each frame naming a page, carrying the header's salts and a
+// running checksum that holds. SQLite stops at the first frame that fails
+// one of these; a log's file may be longer (space left from before, or a
+// size it only claims): what follows is never read. 0 when the log holds no
+// commit SQLite would read; -1 as soon as the frames read go on past limit
+// bytes, before the rest is read.
 qint64 committedLogLength(QFile &log, qint64 limit)
 {
+    if (limit < 32)
+        return -1;
     const QByteArray header = log.read(32);
     if (header.size() < 32)
         return 0;
     const quint32 magic = qFromBigEndian<quint32>(header.constData());
     if (magic != 0x377f0682 && magic != 0x377f0683)
+        return 0;
+    if (qFromBigEndian<quint32>(header.constData() + 4) != 3007000)
         return 0;
     const bool bigEndian = (magic & 1) != 0;
     quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 8);
@@ -90,7 +96,8 @@ qint64 committedLogLength(QFile &log, qint64 limit)
     qint64 position = 32;
     for (;;) {
         const QByteArray frame = log.read(24 + pageSize);
-        if (frame.size() < int(24 + pageSize) || frame.mid(8, 8) != header.mid(16, 8))
+        if (frame.size() < int(24 + pageSize) || frame.mid(8, 8) != header.mid(16, 8)
+            || qFromBigEndian<quint32>(frame.constData()) == 0)
             break;
         addChecksum(frame.constData(), 8, bigEndian, s0, s1);
         addChecksum(frame.constData() + 24, int(pageSize), bigEndian, s0, s1);
@@ -127,6 +134,23 @@ int statementLimitMs = 60000;
 int QuonDB::statementTimeLimit()
 {
     return statementLimitMs;
+}
+
+int QuonDB::valueLengthLimit()
+{
+    return 64 * 1024 * 1024;
+}
+
+QString QuonDB::failureText(int rc, const char *message) const
+{
+    if ((rc & 0xFF) == SQLITE_INTERRUPT) {
+        const QLocale locale;
+        return QCoreApplication::translate("QuonDB",
+                                           "Der Zugriff auf die Datenbank wurde nach %1 Sekunden abgebrochen, weil "
+                                           "er zu lange dauerte.")
+            .arg(locale.toString(statementLimitMs / 1000.0, 'g', 3));
+    }
+    return decodeText(message ? message : sqlite3_errmsg(m_handle));
 }
 
 void QuonDB::setStatementTimeLimit(int ms)
@@ -204,13 +228,21 @@ bool QuonDB::open(const QString &path, bool readOnly)
     }
     // Checked before anything is written or run: the file stays as it was.
     const QStringList foreign = foreignObjects();
-    if (!foreign.isEmpty()) {
-        m_lastError = QCoreApplication::translate("QuonDB",
-                                                  "Die Datenbank enthält Trigger, Sichten oder virtuelle Tabellen, "
-                                                  "die dieses Programm nicht anlegt: %1. Sie wird nicht geöffnet.")
-                          .arg(foreign.join(QStringLiteral(", ")));
-        qDebug() << "QuonDB::open refuses" << path << "for" << foreign;
-        close();
+    const QStringList computed = foreign.isEmpty() ? foreignExpressions() : QStringList();
+    if (!foreign.isEmpty() || !computed.isEmpty()) {
+        if (!foreign.isEmpty())
+            m_lastError = QCoreApplication::translate("QuonDB",
+                                                      "Die Datenbank enthält Trigger, Sichten oder virtuelle Tabellen, "
+                                                      "die dieses Programm nicht anlegt: %1. Sie wird nicht geöffnet.")
+                              .arg(foreign.join(QStringLiteral(", ")));
+        else
+            m_lastError = QCoreApplication::translate("QuonDB",
+                                                      "Die Datenbank enthält Tabellen mit berechneten Spalten oder "
+                                                      "Regeln, die dieses Programm nicht anlegt: %1. Sie wird nicht "
+                                                      "geöffnet.")
+                              .arg(computed.join(QStringLiteral(", ")));
+        qDebug() << "QuonDB::open refuses" << path << "for" << foreign << computed;
+        closeUnchanged();
         showOpenFailure(path);
         emit newDB();
         return false;
@@ -271,25 +303,150 @@ void QuonDB::guard(sqlite3 *handle)
             return 0;
         },
         &m_statementClock);
+    // No single step may take long: no value grows past the length limit,
+    // and the handler looks at the clock every hundred steps.
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, valueLengthLimit());
     sqlite3_progress_handler(
-        handle, 1000,
+        handle, 100,
         [](void *context) { return static_cast<QElapsedTimer *>(context)->hasExpired(statementLimitMs) ? 1 : 0; },
         &m_statementClock);
 }
 
+namespace {
+
+// The first words of a schema entry's text as SQLite's parser reads them:
+// comments and blanks of any kind between them skipped, in capitals.
+QStringList leadingWords(const QByteArray &sql, int count)
+{
+    QStringList words;
+    int i = 0;
+    const int n = sql.size();
+    while (i < n && words.size() < count) {
+        const char c = sql.at(i);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            ++i;
+        } else if (c == '-' && i + 1 < n && sql.at(i + 1) == '-') {
+            while (i < n && sql.at(i) != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && sql.at(i + 1) == '*') {
+            const int end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+            const int start = i;
+            while (i < n && ((sql.at(i) >= 'A' && sql.at(i) <= 'Z') || (sql.at(i) >= 'a' && sql.at(i) <= 'z')
+                             || (sql.at(i) >= '0' && sql.at(i) <= '9') || sql.at(i) == '_' || sql.at(i) == '$'))
+                ++i;
+            words << QString::fromLatin1(sql.mid(start, i - start)).toUpper();
+        } else {
+            break; // a name in quotes or a parenthesis: no keyword follows
+        }
+    }
+    return words;
+}
+
+// Whether a schema entry's text creates a table or an index, the only kinds
+// of object the programs create.
+bool createsTableOrIndex(const QByteArray &sql)
+{
+    const QStringList words = leadingWords(sql, 3);
+    if (words.value(0) != QLatin1String("CREATE"))
+        return false;
+    return words.value(1) == QLatin1String("TABLE") || words.value(1) == QLatin1String("INDEX")
+           || (words.value(1) == QLatin1String("UNIQUE") && words.value(2) == QLatin1String("INDEX"));
+}
+
+QString columnText(sqlite3_stmt *stmt, int column)
+{
+    return decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)));
+}
+
+} // namespace
+
 QStringList QuonDB::foreignObjects()
 {
+    // Decided by what SQLite parses, not by the names the file gives its
+    // entries: SQLite builds each object from its CREATE text whatever the
+    // entry's type column says, and reads that text with any letter case,
+    // blanks and comments. Only tables and indexes pass; a table without a
+    // root page is a virtual one.
     QStringList names;
     sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_handle, "SELECT name, lower(type), rootpage, sql FROM sqlite_master ORDER BY name;", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return names;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString name = columnText(stmt, 0);
+        const QString type = columnText(stmt, 1);
+        const bool hasText = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
+        const QByteArray sql(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+        const bool known = (type == QLatin1String("table") || type == QLatin1String("index"))
+                           && sqlite3_column_int64(stmt, 2) > 0 && (!hasText || createsTableOrIndex(sql));
+        if (!known)
+            names << name;
+    }
+    sqlite3_finalize(stmt);
+    // What SQLite made of the tables: views and virtual tables, whatever
+    // their entries read.
+    if (sqlite3_prepare_v2(m_handle, "PRAGMA main.table_list;", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString name = columnText(stmt, 1);
+            const QString kind = columnText(stmt, 2);
+            if (kind != QLatin1String("table") && kind != QLatin1String("shadow") && !names.contains(name))
+                names << name;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+QStringList QuonDB::foreignExpressions()
+{
+    // The programs' tables hold plain columns: no computed column, and no
+    // check, default or index that calls a function. Such expressions run
+    // inside the programs' own statements, and a single call of a costly
+    // function is one step the statement bound cannot interrupt. What an
+    // insert into each table computes shows them all.
+    QStringList names;
+    QStringList tables;
+    sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(m_handle,
-                           "SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view') "
-                           "OR (type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%') ORDER BY name;",
+                           "SELECT name FROM sqlite_master WHERE lower(type) = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                           "ESCAPE '\\' ORDER BY name;",
                            -1, &stmt, nullptr)
         == SQLITE_OK) {
         while (sqlite3_step(stmt) == SQLITE_ROW)
-            names << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            tables << columnText(stmt, 0);
     }
     sqlite3_finalize(stmt);
+    for (const QString &table : qAsConst(tables)) {
+        const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        bool computed = false;
+        stmt = nullptr;
+        if (sqlite3_prepare_v2(m_handle, QStringLiteral("PRAGMA main.table_xinfo(%1);").arg(quoted).toUtf8().constData(),
+                               -1, &stmt, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                computed = computed || sqlite3_column_int(stmt, 6) == 2 || sqlite3_column_int(stmt, 6) == 3;
+        }
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (!computed
+            && sqlite3_prepare_v2(m_handle,
+                                  QStringLiteral("EXPLAIN INSERT INTO main.%1 DEFAULT VALUES;").arg(quoted).toUtf8().constData(),
+                                  -1, &stmt, nullptr)
+                   == SQLITE_OK) {
+            while (!computed && sqlite3_step(stmt) == SQLITE_ROW)
+                computed = columnText(stmt, 1).contains(QLatin1String("Func"));
+        } else {
+            computed = true; // not to be checked is not to be trusted
+        }
+        sqlite3_finalize(stmt);
+        if (computed)
+            names << table;
+    }
     return names;
 }
 
@@ -367,6 +524,21 @@ bool QuonDB::openWithoutSharedMemory(const QString &path)
     return true;
 }
 
+void QuonDB::closeUnchanged()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_handle) {
+            finalizeStatements();
+            // No move of the log into the file, no change of its journal mode.
+            sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_close(m_handle);
+            m_handle = nullptr;
+        }
+    }
+    close();
+}
+
 void QuonDB::close()
 {
     QMutexLocker lock(&m_mutex);
@@ -407,7 +579,7 @@ bool QuonDB::exec(const char *sql, int *rowIdOut)
     const int rc = sqlite3_exec(m_handle, sql, nullptr, nullptr, &error);
     noteBusy(rc);
     if (rc != SQLITE_OK) {
-        m_lastError = decodeText(error ? error : sqlite3_errmsg(m_handle));
+        m_lastError = failureText(rc, error);
         if (error)
             sqlite3_free(error);
         m_failure = m_lastError;
@@ -500,7 +672,7 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
     noteBusy(rc);
     if (rc != SQLITE_DONE) {
         // A failure while stepping is a failed query, not a short result.
-        m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        m_lastError = failureText(rc, nullptr);
         m_failure = m_lastError;
         noteLoss();
         sqlite3_reset(stmt);

@@ -117,6 +117,11 @@ public:
     // query) meets it.
     static int statementTimeLimit();
     static void setStatementTimeLimit(int ms);
+    // The longest text or blob a statement may make or read (in bytes): far
+    // more than a program stores (a header logo of a large picture), so that
+    // only a file's own expressions meet it, and small enough that building
+    // one value takes a fraction of a second.
+    static int valueLengthLimit();
 
     static QString sqliteVersion();
     static QString statusText(int code);
@@ -177,13 +182,24 @@ private:
     bool unlock(const QString &password, bool read);
     static bool readable(sqlite3 *handle);
     // Sets a new connection up so that its file cannot make it run code or
-    // work without end: defensive mode, no trust in the file's schema, and a
-    // statement that runs past statementTimeLimit() is interrupted.
+    // work without end: defensive mode, no trust in the file's schema, no
+    // value longer than valueLengthLimit(), and a statement that runs past
+    // statementTimeLimit() is interrupted.
     void guard(sqlite3 *handle);
-    // The names of the triggers, views and virtual tables of the file, which
-    // no program of the system creates: a file given from elsewhere that
-    // carries them is refused before anything of it runs.
+    // The names of the file's objects that are neither tables nor indexes
+    // (triggers, views, virtual tables), which no program of the system
+    // creates: a file given from elsewhere that carries them is refused
+    // before anything of it runs.
     QStringList foreignObjects();
+    // The tables of the file whose columns compute a value or whose checks,
+    // defaults or indexes call a function, which no program creates either.
+    QStringList foreignExpressions();
+    // Closes a connection to a file that was refused, leaving the file and
+    // its log as they were given.
+    void closeUnchanged();
+    // The text of a failed statement: the words of the statement bound where
+    // it ended the statement, else SQLite's own.
+    QString failureText(int rc, const char *message) const;
     // The critical box of a failed opening: the path and the reason.
     void showOpenFailure(const QString &path);
     // Reads a write-ahead-logged file that the read-only connection cannot

@@ -238,10 +238,36 @@ int bestMatch(const QStringList &list, const QString &text, double *threshold)
     return best;
 }
 
-bool copyFile(const QString &source, const QString &target)
+namespace {
+
+// The file a name stands for: the name itself, or the file its symbolic
+// links lead to (a relative link read from the link's folder), which need
+// not exist yet. Empty with errno ELOOP for links that lead round in a circle.
+QString linkedFile(const QString &name)
+{
+    QString path = QFileInfo(name).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        path = info.symLinkTarget();
+    }
+    errno = ELOOP;
+    return QString();
+}
+
+} // namespace
+
+bool copyFile(const QString &source, const QString &linkedTarget)
 {
     const QFileInfo src(source);
     if (!src.exists())
+        return false;
+    // A target that is a symbolic link keeps its link: the copy is written
+    // to the file the link leads to, as cp writes it.
+    errno = 0;
+    const QString target = linkedFile(linkedTarget);
+    if (target.isEmpty())
         return false;
     const QFileInfo dst(target);
     if (dst.exists() && dst.canonicalFilePath() == src.canonicalFilePath())

@@ -58,7 +58,8 @@ int bestMatch(const QStringList &list, const QString &text, double *threshold = 
 
 // Copies source to target, replacing an existing target only once the copy
 // is whole; on failure an older target is left as it was and errno holds the
-// reason. Same file: true.
+// reason. A target that is a symbolic link stays one: the file it leads to
+// receives the copy. Same file: true.
 bool copyFile(const QString &source, const QString &target);
 // Sets a process environment variable from "%s=%s" (cut to 1023 characters).
 int setEnvironment(const char *name, const char *value);

@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <csignal>
 #include <memory>
@@ -107,6 +109,9 @@ int childMain(const QString &mode, const QString &path, const ScriptedPrompter &
         TestDB db;
         if (mode == QLatin1String("open-upgrade"))
             db.upgrade = QStringLiteral("UPDATE t SET v = v + 1;");
+        // The statement bound lowered, so that a statement it does not end
+        // shows within the tests' wait.
+        QuonDB::setStatementTimeLimit(5000);
         const bool ok = db.open(path, false);
         std::printf("%d %d %d\n", ok ? 1 : 0, db.isWriteLocked() ? 1 : 0, db.count(QStringLiteral("t")));
         for (const PromptRequest &box : prompter.requests())
@@ -115,6 +120,168 @@ int childMain(const QString &mode, const QString &path, const ScriptedPrompter &
     }
     return 1;
 }
+
+// A write-ahead log as SQLite writes it, for the logs a test crafts: the
+// header and each frame carry the running checksum (big-endian words).
+class WalWriter
+{
+public:
+    WalWriter(quint32 version, quint32 pageSize, quint32 salt1, quint32 salt2)
+        : m_pageSize(pageSize)
+    {
+        m_salts.resize(8);
+        qToBigEndian(salt1, m_salts.data());
+        qToBigEndian(salt2, m_salts.data() + 4);
+        QByteArray header(24, '\0');
+        qToBigEndian<quint32>(0x377f0683, header.data());
+        qToBigEndian(version, header.data() + 4);
+        qToBigEndian(pageSize, header.data() + 8);
+        header.replace(16, 8, m_salts);
+        add(header);
+        m_bytes = header + sum();
+    }
+    // A frame of the page; commitSize (the pages of the file after it) marks a commit.
+    void frame(quint32 page, quint32 commitSize, const QByteArray &data)
+    {
+        QByteArray head(16, '\0');
+        qToBigEndian(page, head.data());
+        qToBigEndian(commitSize, head.data() + 4);
+        head.replace(8, 8, m_salts);
+        add(head.left(8));
+        add(data);
+        m_bytes += head + sum() + data;
+    }
+    // A frame whose page ends in the two words that bring the running
+    // checksum to zero: from there on, frames of nothing but zero bytes
+    // pass the checksum test.
+    void zeroingFrame(quint32 page)
+    {
+        QByteArray head(8, '\0');
+        qToBigEndian(page, head.data());
+        const quint32 k0 = m_s0;
+        const quint32 k1 = m_s1;
+        add(head);
+        QByteArray data(int(m_pageSize), 'z');
+        add(data.left(data.size() - 8));
+        qToBigEndian<quint32>(0u - (m_s0 + m_s1), data.data() + data.size() - 8);
+        qToBigEndian<quint32>(0u - m_s1, data.data() + data.size() - 4);
+        m_s0 = k0;
+        m_s1 = k1;
+        frame(page, 0, data);
+    }
+    // Skips frames of zero bytes (a hole in the file).
+    void zeroFrames(qint64 count) { m_hole += count * (24 + m_pageSize); }
+    bool write(const QString &path) const
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (m_hole == 0)
+            return file.write(m_bytes) == m_bytes.size();
+        return file.write(m_bytes) == m_bytes.size() && file.seek(m_bytes.size() + m_hole)
+               && file.write(m_tail) == m_tail.size();
+    }
+    // A frame after the hole (the checksum runs on from zero, as the zero frames leave it).
+    void frameAfterHole(quint32 page, quint32 commitSize, const QByteArray &data)
+    {
+        const QByteArray kept = m_bytes;
+        m_s0 = m_s1 = 0;
+        m_bytes.clear();
+        frame(page, commitSize, data);
+        m_tail = m_bytes;
+        m_bytes = kept;
+    }
+    qint64 size() const { return m_bytes.size(); }
+
+private:
+    void add(const QByteArray &data)
+    {
+        for (int i = 0; i + 8 <= data.size(); i += 8) {
+            m_s0 += qFromBigEndian<quint32>(data.constData() + i) + m_s1;
+            m_s1 += qFromBigEndian<quint32>(data.constData() + i + 4) + m_s0;
+        }
+    }
+    QByteArray sum() const
+    {
+        QByteArray out(8, '\0');
+        qToBigEndian(m_s0, out.data());
+        qToBigEndian(m_s1, out.data() + 4);
+        return out;
+    }
+    quint32 m_pageSize;
+    quint32 m_s0 = 0;
+    quint32 m_s1 = 0;
+    QByteArray m_salts;
+    QByteArray m_bytes;
+    QByteArray m_tail;
+    qint64 m_hole = 0;
+};
+
+// The frames of a real log: page number, commit size and page.
+struct WalFrame {
+    quint32 page;
+    quint32 commitSize;
+    QByteArray data;
+};
+QList<WalFrame> walFrames(const QString &path, quint32 *pageSize)
+{
+    QFile file(path);
+    QList<WalFrame> frames;
+    if (!file.open(QIODevice::ReadOnly))
+        return frames;
+    const QByteArray all = file.readAll();
+    *pageSize = qFromBigEndian<quint32>(all.constData() + 8);
+    for (qint64 at = 32; at + 24 + *pageSize <= quint32(all.size()); at += 24 + *pageSize)
+        frames << WalFrame{qFromBigEndian<quint32>(all.constData() + at), qFromBigEndian<quint32>(all.constData() + at + 4),
+                           all.mid(int(at + 24), int(*pageSize))};
+    return frames;
+}
+
+// The bytes this process has read from files so far.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A small disk mounted read-only and TMPDIR pointed at another folder (kept
+// when none is given), both until the object goes.
+class ReadOnlyRun
+{
+public:
+    ReadOnlyRun(SmallDisk &disk, const QString &temporary)
+        : m_disk(disk)
+        , m_tmp(qgetenv("TMPDIR"))
+        , m_readOnly(disk.setReadOnly(true))
+    {
+        if (!temporary.isEmpty())
+            qputenv("TMPDIR", temporary.toLocal8Bit());
+    }
+    ~ReadOnlyRun()
+    {
+        qputenv("TMPDIR", m_tmp);
+        m_disk.setReadOnly(false);
+    }
+    ReadOnlyRun(const ReadOnlyRun &) = delete;
+    ReadOnlyRun &operator=(const ReadOnlyRun &) = delete;
+    bool isReadOnly() const { return m_readOnly; }
+
+private:
+    SmallDisk &m_disk;
+    QByteArray m_tmp;
+    bool m_readOnly;
+};
 
 // The sizes of the files below folder, by name.
 QMap<QString, qint64> fileSizes(const QString &folder)
@@ -135,6 +302,50 @@ class TstQuonDB : public QObject
     Q_OBJECT
 
 private:
+    // Makes a file with a table t of one row, changed by schema, and opens
+    // it in a child as the programs do, which must end within 20 s: the
+    // file as given, and the child's lines (its result, then each box).
+    void openGivenFile(const QString &file, const QString &schema, QByteArray *given, QStringList *lines)
+    {
+        QFile::remove(file);
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
+        }
+        QCOMPARE(rawSql(file, schema), QString());
+        *given = fileContents(file);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
+        const bool finished = child.waitForFinished(20000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        QVERIFY2(finished, "the opening did not end within 20 s");
+        *lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        QVERIFY2(lines->size() == 2, qPrintable(lines->join(QLatin1Char('|'))));
+        QVERIFY2(lines->at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines->at(0)));
+    }
+
+    // Makes work a file with a table t of one row, left in write-ahead mode
+    // with the commit of the statement given (none: an empty log), as a
+    // copy taken while a program had it open; copies it to file, with its
+    // log when copyLog is set.
+    static void leaveLoggedFile(const QString &work, const QString &file, const char *commit, bool copyLog)
+    {
+        TestDB db;
+        QVERIFY(db.open(work, false));
+        QVERIFY(db.exec("CREATE TABLE t (v); INSERT INTO t VALUES (1);"));
+        QVERIFY(db.checkpoint());
+        QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+        if (commit)
+            QVERIFY(db.exec(commit));
+        if (copyLog)
+            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        QVERIFY(QFile::copy(work, file));
+    }
+
     QTemporaryDir m_dir;
     ScriptedPrompter *m_prompter = nullptr;
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -324,26 +535,12 @@ private slots:
         TAVIX_REQUIRE_SMALL_DISK(disk);
         const QString work = path(logged ? (temporaryFolder ? "left-logged.ldb" : "left-logged-ro-tmp.ldb") : "left.ldb");
         const QString file = disk.filePath(QStringLiteral("left.ldb"));
-        {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            if (logged) {
-                QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
-                QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-            }
-            QVERIFY(QFile::copy(work, file));
-        }
-        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
-        const QByteArray tmp = qgetenv("TMPDIR");
-        auto restore = qScopeGuard([&] {
-            qputenv("TMPDIR", tmp);
-            disk.setReadOnly(false);
-        });
-        if (!temporaryFolder)
-            qputenv("TMPDIR", disk.path().toLocal8Bit()); // read-only as well
+        leaveLoggedFile(work, file, logged ? "INSERT INTO t VALUES (2);" : nullptr, logged);
+        if (QTest::currentTestFailed())
+            return;
+        // Without a temporary folder of its own: the read-only disk as well.
+        ReadOnlyRun run(disk, temporaryFolder ? QString() : disk.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
 
         TestDB db;
         if (!temporaryFolder) {
@@ -763,7 +960,30 @@ private slots:
                "CREATE TRIGGER \"<b>seen</b>\" AFTER UPDATE ON t BEGIN INSERT INTO seen VALUES (1); END;"
             << "&lt;b&gt;seen&lt;/b&gt;";
         QTest::newRow("view alone") << "CREATE VIEW tv AS SELECT v FROM t;" << "tv";
+        QTest::newRow("view in a file in write-ahead mode")
+            << "PRAGMA journal_mode=WAL; CREATE VIEW tv AS SELECT v FROM t;" << "tv";
         QTest::newRow("virtual table") << "CREATE VIRTUAL TABLE words USING fts4(w);" << "words";
+        // The same objects, their entries written as SQLite reads them too.
+        const QString retyped = QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET type = '%1' "
+                                               "WHERE name = '%2'; PRAGMA writable_schema=OFF;");
+        QTest::newRow("looping trigger typed 'Trigger'")
+            << "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+               "SELECT count(*) AS n FROM c; "
+               "CREATE TRIGGER t_update BEFORE UPDATE ON t BEGIN SELECT n FROM endless; END;"
+               + retyped.arg("Trigger", "t_update") + retyped.arg("VIEW", "endless")
+            << "endless, t_update";
+        QTest::newRow("trigger typed 'TRIGGER'")
+            << "CREATE TABLE seen (v); CREATE TRIGGER w AFTER UPDATE ON t BEGIN INSERT INTO seen VALUES (1); END;"
+               + retyped.arg("TRIGGER", "w")
+            << "w";
+        QTest::newRow("view typed 'VIEW'") << "CREATE VIEW tv AS SELECT v FROM t;" + retyped.arg("VIEW", "tv") << "tv";
+        const QString respelled = QStringLiteral("CREATE VIRTUAL TABLE words USING fts4(w); PRAGMA writable_schema=ON; "
+                                                 "UPDATE sqlite_master SET sql = replace(sql, 'CREATE VIRTUAL TABLE', "
+                                                 "'%1') WHERE name = 'words'; PRAGMA writable_schema=OFF;");
+        QTest::newRow("virtual table with two blanks") << respelled.arg("CREATE  VIRTUAL TABLE") << "words";
+        QTest::newRow("virtual table with a tab") << respelled.arg("CREATE\tVIRTUAL TABLE") << "words";
+        QTest::newRow("virtual table with a comment") << respelled.arg("CREATE/**/VIRTUAL TABLE") << "words";
+        QTest::newRow("virtual table in small letters") << respelled.arg("create virtual table") << "words";
     }
 
     // A database file given from elsewhere carries triggers or views that
@@ -774,24 +994,11 @@ private slots:
         QFETCH(QString, schema);
         QFETCH(QString, named);
         const QString file = path("given.ldb");
-        QFile::remove(file);
-        {
-            TestDB db;
-            QVERIFY(db.open(file, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-        }
-        QCOMPARE(rawSql(file, schema), QString());
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
-        const bool finished = child.waitForFinished(20000);
-        if (!finished) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        QVERIFY2(finished, "the opening did not end within 20 s");
-        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-        QVERIFY2(lines.size() == 2, qPrintable(lines.join(QLatin1Char('|'))));
-        QVERIFY2(lines.at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines.at(0)));
+        QByteArray given;
+        QStringList lines;
+        openGivenFile(file, schema, &given, &lines);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(lines.at(1).startsWith(file + QStringLiteral("<br>Die Datenbank enthält Trigger, Sichten oder "
                                                               "virtuelle Tabellen, die dieses Programm nicht anlegt: ")),
                  qPrintable(lines.at(1)));
@@ -806,6 +1013,75 @@ private slots:
         QCOMPARE(sqlite3_column_int(st, 0), 1);
         sqlite3_finalize(st);
         sqlite3_close(h);
+        // Nor was anything written to it.
+        QVERIFY(fileContents(file) == given);
+    }
+
+    void givenFileWithComputedValues_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("named");
+        // Each call builds 100 MB: 600 of them take minutes, a few steps each.
+        QStringList calls;
+        for (int i = 0; i < 600; ++i)
+            calls << QStringLiteral("length(printf('%.*c', 100000000, 'x'))");
+        QTest::newRow("costly computed column in the descriptor")
+            << "ALTER TABLE Descriptor ADD COLUMN costly AS (" + calls.join(QLatin1String(" + ")) + ") VIRTUAL;"
+            << "Descriptor";
+        QTest::newRow("check building 100 MB per row")
+            << "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < 30) "
+               "SELECT x FROM c; PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = "
+               "'CREATE TABLE t (v INTEGER CHECK (length(printf(''%.*c'', 100000000, v)) > 0))' WHERE name = 't'; "
+               "PRAGMA writable_schema=OFF;"
+            << "t";
+        QTest::newRow("default calling a function")
+            << "CREATE TABLE d (v INTEGER, w DEFAULT (length(printf('%.*c', 100000000, 'x'))));" << "d";
+        QTest::newRow("index over a function")
+            << "CREATE INDEX ti ON t (length(printf('%.*c', 1000, v)));" << "t";
+    }
+
+    // A file given from elsewhere whose tables compute values the programs
+    // never compute (a generated column, a check, a default or an index
+    // calling a function, each of which may take long in one step): refused
+    // at once with a box that says why, nothing of it run, the file unchanged.
+    void givenFileWithComputedValues()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, named);
+        const QString file = path("computed.ldb");
+        QByteArray given;
+        QStringList lines;
+        openGivenFile(file, schema, &given, &lines);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lines.at(1), file + QStringLiteral("<br>Die Datenbank enthält Tabellen mit berechneten Spalten oder "
+                                                    "Regeln, die dieses Programm nicht anlegt: ")
+                                  + named + QStringLiteral(". Sie wird nicht geöffnet."));
+        QVERIFY(fileContents(file) == given);
+    }
+
+    // A statement of the programs' own that the bound ends: the box says
+    // so in words.
+    void interruptedOpeningSaysWhy()
+    {
+        const QString file = path("slow-upgrade.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+        }
+        const int kept = QuonDB::statementTimeLimit();
+        QuonDB::setStatementTimeLimit(500);
+        auto restore = qScopeGuard([kept] { QuonDB::setStatementTimeLimit(kept); });
+        TestDB db;
+        db.upgrade = QStringLiteral("CREATE TABLE n AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                    "SELECT x FROM c;");
+        QVERIFY(!db.open(file, false));
+        QCOMPARE(m_prompter->requests().size(), 1);
+        QVERIFY2(m_prompter->requests().first().text.startsWith(
+                     file + QStringLiteral("<br>Der Zugriff auf die Datenbank wurde nach ")),
+                 qPrintable(m_prompter->requests().first().text));
+        QVERIFY(m_prompter->requests().first().text.endsWith(
+            QStringLiteral(" Sekunden abgebrochen, weil er zu lange dauerte.")));
     }
 
     // The indexes the programs create, and those SQLite makes for a unique
@@ -857,10 +1133,13 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!db.select("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c;", r));
-        QCOMPARE(db.lastError(), QStringLiteral("interrupted"));
+        const QString interrupted = QStringLiteral("Der Zugriff auf die Datenbank wurde nach %1 Sekunden abgebrochen, "
+                                                   "weil er zu lange dauerte.")
+                                        .arg(QLocale().toString(0.5));
+        QCOMPARE(db.lastError(), interrupted);
         QVERIFY(!db.exec("CREATE TABLE n AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                          "SELECT x FROM c;"));
-        QCOMPARE(db.lastError(), QStringLiteral("interrupted"));
+        QCOMPARE(db.lastError(), interrupted);
         QVERIFY(clock.elapsed() < 20000);
         // Statements after it run as before, each with the whole limit.
         QVERIFY(db.exec("CREATE TABLE m (v); INSERT INTO m VALUES (1);"));
@@ -886,30 +1165,17 @@ private slots:
         TAVIX_REQUIRE_SMALL_DISK(temporary);
         const QString work = path(room ? "sparse.ldb" : "sparse-full.ldb");
         const QString file = disk.filePath(QStringLiteral("left.ldb"));
-        qint64 realLog = 0;
-        {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
-            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-            QVERIFY(QFile::copy(work, file));
-            realLog = QFileInfo(file + QStringLiteral("-wal")).size();
-            QVERIFY(realLog > 0);
-        }
+        leaveLoggedFile(work, file, "INSERT INTO t VALUES (2);", true);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 realLog = QFileInfo(file + QStringLiteral("-wal")).size();
+        QVERIFY(realLog > 0);
         QFile log(file + QStringLiteral("-wal"));
         QVERIFY(log.resize(qint64(3) << 30));
-        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
         if (!room)
             QVERIFY(temporary.fillLeaving(realLog / 2));
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temporary.path().toLocal8Bit());
-        auto restore = qScopeGuard([&] {
-            qputenv("TMPDIR", tmp);
-            disk.setReadOnly(false);
-        });
+        ReadOnlyRun run(disk, temporary.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
 
         TestDB db;
         QElapsedTimer clock;
@@ -935,6 +1201,113 @@ private slots:
         QVERIFY(fileSizes(temporary.path()).isEmpty());
     }
 
+    void logSQLiteWouldNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("another format version") << "version" << 1;
+        QTest::newRow("frames of page 0 before a commit far in") << "page 0" << 1;
+        QTest::newRow("frames after the last commit") << "after commit" << 2;
+    }
+
+    // A log in a read-only folder of which SQLite reads less than its file
+    // holds: of another format version (none of it), with frames that name
+    // no page before a commit 64 MB in (nothing after them), or with frames
+    // after its last commit (not those). Only what SQLite reads is copied,
+    // and the opening is over within seconds.
+    void logSQLiteWouldNotRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, rows);
+        SmallDisk disk(4 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        SmallDisk temporary(4 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(temporary);
+        const QString work = path("crafted-") + QString(kind).remove(QLatin1Char(' ')) + QStringLiteral(".ldb");
+        const QString file = disk.filePath(QStringLiteral("left.ldb"));
+        qint64 committed = 0;
+        leaveLoggedFile(work, file, "INSERT INTO t VALUES (2);", true);
+        if (QTest::currentTestFailed())
+            return;
+        {
+            // The log is written anew from the real one's frames.
+            quint32 pageSize = 0;
+            const QList<WalFrame> frames = walFrames(file + QStringLiteral("-wal"), &pageSize);
+            QVERIFY(!frames.isEmpty() && frames.last().commitSize > 0);
+            // Frames of zero bytes carry zero salts: the header's are zero too.
+            const bool zeroes = kind == QLatin1String("page 0");
+            WalWriter log(kind == QLatin1String("version") ? 3007001 : 3007000, pageSize, zeroes ? 0 : 0x1234,
+                          zeroes ? 0 : 0x5678);
+            if (zeroes) {
+                log.zeroingFrame(frames.first().page);
+                log.zeroFrames((qint64(64) << 20) / (24 + pageSize));
+                for (const WalFrame &frame : frames)
+                    log.frameAfterHole(frame.page, frame.commitSize, frame.data);
+            } else {
+                for (const WalFrame &frame : frames)
+                    log.frame(frame.page, frame.commitSize, frame.data);
+            }
+            committed = log.size();
+            if (kind == QLatin1String("after commit")) {
+                for (int i = 0; i < 3; ++i)
+                    log.frame(frames.first().page, 0, frames.first().data);
+            }
+            QVERIFY(log.write(file + QStringLiteral("-wal")));
+        }
+        ReadOnlyRun run(disk, temporary.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
+
+        TestDB db;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(db.open(file, false), qPrintable(db.lastError()));
+        QVERIFY(clock.elapsed() < 20000);
+        QVERIFY(m_prompter->requests().isEmpty());
+        QCOMPARE(db.count(QStringLiteral("t")), rows);
+        const QMap<QString, qint64> copied = fileSizes(temporary.path());
+        if (rows == 1)
+            QVERIFY2(copied.value(QStringLiteral("copy.ldb-wal")) == 0, qPrintable(QStringList(copied.keys()).join(' ')));
+        else
+            QCOMPARE(copied.value(QStringLiteral("copy.ldb-wal")), committed);
+    }
+
+    // A real log (every byte on the disk) of 24 MB in a read-only folder,
+    // and a temporary folder of 4 MB: the opening is refused as soon as the
+    // frames read outgrow the room, long before the log is read whole.
+    void realLogWithoutRoom()
+    {
+        SmallDisk disk(40 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        SmallDisk temporary(4 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(temporary);
+        const QString work = path("real-log.ldb");
+        const QString file = disk.filePath(QStringLiteral("left.ldb"));
+        leaveLoggedFile(work, file,
+                        "INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 6000) "
+                        "SELECT randomblob(3900) FROM c;",
+                        true);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 logSize = QFileInfo(file + QStringLiteral("-wal")).size();
+        QVERIFY2(logSize > 20 * 1024 * 1024, qPrintable(QString::number(logSize)));
+        ReadOnlyRun run(disk, temporary.path());
+        QVERIFY2(run.isReadOnly(), qPrintable(disk.error()));
+
+        TestDB db;
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        QVERIFY(!db.open(file, false));
+        const qint64 read = bytesRead() - before;
+        QCOMPARE(m_prompter->requests().size(), 1);
+        QVERIFY2(m_prompter->requests().first().text.startsWith(
+                     file + QStringLiteral("<br>Für eine Kopie der schreibgeschützten Datenbank ist im "
+                                           "temporären Ordner kein Platz")),
+                 qPrintable(m_prompter->requests().first().text));
+        qDebug() << "read" << read << "bytes of a log of" << logSize;
+        QVERIFY2(read < logSize / 2, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(logSize)));
+        QVERIFY(fileSizes(temporary.path()).isEmpty());
+    }
+
     // A writable file in a write-protected folder, with a commit in its
     // log, opens read-only with that commit, as a write-protected file does.
     void writableFileInReadOnlyFolder()
@@ -943,16 +1316,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/Kampfrichter.ldb");
         const QString work = path("protected-work.ldb");
-        {
-            TestDB db;
-            QVERIFY(db.open(work, false));
-            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);"));
-            QVERIFY(db.checkpoint());
-            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
-            QVERIFY(db.exec("INSERT INTO t VALUES (2);"));
-            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-            QVERIFY(QFile::copy(work, file));
-        }
+        leaveLoggedFile(work, file, "INSERT INTO t VALUES (2);", true);
+        if (QTest::currentTestFailed())
+            return;
         const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QVERIFY(QFile::setPermissions(file, rw));
         QVERIFY(QFile::setPermissions(file + QStringLiteral("-wal"), rw));

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 class TstTextRoutines : public QObject
 {
@@ -281,6 +282,57 @@ private slots:
         QCOMPARE(QFileInfo(target).permissions(), QFileInfo(source).permissions());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList({"Obmann.ldb", "Sicherung.ldb"}));
+    }
+
+    void copyOntoSymbolicLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<bool>("chained");
+        QTest::newRow("absolute link") << "Sicherung.ldb" << false << false;
+        QTest::newRow("relative link") << "Sicherung.ldb" << true << false;
+        QTest::newRow("link to a link") << "Sicherung.ldb" << true << true;
+    }
+
+    // A target name that is a symbolic link into another folder stays a
+    // link, and the file it leads to holds the copy (as cp writes it),
+    // through a hidden file beside that file; nothing is left beside the link.
+    void copyOntoSymbolicLink()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, relative);
+        QFETCH(bool, chained);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("stick/backups")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("work")));
+        const QString source = dir.filePath(QStringLiteral("work/Obmann.ldb"));
+        const QString real = dir.filePath(QStringLiteral("stick/backups/real.ldb"));
+        for (const auto &file : {std::make_pair(source, QByteArray("new backup")), std::make_pair(real, QByteArray("old"))}) {
+            QFile f(file.first);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.second);
+        }
+        QString first = real;
+        if (chained) {
+            first = dir.filePath(QStringLiteral("stick/latest.ldb"));
+            QVERIFY(QFile::link(QStringLiteral("backups/real.ldb"), first));
+        }
+        const QString name = dir.filePath(QStringLiteral("work/") + link);
+        const QByteArray to = relative ? QFile::encodeName(QDir(dir.filePath(QStringLiteral("work"))).relativeFilePath(first))
+                                       : QFile::encodeName(first);
+        QCOMPARE(::symlink(to.constData(), QFile::encodeName(name).constData()), 0);
+
+        QVERIFY2(copyFile(source, name), std::strerror(errno));
+        QVERIFY(QFileInfo(name).isSymLink());
+        QCOMPARE(QFile::encodeName(QFile::symLinkTarget(name)), QFile::encodeName(QFileInfo(first).absoluteFilePath()));
+        QFile copy(real);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("new backup"));
+        QVERIFY(!QFileInfo(real).isSymLink());
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("work"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({"Obmann.ldb", link}));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("stick/backups"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"real.ldb"}));
     }
 
     void messageGoesThroughTheSeam()

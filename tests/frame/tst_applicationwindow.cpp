@@ -465,11 +465,11 @@ private slots:
                                      + QString::fromLocal8Bit(strerror(ENOSPC)));
         QCOMPARE(contents(backup), before);
         QCOMPARE(sqliteShell(backup, QStringLiteral("SELECT id FROM Wertung;")), QStringLiteral("1"));
-        // Nothing of the failed copy is left beside it.
-        const QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
-        for (const QString &name : left)
-            QVERIFY2(name == QLatin1String("backup.ldb") || !name.startsWith(QLatin1String("backup")),
-                     qPrintable(left.join(QLatin1Char(' '))));
+        // Nothing of the failed copy is left beside it (the disk's own
+        // filler aside), hidden or not.
+        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.removeAll(QStringLiteral(".filler"));
+        QCOMPARE(left, QStringList({"backup.ldb"}));
 
         // With room again the backup is replaced by the whole copy.
         disk.makeRoom();
@@ -483,6 +483,56 @@ private slots:
         QCOMPARE(texts(), QStringList({baseText(85).arg(backup)}));
         QCOMPARE(sqliteShell(backup, QStringLiteral("SELECT id, length(data) FROM Wertung;")),
                  QStringLiteral("2|400000"));
+        db.close();
+    }
+
+    void saveAsOntoSymbolicLink_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("absolute link") << false;
+        QTest::newRow("relative link") << true;
+    }
+
+    // "Sichern" onto a backup name that is a symbolic link into another
+    // folder: the link stays, and the file it leads to holds the new backup.
+    void saveAsOntoSymbolicLink()
+    {
+        QFETCH(bool, relative);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("stick")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("links")));
+        const QString real = dir.filePath(QStringLiteral("stick/Sicherung.ldb"));
+        {
+            FrameTestDB old;
+            QVERIFY(old.open(real, false));
+            QVERIFY(old.exec("CREATE TABLE Wertung (id INTEGER);"));
+            QVERIFY(old.exec("INSERT INTO Wertung VALUES (1);"));
+        }
+        const QString link = dir.filePath(QStringLiteral("links/Sicherung.ldb"));
+        QVERIFY(QFile::link(relative ? QStringLiteral("../stick/Sicherung.ldb") : real, link));
+
+        FrameTestDB db;
+        const QString file = dir.filePath(QStringLiteral("own.ldb"));
+        QVERIFY(db.open(file, false));
+        QVERIFY(db.exec("CREATE TABLE Wertung (id INTEGER);"));
+        QVERIFY(db.exec("INSERT INTO Wertung VALUES (2);"));
+        TestWindow w;
+        w.databasePath = file;
+        w.database = &db;
+        prompter->answerButton(0); // "Ja": replace the older backup
+        {
+            ModalDriver driver;
+            driver.fillAndPress({{QStringLiteral("fileEdit"), link}}, baseText(73));
+            QVERIFY(w.saveAs());
+        }
+        QCOMPARE(texts(), QStringList({baseText(85).arg(link)}));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+        QCOMPARE(sqliteShell(real, QStringLiteral("SELECT id FROM Wertung;")), QStringLiteral("2"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("links"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({"Sicherung.ldb"}));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("stick"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({"Sicherung.ldb"}));
         db.close();
     }
 

@@ -1,0 +1,198 @@
+#include "chiefprocess.h"
+#include "competition.h"
+#include "rawsql.h"
+#include "smalldisk.h"
+#include "testenv.h"
+#include "wettkampfdb.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString emptyDatabase = QStringLiteral("<b>Die Datenbank enthält noch keine Wertungen");
+const QString readOnlyWarning = QStringLiteral("Die Datenbank ist <b>schreibgeschützt und kann nicht bearbeitet werden!</b>");
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int addCompetition(WettkampfDB &db, const QString &name)
+{
+    Competition c;
+    c.Name = name;
+    c.Datum = QDate(2025, 1, 1);
+    c.Ort = QStringLiteral("Halle");
+    c.Veranstalter = QStringLiteral("Verein");
+    return db.insertCompetition(c);
+}
+
+// The bytes the files named name below folder take on the disk.
+qint64 bytesOf(const QString &folder, const QString &name)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName() == name)
+            bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The chief judge's real window given database files from elsewhere: files
+// whose objects it does not create, and a database in a read-only folder
+// whose log lies beside it.
+class TstChiefGivenFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_runs = 0;
+    QString newRoot() { return m_dir.filePath(QStringLiteral("run%1").arg(++m_runs)); }
+
+    // Answers the chief's dialogs with OK until one whose text begins with
+    // text comes (answered too); that dialog, or an empty object.
+    static QJsonObject dialogStartingWith(ChiefProcess &chief, const QString &text, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!clock.hasExpired(timeoutMs)) {
+            const QJsonObject dialog = chief.answerDialog(QStringLiteral("OK"), int(timeoutMs - clock.elapsed()));
+            if (dialog.isEmpty() || dialog.value(QStringLiteral("text")).toString().startsWith(text))
+                return dialog;
+            qDebug() << "answered" << dialog.value(QStringLiteral("text")).toString().left(80);
+        }
+        return QJsonObject();
+    }
+
+private slots:
+    void loopingTriggerWrittenAnotherWay_data()
+    {
+        QTest::addColumn<QString>("retype");
+        QTest::addColumn<QString>("named");
+        const QString retyped = QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET type = '%1' "
+                                               "WHERE name = '%2'; PRAGMA writable_schema=OFF;");
+        QTest::newRow("typed 'Trigger', view typed 'View'")
+            << retyped.arg("Trigger", "hang") + retyped.arg("View", "endless") << "endless, hang";
+        QTest::newRow("typed 'TRIGGER', view typed 'VIEW'")
+            << retyped.arg("TRIGGER", "hang") + retyped.arg("VIEW", "endless") << "endless, hang";
+    }
+
+    // An Obmann.ldb from elsewhere whose upgrade would run its own trigger,
+    // which reads a view over an endless query, with the trigger's entry
+    // typed in other letters: the chief refuses it within 20 s with a box
+    // that names them, keeps the file aside unchanged, and its window goes
+    // on (its start-up dialogue on a new database comes).
+    void loopingTriggerWrittenAnotherWay()
+    {
+        QFETCH(QString, retype);
+        QFETCH(QString, named);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+        }
+        QCOMPARE(rawSql(chief.database,
+                        QStringLiteral("ALTER TABLE sportler DROP COLUMN Attributes; "
+                                       "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                       "SELECT x + 1 FROM c) SELECT count(*) AS n FROM c; "
+                                       "CREATE TRIGGER hang BEFORE UPDATE ON sportler BEGIN SELECT n FROM endless; END;")
+                            + retype),
+                 QString());
+        const QByteArray given = contents(chief.database);
+        QElapsedTimer clock;
+        clock.start();
+        chief.send(QStringLiteral("start"));
+        const QString refusal = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        qDebug() << "refused after" << clock.elapsed() << "ms";
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(refusal, chief.database + QStringLiteral("<br>Die Datenbank enthält Trigger, Sichten oder virtuelle "
+                                                          "Tabellen, die dieses Programm nicht anlegt: ")
+                              + named + QStringLiteral(". Sie wird nicht geöffnet."));
+        const QString aside = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        QVERIFY2(aside.contains(QStringLiteral("keine lesbare Datenbank")), qPrintable(aside));
+        // The window is free: its timers run, and the start-up dialogue on
+        // the new database comes.
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("text")).toString(), emptyDatabase);
+        QVERIFY(!chief.state().isEmpty());
+        QCOMPARE(chief.quit(), 0);
+        const QStringList kept = QDir(QFileInfo(chief.database).absolutePath())
+                                     .entryList({QFileInfo(chief.database).fileName() + QStringLiteral(".unusable-*")});
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(contents(QFileInfo(chief.database).absolutePath() + QLatin1Char('/') + kept.first()) == given);
+    }
+
+    void readOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("hugeLog");
+        QTest::newRow("a commit in the log") << false;
+        QTest::newRow("the log claims 3 GiB") << true;
+    }
+
+    // The chief's database (the alternative one of the settings) in a
+    // folder mounted read-only, left in write-ahead mode with a commit in
+    // its log, the file itself writable: the chief opens it read-only and
+    // says so with its warning. Where the log claims 3 GiB (a sparse file)
+    // only its real frames are copied, and the warning comes within seconds.
+    void readOnlyFolder()
+    {
+        QFETCH(bool, hugeLog);
+        SmallDisk disk(4 * 1024 * 1024);
+        TAVIX_REQUIRE_SMALL_DISK(disk);
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        const QString work = chief.path("work") + QStringLiteral("/prepared.ldb");
+        const QString file = disk.filePath(QStringLiteral("Obmann.ldb"));
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(work, false));
+            QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+            QVERIFY(db.checkpoint());
+            QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+            QVERIFY(addCompetition(db, QStringLiteral("Cup")) > 0);
+            QVERIFY(QFile::copy(work + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+            QVERIFY(QFile::copy(work, file));
+        }
+        const qint64 realLog = QFileInfo(file + QStringLiteral("-wal")).size();
+        if (hugeLog)
+            QVERIFY(QFile::resize(file + QStringLiteral("-wal"), qint64(3) << 30));
+        QVERIFY2(disk.setReadOnly(true), qPrintable(disk.error()));
+        auto restore = qScopeGuard([&] { disk.setReadOnly(false); });
+        QVERIFY(chief.command(QStringLiteral("setting ALTERNATIVE_DB ") + file));
+
+        QElapsedTimer clock;
+        clock.start();
+        chief.send(QStringLiteral("start"));
+        const QJsonObject warning = dialogStartingWith(chief, readOnlyWarning, 30000);
+        qDebug() << "warned after" << clock.elapsed() << "ms";
+        QVERIFY2(!warning.isEmpty(), "no read-only warning");
+        // The window's start-up timer ran: the opening held it no longer
+        // than a few seconds, and the chief answers.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!chief.state().isEmpty());
+        // What the chief reads from: its copy holds the real frames only.
+        const qint64 copied = bytesOf(chief.path("tmp"), QStringLiteral("copy.ldb-wal"));
+        QVERIFY2(copied > 0 && copied <= realLog, qPrintable(QStringLiteral("%1 of %2").arg(copied).arg(realLog)));
+        QCOMPARE(chief.quit(), 0);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList({"Obmann.ldb", "Obmann.ldb-wal"}));
+    }
+};
+
+TAVIX_TEST_MAIN(TstChiefGivenFile)
+
+#include "tst_chiefgivenfile.moc"
