@@ -1,0 +1,243 @@
+#include "breakingproxy.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// One client's connection and its connection to the service.
+struct Link {
+    int client = -1;
+    int service = -1;
+    QByteArray toClient;
+    QByteArray toService;
+    bool serviceClosed = false;
+    bool done = false;
+};
+
+void closeLink(Link &link)
+{
+    if (link.client >= 0)
+        ::close(link.client);
+    if (link.service >= 0)
+        ::close(link.service);
+    link.client = link.service = -1;
+    link.done = true;
+}
+
+bool writeSome(int fd, QByteArray *data)
+{
+    while (!data->isEmpty()) {
+        const ssize_t n = ::send(fd, data->constData(), size_t(data->size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        data->remove(0, int(n));
+    }
+    return true;
+}
+
+bool addressOf(const QByteArray &path, sockaddr_un *address)
+{
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (path.size() >= int(sizeof address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+} // namespace
+
+BreakingProxy::~BreakingProxy()
+{
+    if (m_thread.joinable()) {
+        command('q');
+        m_thread.join();
+    }
+    for (int *fd : {&m_listener, &m_wake[0], &m_wake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool BreakingProxy::start(const QString &serviceSocket)
+{
+    m_servicePath = serviceSocket.toLocal8Bit();
+    if (!m_dir.isValid() || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0 || !listen())
+        return false;
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+QByteArray BreakingProxy::address() const
+{
+    return QFile::encodeName(m_dir.filePath(QStringLiteral("print.sock")));
+}
+
+bool BreakingProxy::listen()
+{
+    const QByteArray path = address();
+    sockaddr_un address{};
+    if (!addressOf(path, &address))
+        return false;
+    ::unlink(path.constData());
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listener < 0)
+        return false;
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 16) != 0) {
+        ::close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    m_listening = true;
+    return true;
+}
+
+void BreakingProxy::command(char what)
+{
+    if (::write(m_wake[1], &what, 1) < 0) {
+    }
+}
+
+void BreakingProxy::arm(std::function<bool()> when, std::function<void()> step)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_when = std::move(when);
+    m_step = std::move(step);
+    m_broken = false;
+}
+
+bool BreakingProxy::up()
+{
+    command('u');
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_listening && clock.elapsed() < 10000)
+        QThread::msleep(10);
+    return m_listening;
+}
+
+void BreakingProxy::serve()
+{
+    std::vector<Link> links;
+    for (;;) {
+        std::vector<pollfd> waits;
+        waits.push_back({m_wake[0], POLLIN, 0});
+        waits.push_back({m_listener, POLLIN, 0});
+        for (const Link &link : links) {
+            short clientEvents = POLLIN;
+            if (!link.toClient.isEmpty())
+                clientEvents |= POLLOUT;
+            short serviceEvents = link.serviceClosed ? 0 : POLLIN;
+            if (!link.toService.isEmpty())
+                serviceEvents |= POLLOUT;
+            waits.push_back({link.client, clientEvents, 0});
+            waits.push_back({link.serviceClosed ? -1 : link.service, serviceEvents, 0});
+        }
+        if (::poll(waits.data(), nfds_t(waits.size()), 200) < 0 && errno != EINTR)
+            break;
+        if (waits[0].revents & POLLIN) {
+            char what = 0;
+            bool quit = false;
+            while (::read(m_wake[0], &what, 1) == 1) {
+                if (what == 'q')
+                    quit = true;
+                else if (what == 'u' && m_listener < 0)
+                    listen();
+            }
+            if (quit)
+                break;
+        }
+        // A link accepted now has no place in this round's poll yet.
+        const size_t polled = links.size();
+        if (m_listener >= 0 && (waits[1].revents & POLLIN)) {
+            Link link;
+            link.client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            link.service = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            if (link.client < 0 || link.service < 0 || !addressOf(m_servicePath, &address) ||
+                ::connect(link.service, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                closeLink(link);
+            } else {
+                ::fcntl(link.service, F_SETFL, O_NONBLOCK);
+                links.push_back(link);
+            }
+        }
+        bool breakOff = false;
+        size_t w = 2;
+        for (size_t i = 0; i < polled && !breakOff; ++i) {
+            Link &link = links[i];
+            const pollfd &client = waits[w++];
+            const pollfd &service = waits[w++];
+            if (link.done)
+                continue;
+            char buffer[65536];
+            if (client.revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0 && !(n < 0 && errno == EAGAIN)) {
+                    closeLink(link);
+                    continue;
+                }
+                if (n > 0)
+                    link.toService.append(buffer, int(n));
+            }
+            if (service.fd >= 0 && (service.revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::recv(link.service, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0) {
+                    std::function<void()> step;
+                    {
+                        const std::lock_guard<std::mutex> lock(m_mutex);
+                        if (m_when && m_when()) {
+                            step = std::move(m_step);
+                            m_when = nullptr;
+                            m_step = nullptr;
+                        }
+                    }
+                    if (step) {
+                        // The service's words are held back: the step runs
+                        // and every connection breaks off.
+                        step();
+                        breakOff = true;
+                        break;
+                    }
+                    link.toClient.append(buffer, int(n));
+                } else if (!(n < 0 && errno == EAGAIN)) {
+                    link.serviceClosed = true;
+                }
+            }
+            if (!writeSome(link.client, &link.toClient) || !writeSome(link.service, &link.toService) ||
+                (link.serviceClosed && link.toClient.isEmpty()))
+                closeLink(link);
+        }
+        if (breakOff) {
+            for (Link &link : links)
+                closeLink(link);
+            // The service's socket is gone until up().
+            ::close(m_listener);
+            m_listener = -1;
+            m_listening = false;
+            ::unlink(address().constData());
+            m_broken = true;
+        }
+        std::vector<Link> open;
+        for (const Link &link : links)
+            if (!link.done)
+                open.push_back(link);
+        links.swap(open);
+    }
+    for (Link &link : links)
+        closeLink(link);
+}

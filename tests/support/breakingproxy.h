@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A print service's socket of the test's own in front of a print service
+// (PrintServer's socket): it passes every connection on, both ways, until it
+// is armed and the condition it was armed with holds when the service's
+// next words arrive (the pages of a job are in the service's spool folder,
+// so those words are its answer to them). Then those words are held back,
+// the armed step runs (the test kills the service, or stops it to start it
+// again), every connection through it breaks off, and its socket goes away,
+// as a service that went down: nothing connects until up(). It runs in a
+// thread of its own, so that it serves while the test's window thread
+// prints; the step runs in that thread.
+class BreakingProxy
+{
+public:
+    BreakingProxy() = default;
+    ~BreakingProxy();
+    BreakingProxy(const BreakingProxy &) = delete;
+    BreakingProxy &operator=(const BreakingProxy &) = delete;
+
+    // Starts serving towards the service's socket; false when it cannot
+    // listen.
+    bool start(const QString &serviceSocket);
+    // Its socket's path ("…/print.sock"), for CUPS_SERVER.
+    QByteArray address() const;
+
+    // Breaks off once `when` holds as the service's words arrive, after
+    // `step` ran; once only.
+    void arm(std::function<bool()> when, std::function<void()> step);
+    // Whether it broke off since it was armed.
+    bool hasBroken() const { return m_broken.load(); }
+    // Takes connections again after it broke off.
+    bool up();
+
+private:
+    void serve();
+    bool listen();
+    void command(char what);
+
+    QTemporaryDir m_dir;
+    QByteArray m_servicePath;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::mutex m_mutex;
+    std::function<bool()> m_when;
+    std::function<void()> m_step;
+    std::atomic<bool> m_broken{false};
+    std::atomic<bool> m_listening{false};
+    std::thread m_thread;
+};
