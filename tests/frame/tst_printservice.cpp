@@ -111,24 +111,6 @@ int printNoise(QPrinter *printer, QString *reason)
     return int(job.result());
 }
 
-// The state the service's last job ends in ("completed", "canceled",
-// "aborted"), waited for a while; what it shows then, or empty when the
-// service holds no job.
-QString finalJobState(const PrintServer &server)
-{
-    QString state;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        state = server.lastJobAttributes().value(QStringLiteral("job-state")).toString();
-        if (state == QLatin1String("completed") || state == QLatin1String("canceled") ||
-            state == QLatin1String("aborted") || (state.isEmpty() && clock.elapsed() > 3000))
-            break;
-        QTest::qWait(100);
-    } while (clock.elapsed() < 20000);
-    return state;
-}
-
 // What a child started by passwordNeverPromptedOnATerminal reports of the
 // queue question: its time and reason, one a line.
 constexpr char childMark[] = "TAVIX_QUEUES_CHILD";
@@ -715,14 +697,11 @@ private slots:
         PrintServer::useAddress(proxy.address());
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
-        const pid_t daemon = pid_t(server.processId());
-        if (removed) {
+        if (removed)
             PrintJob::setBeforeAnswer(
                 [&server] { QVERIFY(server.changeWhilePainted(PrintServer::RemovedWhilePainted)); });
-        } else {
-            proxy.arm([&server] { return !server.jobDocuments().isEmpty(); },
-                      [daemon, killed] { ::kill(daemon, killed ? SIGKILL : SIGTERM); });
-        }
+        else
+            proxy.armAfterSpool(&server, killed);
         auto restore = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
         QElapsedTimer clock;
         clock.start();
@@ -746,7 +725,7 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.error()));
         QVERIFY(proxy.up());
         PrintServer::useAddress(proxy.address());
-        const QString state = finalJobState(server);
+        const QString state = server.lastJobEndState();
         qDebug("%s: the job after the service came back: %s", QTest::currentDataTag(), qPrintable(state));
         if (state == QLatin1String("completed"))
             QVERIFY2(said.contains(PrintJob::mayStillPrint()), qPrintable(said));
@@ -756,7 +735,7 @@ private slots:
         // The next print prints (a killed service gives its job's number
         // anew: the job is read back, not counted).
         QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Printed));
-        QCOMPARE(finalJobState(server), QStringLiteral("completed"));
+        QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
     }
 
     // What the print window sets arrives at the queue: the copies and

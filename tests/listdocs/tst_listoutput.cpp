@@ -1,6 +1,7 @@
 #include "acstartresultlist.h"
 #include "applicationwindow.h"
 #include "basetext.h"
+#include "breakingproxy.h"
 #include "athlete.h"
 #include "club.h"
 #include "competition.h"
@@ -10,6 +11,7 @@
 #include "printdialog.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
+#include "printjob.h"
 #include "printpreview.h"
 #include "printserver.h"
 #include "queuechoice.h"
@@ -696,6 +698,69 @@ private slots:
                  qPrintable(heldBoxes.first()));
         QVERIFY2(m_prompter->requests().isEmpty(), qPrintable(m_prompter->texts().join('\n')));
         QCOMPARE(jobsAfter, 1);
+    }
+
+    void printBrokenOffAfterTheSpool_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("service restarted") << "restarted";
+        QTest::newRow("service killed") << "killed";
+        QTest::newRow("queue refusing") << "refusing";
+    }
+
+    // The print service restarted, or killed, just after a list's pages
+    // reached its spool, before its answer reached the program (the service
+    // behind a socket that then breaks off): one box, which says that the
+    // list may still come out, soon; the restarted service prints it. A
+    // refusal the service answered says "not printed" without that
+    // sentence. No second job comes of either.
+    void printBrokenOffAfterTheSpool()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, how);
+        const bool refusing = how == QLatin1String("refusing");
+        PrintServer server;
+        QVERIFY2(server.start(refusing ? PrintServer::Refusing : PrintServer::Accepting),
+                 qPrintable(server.error()));
+        BreakingProxy proxy;
+        QVERIFY(proxy.start(server.socketPath()));
+        PrintServer::useAddress(proxy.address());
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
+        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
+        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
+        PrintDialog window(nullptr, 1);
+        window.addCreator(&resultList);
+        window.setWettkampf(1);
+        QPushButton *print = printButton(window);
+        QVERIFY(print);
+        if (!refusing)
+            proxy.armAfterSpool(&server, how == QLatin1String("killed"));
+        m_prompter->clear();
+        QElapsedTimer clock;
+        clock.start();
+        print->click();
+        const qint64 took = clock.elapsed();
+        QCOMPARE(proxy.hasBroken(), !refusing);
+        QCOMPARE(m_prompter->requests().size(), 1);
+        const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
+        qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")), qPrintable(text));
+        QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
+        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+
+        // The service back: a list that prints had the sentence.
+        if (how == QLatin1String("killed"))
+            server.kill();
+        else
+            server.stop();
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const QString state = server.lastJobEndState();
+        if (state == QLatin1String("completed"))
+            QVERIFY2(text.contains(PrintJob::mayStillPrint()), qPrintable(text));
+        if (how == QLatin1String("restarted"))
+            QCOMPARE(state, QStringLiteral("completed"));
+        QCOMPARE(server.settledDocuments(), refusing ? 0 : 1);
     }
 
     // The print service held still at a random moment 0 to 3 s after the

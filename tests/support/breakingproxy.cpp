@@ -1,5 +1,7 @@
 #include "breakingproxy.h"
 
+#include "printserver.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -118,6 +121,14 @@ void BreakingProxy::arm(std::function<bool()> when, std::function<void()> step)
     m_when = std::move(when);
     m_step = std::move(step);
     m_broken = false;
+}
+
+void BreakingProxy::armAfterSpool(PrintServer *server, bool kill)
+{
+    const int documents = server->jobDocuments().size();
+    const pid_t daemon = pid_t(server->processId());
+    arm([server, documents] { return server->jobDocuments().size() > documents; },
+        [daemon, kill] { ::kill(daemon, kill ? SIGKILL : SIGTERM); });
 }
 
 bool BreakingProxy::up()

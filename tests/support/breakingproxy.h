@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+class PrintServer;
+
 // A print service's socket of the test's own in front of a print service
 // (PrintServer's socket): it passes every connection on, both ways, until it
 // is armed and the condition it was armed with holds when the service's
@@ -36,6 +38,11 @@ public:
     // Breaks off once `when` holds as the service's words arrive, after
     // `step` ran; once only.
     void arm(std::function<bool()> when, std::function<void()> step);
+    // Arms it to break off once a job's pages are in the service's spool
+    // (it holds more documents than now), after the service was killed
+    // (SIGKILL, as a crash ends it) or told to end (SIGTERM, as a restart
+    // begins); PrintServer's kill() or stop(), then start(), bring it back.
+    void armAfterSpool(PrintServer *server, bool kill);
     // Whether it broke off since it was armed.
     bool hasBroken() const { return m_broken.load(); }
     // Takes connections again after it broke off.
