@@ -718,20 +718,9 @@ private slots:
         QVERIFY2(over.isEmpty(), qPrintable(over));
 
         // The service back (a removed queue set up again): what became of the job.
-        if (killed)
-            server.kill();
-        else
-            server.stop();
-        QVERIFY2(server.start(), qPrintable(server.error()));
-        QVERIFY(proxy.up());
-        PrintServer::useAddress(proxy.address());
-        const QString state = server.lastJobEndState();
-        qDebug("%s: the job after the service came back: %s", QTest::currentDataTag(), qPrintable(state));
-        if (state == QLatin1String("completed"))
-            QVERIFY2(said.contains(PrintJob::mayStillPrint()), qPrintable(said));
-        if (how == QLatin1String("restarted"))
-            QCOMPARE(state, QStringLiteral("completed"));
-        QVERIFY(server.settledDocuments() <= 1);
+        proxy.checkJobOnceBack(&server, killed, said, PrintJob::mayStillPrint());
+        if (QTest::currentTestFailed())
+            return;
         // The next print prints (a killed service gives its job's number
         // anew: the job is read back, not counted).
         QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Printed));

@@ -555,17 +555,7 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     QCOMPARE(station->finish(), 0);
 
     // The service back: a sheet that prints had the sentence.
-    if (how == QLatin1String("killed"))
-        server.kill();
-    else
-        server.stop();
-    QVERIFY2(server.start(), qPrintable(server.error()));
-    const QString state = server.lastJobEndState();
-    if (state == QLatin1String("completed"))
-        QVERIFY2(text.contains(PrintJob::mayStillPrint()), qPrintable(text));
-    if (how == QLatin1String("restarted"))
-        QCOMPARE(state, QStringLiteral("completed"));
-    QCOMPARE(server.settledDocuments(), refusing ? 0 : 1);
+    proxy.checkJobOnceBack(&server, how == QLatin1String("killed"), text, PrintJob::mayStillPrint());
 }
 
 // A station whose database is full tells its jury in the status line that

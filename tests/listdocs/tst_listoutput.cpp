@@ -750,17 +750,7 @@ private slots:
         QVERIFY2(over.isEmpty(), qPrintable(over));
 
         // The service back: a list that prints had the sentence.
-        if (how == QLatin1String("killed"))
-            server.kill();
-        else
-            server.stop();
-        QVERIFY2(server.start(), qPrintable(server.error()));
-        const QString state = server.lastJobEndState();
-        if (state == QLatin1String("completed"))
-            QVERIFY2(text.contains(PrintJob::mayStillPrint()), qPrintable(text));
-        if (how == QLatin1String("restarted"))
-            QCOMPARE(state, QStringLiteral("completed"));
-        QCOMPARE(server.settledDocuments(), refusing ? 0 : 1);
+        proxy.checkJobOnceBack(&server, how == QLatin1String("killed"), text, PrintJob::mayStillPrint());
     }
 
     // The print service held still at a random moment 0 to 3 s after the

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QtTest>
 
 #include <cerrno>
 #include <cstring>
@@ -139,6 +140,30 @@ bool BreakingProxy::up()
     while (!m_listening && clock.elapsed() < 10000)
         QThread::msleep(10);
     return m_listening;
+}
+
+void BreakingProxy::checkJobOnceBack(PrintServer *server, bool killed, const QString &boxText,
+                                     const QString &mayStillPrint)
+{
+    if (killed)
+        server->kill();
+    else
+        server->stop();
+    QVERIFY2(server->start(), qPrintable(server->error()));
+    QVERIFY(up());
+    PrintServer::useAddress(address());
+    const QString state = server->lastJobEndState();
+    const int documents = server->settledDocuments();
+    const QString seen = QStringLiteral("job %1, %2 documents, box: %3").arg(state).arg(documents).arg(boxText);
+    qDebug("%s", qPrintable(seen));
+    if (state == QLatin1String("completed"))
+        QVERIFY2(boxText.contains(mayStillPrint), qPrintable(seen));
+    if (hasBroken() && !killed)
+        QVERIFY2(state == QLatin1String("completed") && documents == 1, qPrintable(seen));
+    if (!hasBroken())
+        QVERIFY2(state != QLatin1String("completed"), qPrintable(seen));
+    // A killed service may have lost its job.
+    QVERIFY2(documents <= 1, qPrintable(seen));
 }
 
 void BreakingProxy::serve()

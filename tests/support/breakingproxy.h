@@ -47,6 +47,15 @@ public:
     bool hasBroken() const { return m_broken.load(); }
     // Takes connections again after it broke off.
     bool up();
+    // Once a print through it showed a box with boxText: brings the service
+    // back (a killed one is started again, any other stopped and started, as
+    // a restart ends) with this proxy in front of it, and checks what became
+    // of the print's job. A job that prints had the sentence mayStillPrint
+    // in its box; after a break a restarted service prints the job it held;
+    // a refusal the service answered prints nothing; no print makes a
+    // second job. A failed check ends the test.
+    void checkJobOnceBack(PrintServer *server, bool killed, const QString &boxText,
+                          const QString &mayStillPrint);
 
 private:
     void serve();
