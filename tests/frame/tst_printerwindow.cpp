@@ -433,8 +433,8 @@ private slots:
         const QString instance = duplex + QStringLiteral("/zwei");
         QTest::newRow("the instance") << QStringList() << duplex << 2 << "two-sided-long-edge";
         QTest::newRow("its plain queue") << QStringList{duplex} << duplex << 1 << "one-sided";
-        QTest::newRow("another queue") << QStringList{PrintServer::queue()} << PrintServer::queue() << 1
-                                       << "one-sided";
+        QTest::newRow("another queue")
+            << QStringList{PrintServer::queue()} << PrintServer::queue() << 1 << "one-sided";
         QTest::newRow("another queue, then the instance again")
             << QStringList{PrintServer::queue(), instance} << duplex << 2 << "two-sided-long-edge";
         QTest::newRow("its plain queue, then the instance again")

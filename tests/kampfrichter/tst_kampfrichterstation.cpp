@@ -3,8 +3,8 @@
 #include "heldwritelock.h"
 #include "loadgauge.h"
 #include "netmessages.h"
-#include "printjob.h"
 #include "nettestenv.h"
+#include "printjob.h"
 #include "printserver.h"
 #include "rawsql.h"
 #include "smalldisk.h"
@@ -530,7 +530,8 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     QFETCH(QString, how);
     const bool refusing = how == QLatin1String("refusing");
     PrintServer server;
-    QVERIFY2(server.start(refusing ? PrintServer::Refusing : PrintServer::Accepting), qPrintable(server.error()));
+    QVERIFY2(server.start(refusing ? PrintServer::Refusing : PrintServer::Accepting),
+             qPrintable(server.error()));
     BreakingProxy proxy;
     QVERIFY(proxy.start(server.socketPath()));
     PrintServer::useAddress(proxy.address());
@@ -548,7 +549,8 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     QCOMPARE(boxes.size(), 2); // the start-up's message, and the print's
     const QString text = boxes.last().value(QStringLiteral("text")).toString();
     qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(text));
-    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")), qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+             qPrintable(text));
     QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
     const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
     QVERIFY2(over.isEmpty(), qPrintable(over));

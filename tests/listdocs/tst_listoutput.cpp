@@ -1,12 +1,13 @@
 #include "acstartresultlist.h"
 #include "applicationwindow.h"
+#include "athlete.h"
 #include "basetext.h"
 #include "breakingproxy.h"
-#include "athlete.h"
 #include "club.h"
 #include "competition.h"
 #include "docstestutil.h"
 #include "ergebnislistcreator.h"
+#include "loadgauge.h"
 #include "modaldriver.h"
 #include "printdialog.h"
 #include "printerdialog.h"
@@ -14,16 +15,14 @@
 #include "printjob.h"
 #include "printpreview.h"
 #include "printserver.h"
-#include "queuechoice.h"
 #include "printservice.h"
+#include "queuechoice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
 #include "starterlistcreator.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
-#include "loadgauge.h"
-
 
 #include <QAction>
 #include <QDir>
@@ -83,6 +82,33 @@ QPushButton *printButton(const PrintDialog &window)
             return button;
     return nullptr;
 }
+
+// The result list in its print window, whose print window chooses the test
+// service's queue and accepts; print() presses the window's Print button.
+class ResultListPrint
+{
+public:
+    ResultListPrint(WettkampfDB *db, ReglementDB *ruleBook)
+        : m_list(db, ruleBook, 1)
+        , m_window(nullptr, 1)
+    {
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
+        m_window.addCreator(&m_list);
+        m_window.setWettkampf(1);
+        m_print = printButton(m_window);
+    }
+    ~ResultListPrint() { PrinterDialog::setDialogRunner({}); }
+    ResultListPrint(const ResultListPrint &) = delete;
+    ResultListPrint &operator=(const ResultListPrint &) = delete;
+
+    bool hasPrintButton() const { return m_print != nullptr; }
+    void print() { m_print->click(); }
+
+private:
+    ErgebnislistCreator m_list;
+    PrintDialog m_window;
+    QPushButton *m_print = nullptr;
+};
 
 } // namespace
 
@@ -725,20 +751,14 @@ private slots:
         BreakingProxy proxy;
         QVERIFY(proxy.start(server.socketPath()));
         PrintServer::useAddress(proxy.address());
-        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
-        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
-        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
-        PrintDialog window(nullptr, 1);
-        window.addCreator(&resultList);
-        window.setWettkampf(1);
-        QPushButton *print = printButton(window);
-        QVERIFY(print);
+        ResultListPrint list(&m_db, &m_ruleBook);
+        QVERIFY(list.hasPrintButton());
         if (!refusing)
             proxy.armAfterSpool(&server, how == QLatin1String("killed"));
         m_prompter->clear();
         QElapsedTimer clock;
         clock.start();
-        print->click();
+        list.print();
         const qint64 took = clock.elapsed();
         QCOMPARE(proxy.hasBroken(), !refusing);
         QCOMPARE(m_prompter->requests().size(), 1);
@@ -762,17 +782,12 @@ private slots:
         TAVIX_REQUIRE_TOOL("cupsd");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
-        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
-        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
-        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
-        PrintDialog window(nullptr, 1);
-        window.addCreator(&resultList);
-        window.setWettkampf(1);
-        QPushButton *print = printButton(window);
-        QVERIFY(print);
+        ResultListPrint list(&m_db, &m_ruleBook);
+        QVERIFY(list.hasPrintButton());
         m_prompter->clear();
-        printHeldAtRandomMoments(&server, m_prompter, "prints", [&] { print->click(); },
-                                 QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar ("));
+        printHeldAtRandomMoments(
+            &server, m_prompter, "prints", [&] { list.print(); },
+            QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar ("));
     }
 };
 

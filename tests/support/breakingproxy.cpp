@@ -1,6 +1,7 @@
 #include "breakingproxy.h"
 
 #include "printserver.h"
+#include "proxylink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,37 +20,6 @@
 #include <vector>
 
 namespace {
-
-// One client's connection and its connection to the service.
-struct Link {
-    int client = -1;
-    int service = -1;
-    QByteArray toClient;
-    QByteArray toService;
-    bool serviceClosed = false;
-    bool done = false;
-};
-
-void closeLink(Link &link)
-{
-    if (link.client >= 0)
-        ::close(link.client);
-    if (link.service >= 0)
-        ::close(link.service);
-    link.client = link.service = -1;
-    link.done = true;
-}
-
-bool writeSome(int fd, QByteArray *data)
-{
-    while (!data->isEmpty()) {
-        const ssize_t n = ::send(fd, data->constData(), size_t(data->size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        data->remove(0, int(n));
-    }
-    return true;
-}
 
 bool addressOf(const QByteArray &path, sockaddr_un *address)
 {
@@ -154,7 +124,8 @@ void BreakingProxy::checkJobOnceBack(PrintServer *server, bool killed, const QSt
     PrintServer::useAddress(address());
     const QString state = server->lastJobEndState();
     const int documents = server->settledDocuments();
-    const QString seen = QStringLiteral("job %1, %2 documents, box: %3").arg(state).arg(documents).arg(boxText);
+    const QString seen =
+        QStringLiteral("job %1, %2 documents, box: %3").arg(state).arg(documents).arg(boxText);
     qDebug("%s", qPrintable(seen));
     if (state == QLatin1String("completed"))
         QVERIFY2(boxText.contains(mayStillPrint), qPrintable(seen));
@@ -168,21 +139,13 @@ void BreakingProxy::checkJobOnceBack(PrintServer *server, bool killed, const QSt
 
 void BreakingProxy::serve()
 {
-    std::vector<Link> links;
+    std::vector<ProxyLink> links;
     for (;;) {
         std::vector<pollfd> waits;
         waits.push_back({m_wake[0], POLLIN, 0});
         waits.push_back({m_listener, POLLIN, 0});
-        for (const Link &link : links) {
-            short clientEvents = POLLIN;
-            if (!link.toClient.isEmpty())
-                clientEvents |= POLLOUT;
-            short serviceEvents = link.serviceClosed ? 0 : POLLIN;
-            if (!link.toService.isEmpty())
-                serviceEvents |= POLLOUT;
-            waits.push_back({link.client, clientEvents, 0});
-            waits.push_back({link.serviceClosed ? -1 : link.service, serviceEvents, 0});
-        }
+        for (const ProxyLink &link : links)
+            link.addWaits(&waits);
         if (::poll(waits.data(), nfds_t(waits.size()), 200) < 0 && errno != EINTR)
             break;
         if (waits[0].revents & POLLIN) {
@@ -200,39 +163,23 @@ void BreakingProxy::serve()
         // A link accepted now has no place in this round's poll yet.
         const size_t polled = links.size();
         if (m_listener >= 0 && (waits[1].revents & POLLIN)) {
-            Link link;
-            link.client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            link.service = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            if (link.client < 0 || link.service < 0 || !addressOf(m_servicePath, &address) ||
-                ::connect(link.service, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-                closeLink(link);
-            } else {
-                ::fcntl(link.service, F_SETFL, O_NONBLOCK);
+            ProxyLink link;
+            if (link.open(m_listener, m_servicePath))
                 links.push_back(link);
-            }
         }
         bool breakOff = false;
         size_t w = 2;
         for (size_t i = 0; i < polled && !breakOff; ++i) {
-            Link &link = links[i];
+            ProxyLink &link = links[i];
             const pollfd &client = waits[w++];
             const pollfd &service = waits[w++];
             if (link.done)
                 continue;
-            char buffer[65536];
-            if (client.revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n <= 0 && !(n < 0 && errno == EAGAIN)) {
-                    closeLink(link);
-                    continue;
-                }
-                if (n > 0)
-                    link.toService.append(buffer, int(n));
-            }
+            if ((client.revents & (POLLIN | POLLHUP | POLLERR)) && !link.readClient())
+                continue;
             if (service.fd >= 0 && (service.revents & (POLLIN | POLLHUP | POLLERR))) {
-                const ssize_t n = ::recv(link.service, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0) {
+                const QByteArray words = link.readService();
+                if (!words.isEmpty()) {
                     std::function<void()> step;
                     {
                         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -249,18 +196,15 @@ void BreakingProxy::serve()
                         breakOff = true;
                         break;
                     }
-                    link.toClient.append(buffer, int(n));
-                } else if (!(n < 0 && errno == EAGAIN)) {
-                    link.serviceClosed = true;
+                    link.toClient.append(words);
                 }
             }
-            if (!writeSome(link.client, &link.toClient) || !writeSome(link.service, &link.toService) ||
-                (link.serviceClosed && link.toClient.isEmpty()))
-                closeLink(link);
+            if (!link.flush() || (link.serviceClosed && link.toClient.isEmpty()))
+                link.close();
         }
         if (breakOff) {
-            for (Link &link : links)
-                closeLink(link);
+            for (ProxyLink &link : links)
+                link.close();
             // The service's socket is gone until up().
             ::close(m_listener);
             m_listener = -1;
@@ -268,12 +212,8 @@ void BreakingProxy::serve()
             ::unlink(address().constData());
             m_broken = true;
         }
-        std::vector<Link> open;
-        for (const Link &link : links)
-            if (!link.done)
-                open.push_back(link);
-        links.swap(open);
+        ProxyLink::dropClosed(&links);
     }
-    for (Link &link : links)
-        closeLink(link);
+    for (ProxyLink &link : links)
+        link.close();
 }

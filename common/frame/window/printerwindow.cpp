@@ -255,7 +255,8 @@ void PrinterWindow::takeInstanceOptions()
             m_copies->setValue(m_beforeInstance.copies);
         if (now.collate == m_fromInstance.collate)
             m_collate->setChecked(m_beforeInstance.collate);
-        if (now.sidesRow == m_fromInstance.sidesRow && (m_beforeInstance.sidesRow == 0 || m_sides->isEnabled()))
+        if (now.sidesRow == m_fromInstance.sidesRow &&
+            (m_beforeInstance.sidesRow == 0 || m_sides->isEnabled()))
             m_sides->setCurrentIndex(m_beforeInstance.sidesRow);
         m_instanceShown.clear();
     }

@@ -53,7 +53,8 @@ public slots:
 
 private:
     // What the window shows of the options an instance may bring.
-    struct Options {
+    struct Options
+    {
         int copies = 1;
         bool collate = true;
         int sidesRow = 0;
