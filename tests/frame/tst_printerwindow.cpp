@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -420,6 +421,71 @@ private slots:
             QCOMPARE(dialog.printer()->copyCount(), 3);
         if (userOptions.contains("two-sided-long-edge"))
             QCOMPARE(PrintService::sides(dialog.printer()), int(QPrinter::DuplexNone));
+    }
+
+    void instanceOptionsStayWithTheInstance_data()
+    {
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("sides");
+        const QString duplex = PrintServer::duplexQueue();
+        const QString instance = duplex + QStringLiteral("/zwei");
+        QTest::newRow("the instance") << QStringList() << duplex << 2 << "two-sided-long-edge";
+        QTest::newRow("its plain queue") << QStringList{duplex} << duplex << 1 << "one-sided";
+        QTest::newRow("another queue")
+            << QStringList{PrintServer::queue()} << PrintServer::queue() << 1 << "one-sided";
+        QTest::newRow("another queue, then the instance again")
+            << QStringList{PrintServer::queue(), instance} << duplex << 2 << "two-sided-long-edge";
+        QTest::newRow("its plain queue, then the instance again")
+            << QStringList{duplex, instance} << duplex << 2 << "two-sided-long-edge";
+    }
+
+    // The user's default is an instance with copies and sides of its own:
+    // the window opens on it with its options; the instance's options
+    // belong to it, so its plain queue, or another one, prints what the
+    // window shows for it (one copy, one side), and choosing the instance
+    // again brings its options back. The job read back from the service
+    // carries what the window showed.
+    void instanceOptionsStayWithTheInstance()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QStringList, choices);
+        QFETCH(QString, queue);
+        QFETCH(int, copies);
+        QFETCH(QString, sides);
+        PrintServer server;
+        QVERIFY2(server.start() && server.addDuplexQueue(), qPrintable(server.error()));
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("home/.cups/lpoptions")),
+                          "Default tavixduplex/zwei copies=2 sides=two-sided-long-edge\n"));
+        QString opened;
+        int shownCopies = 0;
+        int shownSides = -1;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            opened = d->chosenEntry();
+            for (const QString &choice : qAsConst(choices))
+                if (!d->chooseQueue(choice))
+                    return int(QDialog::Rejected);
+            shownCopies = d->findChild<QSpinBox *>(QStringLiteral("copies"))->value();
+            shownSides = d->findChild<QComboBox *>(QStringLiteral("sides"))->currentIndex();
+            d->accept();
+            return d->result();
+        });
+        PrinterDialog dialog(nullptr, nullptr);
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(opened, PrintServer::duplexQueue() + QStringLiteral("/zwei"));
+        QCOMPARE(shownCopies, copies);
+        QCOMPARE(shownSides, sides == QLatin1String("one-sided") ? 0 : 1);
+        QCOMPARE(dialog.printer()->printerName(), queue);
+        PrintJob job(dialog.printer());
+        QPainter painter;
+        QVERIFY2(job.begin(&painter), qPrintable(job.reason()));
+        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
+        QVERIFY2(job.end(&painter), qPrintable(job.reason()));
+        QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
+        const QVariantMap attributes = server.lastJobAttributes(queue);
+        QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), copies);
+        QCOMPARE(attributes.value(QStringLiteral("sides")).toString(), sides);
     }
 
     // The queue the user chose in the window is preselected at the next

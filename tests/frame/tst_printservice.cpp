@@ -7,6 +7,7 @@
 #include "scriptedprompter.h"
 #include "testenv.h"
 
+#include "breakingproxy.h"
 #include "delayingproxy.h"
 #include "droppedresolver.h"
 #include "hostileprintservice.h"
@@ -616,8 +617,9 @@ private slots:
     // named in its reason, within the limit; the next one prints. (Pages
     // that were whole in a held service's socket are still taken once it
     // goes on: that job cannot be told apart from one the service never
-    // saw, and the reason says the sheet may still come out. A killed
-    // service, started again, holds no job of it.)
+    // saw, and the reason says the sheet may still come out. So does it for
+    // a killed service, whose printing may have begun; started again, this
+    // one holds no job of it.)
     void beforeThePagesAreAnswered()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
@@ -645,6 +647,7 @@ private slots:
         QCOMPARE(result, int(PrintJob::Refused));
         QVERIFY2(said.startsWith(QStringLiteral("der Druckdienst ist nicht erreichbar (")), qPrintable(said));
         QVERIFY2(said.contains(reason), qPrintable(said));
+        QVERIFY2(said.endsWith(PrintJob::mayStillPrint()), qPrintable(said));
         PrintJob::setBeforeAnswer(nullptr);
         if (killed) {
             QVERIFY2(server.start(), qPrintable(server.error()));
@@ -653,6 +656,75 @@ private slots:
         const int before = server.settledDocuments();
         QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Printed));
         QCOMPARE(server.jobDocuments().size(), before + 1);
+    }
+
+    void brokenOffAfterTheSpool_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("mayStillPrint");
+        const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
+        QTest::newRow("restarted") << "restarted" << unreachable << true;
+        QTest::newRow("killed") << "killed" << unreachable << true;
+        // A refusal the service answered: the job it had made is gone with its queue.
+        QTest::newRow("queue removed before the answer")
+            << "removed"
+            << QStringLiteral("der Drucker %1 ist beim Druckdienst nicht (mehr) eingerichtet.")
+                   .arg(PrintServer::queue())
+            << false;
+    }
+
+    // The service restarted, or killed, once the pages are in its spool,
+    // before its answer to them reached the program (its answer is held
+    // back and the connection breaks off; the service is down until the
+    // test starts it again): the job is not counted as printed, and since
+    // the service may print it all the same, the reason says the sheet may
+    // still come out; a sheet that then prints had that sentence. A refusal
+    // the service answered does not say it. No second job comes of it, and
+    // the print keeps to the limit.
+    void brokenOffAfterTheSpool()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        QFETCH(bool, mayStillPrint);
+        const bool killed = how == QLatin1String("killed");
+        const bool removed = how == QLatin1String("removed");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        BreakingProxy proxy;
+        QVERIFY(proxy.start(server.socketPath()));
+        PrintServer::useAddress(proxy.address());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        if (removed)
+            PrintJob::setBeforeAnswer(
+                [&server] { QVERIFY(server.changeWhilePainted(PrintServer::RemovedWhilePainted)); });
+        else
+            proxy.armAfterSpool(&server, killed);
+        auto restore = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
+        QElapsedTimer clock;
+        clock.start();
+        QString said;
+        const int result = printLine(printer.get(), &said);
+        const qint64 took = clock.elapsed();
+        PrintJob::setBeforeAnswer(nullptr);
+        qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(said));
+        QCOMPARE(proxy.hasBroken(), !removed);
+        QCOMPARE(result, int(PrintJob::Refused));
+        QVERIFY2(said.startsWith(reason), qPrintable(said));
+        QCOMPARE(said.contains(PrintJob::mayStillPrint()), mayStillPrint);
+        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+
+        // The service back (a removed queue set up again): what became of the job.
+        proxy.checkJobOnceBack(&server, killed, said, PrintJob::mayStillPrint());
+        if (QTest::currentTestFailed())
+            return;
+        // The next print prints (a killed service gives its job's number
+        // anew: the job is read back, not counted).
+        QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Printed));
+        QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
     }
 
     // What the print window sets arrives at the queue: the copies and

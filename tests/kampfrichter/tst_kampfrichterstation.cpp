@@ -1,7 +1,10 @@
 #include "autodeletelist.h"
+#include "breakingproxy.h"
 #include "heldwritelock.h"
+#include "loadgauge.h"
 #include "netmessages.h"
 #include "nettestenv.h"
+#include "printjob.h"
 #include "printserver.h"
 #include "rawsql.h"
 #include "smalldisk.h"
@@ -44,6 +47,8 @@ private slots:
     void printingFreesTheStation();
     void printOnQueue_data();
     void printOnQueue();
+    void printBrokenOffAfterTheSpool_data();
+    void printBrokenOffAfterTheSpool();
     void ownCopyNotStored();
     void competitionUnderLock_data();
     void competitionUnderLock();
@@ -503,6 +508,56 @@ void TestKampfrichterStation::printOnQueue()
         QVERIFY2(text.contains(reason), qPrintable(text));
     }
     QCOMPARE(station->finish(), 0);
+}
+
+void TestKampfrichterStation::printBrokenOffAfterTheSpool_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("service restarted") << "restarted";
+    QTest::newRow("service killed") << "killed";
+    QTest::newRow("queue refusing") << "refusing";
+}
+
+// The print service restarted, or killed, just after the sheet's pages
+// reached its spool, before its answer reached the station (the service
+// behind a socket that then breaks off): the station stays, and its box
+// says that the sheet may still come out; the restarted service prints it.
+// A refusal the service answered says "not printed" without that sentence.
+// No second job comes of either.
+void TestKampfrichterStation::printBrokenOffAfterTheSpool()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(QString, how);
+    const bool refusing = how == QLatin1String("refusing");
+    PrintServer server;
+    QVERIFY2(server.start(refusing ? PrintServer::Refusing : PrintServer::Accepting),
+             qPrintable(server.error()));
+    BreakingProxy proxy;
+    QVERIFY(proxy.start(server.socketPath()));
+    PrintServer::useAddress(proxy.address());
+    QVERIFY(startWithSheet());
+    QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
+    if (!refusing)
+        proxy.armAfterSpool(&server, how == QLatin1String("killed"));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(station->run({QStringLiteral("printon ") + PrintServer::queue(), QStringLiteral("call print")}));
+    const qint64 took = clock.elapsed();
+    QCOMPARE(proxy.hasBroken(), !refusing);
+    QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 0);
+    const QList<QJsonObject> boxes = station->boxes();
+    QCOMPARE(boxes.size(), 2); // the start-up's message, and the print's
+    const QString text = boxes.last().value(QStringLiteral("text")).toString();
+    qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(text));
+    QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
+             qPrintable(text));
+    QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
+    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    QVERIFY2(over.isEmpty(), qPrintable(over));
+    QCOMPARE(station->finish(), 0);
+
+    // The service back: a sheet that prints had the sentence.
+    proxy.checkJobOnceBack(&server, how == QLatin1String("killed"), text, PrintJob::mayStillPrint());
 }
 
 // A station whose database is full tells its jury in the status line that

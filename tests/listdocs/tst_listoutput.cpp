@@ -1,27 +1,28 @@
 #include "acstartresultlist.h"
 #include "applicationwindow.h"
-#include "basetext.h"
 #include "athlete.h"
+#include "basetext.h"
+#include "breakingproxy.h"
 #include "club.h"
 #include "competition.h"
 #include "docstestutil.h"
 #include "ergebnislistcreator.h"
+#include "loadgauge.h"
 #include "modaldriver.h"
 #include "printdialog.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
+#include "printjob.h"
 #include "printpreview.h"
 #include "printserver.h"
-#include "queuechoice.h"
 #include "printservice.h"
+#include "queuechoice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
 #include "starterlistcreator.h"
 #include "testenv.h"
 #include "wettkampfdb.h"
-#include "loadgauge.h"
-
 
 #include <QAction>
 #include <QDir>
@@ -81,6 +82,33 @@ QPushButton *printButton(const PrintDialog &window)
             return button;
     return nullptr;
 }
+
+// The result list in its print window, whose print window chooses the test
+// service's queue and accepts; print() presses the window's Print button.
+class ResultListPrint
+{
+public:
+    ResultListPrint(WettkampfDB *db, ReglementDB *ruleBook)
+        : m_list(db, ruleBook, 1)
+        , m_window(nullptr, 1)
+    {
+        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
+        m_window.addCreator(&m_list);
+        m_window.setWettkampf(1);
+        m_print = printButton(m_window);
+    }
+    ~ResultListPrint() { PrinterDialog::setDialogRunner({}); }
+    ResultListPrint(const ResultListPrint &) = delete;
+    ResultListPrint &operator=(const ResultListPrint &) = delete;
+
+    bool hasPrintButton() const { return m_print != nullptr; }
+    void print() { m_print->click(); }
+
+private:
+    ErgebnislistCreator m_list;
+    PrintDialog m_window;
+    QPushButton *m_print = nullptr;
+};
 
 } // namespace
 
@@ -698,6 +726,53 @@ private slots:
         QCOMPARE(jobsAfter, 1);
     }
 
+    void printBrokenOffAfterTheSpool_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("service restarted") << "restarted";
+        QTest::newRow("service killed") << "killed";
+        QTest::newRow("queue refusing") << "refusing";
+    }
+
+    // The print service restarted, or killed, just after a list's pages
+    // reached its spool, before its answer reached the program (the service
+    // behind a socket that then breaks off): one box, which says that the
+    // list may still come out, soon; the restarted service prints it. A
+    // refusal the service answered says "not printed" without that
+    // sentence. No second job comes of either.
+    void printBrokenOffAfterTheSpool()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(QString, how);
+        const bool refusing = how == QLatin1String("refusing");
+        PrintServer server;
+        QVERIFY2(server.start(refusing ? PrintServer::Refusing : PrintServer::Accepting),
+                 qPrintable(server.error()));
+        BreakingProxy proxy;
+        QVERIFY(proxy.start(server.socketPath()));
+        PrintServer::useAddress(proxy.address());
+        ResultListPrint list(&m_db, &m_ruleBook);
+        QVERIFY(list.hasPrintButton());
+        if (!refusing)
+            proxy.armAfterSpool(&server, how == QLatin1String("killed"));
+        m_prompter->clear();
+        QElapsedTimer clock;
+        clock.start();
+        list.print();
+        const qint64 took = clock.elapsed();
+        QCOMPARE(proxy.hasBroken(), !refusing);
+        QCOMPARE(m_prompter->requests().size(), 1);
+        const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
+        qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")), qPrintable(text));
+        QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
+        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+
+        // The service back: a list that prints had the sentence.
+        proxy.checkJobOnceBack(&server, how == QLatin1String("killed"), text, PrintJob::mayStillPrint());
+    }
+
     // The print service held still at a random moment 0 to 3 s after the
     // print key, thirty times: each print is over within the limit and a
     // little more, either printed (one job, no box) or with one box that
@@ -707,17 +782,12 @@ private slots:
         TAVIX_REQUIRE_TOOL("cupsd");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
-        PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
-        auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
-        ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
-        PrintDialog window(nullptr, 1);
-        window.addCreator(&resultList);
-        window.setWettkampf(1);
-        QPushButton *print = printButton(window);
-        QVERIFY(print);
+        ResultListPrint list(&m_db, &m_ruleBook);
+        QVERIFY(list.hasPrintButton());
         m_prompter->clear();
-        printHeldAtRandomMoments(&server, m_prompter, "prints", [&] { print->click(); },
-                                 QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar ("));
+        printHeldAtRandomMoments(
+            &server, m_prompter, "prints", [&] { list.print(); },
+            QStringLiteral(" konnte nicht gedruckt werden: der Druckdienst ist nicht erreichbar ("));
     }
 };
 

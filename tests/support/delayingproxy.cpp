@@ -1,5 +1,7 @@
 #include "delayingproxy.h"
 
+#include "proxylink.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
@@ -24,37 +26,11 @@ struct Piece {
     QByteArray data;
 };
 
-// One client's connection and its connection to the service.
-struct Link {
-    int client = -1;
-    int service = -1;
-    std::deque<Piece> held; // from the service, waiting for their time
-    QByteArray toClient;    // due, not yet written
-    QByteArray toService;
-    bool serviceClosed = false;
-    bool done = false;
+// One client's connection, with the service's words waiting for their time.
+struct Link : ProxyLink
+{
+    std::deque<Piece> held;
 };
-
-void closeLink(Link &link)
-{
-    if (link.client >= 0)
-        ::close(link.client);
-    if (link.service >= 0)
-        ::close(link.service);
-    link.client = link.service = -1;
-    link.done = true;
-}
-
-bool writeSome(int fd, QByteArray *data)
-{
-    while (!data->isEmpty()) {
-        const ssize_t n = ::send(fd, data->constData(), size_t(data->size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK;
-        data->remove(0, int(n));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -131,17 +107,10 @@ void DelayingProxy::serve()
             if (!link.held.empty())
                 timeout = int(qBound<qint64>(0, link.held.front().due - now, timeout));
             if (link.serviceClosed && link.held.empty() && link.toClient.isEmpty()) {
-                closeLink(link);
+                link.close();
                 continue;
             }
-            short clientEvents = POLLIN;
-            if (!link.toClient.isEmpty())
-                clientEvents |= POLLOUT;
-            short serviceEvents = link.serviceClosed ? 0 : POLLIN;
-            if (!link.toService.isEmpty())
-                serviceEvents |= POLLOUT;
-            waits.push_back({link.client, clientEvents, 0});
-            waits.push_back({link.serviceClosed ? -1 : link.service, serviceEvents, 0});
+            link.addWaits(&waits);
         }
         if (::poll(waits.data(), nfds_t(waits.size()), timeout) < 0 && errno != EINTR)
             return;
@@ -151,18 +120,8 @@ void DelayingProxy::serve()
         const size_t polled = links.size();
         if (waits[1].revents & POLLIN) {
             Link link;
-            link.client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            link.service = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::strncpy(address.sun_path, m_socketPath.constData(), sizeof address.sun_path - 1);
-            if (link.client < 0 || link.service < 0 ||
-                ::connect(link.service, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-                closeLink(link);
-            } else {
-                ::fcntl(link.service, F_SETFL, O_NONBLOCK);
+            if (link.open(m_listener, m_socketPath))
                 links.push_back(link);
-            }
         }
         const qint64 arrived = clock.elapsed();
         size_t w = 2;
@@ -172,36 +131,22 @@ void DelayingProxy::serve()
                 continue;
             const pollfd &client = waits[w++];
             const pollfd &service = waits[w++];
-            char buffer[65536];
-            if (client.revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t n = ::recv(link.client, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n <= 0 && !(n < 0 && errno == EAGAIN)) {
-                    closeLink(link);
-                    continue;
-                }
-                if (n > 0)
-                    link.toService.append(buffer, int(n));
-            }
+            if ((client.revents & (POLLIN | POLLHUP | POLLERR)) && !link.readClient())
+                continue;
             if (service.fd >= 0 && (service.revents & (POLLIN | POLLHUP | POLLERR))) {
-                const ssize_t n = ::recv(link.service, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0) {
+                const QByteArray words = link.readService();
+                if (!words.isEmpty()) {
                     const int delay = m_minMs + int(QRandomGenerator::global()->bounded(m_maxMs - m_minMs + 1));
                     const qint64 after = link.held.empty() ? 0 : link.held.back().due;
-                    link.held.push_back({qMax(arrived + delay, after), QByteArray(buffer, int(n))});
+                    link.held.push_back({qMax(arrived + delay, after), words});
                     ++m_held;
-                } else if (!(n < 0 && errno == EAGAIN)) {
-                    link.serviceClosed = true;
                 }
             }
-            if (!writeSome(link.client, &link.toClient) || !writeSome(link.service, &link.toService))
-                closeLink(link);
+            if (!link.flush())
+                link.close();
         }
-        std::vector<Link> open;
-        for (const Link &link : links)
-            if (!link.done)
-                open.push_back(link);
-        links.swap(open);
+        ProxyLink::dropClosed(&links);
     }
     for (Link &link : links)
-        closeLink(link);
+        link.close();
 }

@@ -399,6 +399,22 @@ QVariantMap PrintServer::lastJobAttributes(const QString &name) const
     return job;
 }
 
+QString PrintServer::lastJobEndState(const QString &name, int waitMs) const
+{
+    QString state;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        state = lastJobAttributes(name).value(QStringLiteral("job-state")).toString();
+        const bool ended = state == QLatin1String("completed") || state == QLatin1String("canceled") ||
+                           state == QLatin1String("aborted");
+        // A service that holds no job gets a few seconds to load its jobs.
+        if (ended || clock.elapsed() >= waitMs || (state.isEmpty() && clock.elapsed() >= 3000))
+            return state;
+        QTest::qWait(100);
+    }
+}
+
 QStringList PrintServer::jobDocuments() const
 {
     const QDir spool(m_dir.filePath(QStringLiteral("spool")));

@@ -127,6 +127,10 @@ public:
     // them (copies, sides, media, …): name to value, several values joined
     // with a comma.
     QVariantMap lastJobAttributes(const QString &name = queue()) const;
+    // The state the last job of the queue ends in ("completed", "canceled",
+    // "aborted"), waited for up to waitMs; what it is then (empty when the
+    // service holds no job).
+    QString lastJobEndState(const QString &name = queue(), int waitMs = 20000) const;
     // The documents of every job the queues took so far, oldest first.
     QStringList jobDocuments() const;
     // How many there are once none has come for quietMs: pages a print gave

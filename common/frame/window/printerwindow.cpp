@@ -119,6 +119,8 @@ void PrinterWindow::setQueues(const QList<PrintService::Queue> &queues, const QS
     m_queues = queues;
     m_instances = instances;
     m_serviceNote = serviceNote;
+    // The options shown come from the printer; no instance brought any yet.
+    m_instanceShown.clear();
     const QSignalBlocker block(m_queueBox);
     m_queueBox->clear();
     const QFontMetrics metrics(m_queueBox->font());
@@ -143,7 +145,7 @@ void PrinterWindow::setQueues(const QList<PrintService::Queue> &queues, const QS
     (range ? m_somePages : m_allPages)->setChecked(true);
     m_from->setValue(qMax(1, m_printer->fromPage()));
     m_to->setValue(qMax(1, m_printer->toPage()));
-    queueChosen();
+    showQueue();
     m_sides->setCurrentIndex(m_sides->isEnabled() ? rowOfDuplex(PrintService::sides(m_printer)) : 0);
     takeInstanceOptions();
 }
@@ -194,6 +196,13 @@ bool PrinterWindow::setSides(int duplex)
 
 void PrinterWindow::queueChosen()
 {
+    showQueue();
+    takeInstanceOptions();
+}
+
+// The chosen queue's sides and state.
+void PrinterWindow::showQueue()
+{
     const QString name = chosenQueue();
     const PrintService::Queue *queue = nullptr;
     for (const PrintService::Queue &each : qAsConst(m_queues))
@@ -221,16 +230,41 @@ void PrinterWindow::queueChosen()
     const QString shown = state.size() > stateLength ? state.left(stateLength) + QChar(0x2026) : state;
     m_state->setText(shown);
     m_state->setToolTip(shown == state ? QString() : plainToolTip(state));
-    takeInstanceOptions();
 }
 
+PrinterWindow::Options PrinterWindow::shownOptions() const
+{
+    Options shown;
+    shown.copies = m_copies->value();
+    shown.collate = m_collate->isChecked();
+    shown.sidesRow = m_sides->currentIndex();
+    return shown;
+}
+
+// An instance brings the options of its own that the window offers, and
+// they belong to it: once another queue or instance is chosen, what the
+// window showed before comes back, where the user did not change it since.
 void PrinterWindow::takeInstanceOptions()
 {
-    // An instance brings the options of its own that the window offers.
     const QString entry = chosenEntry();
+    if (!m_instanceShown.isEmpty()) {
+        if (entry.compare(m_instanceShown, Qt::CaseInsensitive) == 0)
+            return;
+        const Options now = shownOptions();
+        if (now.copies == m_fromInstance.copies)
+            m_copies->setValue(m_beforeInstance.copies);
+        if (now.collate == m_fromInstance.collate)
+            m_collate->setChecked(m_beforeInstance.collate);
+        if (now.sidesRow == m_fromInstance.sidesRow &&
+            (m_beforeInstance.sidesRow == 0 || m_sides->isEnabled()))
+            m_sides->setCurrentIndex(m_beforeInstance.sidesRow);
+        m_instanceShown.clear();
+    }
+    const Options before = shownOptions();
     for (const UserPrinter::Instance &instance : qAsConst(m_instances)) {
-        if (entry.compare(instance.queue + QLatin1Char('/') + instance.instance, Qt::CaseInsensitive) != 0)
+        if (entry.compare(instance.name(), Qt::CaseInsensitive) != 0)
             continue;
+        m_instanceShown = entry;
         bool ok = false;
         const int copies = instance.options.value(QStringLiteral("copies")).toInt(&ok);
         if (ok && copies >= m_copies->minimum() && copies <= m_copies->maximum())
@@ -242,6 +276,10 @@ void PrinterWindow::takeInstanceOptions()
         for (int row = 0; row < 3; ++row)
             if (sides == QLatin1String(sideKeywords[row]) && (row == 0 || m_sides->isEnabled()))
                 m_sides->setCurrentIndex(row);
+    }
+    if (!m_instanceShown.isEmpty()) {
+        m_beforeInstance = before;
+        m_fromInstance = shownOptions();
     }
 }
 

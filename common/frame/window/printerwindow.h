@@ -52,8 +52,18 @@ public slots:
     void accept() override;
 
 private:
+    // What the window shows of the options an instance may bring.
+    struct Options
+    {
+        int copies = 1;
+        bool collate = true;
+        int sidesRow = 0;
+    };
+
     void queueChosen();
+    void showQueue();
     void takeInstanceOptions();
+    Options shownOptions() const;
 
     QPrinter *m_printer;
     QList<PrintService::Queue> m_queues;
@@ -68,4 +78,9 @@ private:
     QSpinBox *m_from;
     QSpinBox *m_to;
     QComboBox *m_sides;
+    // The instance whose options the window shows ("queue/instance"; empty
+    // when none), what it showed before them, and what the instance set.
+    QString m_instanceShown;
+    Options m_beforeInstance;
+    Options m_fromInstance;
 };

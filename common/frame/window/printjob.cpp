@@ -266,7 +266,8 @@ void PrintJob::writeToQueue()
 // its own; false with the reason when the service did not take them. The
 // pages count as taken only when the service answered them itself, with
 // success, within the limit: a service that went away or fell silent after
-// the pages went over took nothing the program knows of.
+// the pages went over took nothing the program knows of, but may print them
+// all the same, and the reason then says so.
 bool PrintJob::handOver()
 {
     const QByteArray queue = queueName(m_printer).toUtf8();
@@ -295,9 +296,14 @@ bool PrintJob::handOver()
         idAttribute && !timedOut && !PrintService::lastRequestFailed() ? ippGetInteger(idAttribute, 0) : 0;
     ippDelete(response);
     bool sent = false;
-    // Set once the pages went over whole: a job the service did not answer
-    // then may still be printed once it answers again.
-    bool pagesWent = false;
+    // Whether the service itself answered that it does not take the pages
+    // (its answer to them, or its words instead of reading them).
+    bool pagesRefused = false;
+    // Whether the program gave up on the pages before they went over whole
+    // (the service fell silent while they went, or the file could not be
+    // read) or before any of them went: the service then holds a job
+    // without its document, which it cannot print.
+    bool pagesCut = false;
     QString failure;
     // Why the library gave up on the pages, where it left its own words or not.
     const auto pagesFailed = [&](http_status_t status) {
@@ -308,20 +314,26 @@ bool PrintJob::handOver()
         const QByteArray name = QFileInfo(m_pages->fileName()).fileName().toUtf8();
         QFile file(m_pages->fileName());
         http_status_t status = HTTP_STATUS_ERROR;
-        if (file.open(QIODevice::ReadOnly)) {
+        bool readable = file.open(QIODevice::ReadOnly);
+        if (readable) {
             const PrintService::AnswerLimit limit(http, &timedOut);
             status = cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1);
         }
-        bool whole = status == HTTP_STATUS_CONTINUE && !timedOut;
+        const bool started = status == HTTP_STATUS_CONTINUE && !timedOut;
+        bool whole = started;
         while (whole && !file.atEnd()) {
             const QByteArray block = file.read(64 * 1024);
-            status = block.isEmpty() ? HTTP_STATUS_ERROR
-                                     : cupsWriteRequestData(http, block.constData(), size_t(block.size()));
+            readable = !block.isEmpty();
+            status = readable ? cupsWriteRequestData(http, block.constData(), size_t(block.size()))
+                              : HTTP_STATUS_ERROR;
             whole = status == HTTP_STATUS_CONTINUE;
         }
         if (!whole && !timedOut)
             pagesFailed(status);
-        pagesWent = whole;
+        // A connection that broke while the pages went (a service that went
+        // away) leaves what the service took of them to the service.
+        pagesCut = !whole && (!started || !readable || timedOut);
+        pagesRefused = !whole && !pagesCut && status != HTTP_STATUS_ERROR;
         if (whole && beforeAnswer())
             beforeAnswer()();
         // A service that stopped answering while the pages went over is
@@ -336,6 +348,7 @@ bool PrintJob::handOver()
             // status of the last request is the job's creation's still
             // when the connection broke before that answer.
             sent = answer && !timedOut && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+            pagesRefused = answer && !timedOut && !sent;
             if (!sent && !timedOut)
                 failure = PrintService::lastRequestError();
             ippDelete(answer);
@@ -343,16 +356,22 @@ bool PrintJob::handOver()
     } else if (!timedOut) {
         failure = PrintService::lastRequestError();
     }
-    if (timedOut) {
+    // Once the service made the job, only its own refusal of the pages, or
+    // pages that never went whole, make a job that cannot print: a service
+    // that broke the connection or fell silent after that (restarted or
+    // killed just after the pages reached its spool) may still print them.
+    const bool mayStillBePrinted = id > 0 && !sent && !pagesRefused && !pagesCut;
+    if (timedOut)
         m_reason = PrintService::noAnswer();
-        if (pagesWent)
-            m_reason += QLatin1Char(' ') + mayStillPrint();
-    } else if (!sent) {
+    else if (!sent)
         m_reason = failure;
-    }
+    if (mayStillBePrinted)
+        m_reason += QLatin1Char(' ') + mayStillPrint();
     const ipp_status_t status = cupsLastError();
-    const bool refused = !sent && !timedOut;
-    // A job without its whole document is no job.
+    const bool refused = !sent && !timedOut && !mayStillBePrinted;
+    // A job without its whole document, or whose pages the service refused,
+    // is no job. One that may still be printed is left to the service:
+    // cancelled, a sheet already coming out could be cut short.
     if (id > 0 && refused)
         cancel(http, queue, id);
     httpClose(http);

@@ -36,7 +36,8 @@ public:
         Printed,     // the painter ended and, for a queue, the service accepted the job
         NotStarted,  // the painter did not start on the printer
         NotFinished, // the painter did not end well
-        Refused,     // the print service refused the job, or its queue takes or prints none now
+        Refused,     // the print service refused the job, or its queue takes or prints none now, or it
+                     // did not answer the pages (reason() then says the sheet may still come out)
         NotWritten   // a queue's pages could not be written whole into their temporary file
     };
 
@@ -59,8 +60,10 @@ public:
     // folder and the system's error (NotWritten), else empty.
     QString reason() const { return m_reason; }
 
-    // What a job's reason adds when the service fell silent after its pages
-    // went over: the program cannot know whether the service took them.
+    // What a job's reason adds when the service made the job and neither
+    // refused nor answered its pages (it fell silent, went away or broke the
+    // connection once they went): the program cannot know whether the
+    // service holds them and prints them yet.
     static QString mayStillPrint();
 
     // True when the printer hands its pages to the print service's queue.
