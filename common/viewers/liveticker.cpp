@@ -186,7 +186,7 @@ void LiveTicker::httpResponse(QNetworkReply *reply)
         return;
     QString error;
     if (HttpEngine::replyError(reply) != 0) {
-        error = reply->errorString().toHtmlEscaped();
+        error = HttpEngine::replyErrorString(reply).toHtmlEscaped();
     } else {
         QByteArray body = reply->readAll();
         const int zero = body.indexOf('\0');
