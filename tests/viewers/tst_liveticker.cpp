@@ -70,6 +70,7 @@ private slots:
     void baseAddress();
     void endlessAnswersStopTheTicker_data();
     void endlessAnswersStopTheTicker();
+    void longAnswerReadFromItsEnd();
 
 private:
     // Scripts the competition dialog (name and place) and the password input.
@@ -624,6 +625,29 @@ void TestLiveTicker::endlessAnswersStopTheTicker()
     QCOMPARE(office.size(), registered ? 1 : 0);
     if (registered)
         QCOMPARE(office.at(0).at(0).value<NetTextMessage>().text, connectionError(error));
+}
+
+// A registration answered with nearly as much as the engine takes, two
+// million lines before the id: the id is read from the last line without
+// the lines becoming texts in memory, and the window never stands still.
+void TestLiveTicker::longAnswerReadFromItsEnd()
+{
+    stub.replies["wettbewerbe_eingabe.php"] = QByteArray("x\n").repeated(1900000) + " 17 \r\n\n";
+    QVERIFY(stub.replies["wettbewerbe_eingabe.php"].size() < HttpEngine::instance()->maxReplyBytes());
+    answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+    prompter->answer(PromptAnswer());
+    prompter->answerNo();
+    LoopWatch watch;
+    watch.start();
+    ticker->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), 17, 10000);
+    watch.stop();
+    qDebug("the window stood still %lld ms at most, memory %.1f MB more at the peak", watch.longestGapMs(),
+           watch.peakGrowthMb());
+    QVERIFY2(watch.peakGrowthMb() < 64, qPrintable(QString::number(watch.peakGrowthMb())));
+    const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
+    waitIdle();
 }
 
 TAVIX_TEST_MAIN(TestLiveTicker)
