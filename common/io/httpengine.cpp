@@ -401,7 +401,14 @@ void HttpEngine::sendFromQueue()
     // other answer stays in memory until its receiver reads it, so it is
     // read only up to twice its bound: the connection then stops reading, a
     // piece short of the buffer's end at most, and the size check refuses
-    // the answer.
+    // the answer. A request with a body starts its connection only from the
+    // event loop, and a bound given before that start would be lost: it is
+    // started here first (should it end at once, it has been handled).
+    if (head.method != HttpRequest::Get) {
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+        if (m_reply != reply)
+            return;
+    }
     reply->setReadBufferSize(head.fileName.isEmpty() ? 2 * m_maxReplyBytes : 0);
     reply->setProperty(FileNameProperty, head.fileName);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpEngine::progress);
@@ -433,7 +440,7 @@ void HttpEngine::checkSize(QNetworkReply *reply, qint64 received, qint64 total)
 
 void HttpEngine::refuse(QNetworkReply *reply, int error, const QString &why)
 {
-    qDebug().noquote() << "HttpEngine: reply ended:" << why;
+    qDebug().noquote() << "HttpEngine: reply ended after" << reply->bytesAvailable() << "bytes:" << why;
     reply->setProperty(StoreErrorProperty, error);
     reply->setProperty(LimitTextProperty, why);
     reply->abort();

@@ -679,20 +679,22 @@ void TestHttpEngine::processWideInstance()
 void TestHttpEngine::endlessAnswersEnd_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("post");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("text");
     const QString tooLarge =
         QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.");
     const QString tooSlow =
         QStringLiteral("Die Antwort des Servers kam nicht innerhalb von 3 Sekunden vollständig an.");
-    QTest::newRow("Content-Length 2^40")
-        << int(HostileHttpServer::HugeLength) << int(QNetworkReply::UnknownContentError) << tooLarge;
-    QTest::newRow("endless chunked") << int(HostileHttpServer::EndlessChunked)
-                                     << int(QNetworkReply::UnknownContentError) << tooLarge;
-    QTest::newRow("endless without length")
-        << int(HostileHttpServer::Endless) << int(QNetworkReply::UnknownContentError) << tooLarge;
-    QTest::newRow("one byte a second")
-        << int(HostileHttpServer::Trickle) << int(QNetworkReply::TimeoutError) << tooSlow;
+    const int large = QNetworkReply::UnknownContentError, slow = QNetworkReply::TimeoutError;
+    QTest::newRow("Content-Length 2^40") << int(HostileHttpServer::HugeLength) << false << large << tooLarge;
+    QTest::newRow("endless chunked") << int(HostileHttpServer::EndlessChunked) << false << large << tooLarge;
+    QTest::newRow("endless without length") << int(HostileHttpServer::Endless) << false << large << tooLarge;
+    QTest::newRow("one byte a second") << int(HostileHttpServer::Trickle) << false << slow << tooSlow;
+    // A post starts its connection later than a query.
+    QTest::newRow("post, endless chunked") << int(HostileHttpServer::EndlessChunked) << true << large << tooLarge;
+    QTest::newRow("post, endless without length") << int(HostileHttpServer::Endless) << true << large << tooLarge;
+    QTest::newRow("post, one byte a second") << int(HostileHttpServer::Trickle) << true << slow << tooSlow;
 }
 
 // Answers that never end, or end only after hours: each is ended within the
@@ -702,6 +704,7 @@ void TestHttpEngine::endlessAnswersEnd_data()
 void TestHttpEngine::endlessAnswersEnd()
 {
     QFETCH(int, kind);
+    QFETCH(bool, post);
     QFETCH(int, error);
     QFETCH(QString, text);
     HostileHttpServer server;
@@ -715,11 +718,16 @@ void TestHttpEngine::endlessAnswersEnd()
     QCOMPARE(engine.timeoutMs(), 10000);
     engine.setTotalTimeout(3000);
     Receiver receiver;
+    LogCapture log;
     LoopWatch watch;
     watch.start();
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
+    connect(&engine, &HttpEngine::finished, &receiver, &Receiver::dataFromHttp);
+    if (post)
+        engine.post(server.url("/livedaten_eingabe.php"), "Startnummer=101");
+    else
+        QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
     QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 20000);
     const qint64 took = clock.elapsed();
     watch.stop();
@@ -730,6 +738,14 @@ void TestHttpEngine::endlessAnswersEnd()
     QCOMPARE(receiver.got[0].body, QByteArray());
     QCOMPARE(HttpEngine::limitText(nullptr), QString());
     QTRY_VERIFY(!server.isSending());
+    // The answer was held up to twice the bound at most.
+    const QStringList ended = log.matching(QStringLiteral("HttpEngine: reply ended after"));
+    QCOMPARE(ended.size(), 1);
+    const qint64 held = ended.first().section(QLatin1Char(' '), 4, 4).toLongLong();
+    QVERIFY2(held <= 2 * engine.maxReplyBytes(), qPrintable(ended.first()));
+    // What the program took off the connection: twice the bound at most, and
+    // what the system buffers (a few MB).
+    QVERIFY2(server.bytesSent() < qint64(32) << 20, qPrintable(QString::number(server.bytesSent())));
     QCOMPARE(server.requests(), 1);
     QCOMPARE(engine.queueLength(), 0);
     QVERIFY(!engine.isBusy());

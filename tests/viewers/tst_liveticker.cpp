@@ -612,13 +612,16 @@ void TestLiveTicker::endlessAnswersStopTheTicker()
     QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 20000);
     const qint64 took = clock.elapsed();
     watch.stop();
-    qDebug("%s: stopped after %lld ms, %.1f MB more memory at the peak", QTest::currentDataTag(), took,
-           watch.peakGrowthMb());
+    qDebug("%s: stopped after %lld ms, %.1f MB more memory at the peak, %.1f MB taken from the server",
+           QTest::currentDataTag(), took, watch.peakGrowthMb(), double(server.bytesSent()) / (1 << 20));
     const QString late = LoopWatch::overLimit(took, 3000 + 1000);
     QVERIFY2(late.isEmpty(), qPrintable(late));
     QVERIFY2(watch.peakGrowthMb() < 64, qPrintable(QString::number(watch.peakGrowthMb())));
     QCOMPARE(server.requests(), 1);
     QTRY_VERIFY(!server.isSending());
+    // What the program took off the connection: twice the bound at most, and
+    // what the system buffers (a few MB).
+    QVERIFY2(server.bytesSent() < qint64(32) << 20, qPrintable(QString::number(server.bytesSent())));
     QCOMPARE(prompter->requests().size(), 1);
     QCOMPARE(prompter->requests().at(0).text, connectionError(error));
     QCOMPARE(prompter->requests().at(0).icon, int(PromptRequest::Critical));
