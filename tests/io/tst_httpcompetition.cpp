@@ -352,7 +352,7 @@ void TestHttpCompetition::longAnswersKeepTheWindowFree()
            QTest::currentDataTag(), clock.elapsed(), watch.longestGapMs(), watch.peakGrowthMb());
     const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
     QVERIFY2(held.isEmpty(), qPrintable(held));
-    QVERIFY2(watch.peakGrowthMb() < 64, qPrintable(QString::number(watch.peakGrowthMb())));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
 
     const QList<QStringList> shown = shownNames(w.tabs());
     int buttons = 0;

@@ -733,7 +733,7 @@ void TestHttpEngine::endlessAnswersEnd()
     watch.stop();
     const QString late = LoopWatch::overLimit(took, 3000 + 1000);
     QVERIFY2(late.isEmpty(), qPrintable(late));
-    QVERIFY2(watch.peakGrowthMb() < 64, qPrintable(QString::number(watch.peakGrowthMb())));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
     QCOMPARE(receiver.got[0].error, error);
     QCOMPARE(receiver.got[0].body, QByteArray());
     QCOMPARE(HttpEngine::limitText(nullptr), QString());

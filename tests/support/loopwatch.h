@@ -44,6 +44,15 @@ public:
         m_timer.stop();
     }
 
+    // How much a bounded piece of work may grow the memory. AddressSanitizer
+    // keeps freed memory in quarantine (256 MB by default), so there the
+    // bound only tells a bounded growth from one without bound.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr double growthLimitMb = 512;
+#else
+    static constexpr double growthLimitMb = 64;
+#endif
+
     qint64 longestGapMs() const { return m_longestMs; }
     // Growth of the resident memory at its peak since start(), in MB.
     double peakGrowthMb() const

@@ -616,7 +616,7 @@ void TestLiveTicker::endlessAnswersStopTheTicker()
            QTest::currentDataTag(), took, watch.peakGrowthMb(), double(server.bytesSent()) / (1 << 20));
     const QString late = LoopWatch::overLimit(took, 3000 + 1000);
     QVERIFY2(late.isEmpty(), qPrintable(late));
-    QVERIFY2(watch.peakGrowthMb() < 64, qPrintable(QString::number(watch.peakGrowthMb())));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
     QCOMPARE(server.requests(), 1);
     QTRY_VERIFY(!server.isSending());
     // What the program took off the connection: twice the bound at most, and
@@ -647,7 +647,7 @@ void TestLiveTicker::longAnswerReadFromItsEnd()
     watch.stop();
     qDebug("the window stood still %lld ms at most, memory %.1f MB more at the peak", watch.longestGapMs(),
            watch.peakGrowthMb());
-    QVERIFY2(watch.peakGrowthMb() < 64, qPrintable(QString::number(watch.peakGrowthMb())));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
     const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
     QVERIFY2(held.isEmpty(), qPrintable(held));
     waitIdle();
