@@ -27,6 +27,16 @@ class HttpCompetitionReader : public QObject
 {
     Q_OBJECT
 public:
+    // The most of one answer that is shown: competitions inside the window,
+    // and nations (tabs). A five-day window holds a few dozen competitions;
+    // what lies beyond these bounds is left out and the user told.
+    static constexpr int MaxCompetitions = 250;
+    static constexpr int MaxNations = 40;
+    // The most entries of one answer that are read at all (inside the window
+    // or not), and the longest one entry may be.
+    static constexpr int MaxEntriesRead = 20000;
+    static constexpr int MaxEntryBytes = 16 * 1024;
+
     explicit HttpCompetitionReader(QObject *parent = nullptr);
 
     virtual QString sourceName() const = 0;
@@ -45,6 +55,10 @@ protected:
     // Tells the user once per group about an incomplete reply (until told not
     // to), keeps the competitions inside the window and emits them.
     void deliver(QList<HttpCompetition> &list);
+    // Tells the user that not all of the source's data could be read, unless
+    // told not to.
+    void informIncomplete();
+    bool isInside(const QDate &date) const;
 
     QDate m_from;
     QDate m_until;

@@ -28,6 +28,8 @@ bool s_userAgentComplete = false;
 const char *const FileNameProperty = "FILENAME";
 // Set on a reply whose download could not be stored.
 const char *const StoreErrorProperty = "HTTP_STORE_ERROR";
+// Set on a reply the engine ended for its size or its time: why, for the user.
+const char *const LimitTextProperty = "HTTP_LIMIT_TEXT";
 const int nextAfterSuccessMs = 100;
 const int nextAfterFailureMs = 1000;
 const int moveToPartAbove = 4095;
@@ -91,11 +93,18 @@ HttpEngine::HttpEngine()
     m_online = userSetting(EnabledKey, true).toBool();
     m_manager = new QNetworkAccessManager(this);
     m_timer.setSingleShot(true);
+    m_totalTimer.setSingleShot(true);
     m_sendTimer.setSingleShot(true);
     // Requests are spaced at least the full delay apart.
     m_sendTimer.setTimerType(Qt::PreciseTimer);
     connect(m_manager, &QNetworkAccessManager::finished, this, &HttpEngine::httpResponse);
     connect(&m_timer, &QTimer::timeout, this, &HttpEngine::timeout);
+    connect(&m_totalTimer, &QTimer::timeout, this, [this] {
+        if (m_reply && !m_reply->isFinished())
+            refuse(m_reply, QNetworkReply::TimeoutError,
+                   trEngine("Die Antwort des Servers kam nicht innerhalb von %1 Sekunden vollständig an.")
+                       .arg(QString::number(m_totalTimeout / 1000.0)));
+    });
     connect(&m_sendTimer, &QTimer::timeout, this, &HttpEngine::sendFromQueue);
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &HttpEngine::quit);
@@ -124,6 +133,19 @@ int HttpEngine::replyError(const QNetworkReply *reply)
         return QNetworkReply::UnknownNetworkError;
     const QVariant stored = reply->property(StoreErrorProperty);
     return stored.isValid() ? stored.toInt() : int(reply->error());
+}
+
+QString HttpEngine::limitText(const QNetworkReply *reply)
+{
+    return reply ? reply->property(LimitTextProperty).toString() : QString();
+}
+
+QString HttpEngine::replyErrorString(const QNetworkReply *reply)
+{
+    if (!reply)
+        return QString();
+    const QString limit = limitText(reply);
+    return limit.isEmpty() ? reply->errorString() : limit;
 }
 
 bool HttpEngine::get(const QUrl &url, QObject *receiver, const char *slot)
@@ -375,11 +397,53 @@ void HttpEngine::sendFromQueue()
         qDebug("-----  content ---------");
         qDebug().noquote() << bodyForLog(head.request, head.body);
     }
-    reply->setReadBufferSize(0);
+    // A download into a file is moved there in pieces as it arrives; any
+    // other answer stays in memory until its receiver reads it, so it is
+    // read only up to twice its bound: the connection then stops reading, a
+    // piece short of the buffer's end at most, and the size check refuses
+    // the answer. A request with a body starts its connection only from the
+    // event loop, and a bound given before that start would be lost: it is
+    // started here first (should it end at once, it has been handled).
+    if (head.method != HttpRequest::Get) {
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+        if (m_reply != reply)
+            return;
+    }
+    reply->setReadBufferSize(head.fileName.isEmpty() ? 2 * m_maxReplyBytes : 0);
     reply->setProperty(FileNameProperty, head.fileName);
     connect(reply, &QNetworkReply::downloadProgress, this, &HttpEngine::progress);
     connect(reply, &QNetworkReply::uploadProgress, this, &HttpEngine::progress);
+    if (head.fileName.isEmpty()) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+            checkSize(reply, 0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+        // Progress is reported at most every 100 ms; new data always.
+        connect(reply, &QIODevice::readyRead, this,
+                [this, reply] { checkSize(reply, reply->bytesAvailable(), 0); });
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                [this, reply](qint64 received, qint64 total) { checkSize(reply, received, total); });
+    }
     m_timer.start(m_timeout);
+    m_totalTimer.start(m_totalTimeout);
+}
+
+void HttpEngine::checkSize(QNetworkReply *reply, qint64 received, qint64 total)
+{
+    if (reply != m_reply || reply->isFinished())
+        return;
+    if (received <= m_maxReplyBytes && total <= m_maxReplyBytes)
+        return;
+    refuse(reply, QNetworkReply::UnknownContentError,
+           trEngine("Die Antwort des Servers ist größer als %1 MB und wurde nicht gelesen.")
+               .arg(QString::number(double(m_maxReplyBytes) / (1 << 20), 'g', 3)));
+}
+
+void HttpEngine::refuse(QNetworkReply *reply, int error, const QString &why)
+{
+    qDebug().noquote() << "HttpEngine: reply ended after" << reply->bytesAvailable() << "bytes:" << why;
+    reply->setProperty(StoreErrorProperty, error);
+    reply->setProperty(LimitTextProperty, why);
+    reply->abort();
 }
 
 void HttpEngine::progress()
@@ -429,13 +493,14 @@ bool HttpEngine::storeRest(QNetworkReply *reply, const QString &fileName)
 void HttpEngine::httpResponse(QNetworkReply *)
 {
     m_timer.stop();
+    m_totalTimer.stop();
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     if (!reply) {
         qDebug(">>>>>>>>>>>>>><< void HttpEngine::httpResponse  called twice !!! <<<<<<<<<<<<<<<<<<< ");
         return;
     }
-    int error = reply->error();
+    int error = replyError(reply);
     const QString fileName = reply->property(FileNameProperty).toString();
 
     HttpRequest head;
@@ -464,6 +529,9 @@ void HttpEngine::httpResponse(QNetworkReply *)
 
     if (error != 0) {
         ++m_tries;
+        // An answer too large or too slow would only take as long again.
+        if (!limitText(reply).isEmpty())
+            m_tries = m_maxTries;
         if (m_tries < m_maxTries) {
             m_busy = false;
             scheduleSend(nextAfterFailureMs);
@@ -523,6 +591,7 @@ void HttpEngine::quit()
         s_instance = nullptr;
     clearQueue();
     m_timer.stop();
+    m_totalTimer.stop();
     m_sendTimer.stop();
     m_reply = nullptr;
     if (m_manager) {

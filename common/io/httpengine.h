@@ -38,9 +38,17 @@ public:
     static HttpEngine *instance();
     // "Lumo-HttpEngine (<system> <cpu>) <host>", sent as "User-Agent".
     static QString userAgent();
-    // The outcome of a delivered reply: its network error, or
-    // QNetworkReply::OperationCanceledError when storing the download failed.
+    // The outcome of a delivered reply: its network error,
+    // QNetworkReply::OperationCanceledError when storing the download failed,
+    // UnknownContentError for an answer larger than maxReplyBytes(), or
+    // TimeoutError for one that took longer than totalTimeoutMs().
     static int replyError(const QNetworkReply *reply);
+    // Why the engine ended a reply itself, as a sentence for the user: its
+    // answer was larger than maxReplyBytes() or took longer than
+    // totalTimeoutMs(). Empty for every other reply.
+    static QString limitText(const QNetworkReply *reply);
+    // The text of a delivered failure: limitText() or the reply's own.
+    static QString replyErrorString(const QNetworkReply *reply);
 
     // Queue a request; false when it was refused (nothing queued).
     bool get(const QUrl &url, const QString &fileName, QObject *receiver, const char *slot);
@@ -52,6 +60,14 @@ public:
 
     void setTimeout(int ms) { m_timeout = ms; }
     int timeoutMs() const { return m_timeout; }
+    // The longest a request may take from sending to its last byte (the
+    // inactivity time-out still ends a silent one sooner).
+    void setTotalTimeout(int ms) { m_totalTimeout = ms; }
+    int totalTimeoutMs() const { return m_totalTimeout; }
+    // The largest answer kept in memory; a larger one is refused. Downloads
+    // into a file are not held in memory and have no such bound.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
     void setMaxTries(int n) { m_maxTries = n; }
     int maxTries() const { return m_maxTries; }
     // The online switch: while off every request is answered at once with an
@@ -93,6 +109,8 @@ private:
     void removeHead(quint64 serial);
     void scheduleSend(int ms);
     bool storeRest(QNetworkReply *reply, const QString &fileName);
+    void checkSize(QNetworkReply *reply, qint64 received, qint64 total);
+    void refuse(QNetworkReply *reply, int error, const QString &why);
     static QString bodyForLog(const QNetworkRequest &request, const QByteArray &body);
     static void applyTls(QNetworkRequest &request);
 
@@ -104,8 +122,11 @@ private:
     quint64 m_nextSerial = 1;
     int m_maxTries = 3;
     int m_timeout = 10000;
+    int m_totalTimeout = 30000;
+    qint64 m_maxReplyBytes = qint64(4) << 20;
     int m_tries = 0;
     QTimer m_timer;
+    QTimer m_totalTimer;
     QTimer m_sendTimer;
     bool m_busy = false;
     bool m_online = true;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
 const char *const LiveTicker::BaseUrlKey = "LIVETICKER_URL";
 
 namespace {
@@ -36,6 +38,57 @@ template <std::size_t N>
 QString fieldText(const char (&field)[N])
 {
     return decodeText(field, int(qstrnlen(field, N)));
+}
+
+// Blanks as a Latin-1 text's simplified() removes them.
+bool isBlank(char c)
+{
+    const uchar u = uchar(c);
+    return (u >= 0x09 && u <= 0x0d) || u == 0x20 || u == 0x85 || u == 0xa0;
+}
+
+// Reads a line as a whole number as its Latin-1 text, simplified, reads
+// with toInt(): blanks around it, an optional sign, decimal digits.
+bool readNumber(const char *line, int size, int *value)
+{
+    int begin = 0, end = size;
+    while (begin < end && isBlank(line[begin]))
+        ++begin;
+    while (end > begin && isBlank(line[end - 1]))
+        --end;
+    bool negative = false;
+    if (begin < end && (line[begin] == '+' || line[begin] == '-'))
+        negative = line[begin++] == '-';
+    if (begin == end)
+        return false;
+    qint64 n = 0;
+    for (int i = begin; i < end; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+        n = n * 10 + (line[i] - '0');
+        if (n > qint64(std::numeric_limits<int>::max()) + 1)
+            return false;
+    }
+    n = negative ? -n : n;
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return false;
+    *value = int(n);
+    return true;
+}
+
+// The number of the last line of a reply that reads as one, 0 when none
+// does: read from the end, a line at a time, without copying the reply.
+int lastNumber(const QByteArray &body)
+{
+    int end = body.size();
+    while (end > 0) {
+        const int start = body.lastIndexOf('\n', end - 1) + 1;
+        int value = 0;
+        if (readNumber(body.constData() + start, end - start, &value))
+            return value;
+        end = start - 1;
+    }
+    return 0;
 }
 } // namespace
 
@@ -186,22 +239,13 @@ void LiveTicker::httpResponse(QNetworkReply *reply)
         return;
     QString error;
     if (HttpEngine::replyError(reply) != 0) {
-        error = reply->errorString().toHtmlEscaped();
+        error = HttpEngine::replyErrorString(reply).toHtmlEscaped();
     } else {
         QByteArray body = reply->readAll();
         const int zero = body.indexOf('\0');
         if (zero >= 0)
             body.truncate(zero);
-        const QStringList lines = QString::fromLatin1(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        int value = 0;
-        for (int i = lines.size() - 1; i >= 0; --i) {
-            bool ok = false;
-            const int n = lines.at(i).simplified().toInt(&ok);
-            if (ok) {
-                value = n;
-                break;
-            }
-        }
+        const int value = lastNumber(body);
         if (value > 0) {
             if (value == m_id)
                 return; // the service acknowledges with the id it gave

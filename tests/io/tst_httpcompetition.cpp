@@ -1,10 +1,14 @@
 #include "calendarstub.h"
+#include "hostilehttpserver.h"
 #include "httpcompetitionwidget.h"
 #include "httpengine.h"
+#include "loopwatch.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QGridLayout>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -30,6 +34,10 @@ private slots:
     void flags();
     void serviceTextsAreNotMarkup();
     void pickingEmitsCompetition();
+    void bracketsInsideTexts();
+    void longAnswersKeepTheWindowFree_data();
+    void longAnswersKeepTheWindowFree();
+    void twoHundredEntriesAsBefore();
 
 private:
     // Shows the window, waits for `groups` tabs.
@@ -147,6 +155,11 @@ void TestHttpCompetition::malformedRepliesShowNothing_data()
     QTest::newRow("broken JSON") << 200 << QByteArray("[{");
     QTest::newRow("object") << 200 << QByteArray(R"J({"date":"2024-06-14"})J");
     QTest::newRow("failed, no array") << 500 << QByteArray("Internal error");
+    const QByteArray one = R"J({"date":"2024-06-14","name":"A","place":"P","nation":"GER"})J";
+    QTest::newRow("text after the array") << 200 << QByteArray("[" + one + "] x");
+    QTest::newRow("empty element") << 200 << QByteArray("[" + one + ",]");
+    QTest::newRow("unclosed array") << 200 << QByteArray("[" + one);
+    QTest::newRow("broken element") << 200 << QByteArray("[" + one + ",{\"date\":}]");
 }
 
 void TestHttpCompetition::malformedRepliesShowNothing()
@@ -231,6 +244,195 @@ void TestHttpCompetition::pickingEmitsCompetition()
     QCOMPARE(c.Name, QStringLiteral("Cup A"));
     QVERIFY(c.Veranstalter.isEmpty());
     QVERIFY(!w.isVisible());
+}
+
+// Brackets, commas and quotes inside the service's texts are text.
+void TestHttpCompetition::bracketsInsideTexts()
+{
+    HttpCompetitionWidget w;
+    query(w,
+          R"J( [ {"date":"2024-06-14","name":"A], [{\"x\": {","place":"P\\","nation":"GER"} ,
+                {"date":"2024-06-15","name":"B","place":"Q","nation":"GER","extra":[1,{"a":"]"}]} ] )J",
+          1);
+    const QList<CompetitionButton *> buttons = w.tabs()->widget(0)->findChildren<CompetitionButton *>();
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons[0]->competition().name, QStringLiteral("A], [{\"x\": {"));
+    QCOMPARE(buttons[0]->competition().place, QStringLiteral("P\\"));
+    QCOMPARE(buttons[1]->competition().name, QStringLiteral("B"));
+}
+
+namespace {
+// One calendar entry of the test's long answers: "Cup <i>" on `date` in
+// `nation`, its place and name padded to `size` bytes or so.
+QByteArray entry(qint64 i, const char *date, const QByteArray &nation, int size = 0)
+{
+    QByteArray e = "{\"date\":\"" + QByteArray(date) + "\",\"name\":\"Cup " + QByteArray::number(i) +
+                   "\",\"place\":\"Ort " + QByteArray::number(i) + "\",\"nation\":\"" + nation +
+                   "\",\"url\":\"https://e.test/" + QByteArray::number(i) + "\",\"source\":\"x\"";
+    if (e.size() < size)
+        e += ",\"notes\":\"" + QByteArray(size - e.size() - 12, 'n') + "\"";
+    return e + "}";
+}
+
+QByteArray nationOf(const QString &kind, qint64 i)
+{
+    static const QByteArray three[] = {"GER", "AUT", "SUI"};
+    if (kind == QLatin1String("nations"))
+        return "N" + QByteArray::number(i).rightJustified(4, '0');
+    return three[i % 3];
+}
+
+// The names on the buttons of each tab, in the order of the tab's grid.
+QList<QStringList> shownNames(const QTabWidget *tabs)
+{
+    QList<QStringList> out;
+    for (int t = 0; t < tabs->count(); ++t) {
+        QStringList names;
+        for (const CompetitionButton *b : tabs->widget(t)->findChildren<CompetitionButton *>())
+            names << b->competition().name;
+        out << names;
+    }
+    return out;
+}
+} // namespace
+
+void TestHttpCompetition::longAnswersKeepTheWindowFree_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<bool>("refused"); // larger than the engine takes
+    QTest::newRow("10,000 entries") << "inside" << qint64(10000) << false;
+    QTest::newRow("100,000 entries") << "inside" << qint64(100000) << true;
+    QTest::newRow("3,000 nations") << "nations" << qint64(3000) << false;
+    QTest::newRow("400,000 outside the window") << "outside" << qint64(400000) << true;
+    QTest::newRow("15,000 outside, 10 inside") << "mostly outside" << qint64(15010) << false;
+    QTest::newRow("180,000 short entries") << "short" << qint64(180000) << false;
+}
+
+// A calendar service that sends far more than a five-day window can hold:
+// the window never stands still for more than about a second, the memory
+// stays bounded, what is shown is the start of the answer as the dialog lays
+// it out, and the user is told once when part of it was left out.
+void TestHttpCompetition::longAnswersKeepTheWindowFree()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, count);
+    QFETCH(bool, refused);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.head = "[";
+    answer.tail = "]";
+    answer.count = count;
+    answer.element = [kind, count](qint64 i) {
+        if (kind == QLatin1String("outside"))
+            return entry(i, "2024-07-01", "GER", 250);
+        if (kind == QLatin1String("short"))
+            return QByteArray("{\"date\":\"2024-07-01\"}");
+        if (kind == QLatin1String("mostly outside"))
+            return i < count - 10 ? entry(i, "2024-07-01", "GER", 200) : entry(i, "2024-06-15", "GER");
+        return entry(i, "2024-06-15", nationOf(kind, i));
+    };
+    QVERIFY(server.start(answer));
+    qDebug("%s: %.1f MB", QTest::currentDataTag(), double(server.bodyLength()) / (1 << 20));
+    QSettings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName())
+        .setValue(HttpSarnixReader::QueryUrlKey, server.url("/cal/calendarquery.php").toString());
+
+    ScriptedPrompter prompter;
+    HttpCompetitionWidget w;
+    HttpEngine *engine = HttpEngine::instance();
+    LoopWatch watch;
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests() == 1 && !engine->isBusy() && engine->queueLength() == 0,
+                             60000);
+    watch.stop();
+    qDebug("%s: shown after %lld ms, the window stood still %lld ms at most, memory %.1f MB more at the peak",
+           QTest::currentDataTag(), clock.elapsed(), watch.longestGapMs(), watch.peakGrowthMb());
+    const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
+
+    const QList<QStringList> shown = shownNames(w.tabs());
+    int buttons = 0;
+    for (const QStringList &names : shown)
+        buttons += names.size();
+    const QString told = QStringLiteral("Es konnten nicht alle Daten von <b>Kalender</b> gelesen werden.");
+    if (kind == QLatin1String("mostly outside")) {
+        // Entries outside the window take no room from those inside.
+        QCOMPARE(w.tabs()->count(), 1);
+        QCOMPARE(shown.first().size(), 10);
+        QCOMPARE(shown.first().first(), QStringLiteral("Cup 15000"));
+        QVERIFY(prompter.requests().isEmpty());
+        return;
+    }
+    QCOMPARE(prompter.texts(), QStringList{told});
+    QCOMPARE(prompter.requests().first().checkBoxText, QStringLiteral("nicht erneut informieren."));
+    if (refused) {
+        QCOMPARE(w.tabs()->count(), 0);
+        return;
+    }
+    if (kind == QLatin1String("short")) {
+        // Far more than are read at all: their one group, without a nation.
+        QCOMPARE(w.tabs()->count(), 1);
+        QCOMPARE(w.tabs()->tabText(0), QStringLiteral("Kalender"));
+        QCOMPARE(buttons, 0);
+    } else if (kind == QLatin1String("nations")) {
+        QCOMPARE(w.tabs()->count(), HttpCompetitionReader::MaxNations);
+        QCOMPARE(w.tabs()->tabText(HttpCompetitionReader::MaxNations - 1),
+                 QString::fromLatin1(nationOf(kind, HttpCompetitionReader::MaxNations - 1)));
+        QCOMPARE(buttons, HttpCompetitionReader::MaxNations);
+    } else {
+        // The first entries of the answer, each on its nation's tab.
+        QCOMPARE(w.tabs()->count(), 3);
+        QCOMPARE(buttons, HttpCompetitionReader::MaxCompetitions);
+        QList<QStringList> expected{{}, {}, {}};
+        for (int i = 0; i < HttpCompetitionReader::MaxCompetitions; ++i)
+            expected[i % 3] << QStringLiteral("Cup %1").arg(i);
+        QCOMPARE(shown, expected);
+    }
+}
+
+// An answer of a size a real calendar sends is shown whole, as the dialog
+// always laid it out: one tab per nation, two entries a row.
+void TestHttpCompetition::twoHundredEntriesAsBefore()
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 200; ++i)
+        body += (i ? "," : "") + entry(i, i % 5 ? "2024-06-14" : "2024-06-17", nationOf(QString(), i / 70));
+    body += "]";
+    ScriptedPrompter prompter;
+    HttpCompetitionWidget w;
+    query(w, body, 3);
+    QVERIFY(prompter.requests().isEmpty());
+    QCOMPARE(w.tabs()->tabText(0), QStringLiteral("GER"));
+    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("AUT"));
+    QCOMPARE(w.tabs()->tabText(2), QStringLiteral("SUI"));
+    for (int t = 0; t < 3; ++t) {
+        QWidget *page = w.tabs()->widget(t);
+        auto *grid = qobject_cast<QGridLayout *>(page->layout());
+        QVERIFY(grid);
+        const int first = t * 70, size = t < 2 ? 70 : 60;
+        QCOMPARE(grid->count(), size);
+        for (int i = 0; i < size; ++i) {
+            int row, column, rows, columns;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            QCOMPARE(row, i / 2);
+            QCOMPARE(column, i % 2);
+            QWidget *cell = grid->itemAt(i)->widget();
+            const auto *button = cell->findChild<CompetitionButton *>();
+            QCOMPARE(button->competition().name, QStringLiteral("Cup %1").arg(first + i));
+            QCOMPARE(button->text(), QStringLiteral("OK"));
+            const QDate date = (first + i) % 5 ? QDate(2024, 6, 14) : QDate(2024, 6, 17);
+            QCOMPARE(cell->findChild<QLabel *>()->text(),
+                     QStringLiteral("<b><a href=\"https://e.test/%1\">Cup %1</a></b><br>Ort %1<br>%2")
+                         .arg(first + i)
+                         .arg(date.toString(Qt::TextDate)));
+        }
+        QCOMPARE(grid->rowStretch((size + 1) / 2), 10);
+        QCOMPARE(grid->columnMinimumWidth(0), 20);
+    }
 }
 
 TAVIX_TEST_MAIN(TestHttpCompetition)

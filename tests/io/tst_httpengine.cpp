@@ -1,5 +1,7 @@
+#include "hostilehttpserver.h"
 #include "httpengine.h"
 #include "logcapture.h"
+#include "loopwatch.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
@@ -204,7 +206,7 @@ public slots:
     void dataFromHttp(QNetworkReply *reply)
     {
         got << Got{HttpEngine::replyError(reply), reply->readAll(),
-                   reply->url().path(),           reply->errorString(),
+                   reply->url().path(),           HttpEngine::replyErrorString(reply),
                    testClock.elapsed(),           reply->property("FILENAME").toString()};
         if (onReply)
             onReply();
@@ -235,6 +237,8 @@ private slots:
     void urlWithoutScheme();
     void onlineSwitch();
     void processWideInstance();
+    void endlessAnswersEnd_data();
+    void endlessAnswersEnd();
 
 private:
     QTemporaryDir m_dir;
@@ -670,6 +674,84 @@ void TestHttpEngine::processWideInstance()
     delete engine;
     QCOMPARE(HttpEngine::instance(), next);
     delete next;
+}
+
+void TestHttpEngine::endlessAnswersEnd_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    const QString tooLarge =
+        QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.");
+    const QString tooSlow =
+        QStringLiteral("Die Antwort des Servers kam nicht innerhalb von 3 Sekunden vollständig an.");
+    const int large = QNetworkReply::UnknownContentError, slow = QNetworkReply::TimeoutError;
+    QTest::newRow("Content-Length 2^40") << int(HostileHttpServer::HugeLength) << false << large << tooLarge;
+    QTest::newRow("endless chunked") << int(HostileHttpServer::EndlessChunked) << false << large << tooLarge;
+    QTest::newRow("endless without length") << int(HostileHttpServer::Endless) << false << large << tooLarge;
+    QTest::newRow("one byte a second") << int(HostileHttpServer::Trickle) << false << slow << tooSlow;
+    // A post starts its connection later than a query.
+    QTest::newRow("post, endless chunked") << int(HostileHttpServer::EndlessChunked) << true << large << tooLarge;
+    QTest::newRow("post, endless without length") << int(HostileHttpServer::Endless) << true << large << tooLarge;
+    QTest::newRow("post, one byte a second") << int(HostileHttpServer::Trickle) << true << slow << tooSlow;
+}
+
+// Answers that never end, or end only after hours: each is ended within the
+// engine's limits, without its memory growing by more than a few MB, and
+// reaches its receiver as a failure with a word saying why, once (another
+// try would only take as long again).
+void TestHttpEngine::endlessAnswersEnd()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, post);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::Kind(kind);
+    QVERIFY(server.start(answer));
+    HttpEngine engine;
+    // The programs' limits; the test lowers the time so that it runs in seconds.
+    QCOMPARE(engine.totalTimeoutMs(), 30000);
+    QCOMPARE(engine.maxReplyBytes(), qint64(4) << 20);
+    QCOMPARE(engine.timeoutMs(), 10000);
+    engine.setTotalTimeout(3000);
+    Receiver receiver;
+    LogCapture log;
+    LoopWatch watch;
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    connect(&engine, &HttpEngine::finished, &receiver, &Receiver::dataFromHttp);
+    if (post)
+        engine.post(server.url("/livedaten_eingabe.php"), "Startnummer=101");
+    else
+        QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 20000);
+    const qint64 took = clock.elapsed();
+    watch.stop();
+    const QString late = LoopWatch::overLimit(took, 3000 + 1000);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
+    QCOMPARE(receiver.got[0].error, error);
+    QCOMPARE(receiver.got[0].body, QByteArray());
+    QCOMPARE(HttpEngine::limitText(nullptr), QString());
+    QTRY_VERIFY(!server.isSending());
+    // The answer was held up to twice the bound at most.
+    const QStringList ended = log.matching(QStringLiteral("HttpEngine: reply ended after"));
+    QCOMPARE(ended.size(), 1);
+    const qint64 held = ended.first().section(QLatin1Char(' '), 4, 4).toLongLong();
+    QVERIFY2(held <= 2 * engine.maxReplyBytes(), qPrintable(ended.first()));
+    // What the program took off the connection: twice the bound at most, and
+    // what the system buffers (a few MB).
+    QVERIFY2(server.bytesSent() < qint64(32) << 20, qPrintable(QString::number(server.bytesSent())));
+    QCOMPARE(server.requests(), 1);
+    QCOMPARE(engine.queueLength(), 0);
+    QVERIFY(!engine.isBusy());
+    qDebug("%s: ended after %lld ms, %.1f MB more memory at the peak, %.1f MB taken from the server",
+           QTest::currentDataTag(), took, watch.peakGrowthMb(), double(server.bytesSent()) / (1 << 20));
+    QCOMPARE(receiver.got[0].errorText, text);
 }
 
 TAVIX_TEST_MAIN(TestHttpEngine)

@@ -1,9 +1,11 @@
 #include "boxreader.h"
 #include "formstub.h"
+#include "hostilehttpserver.h"
 #include "httpengine.h"
 #include "infotermarea.h"
 #include "liveticker.h"
 #include "logcapture.h"
+#include "loopwatch.h"
 #include "modaldriver.h"
 #include "namedpipe.h"
 #include "netstore.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,6 +68,9 @@ private slots:
     void areaForms();
     void baseAddress_data();
     void baseAddress();
+    void endlessAnswersStopTheTicker_data();
+    void endlessAnswersStopTheTicker();
+    void longAnswerReadFromItsEnd();
 
 private:
     // Scripts the competition dialog (name and place) and the password input.
@@ -548,6 +554,103 @@ void TestLiveTicker::baseAddress()
     LiveTicker other(store.get(), arguments);
     QCOMPARE(LiveTicker::baseUrl(), base);
     QCOMPARE(log.matching(QStringLiteral("BASE_URL chnaged to:")).size(), arguments.size() == 2 ? 1 : 0);
+}
+
+void TestLiveTicker::endlessAnswersStopTheTicker_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<QString>("error");
+    const QString tooLarge =
+        QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.");
+    const QString tooSlow =
+        QStringLiteral("Die Antwort des Servers kam nicht innerhalb von 3 Sekunden vollständig an.");
+    QTest::newRow("registering, never ends") << int(HostileHttpServer::Endless) << false << tooLarge;
+    QTest::newRow("registering, one byte a second") << int(HostileHttpServer::Trickle) << false << tooSlow;
+    QTest::newRow("registered, never ends") << int(HostileHttpServer::Endless) << true << tooLarge;
+    QTest::newRow("registered, endless chunks") << int(HostileHttpServer::EndlessChunked) << true << tooLarge;
+}
+
+// A ticker service whose answer never ends, or comes one byte a second: the
+// post ends within the engine's limits (the time lowered for the test), at
+// once rather than after six tries, without the terminal's memory growing
+// by more than a few MB, and the ticker stops with its connection error
+// naming the limit, as it stops on every failure.
+void TestLiveTicker::endlessAnswersStopTheTicker()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, registered);
+    QFETCH(QString, error);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::Kind(kind);
+    QVERIFY(server.start(answer));
+    HttpEngine *engine = HttpEngine::instance();
+    QCOMPARE(engine->totalTimeoutMs(), 30000);
+    engine->setTotalTimeout(3000);
+    const auto restore = qScopeGuard([engine] { engine->setTotalTimeout(30000); });
+    QSignalSpy office(ticker.get(), &LiveTicker::sendTextMessage);
+    LoopWatch watch;
+    QElapsedTimer clock;
+    if (registered) {
+        registerTicker(true);
+        office.clear();
+        LiveTicker::setBaseUrl(server.url(QStringLiteral("/tick/")).toString());
+        InfoTermArea area;
+        area.starter = makeStarter(101, 0, 5000, "Anna");
+        area.given = 5000;
+        watch.start();
+        clock.start();
+        ticker->AnzeigeWertung(&area);
+    } else {
+        LiveTicker::setBaseUrl(server.url(QStringLiteral("/tick/")).toString());
+        answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+        watch.start();
+        clock.start();
+        ticker->setActive(true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 20000);
+    const qint64 took = clock.elapsed();
+    watch.stop();
+    qDebug("%s: stopped after %lld ms, %.1f MB more memory at the peak, %.1f MB taken from the server",
+           QTest::currentDataTag(), took, watch.peakGrowthMb(), double(server.bytesSent()) / (1 << 20));
+    const QString late = LoopWatch::overLimit(took, 3000 + 1000);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
+    QCOMPARE(server.requests(), 1);
+    QTRY_VERIFY(!server.isSending());
+    // What the program took off the connection: twice the bound at most, and
+    // what the system buffers (a few MB).
+    QVERIFY2(server.bytesSent() < qint64(32) << 20, qPrintable(QString::number(server.bytesSent())));
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().at(0).text, connectionError(error));
+    QCOMPARE(prompter->requests().at(0).icon, int(PromptRequest::Critical));
+    QCOMPARE(office.size(), registered ? 1 : 0);
+    if (registered)
+        QCOMPARE(office.at(0).at(0).value<NetTextMessage>().text, connectionError(error));
+}
+
+// A registration answered with nearly as much as the engine takes, two
+// million lines before the id: the id is read from the last line without
+// the lines becoming texts in memory, and the window never stands still.
+void TestLiveTicker::longAnswerReadFromItsEnd()
+{
+    stub.replies["wettbewerbe_eingabe.php"] = QByteArray("x\n").repeated(1900000) + " 17 \r\n\n";
+    QVERIFY(stub.replies["wettbewerbe_eingabe.php"].size() < HttpEngine::instance()->maxReplyBytes());
+    answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+    prompter->answer(PromptAnswer());
+    prompter->answerNo();
+    LoopWatch watch;
+    watch.start();
+    ticker->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), 17, 10000);
+    watch.stop();
+    qDebug("the window stood still %lld ms at most, memory %.1f MB more at the peak", watch.longestGapMs(),
+           watch.peakGrowthMb());
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
+    const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
+    waitIdle();
 }
 
 TAVIX_TEST_MAIN(TestLiveTicker)
