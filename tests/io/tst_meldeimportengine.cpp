@@ -959,6 +959,59 @@ private slots:
         QCOMPARE(db->count(QStringLiteral("namen")), 1);
     }
 
+    // The import's groups follow the time bound the test sets: without one
+    // every registration's writes end a group, out of reach they end by
+    // their number (importIntoFillingDatabase relies on that). The commits
+    // are counted on every connection opened meanwhile.
+    void groupsFollowTheTimeBound()
+    {
+        ReglementDB rules;
+        QVERIFY(openRuleBook(rules, 2026));
+        static int commits = 0;
+        const auto countCommits = [](sqlite3 *handle, char **, const sqlite3_api_routines *) {
+            sqlite3_commit_hook(
+                handle,
+                [](void *) {
+                    ++commits;
+                    return 0;
+                },
+                nullptr);
+            return SQLITE_OK;
+        };
+        using Entry = int (*)(sqlite3 *, char **, const sqlite3_api_routines *);
+        const auto entry = reinterpret_cast<void (*)()>(static_cast<Entry>(countCommits));
+        QCOMPARE(sqlite3_auto_extension(entry), SQLITE_OK);
+        const auto stopCounting = qScopeGuard([entry] { sqlite3_cancel_auto_extension(entry); });
+        const int keptBound = ImportBatch::timeBound();
+        const auto restoreBound = qScopeGuard([keptBound] { ImportBatch::setTimeBound(keptBound); });
+        const int riders = 40;
+        QList<int> counted;
+        for (const int bound : {0, std::numeric_limits<int>::max()}) {
+            ImportBatch::setTimeBound(bound);
+            ImportTestReader reader;
+            reader.sourceClubs << makeClub(QStringLiteral("RV Musterstadt"), 7);
+            for (int i = 1; i <= riders; ++i) {
+                Athlete a = makeAthlete(QStringLiteral("Anna%1").arg(i), QStringLiteral("Adler"), 7,
+                                        QDate(1990, 1, 1).addDays(i), i);
+                a.gender = 2;
+                reader.sourceAthletes << a;
+                reader.sourceStarters << registration(QStringLiteral("Adler, Anna%1").arg(i), 1000 + i, i);
+            }
+            reader.year = 2026;
+            MeldeListeDB db;
+            QVERIFY(db.open(newPath("grouped"), false));
+            ScriptedPrompter prompter;
+            MeldeImportEngine engine;
+            commits = 0;
+            QVERIFY(engine.importMeldung(&reader, &db, &rules, true, false, true));
+            counted << commits;
+            QCOMPARE(engine.importedIds.size(), riders);
+        }
+        qDebug("commits of the import: %d without a time bound, %d with it out of reach", counted[0], counted[1]);
+        QVERIFY2(counted[0] >= riders && counted[1] < riders / 4,
+                 qPrintable(QStringLiteral("%1, %2").arg(counted[0]).arg(counted[1])));
+    }
+
     // An import into a database that fills part-way: it stops at the first
     // registration that cannot be stored and says once why and how many
     // were stored; what it stored is whole. With start numbers every
