@@ -1035,10 +1035,12 @@ void TestACSheetEdit::printOnQueue()
         QVERIFY(server.setFrozen(true));
     if (service == QLatin1String("dropped"))
         QVERIFY2(server.dropPackets(), qPrintable(server.error()));
+    LoadGauge gauge;
     QElapsedTimer clock;
     clock.start();
     editor->print();
     const qint64 took = clock.elapsed();
+    gauge.stop();
     server.setFrozen(false);
     server.passPackets();
 
@@ -1082,7 +1084,7 @@ void TestACSheetEdit::printOnQueue()
                      windowState.contains(silent),
                  qPrintable(windowState));
     }
-    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
     QVERIFY2(over.isEmpty(), qPrintable(over));
     // The service answers again: the editor prints the sheet.
     prompter->clear();

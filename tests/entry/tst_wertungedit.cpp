@@ -979,10 +979,12 @@ void TestWertungEdit::printFailsOnService()
     selectRow(1);
     panel->stepX(true);
     panel->setState(4);
+    LoadGauge gauge;
     QElapsedTimer clock;
     clock.start();
     panel->print();
     const qint64 took = clock.elapsed();
+    gauge.stop();
     server.setFrozen(false);
 
     QCOMPARE(done.count(), 0);
@@ -999,7 +1001,7 @@ void TestWertungEdit::printFailsOnService()
         QVERIFY2(text.contains(part), qPrintable(text));
     // A service that does not answer holds the station a few seconds (its
     // limit is 5 s), not a minute.
-    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
     QVERIFY2(over.isEmpty(), qPrintable(over));
     if (server.isRunning())
         QCOMPARE(server.jobDocuments().size(), 0);

@@ -348,20 +348,22 @@ private slots:
         useServer(service.address());
         QString reason;
         qint64 queuesMs = 0;
+        const LoadGauge queuesGauge;
         QCOMPARE(askQueues(&reason, &queuesMs), int(PrintService::Silent));
+        const QString queuesOver = queuesGauge.overLimit(queuesMs, 8000);
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
+        const LoadGauge jobGauge;
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(printLine(printer.get(), &reason), int(PrintJob::Refused));
         const qint64 jobMs = clock.elapsed();
+        const QString jobOver = jobGauge.overLimit(jobMs, 8000);
         qDebug("an answer cut short: queues %lld ms, job %lld ms", queuesMs, jobMs);
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
-        for (const qint64 ms : {queuesMs, jobMs}) {
-            const QString over = LoadGauge::overLimit(ms, 8000);
+        for (const QString &over : {queuesOver, jobOver})
             QVERIFY2(over.isEmpty(), qPrintable(over));
-        }
     }
 
 public:
@@ -373,8 +375,10 @@ public:
             return;
         QString reason;
         qint64 ms = 0;
+        const LoadGauge gauge;
         const int state = askQueues(&reason, &ms);
-        std::printf("state %d\ntook %lld\nreason %s\n", state, ms, reason.toUtf8().constData());
+        std::printf("state %d\ntook %lld\nqueued %lld\nreason %s\n", state, ms, gauge.queuedMs(),
+                    reason.toUtf8().constData());
         std::fflush(stdout);
         m_dir.remove();
         std::_Exit(0);
@@ -406,21 +410,23 @@ private slots:
         const QString named = reason.arg(QString::fromLatin1(service.address()));
         QString said;
         qint64 queuesMs = 0;
+        const LoadGauge queuesGauge;
         QVERIFY(askQueues(&said, &queuesMs) != PrintService::Answers);
+        const QString queuesOver = queuesGauge.overLimit(queuesMs, 8000);
         QVERIFY2(said.startsWith(named), qPrintable(said));
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
+        const LoadGauge jobGauge;
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Refused));
         const qint64 jobMs = clock.elapsed();
+        const QString jobOver = jobGauge.overLimit(jobMs, 8000);
         QVERIFY2(said.startsWith(named), qPrintable(said));
         qDebug("%s: queues %lld ms, job %lld ms, %d connections", QTest::currentDataTag(), queuesMs, jobMs,
                service.connections());
-        for (const qint64 ms : {queuesMs, jobMs}) {
-            const QString over = LoadGauge::overLimit(ms, 8000);
+        for (const QString &over : {queuesOver, jobOver})
             QVERIFY2(over.isEmpty(), qPrintable(over));
-        }
         // A redirect is not followed: one connection a question.
         QVERIFY2(service.connections() <= 4, qPrintable(QString::number(service.connections())));
     }
@@ -522,7 +528,9 @@ private slots:
                  qPrintable(text));
         const QRegularExpression took(QStringLiteral("took (\\d+)"));
         const qint64 ms = took.match(text).captured(1).toLongLong();
-        const QString over = LoadGauge::overLimit(ms, 8000);
+        // The child's own wait for a processor while it asked.
+        const QRegularExpression queued(QStringLiteral("queued (\\d+)"));
+        const QString over = LoadGauge::overLimit(ms, 8000, queued.match(text).captured(1).toLongLong());
         QVERIFY2(over.isEmpty(), qPrintable(over + QLatin1Char('\n') + text));
     }
 
@@ -537,13 +545,15 @@ private slots:
         useServer("drucker.halle.example:631");
         QString reason;
         qint64 ms = 0;
+        LoadGauge gauge;
         const int state = askQueues(&reason, &ms);
+        gauge.stop();
         qDebug("a name not looked up: %lld ms, %s", ms, qPrintable(reason));
         QCOMPARE(state, int(PrintService::Silent));
         QVERIFY2(reason.startsWith(
                      QStringLiteral("der Druckdienst ist nicht erreichbar (drucker.halle.example:631: ")),
                  qPrintable(reason));
-        const QString over = LoadGauge::overLimit(ms, 8000);
+        const QString over = gauge.overLimit(ms, 8000);
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
@@ -590,15 +600,20 @@ private slots:
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
         QElapsedTimer clock;
-        PrintJob::setBeforeHandOver([&clock] { clock.start(); });
+        LoadGauge gauge;
+        PrintJob::setBeforeHandOver([&clock, &gauge] {
+            gauge.restart();
+            clock.start();
+        });
         auto restore = qScopeGuard([] { PrintJob::setBeforeHandOver(nullptr); });
         QString reason;
         QCOMPARE(printNoise(printer.get(), &reason), int(PrintJob::Refused));
         const qint64 ms = clock.elapsed();
+        gauge.stop();
         qDebug("%s: the hand-over over after %lld ms", QTest::currentDataTag(), ms);
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
         QCOMPARE(reason.contains(PrintJob::mayStillPrint()), mayStillPrint);
-        const QString over = LoadGauge::overLimit(ms, 8000);
+        const QString over = gauge.overLimit(ms, 8000);
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 

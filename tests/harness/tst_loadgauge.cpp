@@ -2,53 +2,230 @@
 
 #include "loadgauge.h"
 
-#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <pthread.h>
 #include <sched.h>
-#include <thread>
-#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
 
-// The gauge that stretches the suite's time limits on a busy machine.
+namespace {
+
+// Three busy processes on the core this thread runs on, this thread held
+// there, for the life of the object: the load of other tests sharing the
+// core. They are no children of the test (their parent ends at once), as
+// another test's processes would not be; each ends by itself after two
+// minutes should the test not end them.
+class BusyCore
+{
+public:
+    BusyCore()
+    {
+        if (pthread_getaffinity_np(pthread_self(), sizeof m_kept, &m_kept) != 0)
+            return;
+        CPU_ZERO(&m_core);
+        CPU_SET(sched_getcpu(), &m_core);
+        if (pthread_setaffinity_np(pthread_self(), sizeof m_core, &m_core) != 0)
+            return;
+        int pids[2];
+        if (::pipe(pids) != 0)
+            return;
+        const pid_t parent = ::fork();
+        if (parent == 0) {
+            ::close(pids[0]);
+            for (int i = 0; i < busyCount; ++i) {
+                const pid_t busy = ::fork();
+                if (busy == 0) {
+                    ::close(pids[1]);
+                    ::sched_setaffinity(0, sizeof m_core, &m_core);
+                    ::alarm(120);
+                    volatile unsigned long spins = 0;
+                    for (;;)
+                        spins = spins + 1;
+                }
+                if (::write(pids[1], &busy, sizeof busy) != sizeof busy)
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(pids[1]);
+        for (int i = 0; parent > 0 && i < busyCount; ++i) {
+            pid_t busy = 0;
+            if (::read(pids[0], &busy, sizeof busy) != sizeof busy || busy <= 0)
+                break;
+            m_busy[m_count++] = busy;
+        }
+        ::close(pids[0]);
+        if (parent > 0)
+            ::waitpid(parent, nullptr, 0);
+    }
+    ~BusyCore()
+    {
+        for (int i = 0; i < m_count; ++i)
+            ::kill(m_busy[i], SIGKILL);
+        pthread_setaffinity_np(pthread_self(), sizeof m_kept, &m_kept);
+    }
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+
+    bool isBusy() const { return m_count == busyCount; }
+
+private:
+    static constexpr int busyCount = 3;
+    cpu_set_t m_kept{};
+    cpu_set_t m_core{};
+    pid_t m_busy[busyCount] = {};
+    int m_count = 0;
+};
+
+// Keeps this thread at work until it has used the given processor time.
+void work(int cpuMs)
+{
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    volatile unsigned long spins = 0;
+    for (;;) {
+        for (int i = 0; i < 10000; ++i)
+            spins = spins + 1;
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >= cpuMs)
+            return;
+    }
+}
+
+} // namespace
+
+// The rule of the suite's time checks on a busy machine: a time may pass its
+// limit by what the test and its programs waited for a processor meanwhile,
+// and by the limit once at most, so that a hold of a few times its limit
+// fails at any load.
 class TstLoadGauge : public QObject
 {
     Q_OBJECT
 private slots:
-    // Two busy threads on this thread's core: the work takes about three
-    // times its processor time, and a time over a limit by less than that
-    // keeps to it.
-    void busyCore()
+    void rule_data()
     {
-        cpu_set_t kept;
-        QCOMPARE(pthread_getaffinity_np(pthread_self(), sizeof kept, &kept), 0);
-        const auto restore = qScopeGuard([&kept] { pthread_setaffinity_np(pthread_self(), sizeof kept, &kept); });
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        QCOMPARE(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> busy;
-        for (int i = 0; i < 2; ++i) {
-            busy.emplace_back([&stop, one] {
-                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-                while (!stop.load(std::memory_order_relaxed)) {
-                }
-            });
-        }
-        const double slowdown = LoadGauge::slowdown();
-        const QString over = LoadGauge::overLimit(1500, 1000);
-        stop = true;
-        for (std::thread &t : busy)
-            t.join();
-        QVERIFY2(slowdown > 1.8, qPrintable(QString::number(slowdown)));
-        QVERIFY2(over.isEmpty(), qPrintable(over));
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<int>("queuedMs");
+        QTest::addColumn<bool>("over");
+        QTest::newRow("quiet, within") << 14999 << 15000 << 0 << false;
+        QTest::newRow("quiet, at the limit") << 15000 << 15000 << 0 << true;
+        QTest::newRow("quiet, a print held 40 s") << 40000 << 15000 << 0 << true;
+        QTest::newRow("quiet, a question of 20 s") << 20000 << 8000 << 0 << true;
+        QTest::newRow("busy, a print slightly over") << 15400 << 15000 << 900 << false;
+        QTest::newRow("busy, a print over by less than the wait") << 20000 << 15000 << 6000 << false;
+        QTest::newRow("busy, a print over by more than the wait") << 20000 << 15000 << 4000 << true;
+        QTest::newRow("busy, a question slightly over") << 8700 << 8000 << 1500 << false;
+        // The wait counts up to the limit: the print held 40 s on a core
+        // shared with three busy threads, whatever the wait measured.
+        QTest::newRow("busy, a print held 40 s") << 40000 << 15000 << 60000 << true;
+        QTest::newRow("busy, a question of 20 s") << 20000 << 8000 << 30000 << true;
+        QTest::newRow("busy, a print at twice the limit") << 30000 << 15000 << 15001 << true;
+        QTest::newRow("a wait below nothing counts nothing") << 8100 << 8000 << -5000 << true;
+    }
+    void rule()
+    {
+        QFETCH(int, ms);
+        QFETCH(int, limitMs);
+        QFETCH(int, queuedMs);
+        QFETCH(bool, over);
+        const QString said = LoadGauge::overLimit(ms, limitMs, queuedMs);
+        QVERIFY2(said.isEmpty() != over, qPrintable(said));
+        if (over)
+            QVERIFY2(said.startsWith(QStringLiteral("%1 ms, over the limit of ").arg(ms)), qPrintable(said));
     }
 
-    // Within the limit nothing is measured; far over it no load excuses.
-    void overLimit()
+    // A hold of the program, a wait of its own, under load: what the busy
+    // core adds is excused, the hold is not. Here scaled down from a print
+    // held 40 s for a limit of 15 s and a service question of 20 s for
+    // 8 s: the thread sleeps that long, then works 30 ms.
+    void holdUnderLoad_data()
     {
-        QVERIFY(LoadGauge::overLimit(999, 1000).isEmpty());
-        const QString over = LoadGauge::overLimit(1000000, 1000);
-        QVERIFY2(over.startsWith(QStringLiteral("1000000 ms, over the limit of ")), qPrintable(over));
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::newRow("a print held 40 s, 15 s limit") << 1600 << 600;
+        QTest::newRow("a question of 20 s, 8 s limit") << 1000 << 400;
+    }
+    void holdUnderLoad()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(int, limitMs);
+        const BusyCore busy;
+        QVERIFY(busy.isBusy());
+        const LoadGauge gauge;
+        QElapsedTimer clock;
+        clock.start();
+        QThread::msleep(holdMs);
+        work(30);
+        const qint64 ms = clock.elapsed();
+        const QString over = gauge.overLimit(ms, limitMs);
+        qDebug("held %lld ms, %lld ms waited for a processor: %s", ms, gauge.queuedMs(), qPrintable(over));
+        QVERIFY2(!over.isEmpty(), qPrintable(QString::number(ms)));
+        // The measured times themselves: the print held 40 s and the
+        // question of 20 s fail with the wait of this run.
+        for (const QPair<int, int> &held : {qMakePair(40000, 15000), qMakePair(20000, 8000)}) {
+            const QString said = LoadGauge::overLimit(held.first, held.second, gauge.queuedMs());
+            QVERIFY2(!said.isEmpty(), qPrintable(QString::number(held.first)));
+        }
+    }
+
+    // Work of the program's own under load, the core shared with three busy
+    // processes: it takes about four times its processor time, and the
+    // wait is counted. A time 25 % over its limit is excused; a time of
+    // more than twice its limit is not, though the wait alone would cover
+    // it.
+    void workUnderLoad()
+    {
+        const BusyCore busy;
+        QVERIFY(busy.isBusy());
+        const LoadGauge gauge;
+        QElapsedTimer clock;
+        clock.start();
+        work(300);
+        const qint64 ms = clock.elapsed();
+        const qint64 queued = gauge.queuedMs();
+        qDebug("300 ms of work took %lld ms, %lld ms waited for a processor", ms, queued);
+        QVERIFY2(queued > ms / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(queued).arg(ms)));
+        const QString slightly = gauge.overLimit(ms, ms * 4 / 5);
+        QVERIFY2(slightly.isEmpty(), qPrintable(slightly));
+        // Without the bound the wait would excuse it.
+        QVERIFY2(ms - queued < ms * 2 / 5, qPrintable(QStringLiteral("%1 of %2 ms").arg(queued).arg(ms)));
+        const QString twice = gauge.overLimit(ms, ms * 2 / 5);
+        QVERIFY2(!twice.isEmpty(), qPrintable(QStringLiteral("%1 of %2 ms").arg(queued).arg(ms)));
+    }
+
+    // The wait of a program the test started counts too: a child works
+    // 200 ms on the busy core while the test waits for it.
+    void programStarted()
+    {
+        const BusyCore busy;
+        QVERIFY(busy.isBusy());
+        int done[2];
+        QCOMPARE(::pipe(done), 0);
+        const LoadGauge gauge;
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(done[0]);
+            work(200);
+            const char byte = 1;
+            if (::write(done[1], &byte, 1) == 1)
+                ::pause();
+            ::_exit(0);
+        }
+        ::close(done[1]);
+        char byte = 0;
+        const bool worked = ::read(done[0], &byte, 1) == 1;
+        ::close(done[0]);
+        const qint64 queued = gauge.queuedMs();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(worked);
+        qDebug("the child's 200 ms of work: %lld ms waited for a processor", queued);
+        QVERIFY2(queued > 200, qPrintable(QString::number(queued)));
     }
 };
 

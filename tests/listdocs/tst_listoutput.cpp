@@ -583,10 +583,12 @@ private slots:
             QVERIFY2(disk.fillLeaving(cause == QLatin1String("full") ? 0 : 16 * 1024), qPrintable(disk.error()));
         }
         m_prompter->clear();
+        LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
         print->click();
         const qint64 took = clock.elapsed();
+        gauge.stop();
         server.setFrozen(false);
         server.passPackets();
         disk.setReadOnly(false);
@@ -600,7 +602,7 @@ private slots:
             QVERIFY2(windowState.contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")) &&
                          windowState.contains(reason),
                      qPrintable(windowState));
-            const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+            const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
             QVERIFY2(over.isEmpty(), qPrintable(over));
         } else {
             QCOMPARE(m_prompter->requests().size(), 1);
@@ -685,6 +687,7 @@ private slots:
         auto restore = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
         ErgebnislistCreator resultList(&m_db, &m_ruleBook, 1);
         qint64 took = 0;
+        LoadGauge gauge;
         QStringList heldBoxes;
         int jobsAfter = -1;
         ModalDriver driver;
@@ -697,12 +700,14 @@ private slots:
             if (!print)
                 return;
             QElapsedTimer clock;
+            gauge.restart();
             clock.start();
             {
                 // Code that asks the held service fails here instead of hanging.
                 const ReleaseLater release(server.processId(), 20000);
                 print->trigger();
                 took = clock.elapsed();
+                gauge.stop();
             }
             server.setFrozen(false);
             heldBoxes = m_prompter->texts();
@@ -717,7 +722,7 @@ private slots:
         m_prompter->clear();
         resultList.preview();
         QCOMPARE(driver.seen().size(), 1);
-        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
         QCOMPARE(heldBoxes.size(), 1);
         QVERIFY2(heldBoxes.first().contains(QStringLiteral("der Druckdienst ist nicht erreichbar (")),

@@ -900,14 +900,15 @@ void TestChiefRelease::printOnQueue()
     });
     QFile::remove(QStringLiteral("Wertungen/101_gewertet.xml"));
     QFile::remove(QStringLiteral("Wertungen/101.pdf"));
+    const LoadGauge gauge;
     QElapsedTimer clock;
     clock.start();
     invoke("WertungFreigeben");
     const qint64 took = clock.elapsed();
-    server.setFrozen(false);
     // A service that does not answer holds the chief a few seconds (its
     // limit is 5 s), not minutes.
-    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
+    server.setFrozen(false);
     QVERIFY2(over.isEmpty(), qPrintable(over));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);
@@ -1033,13 +1034,14 @@ void TestChiefRelease::firstPrinter()
                states.first().contains(QStringLiteral("keine Antwort nach 5 s"));
     };
     QElapsedTimer clock;
+    LoadGauge gauge;
     if (how == QLatin1String("menu")) {
         QVERIFY(server.setFrozen(true));
         clock.start();
         invoke("setupPrinter");
         const qint64 took = clock.elapsed();
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         server.setFrozen(false);
-        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
         QVERIFY2(namedInTheWindow(), qPrintable(states.join('\n')));
         QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join('\n')));
@@ -1051,11 +1053,12 @@ void TestChiefRelease::firstPrinter()
     QFile::remove(QStringLiteral("Wertungen/101.pdf"));
     if (how == QLatin1String("held"))
         QVERIFY(server.setFrozen(true));
+    gauge.restart();
     clock.start();
     invoke("WertungFreigeben");
     const qint64 took = clock.elapsed();
+    const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
     server.setFrozen(false);
-    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
     QVERIFY2(over.isEmpty(), qPrintable(over));
     QVERIFY(f.view->isReleased());
     QCOMPARE(stored().size(), 2);

@@ -623,13 +623,15 @@ private slots:
             QStringLiteral("Wie bekommen Sie die")));
         if (held)
             QVERIFY(server.setFrozen(true));
+        // The chief is a program the test started: the gauge counts its wait too.
+        const LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
         QVERIFY(chief.command(QStringLiteral("press manueller Import")));
         const QJsonObject asked = chief.nextDialog();
         const qint64 took = clock.elapsed();
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         server.setFrozen(false);
-        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
         QCOMPARE(asked.value(QStringLiteral("class")).toString(), QStringLiteral("PrinterWindow"));
         if (held) {

@@ -569,11 +569,12 @@ void printHeldAtRandomMoments(PrintServer *server, ScriptedPrompter *prompter, c
         prompter->clear();
         const int before = server->settledDocuments();
         const int windowsBefore = PrintServer::windowsWithoutQueue();
+        const LoadGauge gauge;
         const qint64 took = printHeldAfter(server, at, print);
         longest = qMax(longest, took);
         const QString trialText =
             QStringLiteral("seed %1, trial %2, held after %3 ms, print %4 ms").arg(seed).arg(trial).arg(at).arg(took);
-        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(trialText + QStringLiteral(": ") + over));
         QVERIFY2(prompter->requests().size() <= 1, qPrintable(prompter->texts().join('\n')));
         const bool boxed = !prompter->requests().isEmpty();
