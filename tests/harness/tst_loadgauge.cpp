@@ -141,13 +141,13 @@ private slots:
     // A hold of the program, a wait of its own, under load: what the busy
     // core adds is excused, the hold is not. Here scaled down from a print
     // held 40 s for a limit of 15 s and a service question of 20 s for
-    // 8 s: the thread sleeps that long, then works 30 ms.
+    // 8 s: the thread sleeps that long, then works 20 ms.
     void holdUnderLoad_data()
     {
         QTest::addColumn<int>("holdMs");
         QTest::addColumn<int>("limitMs");
-        QTest::newRow("a print held 40 s, 15 s limit") << 1600 << 600;
-        QTest::newRow("a question of 20 s, 8 s limit") << 1000 << 400;
+        QTest::newRow("a print held 40 s, 15 s limit") << 800 << 300;
+        QTest::newRow("a question of 20 s, 8 s limit") << 500 << 200;
     }
     void holdUnderLoad()
     {
@@ -159,7 +159,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QThread::msleep(holdMs);
-        work(30);
+        work(20);
         const qint64 ms = clock.elapsed();
         const QString over = gauge.overLimit(ms, limitMs);
         qDebug("held %lld ms, %lld ms waited for a processor: %s", ms, gauge.queuedMs(), qPrintable(over));
@@ -184,10 +184,10 @@ private slots:
         const LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
-        work(300);
+        work(150);
         const qint64 ms = clock.elapsed();
         const qint64 queued = gauge.queuedMs();
-        qDebug("300 ms of work took %lld ms, %lld ms waited for a processor", ms, queued);
+        qDebug("150 ms of work took %lld ms, %lld ms waited for a processor", ms, queued);
         QVERIFY2(queued > ms / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(queued).arg(ms)));
         const QString slightly = gauge.overLimit(ms, ms * 4 / 5);
         QVERIFY2(slightly.isEmpty(), qPrintable(slightly));
@@ -198,7 +198,7 @@ private slots:
     }
 
     // The wait of a program the test started counts too: a child works
-    // 200 ms on the busy core while the test waits for it.
+    // 100 ms on the busy core while the test waits for it.
     void programStarted()
     {
         const BusyCore busy;
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             ::close(done[0]);
-            work(200);
+            work(100);
             const char byte = 1;
             if (::write(done[1], &byte, 1) == 1)
                 ::pause();
@@ -224,8 +224,8 @@ private slots:
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         QVERIFY(worked);
-        qDebug("the child's 200 ms of work: %lld ms waited for a processor", queued);
-        QVERIFY2(queued > 200, qPrintable(QString::number(queued)));
+        qDebug("the child's 100 ms of work: %lld ms waited for a processor", queued);
+        QVERIFY2(queued > 100, qPrintable(QString::number(queued)));
     }
 };
 
