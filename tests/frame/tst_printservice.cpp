@@ -718,18 +718,20 @@ private slots:
         else
             proxy.armAfterSpool(&server, killed);
         auto restore = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
+        LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
         QString said;
         const int result = printLine(printer.get(), &said);
         const qint64 took = clock.elapsed();
+        gauge.stop();
         PrintJob::setBeforeAnswer(nullptr);
         qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(said));
         QCOMPARE(proxy.hasBroken(), !removed);
         QCOMPARE(result, int(PrintJob::Refused));
         QVERIFY2(said.startsWith(reason), qPrintable(said));
         QCOMPARE(said.contains(PrintJob::mayStillPrint()), mayStillPrint);
-        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
 
         // The service back (a removed queue set up again): what became of the job.

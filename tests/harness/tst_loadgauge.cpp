@@ -197,6 +197,16 @@ private slots:
         QVERIFY2(!twice.isEmpty(), qPrintable(QStringLiteral("%1 of %2 ms").arg(queued).arg(ms)));
     }
 
+    // The slowdown of a fixed piece of work, for bounds that cannot be
+    // measured over their own time: about four on the busy core.
+    void slowdownUnderLoad()
+    {
+        const BusyCore busy;
+        QVERIFY(busy.isBusy());
+        const double slowdown = LoadGauge::slowdown();
+        QVERIFY2(slowdown > 1.8, qPrintable(QString::number(slowdown)));
+    }
+
     // The wait of a program the test started counts too: a child works
     // 100 ms on the busy core while the test waits for it.
     void programStarted()

@@ -539,10 +539,13 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
     if (!refusing)
         proxy.armAfterSpool(&server, how == QLatin1String("killed"));
+    // The station is a program the test started: the gauge counts its wait too.
+    LoadGauge gauge;
     QElapsedTimer clock;
     clock.start();
     QVERIFY(station->run({QStringLiteral("printon ") + PrintServer::queue(), QStringLiteral("call print")}));
     const qint64 took = clock.elapsed();
+    gauge.stop();
     QCOMPARE(proxy.hasBroken(), !refusing);
     QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 0);
     const QList<QJsonObject> boxes = station->boxes();
@@ -552,7 +555,7 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
              qPrintable(text));
     QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
-    const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+    const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
     QVERIFY2(over.isEmpty(), qPrintable(over));
     QCOMPARE(station->finish(), 0);
 

@@ -761,17 +761,19 @@ private slots:
         if (!refusing)
             proxy.armAfterSpool(&server, how == QLatin1String("killed"));
         m_prompter->clear();
+        LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
         list.print();
         const qint64 took = clock.elapsed();
+        gauge.stop();
         QCOMPARE(proxy.hasBroken(), !refusing);
         QCOMPARE(m_prompter->requests().size(), 1);
         const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
         qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")), qPrintable(text));
         QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
-        const QString over = LoadGauge::overLimit(took, PrintServer::heldLimitMs);
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
 
         // The service back: a list that prints had the sentence.

@@ -39,6 +39,13 @@ public:
     // wait counted up to limitMs.
     static QString overLimit(qint64 ms, qint64 limitMs, qint64 queuedMs);
 
+    // How much longer a fixed piece of work (about 50 ms) takes this thread
+    // now than the processor time it needs: 1 on a quiet machine, more
+    // while other processes share its core. For a bound that cannot be
+    // measured over its own time (LoopWatch's gaps of the event loop, which
+    // caps it); the checks above need none.
+    static double slowdown();
+
 private:
     // The wait for a processor of each thread (by its id) so far, in ns.
     using Waits = std::map<long, long long>;
