@@ -203,14 +203,15 @@ void BreakingProxy::serve()
                 link.close();
         }
         if (breakOff) {
-            for (ProxyLink &link : links)
-                link.close();
-            // The service's socket is gone until up().
+            // The service's socket is gone until up(), and the break is told
+            // before the program sees its connection end.
             ::close(m_listener);
             m_listener = -1;
             m_listening = false;
             ::unlink(address().constData());
             m_broken = true;
+            for (ProxyLink &link : links)
+                link.close();
         }
         ProxyLink::dropClosed(&links);
     }
