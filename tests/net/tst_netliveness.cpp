@@ -120,6 +120,13 @@ private slots:
     void restartAfterMeeting_data();
     void restartAfterMeeting();
     void restartsAnnouncedOncePerSecond();
+    void copyReadLate();
+    void lateStartPingIsNoRestart_data();
+    void lateStartPingIsNoRestart();
+    void restartWithoutData_data();
+    void restartWithoutData();
+    void pingBeforeDataAfterWindow();
+    void steadyTrafficRaisesNoAlarm();
     void duplicateApplicationWarning_data();
     void duplicateApplicationWarning();
     void versionConflicts();
@@ -634,6 +641,7 @@ void TestNetLiveness::restartAfterMeeting()
     QTRY_COMPARE(inbox, QStringList({"five", "six"}));
 
     m_tickMs += 3000;
+    peer.setCounter(0); // the new run's transport counts its datagrams from 0 again
     if (start == QLatin1String("ping"))
         QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 + 3000, 0xFFFF)));
     else if (start == QLatin1String("young ping"))
@@ -689,6 +697,229 @@ void TestNetLiveness::restartsAnnouncedOncePerSecond()
     QVERIFY(answers > 300); // they were read and taken
     QVERIFY2(restarted.count() >= seconds - 1 && restarted.count() <= seconds + 1,
              qPrintable(QString::number(restarted.count())));
+}
+
+// A chief's datagrams come once over each socket of the station (loopback
+// and the network card), and the copy over the slower socket may be read
+// after later datagrams: a copy of DATA 1 or of the start PING read after
+// DATA 2 is dropped, neither delivered again nor taken for a new start.
+void TestNetLiveness::copyReadLate()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    connect(&io, &TavixNetIo::dataReceived, this,
+            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const QByteArray ping = peer.build(pingOf(0x11, "chief-pc", QDateTime::currentMSecsSinceEpoch(), 0));
+    const QByteArray one = peer.build(chiefData(1, "v1"));
+    QVERIFY(peer.sendRaw(ping));
+    QVERIFY(peer.sendRaw(one));
+    QVERIFY(peer.send(chiefData(2, "v2")));
+    QTRY_COMPARE(inbox, QStringList({"v1", "v2"}));
+    QVERIFY(peer.sendRaw(one));
+    QVERIFY(peer.sendRaw(ping));
+    QVERIFY(peer.send(chiefData(3, "v3")));
+    QTRY_COMPARE(inbox.size(), 3);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, QStringList({"v1", "v2", "v3"}));
+    QCOMPARE(restarted.count(), 0);
+}
+
+void TestNetLiveness::lateStartPingIsNoRestart_data()
+{
+    QTest::addColumn<QString>("met");
+    QTest::addColumn<QString>("late");
+    for (const char *met : {"answer", "heartbeat", "data"}) {
+        for (const char *late : {"receiver held 5 s", "sender clock set back an hour", "stamped before its heartbeat, age 0"})
+            QTest::newRow(qPrintable(QStringLiteral("met by %1, %2").arg(met, late)))
+                << QString::fromLatin1(met) << QString::fromLatin1(late);
+    }
+}
+
+// A chief met through its answer, heartbeat or DATA; its packet 7 delivered,
+// the ACK lost; then its start PING (repeated, or a late copy) and the resent
+// packet 7 are read late: after the station was held 5 s with a PING repeated
+// 2 s after the chief's start, or with the chief's heartbeat clock an hour
+// behind its PING's stamp (its clock set back), or with a PING stamped before
+// its first heartbeat and of age 0 read 1.2 s after the meeting. How late a
+// datagram is read and another computer's clock say nothing of a new start:
+// packet 7 is delivered once, and no start is announced.
+void TestNetLiveness::lateStartPingIsNoRestart()
+{
+    QFETCH(QString, met);
+    QFETCH(QString, late);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QSignalSpy added(&io, &TavixNetIo::newApp);
+    QStringList inbox;
+    connect(&io, &TavixNetIo::dataReceived, this,
+            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    const bool clockBack = late.startsWith(QLatin1String("sender clock"));
+    const qint64 beatClock = clockBack ? t0 - 3600000 : t0;
+    QVERIFY(meetChief(peer, met, beatClock));
+    QVERIFY(peer.send(chiefData(7, "seven")));
+    QTRY_COMPARE(inbox, QStringList({"seven"}));
+    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", beatClock + 100)));
+    QTest::qWait(50);
+
+    qint64 stamp = t0 - 2000;
+    quint16 age = 2000;
+    int heldMs = 5000;
+    if (clockBack) {
+        stamp = t0 - 1000;
+        age = 0xFFFF;
+        heldMs = 2500;
+    } else if (late.startsWith(QLatin1String("stamped before"))) {
+        stamp = beatClock - 100;
+        age = 0;
+        heldMs = 1200;
+    }
+    m_tickMs += heldMs;
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", stamp, age)));
+    QVERIFY(peer.send(chiefData(7, "seven")));
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
+                         5000, 2));
+    QVERIFY(peer.send(chiefData(8, "eight")));
+    QTRY_COMPARE(inbox.size(), 2);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, QStringList({"seven", "eight"}));
+    QCOMPARE(restarted.count(), 0);
+    int chiefAdded = 0;
+    for (const QList<QVariant> &args : added)
+        chiefAdded += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
+    QCOMPARE(chiefAdded, 1);
+}
+
+void TestNetLiveness::restartWithoutData_data()
+{
+    QTest::addColumn<int>("station");
+    QTest::addColumn<QString>("newRun");
+    for (const int station : {0x41, 0x51}) {
+        const QString name = station == 0x41 ? QStringLiteral("display") : QStringLiteral("terminal");
+        for (const char *newRun : {"its PING", "its heartbeat (PINGs lost)", "its answer (PINGs lost)"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, newRun))) << station << QString::fromLatin1(newRun);
+    }
+}
+
+// A display or an information terminal (they send no DATA) first met through
+// its heartbeat and started again within a second: recognised by whatever of
+// its new run comes first, its PING or (its PINGs lost) its heartbeat or its
+// answer, and announced once.
+void TestNetLiveness::restartWithoutData()
+{
+    QFETCH(int, station);
+    QFETCH(QString, newRun);
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const quint8 addr = quint8(station);
+    const TavixAddress address = TavixAddress::fromWire(addr, 0);
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    // Its start PING went out before the chief listened; then its heartbeat.
+    peer.setCounter(3);
+    QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0)));
+    QTRY_VERIFY(io.isAppPresent(address));
+    m_tickMs += 700;
+    peer.setCounter(0);
+    if (newRun.startsWith(QLatin1String("its PING"))) {
+        QVERIFY(peer.send(pingOf(addr, "screen-pc", t0 + 700, 0)));
+    } else {
+        peer.setCounter(2); // its PING and the repeat were dropped
+        if (newRun.startsWith(QLatin1String("its heartbeat")))
+            QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0 + 700)));
+        else
+            QVERIFY(peer.send(answerOf(addr, 0, "screen-pc", pingPayloadAt(t0, "chief-pc"))));
+    }
+    QTest::qWait(100);
+    m_tickMs += 1000;
+    io.checkAlive();
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, address);
+    // The rest of the new run starts nothing again.
+    QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0 + 5700)));
+    QVERIFY(peer.send(pingOf(addr, "screen-pc", t0 + 700, 2000)));
+    QTest::qWait(100);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(50);
+    QCOMPARE(restarted.count(), 1);
+}
+
+// Past the round of PING repeats, DATA for a station that never answers
+// (heard, but deaf) is preceded by a PING at most once every five seconds,
+// not before each transmission.
+void TestNetLiveness::pingBeforeDataAfterWindow()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    io.setResendInterval(20);
+    QSignalSpy failures(&io, &TavixNetIo::TxFailure);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const TavixAddress deaf(2, 1, 1);
+    QVERIFY(peer.send(heartbeatOf(0x21, 1, "deaf-pc", QDateTime::currentMSecsSinceEpoch())));
+    QTRY_VERIFY(io.isAppPresent(deaf));
+    auto pings = [&] {
+        peer.poll();
+        return peer.matching([](const PeerDatagram &d) { return isPingOf(d, 0x11); }).size();
+    };
+    auto sendGivenUp = [&](int n) {
+        QVERIFY(io.send("x", 1, &deaf) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), n, 10000);
+    };
+    m_tickMs += 30000;
+    QTest::qWait(50);
+    peer.clear();
+    for (int n = 1; n <= 3; ++n)
+        sendGivenUp(n); // 33 transmissions
+    const int first = pings();
+    qInfo("%d PINGs before 33 transmissions", first);
+    QCOMPARE(first, 1);
+    m_tickMs += 5000;
+    sendGivenUp(4);
+    QCOMPARE(pings(), 2);
+}
+
+// Steady traffic keeps datagrams waiting at almost every tick, but the
+// sockets report them: the receive queue does not count as stuck.
+void TestNetLiveness::steadyTrafficRaisesNoAlarm()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy texts(&io, &TavixNetIo::sendTextMessage);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    for (int tick = 0; tick < 30; ++tick) {
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(peer.send(heartbeatOf(quint8(0x21 + i % 4), quint8(1 + i), "busy-pc", t0 + tick)));
+        QTest::qWait(20); // read
+        // One more arrives just before the tick.
+        QVERIFY(peer.send(heartbeatOf(0x21, 1, "busy-pc", t0 + tick)));
+        QThread::msleep(5);
+        m_tickMs += 1000;
+        io.checkAlive();
+    }
+    for (const auto &args : texts)
+        QVERIFY2(!args.at(0).toString().contains(QStringLiteral("Empfangsqueue")), qPrintable(args.at(0).toString()));
 }
 
 void TestNetLiveness::duplicateApplicationWarning_data()
