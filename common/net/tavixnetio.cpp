@@ -917,6 +917,10 @@ void TavixNetIo::takeNewStart(AppLocation *entry)
     entry->pingStamp = -1;
     const qint64 t = monotonicMs();
     forgetLatestFor(*entry);
+    // Every program waits at the monitor's address until it takes its own,
+    // several of one computer at once: no start of one station to announce.
+    if (entry->address.type == AppNetMon)
+        return;
     // Each start is greeted with several messages: a station started again
     // within a second of the last announcement (or PINGs of fresh times from
     // one address) is announced once, when the second is over.
