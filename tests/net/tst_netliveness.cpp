@@ -121,8 +121,6 @@ private slots:
     void restartAfterMeeting();
     void restartsAnnouncedOncePerSecond();
     void copyReadLate();
-    void lateStartPingIsNoRestart_data();
-    void lateStartPingIsNoRestart();
     void restartWithoutData_data();
     void restartWithoutData();
     void pingBeforeDataAfterWindow();
@@ -557,22 +555,38 @@ void TestNetLiveness::pingRepeatBacksOffAndEnds()
 void TestNetLiveness::firstMeetingIsNoRestart_data()
 {
     QTest::addColumn<QString>("met");
-    QTest::addColumn<int>("pingAge");
+    QTest::addColumn<int>("pingAge");  // ms since the PING's first sending, as it says
+    QTest::addColumn<int>("stampAgo"); // its stamp, ms before the meeting (before the heartbeat's clock)
+    QTest::addColumn<int>("heldMs");   // how long the station was busy before it read the PING
+    QTest::addColumn<bool>("clockBack");
     for (const char *met : {"answer", "heartbeat", "data"}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, started long ago").arg(met))) << QString::fromLatin1(met) << 0xFFFF;
-        QTest::newRow(qPrintable(QStringLiteral("%1, started just before").arg(met))) << QString::fromLatin1(met) << 400;
+        auto row = [met](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(met), QLatin1String(what))))
+                   << QString::fromLatin1(met);
+        };
+        row("started long ago") << 0xFFFF << 0xFFFF << 0 << false;
+        row("started just before") << 400 << 400 << 0 << false;
+        row("repeated 2 s after the start, station held 5 s") << 2000 << 2000 << 5000 << false;
+        row("sender clock set back an hour, station held 2.5 s") << 0xFFFF << 1000 << 2500 << true;
+        row("stamped before its heartbeat, age 0, read 1.2 s after") << 0 << 100 << 1200 << false;
     }
 }
 
 // A chief first met through its answer to the station's PING, its heartbeat
 // or a DATA packet, whose PING (the one of the start it was met in, repeated
-// for the newcomer) comes afterwards: not a start. A packet delivered whose
-// ACK was lost, then that PING, then the resent copy: delivered once; the
-// numbering goes on, and no start is announced.
+// for the newcomer, or a late copy) comes afterwards: not a start, however
+// long the station was busy before it read it (its clock moved on), whatever
+// age the PING says, and whatever the chief's clock says (its heartbeat an
+// hour behind the PING's stamp after the clock was set back). A packet
+// delivered whose ACK was lost, then that PING, then the resent copy:
+// delivered once; the numbering goes on, and no start is announced.
 void TestNetLiveness::firstMeetingIsNoRestart()
 {
     QFETCH(QString, met);
     QFETCH(int, pingAge);
+    QFETCH(int, stampAgo);
+    QFETCH(int, heldMs);
+    QFETCH(bool, clockBack);
     m_tickMs = steadyMs();
     TavixNetIo io(2, 1, 1);
     useClocks(io);
@@ -583,17 +597,21 @@ void TestNetLiveness::firstMeetingIsNoRestart()
             [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
     FakePeer peer;
     QVERIFY(peer.openLoopback());
-    const qint64 started = QDateTime::currentMSecsSinceEpoch() - pingAge;
-    QVERIFY(meetChief(peer, met, QDateTime::currentMSecsSinceEpoch()));
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    const qint64 beatClock = clockBack ? t0 - 3600000 : t0;
+    QVERIFY(meetChief(peer, met, beatClock));
     QVERIFY(peer.send(chiefData(7, "seven")));
     QTRY_COMPARE(inbox, QStringList({"seven"}));
+    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", beatClock + 100)));
+    QTest::qWait(50);
     // The ACK is lost; the chief sends its PING first, then the packet again.
-    QVERIFY(peer.send(pingOf(0x11, "chief-pc", started, quint16(pingAge))));
+    m_tickMs += heldMs;
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 - stampAgo, quint16(pingAge))));
     QVERIFY(peer.send(chiefData(7, "seven")));
     QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
                          5000, 2));
     QVERIFY(peer.send(chiefData(8, "eight")));
-    QTRY_COMPARE(inbox, QStringList({"seven", "eight"}));
+    QTRY_COMPARE(inbox.size(), 2);
     m_tickMs += 2000;
     io.checkAlive();
     QTest::qWait(100);
@@ -617,10 +635,10 @@ void TestNetLiveness::restartAfterMeeting_data()
 }
 
 // A chief that started again after the station met it is recognised, however
-// the station met it: by a PING of another time than the one recorded, by a
-// PING sent after its first heartbeat, by a PING younger than the meeting,
-// or (its PING lost) by DATA numbered from 1 again. The new run's packets are
-// delivered once each, and the start is announced once.
+// the station met it (PING, heartbeat, answer or DATA) and whatever of its new
+// run comes first (its PING, or with the PING lost its DATA numbered from 1
+// again): the new run's transport counts its datagrams from 0 again. The new
+// run's packets are delivered once each, and the start is announced once.
 void TestNetLiveness::restartAfterMeeting()
 {
     QFETCH(QString, met);
@@ -729,78 +747,6 @@ void TestNetLiveness::copyReadLate()
     QTest::qWait(100);
     QCOMPARE(inbox, QStringList({"v1", "v2", "v3"}));
     QCOMPARE(restarted.count(), 0);
-}
-
-void TestNetLiveness::lateStartPingIsNoRestart_data()
-{
-    QTest::addColumn<QString>("met");
-    QTest::addColumn<QString>("late");
-    for (const char *met : {"answer", "heartbeat", "data"}) {
-        for (const char *late : {"receiver held 5 s", "sender clock set back an hour", "stamped before its heartbeat, age 0"})
-            QTest::newRow(qPrintable(QStringLiteral("met by %1, %2").arg(met, late)))
-                << QString::fromLatin1(met) << QString::fromLatin1(late);
-    }
-}
-
-// A chief met through its answer, heartbeat or DATA; its packet 7 delivered,
-// the ACK lost; then its start PING (repeated, or a late copy) and the resent
-// packet 7 are read late: after the station was held 5 s with a PING repeated
-// 2 s after the chief's start, or with the chief's heartbeat clock an hour
-// behind its PING's stamp (its clock set back), or with a PING stamped before
-// its first heartbeat and of age 0 read 1.2 s after the meeting. How late a
-// datagram is read and another computer's clock say nothing of a new start:
-// packet 7 is delivered once, and no start is announced.
-void TestNetLiveness::lateStartPingIsNoRestart()
-{
-    QFETCH(QString, met);
-    QFETCH(QString, late);
-    m_tickMs = steadyMs();
-    TavixNetIo io(2, 1, 1);
-    useClocks(io);
-    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
-    QSignalSpy added(&io, &TavixNetIo::newApp);
-    QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
-    FakePeer peer;
-    QVERIFY(peer.openLoopback());
-    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
-    const bool clockBack = late.startsWith(QLatin1String("sender clock"));
-    const qint64 beatClock = clockBack ? t0 - 3600000 : t0;
-    QVERIFY(meetChief(peer, met, beatClock));
-    QVERIFY(peer.send(chiefData(7, "seven")));
-    QTRY_COMPARE(inbox, QStringList({"seven"}));
-    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", beatClock + 100)));
-    QTest::qWait(50);
-
-    qint64 stamp = t0 - 2000;
-    quint16 age = 2000;
-    int heldMs = 5000;
-    if (clockBack) {
-        stamp = t0 - 1000;
-        age = 0xFFFF;
-        heldMs = 2500;
-    } else if (late.startsWith(QLatin1String("stamped before"))) {
-        stamp = beatClock - 100;
-        age = 0;
-        heldMs = 1200;
-    }
-    m_tickMs += heldMs;
-    QVERIFY(peer.send(pingOf(0x11, "chief-pc", stamp, age)));
-    QVERIFY(peer.send(chiefData(7, "seven")));
-    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
-                         5000, 2));
-    QVERIFY(peer.send(chiefData(8, "eight")));
-    QTRY_COMPARE(inbox.size(), 2);
-    m_tickMs += 2000;
-    io.checkAlive();
-    QTest::qWait(100);
-    QCOMPARE(inbox, QStringList({"seven", "eight"}));
-    QCOMPARE(restarted.count(), 0);
-    int chiefAdded = 0;
-    for (const QList<QVariant> &args : added)
-        chiefAdded += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
-    QCOMPARE(chiefAdded, 1);
 }
 
 void TestNetLiveness::restartWithoutData_data()

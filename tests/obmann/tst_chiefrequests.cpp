@@ -76,6 +76,14 @@ private slots:
 
 private:
     ChiefMainWindow *make(int juryCount);
+    // The host name of a station the chief knows; empty when it knows none there.
+    QByteArray stationHost(const TavixAddress &address) const
+    {
+        for (const AppLocation *station : f.chiefIo->stationList())
+            if (station->address == address)
+                return QByteArray(station->host, int(qstrnlen(station->host, sizeof station->host)));
+        return QByteArray();
+    }
     // Loads sheet 101 and lets the juries confirm it (the release is declined).
     void load();
     void settle() { QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000); }
@@ -292,11 +300,7 @@ void TestChiefRequests::restartedJury()
     f.view->setKampfrichter(2, QStringLiteral("Ansagerin"), QStringLiteral("Schreiber"));
     load();
     const TavixAddress address(AppJury, 1, 2);
-    QByteArray host;
-    for (const AppLocation *station : f.chiefIo->stationList()) {
-        if (station->address == address)
-            host = QByteArray(station->host, int(qstrnlen(station->host, sizeof station->host)));
-    }
+    const QByteArray host = stationHost(address);
     QVERIFY(!host.isEmpty());
 
     FakePeer restarted;
@@ -323,12 +327,7 @@ void TestChiefRequests::spoofedPingsGreetedOncePerSecond()
     make(2);
     f.view->setWettID(competitionId());
     load();
-    const TavixAddress address(AppJury, 1, 2);
-    QByteArray host;
-    for (const AppLocation *station : f.chiefIo->stationList()) {
-        if (station->address == address)
-            host = QByteArray(station->host, int(qstrnlen(station->host, sizeof station->host)));
-    }
+    const QByteArray host = stationHost(TavixAddress(AppJury, 1, 2));
     QVERIFY(!host.isEmpty());
     settle();
     f.clearLogs();
