@@ -28,6 +28,7 @@ private slots:
     void restartRecognised_data();
     void restartRecognised();
     void copiesOverTwoSockets();
+    void heldChiefTakesNoRestart();
 
 private:
     // One transport with what it announced.
@@ -301,6 +302,33 @@ void TestNetRestart::copiesOverTwoSockets()
     QCOMPARE(jury.inbox, QStringList({"message 1", "message 2", "message 3"}));
     QCOMPARE(jury.restarted->count(), 0);
     QCOMPARE(addedCount(jury, chiefAddress), 1);
+}
+
+// A jury starts; its chief starts two seconds later and meets it, and the
+// chief's thread is then held 5 s (a database lock, a long load) while the
+// jury's PING, repeated for the newcomer, and the jury's packet with its
+// resent copies wait: the chief takes the jury for started again neither
+// then nor later, and delivers the packet once.
+void TestNetRestart::heldChiefTakesNoRestart()
+{
+    NsPeer jury(false);
+    QVERIFY(jury.start());
+    jury.command(QStringLiteral("start"));
+    QVERIFY(!jury.waitLine(QStringLiteral("STARTED")).isEmpty());
+    jury.command(QStringLiteral("addr 2 1 1"));
+    QVERIFY(!jury.waitLine(QStringLiteral("ADDR ok")).isEmpty());
+    QTest::qWait(2000);
+    Node chief;
+    start(chief, 1, 1, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(chief.io->isAppPresent(TavixAddress(2, 1, 1)), 10000);
+    jury.command(QStringLiteral("send 1 1 0 held"));
+    QThread::msleep(5000); // the chief is busy
+    QTRY_COMPARE(chief.inbox, QStringList{"held"});
+    QTest::qWait(3000);
+    QCOMPARE(chief.restarted->count(), 0);
+    QCOMPARE(chief.inbox, QStringList{"held"});
+    QCOMPARE(addedCount(chief, TavixAddress(2, 1, 1)), 1);
+    jury.command(QStringLiteral("quit"));
 }
 
 TAVIX_TEST_MAIN_CORE(TestNetRestart)
