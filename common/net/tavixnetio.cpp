@@ -670,6 +670,10 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     else
         record.run.take(header->counter, header->checksum, path);
     if (verdict == DatagramRun::Copy) {
+        // Which interfaces carry traffic is told by every copy: the own
+        // heartbeat that comes back over the card as well as over loopback.
+        if (header->packetType == PONG)
+            recvPong(header, source);
         if (debugOn())
             qDebug("copy of datagram %d (type %d) from %s", int(header->counter), int(header->packetType),
                    qPrintable(record.hostName()));

@@ -131,6 +131,7 @@ private slots:
     void stuckSendQueue();
     void periodicRejoin();
     void firewallWarning();
+    void ownTrafficOverTheCard();
 
 private:
     // The transport's clocks: the wall clock of its station records and the
@@ -1019,6 +1020,30 @@ void TestNetLiveness::firewallWarning()
     QVERIFY(warnings.at(0).at(0).toString().startsWith("Keine Daten über das externe Netzwerk!"));
     QVERIFY(!log.matching("TavixNetIo::reconnect()").isEmpty());
     NetTestEnv::sh("nft delete table inet tvxfw; ip link del tvxa");
+}
+
+// A station alone on a network card: its own PING and the answer come back
+// over loopback and over the card, one copy each. Both copies show the link
+// alive, whichever is read first: no firewall warning after half a minute.
+void TestNetLiveness::ownTrafficOverTheCard()
+{
+    QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
+    QTRY_VERIFY((QNetworkInterface::interfaceFromName("tvxa").flags() & QNetworkInterface::IsRunning) &&
+                (QNetworkInterface::interfaceFromName("tvxb").flags() & QNetworkInterface::IsRunning));
+    const auto removeLink = qScopeGuard([] { NetTestEnv::sh("ip link del tvxa"); });
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy warnings(&io, &TavixNetIo::Warning);
+    QTRY_VERIFY(io.isAppPresent(TavixAddress(1, 1, 0)));
+    for (int step = 0; step < 4; ++step) {
+        m_tickMs += 10000;
+        QVERIFY(io.triggerPing());
+        QTest::qWait(300);
+        io.checkAlive();
+    }
+    for (const auto &args : warnings)
+        QVERIFY2(!args.at(0).toString().startsWith("Keine Daten"), qPrintable(args.at(0).toString()));
 }
 
 TAVIX_TEST_MAIN_CORE(TestNetLiveness)
