@@ -44,7 +44,10 @@ public:
     // Whether counter comes after reference, allowing for the wrap.
     static bool isAfter(quint16 counter, quint16 reference);
     // The path of a datagram: the socket that read it and its sender's address.
-    static quint64 pathOf(qintptr socket, quint32 sourceIpv4) { return (quint64(quint32(socket)) << 32) | sourceIpv4; }
+    static quint64 pathOf(qintptr socket, quint32 sourceIpv4)
+    {
+        return (quint64(quint32(socket)) << 32) | sourceIpv4;
+    }
 
 private:
     struct Path
