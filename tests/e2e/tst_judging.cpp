@@ -954,10 +954,13 @@ void TestJudging::greetedOnce()
     }
     const QJsonArray restartedEarly = chiefState().value("restarted").toArray();
     if (!restartedEarly.isEmpty()) {
-        for (const QJsonObject &e : m_chief->matching([](const QJsonObject &e) { return text(e, "event") == "log" && text(e, "text").contains("anew"); }))
+        for (const QJsonObject &e : m_chief->matching([](const QJsonObject &e) {
+                 return text(e, "event") == "log" && text(e, "text").contains("anew");
+             }))
             qInfo("chief: %s", qPrintable(text(e, "text")));
     }
-    QVERIFY2(restartedEarly.isEmpty(), QJsonDocument(restartedEarly).toJson(QJsonDocument::Compact).constData());
+    QVERIFY2(restartedEarly.isEmpty(),
+             QJsonDocument(restartedEarly).toJson(QJsonDocument::Compact).constData());
 
     const int mark = wire.datagrams().size();
     m_stations[0]->kill();
@@ -997,32 +1000,40 @@ void TestJudging::officeCopyReadLate()
     QVERIFY(startChief());
     QVERIFY(startPeer(m_office, "office", "3 0 0"));
     QVERIFY2(waitUntil([&] {
-        const QJsonObject state = chiefState();
-        if (state.value("stations").toArray().toVariantList().contains(QStringLiteral("3.0.0")) &&
-            state.value("queued").toInt() == 0)
-            return true;
-        QTest::qWait(300);
-        return false;
-    }), "the chief did not meet the office");
+                 const QJsonObject state = chiefState();
+                 if (state.value("stations").toArray().toVariantList().contains(QStringLiteral("3.0.0")) &&
+                     state.value("queued").toInt() == 0)
+                     return true;
+                 QTest::qWait(300);
+                 return false;
+             }),
+             "the chief did not meet the office");
     const QString ruleBook = TestEnv::binaryDir() + "/bin/DE/Reglement.ldb";
     m_office->send(QStringLiteral("wettkampf 1 1 0 %1;Halle Nord;Frühjahrspokal;RV Musterstadt")
                        .arg(QDate::currentDate().toString("yyyy-MM-dd")));
-    m_office->send(QStringLiteral("starter 1 1 0 %1 %2 %3 %4").arg(m_officeDb, ruleBook).arg(m_ids[0]).arg(101));
+    m_office->send(
+        QStringLiteral("starter 1 1 0 %1 %2 %3 %4").arg(m_officeDb, ruleBook).arg(m_ids[0]).arg(101));
     QVERIFY(waitUntil([&] {
-        return m_office->matching([](const QJsonObject &e) { return text(e, "cmd") == "starter" && e.value("ok").toBool(); }).size() == 1;
+        return m_office
+                   ->matching([](const QJsonObject &e) {
+                       return text(e, "cmd") == "starter" && e.value("ok").toBool();
+                   })
+                   .size() == 1;
     }));
     // The office's first DATA packet to the chief (4/1).
     auto officeData = [&](quint32 seq) {
         QVector<PeerDatagram> out;
         for (const PeerDatagram &d : wire.datagrams())
-            if (d.isValidHeader() && d.kind() == DATA && d.srcAddr() == 0x30 && d.dstAddr() == 0x11 && d.seq() == seq)
+            if (d.isValidHeader() && d.kind() == DATA && d.srcAddr() == 0x30 && d.dstAddr() == 0x11 &&
+                d.seq() == seq)
                 out << d;
         return out;
     };
     QVERIFY(waitUntil([&] { return !officeData(2).isEmpty(); }));
     const PeerDatagram first = officeData(1).value(0);
     QVERIFY(first.isValidHeader());
-    QCOMPARE(QStringLiteral("%1/%2").arg(quint8(first.payload().at(0))).arg(quint8(first.payload().at(1))), QStringLiteral("4/1"));
+    QCOMPARE(QStringLiteral("%1/%2").arg(quint8(first.payload().at(0))).arg(quint8(first.payload().at(1))),
+             QStringLiteral("4/1"));
     // Both went through at the first transmission.
     waitUntil([] { return false; }, 2000);
     QCOMPARE(officeData(1).size(), 1);
@@ -1030,7 +1041,8 @@ void TestJudging::officeCopyReadLate()
     QVERIFY(wire.sendRaw(first.bytes));
     waitUntil([] { return false; }, 3000);
     QCOMPARE(chiefState().value("restarted").toArray().size(), 0);
-    for (const QJsonObject &e : m_chief->matching([](const QJsonObject &e) { return text(e, "event") == "log"; }))
+    for (const QJsonObject &e :
+         m_chief->matching([](const QJsonObject &e) { return text(e, "event") == "log"; }))
         QVERIFY2(!text(e, "text").contains("started anew"), qPrintable(text(e, "text")));
     stopAll();
 }

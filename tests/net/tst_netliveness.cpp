@@ -562,7 +562,8 @@ void TestNetLiveness::firstMeetingIsNoRestart_data()
     QTest::addColumn<bool>("clockBack");
     for (const char *met : {"answer", "heartbeat", "data"}) {
         auto row = [met](const char *what) -> QTestData & {
-            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(met), QLatin1String(what))))
+            return QTest::newRow(
+                       qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(met), QLatin1String(what))))
                    << QString::fromLatin1(met);
         };
         row("started long ago") << 0xFFFF << 0xFFFF << 0 << false;
@@ -729,8 +730,9 @@ void TestNetLiveness::copyReadLate()
     useClocks(io);
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    connect(&io, &TavixNetIo::dataReceived, this, [&](const void *d, int n, TavixAddress &) {
+        inbox << QString::fromUtf8(static_cast<const char *>(d), n);
+    });
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     const QByteArray ping = peer.build(pingOf(0x11, "chief-pc", QDateTime::currentMSecsSinceEpoch(), 0));
@@ -757,7 +759,8 @@ void TestNetLiveness::restartWithoutData_data()
     for (const int station : {0x41, 0x51}) {
         const QString name = station == 0x41 ? QStringLiteral("display") : QStringLiteral("terminal");
         for (const char *newRun : {"its PING", "its heartbeat (PINGs lost)", "its answer (PINGs lost)"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, newRun))) << station << QString::fromLatin1(newRun);
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, newRun)))
+                << station << QString::fromLatin1(newRun);
     }
 }
 
@@ -866,7 +869,8 @@ void TestNetLiveness::steadyTrafficRaisesNoAlarm()
         io.checkAlive();
     }
     for (const auto &args : texts)
-        QVERIFY2(!args.at(0).toString().contains(QStringLiteral("Empfangsqueue")), qPrintable(args.at(0).toString()));
+        QVERIFY2(!args.at(0).toString().contains(QStringLiteral("Empfangsqueue")),
+                 qPrintable(args.at(0).toString()));
 }
 
 void TestNetLiveness::duplicateApplicationWarning_data()

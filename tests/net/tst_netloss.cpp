@@ -88,7 +88,8 @@ void TestNetLoss::thousandMessagesUnderLoss()
     QStringList expected;
     for (int i = 0; i < messages; ++i)
         expected << QString::number(i);
-    QTRY_VERIFY_WITH_TIMEOUT(inbox[0].size() >= messages && inbox[1].size() >= messages && inbox[2].size() >= messages,
+    QTRY_VERIFY_WITH_TIMEOUT(inbox[0].size() >= messages && inbox[1].size() >= messages &&
+                                 inbox[2].size() >= messages,
                              busyThreads > 0 ? 15000 : 5000);
     for (int j = 0; j < 3; ++j)
         QCOMPARE(inbox[size_t(j)], expected);

@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QNetworkInterface>
-#include <QThread>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 #include <map>
 #include <memory>
@@ -250,7 +250,8 @@ PeerPacket heartbeatOf(quint8 src, quint8 sub, const QByteArray &host)
     std::memcpy(field, host.constData(), size_t(qMin(59, host.size())));
     PingPayload ping;
     TavixNet::fillPingPayload(&ping, QDateTime::currentMSecsSinceEpoch(), field);
-    const QByteArray payload = QByteArray(reinterpret_cast<const char *>(&ping), int(sizeof(ping))) + QByteArray(4, '\0');
+    const QByteArray payload =
+        QByteArray(reinterpret_cast<const char *>(&ping), int(sizeof(ping))) + QByteArray(4, '\0');
     return FakePeer::packet(PONG, 0, src, sub, 0, 0, host, payload);
 }
 } // namespace
@@ -263,10 +264,12 @@ PeerPacket heartbeatOf(quint8 src, quint8 sub, const QByteArray &host)
 // neither taken for started again nor announced twice.
 void TestNetRestart::copiesOverTwoSockets()
 {
-    QVERIFY(NetTestEnv::vethPair(QStringLiteral("tvx0"), QStringLiteral("169.254.205.1"), QStringLiteral("tvx1"),
-                                 QStringLiteral("169.254.205.2")));
-    QTRY_VERIFY((QNetworkInterface::interfaceFromName(QStringLiteral("tvx0")).flags() & QNetworkInterface::IsRunning) &&
-                (QNetworkInterface::interfaceFromName(QStringLiteral("tvx1")).flags() & QNetworkInterface::IsRunning));
+    QVERIFY(NetTestEnv::vethPair(QStringLiteral("tvx0"), QStringLiteral("169.254.205.1"),
+                                 QStringLiteral("tvx1"), QStringLiteral("169.254.205.2")));
+    QTRY_VERIFY((QNetworkInterface::interfaceFromName(QStringLiteral("tvx0")).flags() &
+                 QNetworkInterface::IsRunning) &&
+                (QNetworkInterface::interfaceFromName(QStringLiteral("tvx1")).flags() &
+                 QNetworkInterface::IsRunning));
     // Both ends are in this namespace: the card takes datagrams from the
     // other end's local address.
     QVERIFY(NetTestEnv::sh(QStringLiteral("sysctl -qw net.ipv4.conf.tvx0.accept_local=1 "

@@ -346,7 +346,8 @@ void TestChiefRequests::spoofedPingsGreetedOncePerSecond()
             PingPayload ping;
             TavixNet::fillPingPayload(&ping, ++stamp, field);
             const QByteArray payload(reinterpret_cast<const char *>(&ping), int(sizeof(ping)));
-            sent += spoofer.send(FakePeer::packet(PING, 0, quint8((AppJury << 4) | 1), 2, 0, 0, host, payload));
+            sent +=
+                spoofer.send(FakePeer::packet(PING, 0, quint8((AppJury << 4) | 1), 2, 0, 0, host, payload));
         }
         QTest::qWait(100);
     }
