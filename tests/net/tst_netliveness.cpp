@@ -141,6 +141,13 @@ private:
         io.setClock([this] { return m_now; });
         io.setMonotonicClock([this] { return m_tickMs; });
     }
+    // Every message the transport delivers, as text.
+    void collect(TavixNetIo &io, QStringList &inbox)
+    {
+        connect(&io, &TavixNetIo::dataReceived, this, [&inbox](const void *d, int n, TavixAddress &) {
+            inbox << QString::fromUtf8(static_cast<const char *>(d), n);
+        });
+    }
     qint64 m_now = 1000000;     // seconds since 1970
     qint64 m_tickMs = 50000000; // milliseconds from any start
 };
@@ -409,8 +416,7 @@ void TestNetLiveness::pingRestartsSequence()
     QSignalSpy added(&io, &TavixNetIo::newApp);
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     auto data = [](quint32 seq, const QByteArray &text, int counter) {
@@ -595,8 +601,7 @@ void TestNetLiveness::firstMeetingIsNoRestart()
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QSignalSpy added(&io, &TavixNetIo::newApp);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
@@ -650,8 +655,7 @@ void TestNetLiveness::restartAfterMeeting()
     useClocks(io);
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
@@ -730,9 +734,7 @@ void TestNetLiveness::copyReadLate()
     useClocks(io);
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this, [&](const void *d, int n, TavixAddress &) {
-        inbox << QString::fromUtf8(static_cast<const char *>(d), n);
-    });
+    collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     const QByteArray ping = peer.build(pingOf(0x11, "chief-pc", QDateTime::currentMSecsSinceEpoch(), 0));
