@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datagramrun.h"
 #include "netpacketheader.h"
 #include "tavixaddress.h"
 
@@ -23,16 +24,15 @@ struct AppLocation
     quint32 counter = 0;
     quint32 seq = 0;
     // Send time (ms since 1970, the station's own clock) of the last PING
-    // heard from it; -1 while none was. A PING with another time is a new
-    // start; a second copy of the same PING leaves the numbers alone.
+    // heard from it in its current run; -1 while none was. A later PING of
+    // the run with another time announces the station anew (it took its
+    // address again); a copy or a repeat of the same PING changes nothing.
     qint64 pingStamp = -1;
-    // The station's own clock (ms since 1970) in the first heartbeat heard
-    // from it; -1 while none was. A PING sent at a later time than that is a
-    // start after it was met, one sent before is the start it was met in.
-    qint64 firstBeat = -1;
-    // When the entry was made, and when the station was last announced
-    // (newApp or appRestarted), in ms of the transport's monotonic clock.
-    qint64 metAt = 0;
+    // The datagrams of its current run, by their transmission counter: what
+    // tells a copy, a late datagram and a new start apart.
+    DatagramRun run;
+    // When the station was last announced (newApp or appRestarted), in ms of
+    // the transport's monotonic clock.
     qint64 announcedAt = 0;
     // A start heard within a second of the last announcement: announced
     // once that second is over.

@@ -660,14 +660,29 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 
     AppLocation *known = findApp(record, false);
 
-    // A new run numbers its DATA from 1 again: the sender started anew, also
-    // when its PING never came. An older run never sends 1 after a higher
-    // number (one packet is in flight at a time, and a resent copy of packet
-    // 1 comes while it is the last one known).
-    if (header->packetType == DATA && known && header->seq == 1 && known->seq != 0 && known->seq != 1 &&
-        nextSeq(&known->seq, false) != 1) {
+    // The transmission counter tells a copy (dropped, whatever it is), the
+    // same run and a new run of the sender apart; a station not known yet
+    // begins its run with this datagram.
+    const quint64 path = DatagramRun::pathOf(socket->socketDescriptor(), ipv4Number(source, nullptr));
+    DatagramRun::Verdict verdict = DatagramRun::Forward;
+    if (known)
+        verdict = known->run.take(header->counter, header->checksum, path);
+    else
+        record.run.take(header->counter, header->checksum, path);
+    if (verdict == DatagramRun::Copy) {
+        // Which interfaces carry traffic is told by every copy: the own
+        // heartbeat that comes back over the card as well as over loopback.
+        if (header->packetType == PONG)
+            recvPong(header, source);
         if (debugOn())
-            qDebug("packet 1 after %d: %s started anew", int(known->seq), qPrintable(record.hostName()));
+            qDebug("copy of datagram %d (type %d) from %s", int(header->counter), int(header->packetType),
+                   qPrintable(record.hostName()));
+        return true;
+    }
+    if (verdict == DatagramRun::NewRun) {
+        if (debugOn())
+            qDebug("datagram %d (type %d): %s started anew", int(header->counter), int(header->packetType),
+                   qPrintable(record.hostName()));
         takeNewStart(known);
     }
 
@@ -679,7 +694,9 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             l += 0x7FFFFFFFu;
         else
             h += 0x7FFFFFFFu;
-        const bool old = l < h && l <= 9;
+        // A late datagram was sent before the newest one heard: a number
+        // before the last one delivered is old however far back it lies.
+        const bool old = l < h && (l <= 9 || verdict == DatagramRun::Late);
         if (debugOn()) {
             qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
             if (old)
@@ -697,12 +714,13 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     case PING: {
         answerPing(header, source);
         const qint64 stamp = TavixNet::pingPayloadTime(reinterpret_cast<const PingPayload *>(payload));
-        // A PING sent since the station was met starts its numbering anew
-        // (it has just started or taken this address); the PING of the
-        // start it was met in, or a second copy, changes nothing.
-        if (known && isNewStart(*known, stamp, header->age))
+        // A new start shows in the counter. In the same run, a PING sent
+        // after one of another time was heard announces the station anew
+        // (it took this address again); a repeat of the PING it was met in,
+        // however late it is read, or one sent before it, changes nothing.
+        if (known && verdict == DatagramRun::Forward && known->pingStamp >= 0 && stamp != known->pingStamp)
             takeNewStart(known);
-        if (known)
+        if (known && (verdict != DatagramRun::Late || known->pingStamp < 0))
             known->pingStamp = stamp;
         record.pingStamp = stamp;
         record.seq = 0;
@@ -714,15 +732,6 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         const auto *pong = reinterpret_cast<const PongPayload *>(payload);
         greets = ownPingStamp >= 0 && TavixNet::pingPayloadTime(&pong->ping) == ownPingStamp &&
                  std::strncmp(pong->ping.host, hostName, TavixNet::HostNameSize) == 0;
-        // A heartbeat carries its sender's clock: the first one heard dates
-        // the run the station was met in.
-        if (qFromLittleEndian(pong->ipv4) == 0 &&
-            std::strncmp(pong->ping.host, header->host, TavixNet::HostNameSize) == 0) {
-            const qint64 beat = TavixNet::pingPayloadTime(&pong->ping);
-            if (known && known->firstBeat < 0)
-                known->firstBeat = beat;
-            record.firstBeat = beat;
-        }
         break;
     }
     case SHUTDOWN:
@@ -876,7 +885,7 @@ AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
     if (!add)
         return nullptr;
     auto *entry = new AppLocation(loc);
-    entry->metAt = entry->announcedAt = monotonicMs();
+    entry->announcedAt = monotonicMs();
     entry->restartPending = false;
     stations.append(entry);
     // A newcomer that has not answered the own PING gets it again.
@@ -905,29 +914,17 @@ bool TavixNetIo::anyNotGreeted() const
     return false;
 }
 
-bool TavixNetIo::isNewStart(const AppLocation &entry, qint64 stamp, quint16 age) const
-{
-    if (stamp == entry.pingStamp)
-        return false;
-    if (entry.pingStamp >= 0)
-        return true; // another PING than the one recorded
-    // Met through its answer, heartbeat or DATA: a start after its first
-    // heartbeat (on its own clock), or one whose age puts it after the
-    // entry was made (with a second's room for the way and the queues).
-    if (entry.firstBeat >= 0 && stamp > entry.firstBeat)
-        return true;
-    return age < 0xFFFF && monotonicMs() - age > entry.metAt + 1000;
-}
-
 void TavixNetIo::takeNewStart(AppLocation *entry)
 {
     entry->seq = 0;
     entry->counter = 0;
     entry->pingStamp = -1;
-    entry->firstBeat = -1;
     const qint64 t = monotonicMs();
-    entry->metAt = t;
     forgetLatestFor(*entry);
+    // Every program waits at the monitor's address until it takes its own,
+    // several of one computer at once: no start of one station to announce.
+    if (entry->address.type == AppNetMon)
+        return;
     // Each start is greeted with several messages: a station started again
     // within a second of the last announcement (or PINGs of fresh times from
     // one address) is announced once, when the second is over.

@@ -37,12 +37,14 @@ class QWidget;
 // run's first DATA packets for old ones. The repeats back off (1, 2, 4, 8 s)
 // and end once a station's liveness window has passed since the start, the
 // address change or the last newcomer, so a station that is heard but never
-// answers does not keep every program sending PINGs. A station first met
-// through its answer, heartbeat or DATA is not taken as started again by the
-// PING it sent before: only a PING sent after it was met (judged by its
-// recorded PING time, its heartbeat clock or the PING's age), or a new run
-// numbering its DATA from 1 again, is a new start. Starts of one station are
-// announced at most once a second. The heartbeat runs on a thread of its own
+// answers does not keep every program sending PINGs. Whether a datagram is a
+// copy of one already read (over another socket, or read late), a datagram
+// of the station's current run or the first of a new start is told by the
+// header's transmission counter (DatagramRun), never by a clock or by when
+// it is read: a copy is dropped before anything else, and only a counter
+// that began again is a new start (or, in the same run, a PING of another
+// time than the one heard before: the station took its address again).
+// Starts of one station are announced at most once a second. The heartbeat runs on a thread of its own
 // and writes its packets under the same send lock as the GUI thread.
 class TavixNetIo : public QObject
 {
@@ -189,10 +191,6 @@ private:
     // Starts the backed-off repeats of the own PING anew.
     void startPingRound();
     bool pingRoundActive() const;
-    // Whether a PING of this time and age (ms since its first transmission,
-    // 0xFFFF for that long or longer, 0 from builds that do not say) from a
-    // known station says that the station started since it was met.
-    bool isNewStart(const AppLocation &entry, qint64 stamp, quint16 age) const;
     // Forgets the numbering of a station that started again and announces it
     // (appRestarted), at once or when a second has passed since the last time.
     void takeNewStart(AppLocation *entry);

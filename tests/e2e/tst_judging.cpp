@@ -88,7 +88,9 @@ class TestJudging : public QObject
 private slots:
     void initTestCase();
     void wholeJudging();
+    void greetedOnce_data();
     void greetedOnce();
+    void officeCopyReadLate();
     void cleanupTestCase();
 
 private:
@@ -896,23 +898,34 @@ QStringList TestJudging::kindsSentTwice(const FakePeer &wire, quint8 dstAddr, qu
     return twice;
 }
 
-// The chief started after its stations, as a venue starts them: it greets
-// the display, the information terminal and the jury once each (no message
-// kind goes to one of them twice) and takes none of them for started again.
-// The jury killed and started again: the chief recognises the start once and
-// greets the new run once.
+void TestJudging::greetedOnce_data()
+{
+    QTest::addColumn<bool>("chiefFirst");
+    QTest::newRow("stations, then the chief") << false;
+    QTest::newRow("the chief, then the stations") << true;
+}
+
+// The chief started after its stations, as a venue starts them, or before
+// them: it greets the display, the information terminal and the jury once
+// each (no message kind goes to one of them twice) and takes none of them for
+// started again. The jury killed and started again: the chief recognises the
+// start once and greets the new run once.
 void TestJudging::greetedOnce()
 {
     if (TAVIX_E2E_LOSS)
         QSKIP("the greetings are counted without loss");
+    QFETCH(bool, chiefFirst);
     stopAll();
-    m_prefix = QStringLiteral("greetings/");
+    m_prefix = chiefFirst ? QStringLiteral("greetings-chief-first/") : QStringLiteral("greetings/");
     FakePeer wire; // records every datagram on the station network
     QVERIFY(wire.openLoopback());
+    if (chiefFirst)
+        QVERIFY(startChief());
     QVERIFY(startPeer(m_display, "display", "4 1 0"));
     QVERIFY(startPeer(m_terminal, "terminal", "5 1 0"));
     QVERIFY(startStation(1));
-    QVERIFY(startChief());
+    if (!chiefFirst)
+        QVERIFY(startChief());
     auto knowsAll = [&] {
         const QJsonObject state = chiefState();
         const QVariantList known = state.value("stations").toArray().toVariantList();
@@ -939,7 +952,15 @@ void TestJudging::greetedOnce()
         QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, twice.join(", "))));
         QVERIFY2(kinds > 0, name);
     }
-    QCOMPARE(chiefState().value("restarted").toArray().size(), 0);
+    const QJsonArray restartedEarly = chiefState().value("restarted").toArray();
+    if (!restartedEarly.isEmpty()) {
+        for (const QJsonObject &e : m_chief->matching([](const QJsonObject &e) {
+                 return text(e, "event") == "log" && text(e, "text").contains("anew");
+             }))
+            qInfo("chief: %s", qPrintable(text(e, "text")));
+    }
+    QVERIFY2(restartedEarly.isEmpty(),
+             QJsonDocument(restartedEarly).toJson(QJsonDocument::Compact).constData());
 
     const int mark = wire.datagrams().size();
     m_stations[0]->kill();
@@ -961,6 +982,68 @@ void TestJudging::greetedOnce()
     qInfo("the new run of the jury greeted with %d kinds of message", kinds);
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
     QVERIFY(kinds > 0);
+    stopAll();
+}
+
+// The office's packet 1 (the competition) comes to the chief once more
+// after its packet 2, as the copy over a second socket or a resend read late
+// does: the chief takes the competition once and does not take the office for
+// started again.
+void TestJudging::officeCopyReadLate()
+{
+    if (TAVIX_E2E_LOSS)
+        QSKIP("the copies are counted without loss");
+    stopAll();
+    m_prefix = QStringLiteral("copies/");
+    FakePeer wire; // records every datagram, and sends the copy
+    QVERIFY(wire.openLoopback());
+    QVERIFY(startChief());
+    QVERIFY(startPeer(m_office, "office", "3 0 0"));
+    QVERIFY2(waitUntil([&] {
+                 const QJsonObject state = chiefState();
+                 if (state.value("stations").toArray().toVariantList().contains(QStringLiteral("3.0.0")) &&
+                     state.value("queued").toInt() == 0)
+                     return true;
+                 QTest::qWait(300);
+                 return false;
+             }),
+             "the chief did not meet the office");
+    const QString ruleBook = TestEnv::binaryDir() + "/bin/DE/Reglement.ldb";
+    m_office->send(QStringLiteral("wettkampf 1 1 0 %1;Halle Nord;Frühjahrspokal;RV Musterstadt")
+                       .arg(QDate::currentDate().toString("yyyy-MM-dd")));
+    m_office->send(
+        QStringLiteral("starter 1 1 0 %1 %2 %3 %4").arg(m_officeDb, ruleBook).arg(m_ids[0]).arg(101));
+    QVERIFY(waitUntil([&] {
+        return m_office
+                   ->matching([](const QJsonObject &e) {
+                       return text(e, "cmd") == "starter" && e.value("ok").toBool();
+                   })
+                   .size() == 1;
+    }));
+    // The office's first DATA packet to the chief (4/1).
+    auto officeData = [&](quint32 seq) {
+        QVector<PeerDatagram> out;
+        for (const PeerDatagram &d : wire.datagrams())
+            if (d.isValidHeader() && d.kind() == DATA && d.srcAddr() == 0x30 && d.dstAddr() == 0x11 &&
+                d.seq() == seq)
+                out << d;
+        return out;
+    };
+    QVERIFY(waitUntil([&] { return !officeData(2).isEmpty(); }));
+    const PeerDatagram first = officeData(1).value(0);
+    QVERIFY(first.isValidHeader());
+    QCOMPARE(QStringLiteral("%1/%2").arg(quint8(first.payload().at(0))).arg(quint8(first.payload().at(1))),
+             QStringLiteral("4/1"));
+    // Both went through at the first transmission.
+    waitUntil([] { return false; }, 2000);
+    QCOMPARE(officeData(1).size(), 1);
+    QCOMPARE(officeData(2).size(), 1);
+    QVERIFY(wire.sendRaw(first.bytes));
+    waitUntil([] { return false; }, 3000);
+    QCOMPARE(chiefState().value("restarted").toArray().size(), 0);
+    for (const QJsonObject &e :
+         m_chief->matching([](const QJsonObject &e) { return text(e, "event") == "log"; }))
+        QVERIFY2(!text(e, "text").contains("started anew"), qPrintable(text(e, "text")));
     stopAll();
 }
 

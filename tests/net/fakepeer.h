@@ -85,6 +85,11 @@ public:
     bool sendAck(quint32 seq, quint8 src, quint8 srcSub, quint8 dst, quint8 dstSub,
                  const QByteArray &host = "fakepeer");
 
+    // The running counter of the next packet; 0 is where a transport
+    // started anew begins.
+    void setCounter(quint16 counter) { m_counter = counter; }
+    quint16 nextCounter() const { return m_counter; }
+
     const QVector<PeerDatagram> &datagrams() const { return m_received; }
     QVector<PeerDatagram> matching(const std::function<bool(const PeerDatagram &)> &pred) const;
     void clear() { m_received.clear(); }

@@ -335,8 +335,9 @@ void TestNetLatest::equalRecordAfterOtherMessage()
     } else if (between == "final") {
         QCOMPARE(record(4, 100, display), 2);
     } else {
-        // A PING of a new start of the display.
+        // A PING of a new start of the display (its transport counts from 0 again).
         const QByteArray host = display.host;
+        peer->setCounter(0);
         QVERIFY(peer->sendPing(display.addr, display.sub, host));
         QVERIFY(peer->waitFor([](const PeerDatagram &d) { return d.kind() == PONG && d.srcAddr() == 0x11; }));
         QTest::qWait(50);

@@ -120,12 +120,18 @@ private slots:
     void restartAfterMeeting_data();
     void restartAfterMeeting();
     void restartsAnnouncedOncePerSecond();
+    void copyReadLate();
+    void restartWithoutData_data();
+    void restartWithoutData();
+    void pingBeforeDataAfterWindow();
+    void steadyTrafficRaisesNoAlarm();
     void duplicateApplicationWarning_data();
     void duplicateApplicationWarning();
     void versionConflicts();
     void stuckSendQueue();
     void periodicRejoin();
     void firewallWarning();
+    void ownTrafficOverTheCard();
 
 private:
     // The transport's clocks: the wall clock of its station records and the
@@ -134,6 +140,13 @@ private:
     {
         io.setClock([this] { return m_now; });
         io.setMonotonicClock([this] { return m_tickMs; });
+    }
+    // Every message the transport delivers, as text.
+    void collect(TavixNetIo &io, QStringList &inbox)
+    {
+        connect(&io, &TavixNetIo::dataReceived, this, [&inbox](const void *d, int n, TavixAddress &) {
+            inbox << QString::fromUtf8(static_cast<const char *>(d), n);
+        });
     }
     qint64 m_now = 1000000;     // seconds since 1970
     qint64 m_tickMs = 50000000; // milliseconds from any start
@@ -403,8 +416,7 @@ void TestNetLiveness::pingRestartsSequence()
     QSignalSpy added(&io, &TavixNetIo::newApp);
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     auto data = [](quint32 seq, const QByteArray &text, int counter) {
@@ -550,43 +562,63 @@ void TestNetLiveness::pingRepeatBacksOffAndEnds()
 void TestNetLiveness::firstMeetingIsNoRestart_data()
 {
     QTest::addColumn<QString>("met");
-    QTest::addColumn<int>("pingAge");
+    QTest::addColumn<int>("pingAge");  // ms since the PING's first sending, as it says
+    QTest::addColumn<int>("stampAgo"); // its stamp, ms before the meeting (before the heartbeat's clock)
+    QTest::addColumn<int>("heldMs");   // how long the station was busy before it read the PING
+    QTest::addColumn<bool>("clockBack");
     for (const char *met : {"answer", "heartbeat", "data"}) {
-        QTest::newRow(qPrintable(QStringLiteral("%1, started long ago").arg(met))) << QString::fromLatin1(met) << 0xFFFF;
-        QTest::newRow(qPrintable(QStringLiteral("%1, started just before").arg(met))) << QString::fromLatin1(met) << 400;
+        auto row = [met](const char *what) -> QTestData & {
+            return QTest::newRow(
+                       qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(met), QLatin1String(what))))
+                   << QString::fromLatin1(met);
+        };
+        row("started long ago") << 0xFFFF << 0xFFFF << 0 << false;
+        row("started just before") << 400 << 400 << 0 << false;
+        row("repeated 2 s after the start, station held 5 s") << 2000 << 2000 << 5000 << false;
+        row("sender clock set back an hour, station held 2.5 s") << 0xFFFF << 1000 << 2500 << true;
+        row("stamped before its heartbeat, age 0, read 1.2 s after") << 0 << 100 << 1200 << false;
     }
 }
 
 // A chief first met through its answer to the station's PING, its heartbeat
 // or a DATA packet, whose PING (the one of the start it was met in, repeated
-// for the newcomer) comes afterwards: not a start. A packet delivered whose
-// ACK was lost, then that PING, then the resent copy: delivered once; the
-// numbering goes on, and no start is announced.
+// for the newcomer, or a late copy) comes afterwards: not a start, however
+// long the station was busy before it read it (its clock moved on), whatever
+// age the PING says, and whatever the chief's clock says (its heartbeat an
+// hour behind the PING's stamp after the clock was set back). A packet
+// delivered whose ACK was lost, then that PING, then the resent copy:
+// delivered once; the numbering goes on, and no start is announced.
 void TestNetLiveness::firstMeetingIsNoRestart()
 {
     QFETCH(QString, met);
     QFETCH(int, pingAge);
+    QFETCH(int, stampAgo);
+    QFETCH(int, heldMs);
+    QFETCH(bool, clockBack);
     m_tickMs = steadyMs();
     TavixNetIo io(2, 1, 1);
     useClocks(io);
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QSignalSpy added(&io, &TavixNetIo::newApp);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
-    const qint64 started = QDateTime::currentMSecsSinceEpoch() - pingAge;
-    QVERIFY(meetChief(peer, met, QDateTime::currentMSecsSinceEpoch()));
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    const qint64 beatClock = clockBack ? t0 - 3600000 : t0;
+    QVERIFY(meetChief(peer, met, beatClock));
     QVERIFY(peer.send(chiefData(7, "seven")));
     QTRY_COMPARE(inbox, QStringList({"seven"}));
+    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", beatClock + 100)));
+    QTest::qWait(50);
     // The ACK is lost; the chief sends its PING first, then the packet again.
-    QVERIFY(peer.send(pingOf(0x11, "chief-pc", started, quint16(pingAge))));
+    m_tickMs += heldMs;
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 - stampAgo, quint16(pingAge))));
     QVERIFY(peer.send(chiefData(7, "seven")));
     QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
                          5000, 2));
     QVERIFY(peer.send(chiefData(8, "eight")));
-    QTRY_COMPARE(inbox, QStringList({"seven", "eight"}));
+    QTRY_COMPARE(inbox.size(), 2);
     m_tickMs += 2000;
     io.checkAlive();
     QTest::qWait(100);
@@ -610,10 +642,10 @@ void TestNetLiveness::restartAfterMeeting_data()
 }
 
 // A chief that started again after the station met it is recognised, however
-// the station met it: by a PING of another time than the one recorded, by a
-// PING sent after its first heartbeat, by a PING younger than the meeting,
-// or (its PING lost) by DATA numbered from 1 again. The new run's packets are
-// delivered once each, and the start is announced once.
+// the station met it (PING, heartbeat, answer or DATA) and whatever of its new
+// run comes first (its PING, or with the PING lost its DATA numbered from 1
+// again): the new run's transport counts its datagrams from 0 again. The new
+// run's packets are delivered once each, and the start is announced once.
 void TestNetLiveness::restartAfterMeeting()
 {
     QFETCH(QString, met);
@@ -623,8 +655,7 @@ void TestNetLiveness::restartAfterMeeting()
     useClocks(io);
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QStringList inbox;
-    connect(&io, &TavixNetIo::dataReceived, this,
-            [&](const void *d, int n, TavixAddress &) { inbox << QString::fromUtf8(static_cast<const char *>(d), n); });
+    collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
@@ -634,6 +665,7 @@ void TestNetLiveness::restartAfterMeeting()
     QTRY_COMPARE(inbox, QStringList({"five", "six"}));
 
     m_tickMs += 3000;
+    peer.setCounter(0); // the new run's transport counts its datagrams from 0 again
     if (start == QLatin1String("ping"))
         QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 + 3000, 0xFFFF)));
     else if (start == QLatin1String("young ping"))
@@ -689,6 +721,158 @@ void TestNetLiveness::restartsAnnouncedOncePerSecond()
     QVERIFY(answers > 300); // they were read and taken
     QVERIFY2(restarted.count() >= seconds - 1 && restarted.count() <= seconds + 1,
              qPrintable(QString::number(restarted.count())));
+}
+
+// A chief's datagrams come once over each socket of the station (loopback
+// and the network card), and the copy over the slower socket may be read
+// after later datagrams: a copy of DATA 1 or of the start PING read after
+// DATA 2 is dropped, neither delivered again nor taken for a new start.
+void TestNetLiveness::copyReadLate()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const QByteArray ping = peer.build(pingOf(0x11, "chief-pc", QDateTime::currentMSecsSinceEpoch(), 0));
+    const QByteArray one = peer.build(chiefData(1, "v1"));
+    QVERIFY(peer.sendRaw(ping));
+    QVERIFY(peer.sendRaw(one));
+    QVERIFY(peer.send(chiefData(2, "v2")));
+    QTRY_COMPARE(inbox, QStringList({"v1", "v2"}));
+    QVERIFY(peer.sendRaw(one));
+    QVERIFY(peer.sendRaw(ping));
+    QVERIFY(peer.send(chiefData(3, "v3")));
+    QTRY_COMPARE(inbox.size(), 3);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, QStringList({"v1", "v2", "v3"}));
+    QCOMPARE(restarted.count(), 0);
+}
+
+void TestNetLiveness::restartWithoutData_data()
+{
+    QTest::addColumn<int>("station");
+    QTest::addColumn<QString>("newRun");
+    for (const int station : {0x41, 0x51}) {
+        const QString name = station == 0x41 ? QStringLiteral("display") : QStringLiteral("terminal");
+        for (const char *newRun : {"its PING", "its heartbeat (PINGs lost)", "its answer (PINGs lost)"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, newRun)))
+                << station << QString::fromLatin1(newRun);
+    }
+}
+
+// A display or an information terminal (they send no DATA) first met through
+// its heartbeat and started again within a second: recognised by whatever of
+// its new run comes first, its PING or (its PINGs lost) its heartbeat or its
+// answer, and announced once.
+void TestNetLiveness::restartWithoutData()
+{
+    QFETCH(int, station);
+    QFETCH(QString, newRun);
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const quint8 addr = quint8(station);
+    const TavixAddress address = TavixAddress::fromWire(addr, 0);
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    // Its start PING went out before the chief listened; then its heartbeat.
+    peer.setCounter(3);
+    QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0)));
+    QTRY_VERIFY(io.isAppPresent(address));
+    m_tickMs += 700;
+    peer.setCounter(0);
+    if (newRun.startsWith(QLatin1String("its PING"))) {
+        QVERIFY(peer.send(pingOf(addr, "screen-pc", t0 + 700, 0)));
+    } else {
+        peer.setCounter(2); // its PING and the repeat were dropped
+        if (newRun.startsWith(QLatin1String("its heartbeat")))
+            QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0 + 700)));
+        else
+            QVERIFY(peer.send(answerOf(addr, 0, "screen-pc", pingPayloadAt(t0, "chief-pc"))));
+    }
+    QTest::qWait(100);
+    m_tickMs += 1000;
+    io.checkAlive();
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, address);
+    // The rest of the new run starts nothing again.
+    QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0 + 5700)));
+    QVERIFY(peer.send(pingOf(addr, "screen-pc", t0 + 700, 2000)));
+    QTest::qWait(100);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(50);
+    QCOMPARE(restarted.count(), 1);
+}
+
+// Past the round of PING repeats, DATA for a station that never answers
+// (heard, but deaf) is preceded by a PING at most once every five seconds,
+// not before each transmission.
+void TestNetLiveness::pingBeforeDataAfterWindow()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    io.setResendInterval(20);
+    QSignalSpy failures(&io, &TavixNetIo::TxFailure);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const TavixAddress deaf(2, 1, 1);
+    QVERIFY(peer.send(heartbeatOf(0x21, 1, "deaf-pc", QDateTime::currentMSecsSinceEpoch())));
+    QTRY_VERIFY(io.isAppPresent(deaf));
+    auto pings = [&] {
+        peer.poll();
+        return peer.matching([](const PeerDatagram &d) { return isPingOf(d, 0x11); }).size();
+    };
+    auto sendGivenUp = [&](int n) {
+        QVERIFY(io.send("x", 1, &deaf) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), n, 10000);
+    };
+    m_tickMs += 30000;
+    QTest::qWait(50);
+    peer.clear();
+    for (int n = 1; n <= 3; ++n)
+        sendGivenUp(n); // 33 transmissions
+    const int first = pings();
+    qInfo("%d PINGs before 33 transmissions", first);
+    QCOMPARE(first, 1);
+    m_tickMs += 5000;
+    sendGivenUp(4);
+    QCOMPARE(pings(), 2);
+}
+
+// Steady traffic keeps datagrams waiting at almost every tick, but the
+// sockets report them: the receive queue does not count as stuck.
+void TestNetLiveness::steadyTrafficRaisesNoAlarm()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy texts(&io, &TavixNetIo::sendTextMessage);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    for (int tick = 0; tick < 30; ++tick) {
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(peer.send(heartbeatOf(quint8(0x21 + i % 4), quint8(1 + i), "busy-pc", t0 + tick)));
+        QTest::qWait(20); // read
+        // One more arrives just before the tick.
+        QVERIFY(peer.send(heartbeatOf(0x21, 1, "busy-pc", t0 + tick)));
+        QThread::msleep(5);
+        m_tickMs += 1000;
+        io.checkAlive();
+    }
+    for (const auto &args : texts)
+        QVERIFY2(!args.at(0).toString().contains(QStringLiteral("Empfangsqueue")),
+                 qPrintable(args.at(0).toString()));
 }
 
 void TestNetLiveness::duplicateApplicationWarning_data()
@@ -842,6 +1026,30 @@ void TestNetLiveness::firewallWarning()
     QVERIFY(warnings.at(0).at(0).toString().startsWith("Keine Daten über das externe Netzwerk!"));
     QVERIFY(!log.matching("TavixNetIo::reconnect()").isEmpty());
     NetTestEnv::sh("nft delete table inet tvxfw; ip link del tvxa");
+}
+
+// A station alone on a network card: its own PING and the answer come back
+// over loopback and over the card, one copy each. Both copies show the link
+// alive, whichever is read first: no firewall warning after half a minute.
+void TestNetLiveness::ownTrafficOverTheCard()
+{
+    QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
+    QTRY_VERIFY((QNetworkInterface::interfaceFromName("tvxa").flags() & QNetworkInterface::IsRunning) &&
+                (QNetworkInterface::interfaceFromName("tvxb").flags() & QNetworkInterface::IsRunning));
+    const auto removeLink = qScopeGuard([] { NetTestEnv::sh("ip link del tvxa"); });
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy warnings(&io, &TavixNetIo::Warning);
+    QTRY_VERIFY(io.isAppPresent(TavixAddress(1, 1, 0)));
+    for (int step = 0; step < 4; ++step) {
+        m_tickMs += 10000;
+        QVERIFY(io.triggerPing());
+        QTest::qWait(300);
+        io.checkAlive();
+    }
+    for (const auto &args : warnings)
+        QVERIFY2(!args.at(0).toString().startsWith("Keine Daten"), qPrintable(args.at(0).toString()));
 }
 
 TAVIX_TEST_MAIN_CORE(TestNetLiveness)

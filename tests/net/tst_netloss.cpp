@@ -1,3 +1,4 @@
+#include "busycore.h"
 #include "nettestenv.h"
 #include "tavixnetio.h"
 #include "testenv.h"
@@ -16,6 +17,7 @@ class TestNetLoss : public QObject
 
 private slots:
     void initTestCase();
+    void thousandMessagesUnderLoss_data();
     void thousandMessagesUnderLoss();
     void restartsUnderLoss();
     void cleanupTestCase();
@@ -34,10 +36,27 @@ void TestNetLoss::cleanupTestCase()
     NetTestEnv::sh("nft delete table inet tvxloss 2>/dev/null; true");
 }
 
+void TestNetLoss::thousandMessagesUnderLoss_data()
+{
+    QTest::addColumn<int>("busyThreads");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("quiet") << 0 << 1000;
+    // Fewer messages: the run takes several times as long.
+    QTest::newRow("two busy threads on its core") << 2 << 200;
+}
+
+// A thousand messages of the chief to three juries while a fifth of the
+// datagrams is lost: every message is delivered once to each jury, in order;
+// so are two hundred with every transport sharing one core with two busy
+// threads (a loaded machine, where the programs read their sockets late).
 void TestNetLoss::thousandMessagesUnderLoss()
 {
     TAVIX_REQUIRE_TOOL("nft");
-    const int messages = 1000;
+    QFETCH(int, busyThreads);
+    QFETCH(int, messages);
+    std::unique_ptr<BusyCore> load;
+    if (busyThreads > 0)
+        load = std::make_unique<BusyCore>(busyThreads);
     TavixNetIo chief(1, 1, 0);
     std::vector<std::unique_ptr<TavixNetIo>> juries;
     std::vector<QStringList> inbox(3);
@@ -69,8 +88,9 @@ void TestNetLoss::thousandMessagesUnderLoss()
     QStringList expected;
     for (int i = 0; i < messages; ++i)
         expected << QString::number(i);
-    QTRY_VERIFY_WITH_TIMEOUT(inbox[0].size() >= messages && inbox[1].size() >= messages && inbox[2].size() >= messages,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(inbox[0].size() >= messages && inbox[1].size() >= messages &&
+                                 inbox[2].size() >= messages,
+                             busyThreads > 0 ? 15000 : 5000);
     for (int j = 0; j < 3; ++j)
         QCOMPARE(inbox[size_t(j)], expected);
     const NetStatistic s = chief.netStatistic()->counters(0x2100);

@@ -1,9 +1,13 @@
+#include "fakepeer.h"
 #include "nettestenv.h"
 #include "tavixnetio.h"
 #include "testenv.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
+#include <QNetworkInterface>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 #include <map>
 #include <memory>
@@ -23,6 +27,8 @@ private slots:
     void firstMeetings();
     void restartRecognised_data();
     void restartRecognised();
+    void copiesOverTwoSockets();
+    void heldChiefTakesNoRestart();
 
 private:
     // One transport with what it announced.
@@ -63,7 +69,7 @@ void TestNetRestart::initTestCase()
 void TestNetRestart::cleanup()
 {
     NetTestEnv::sh(QStringLiteral("nft delete table inet tvxping 2>/dev/null; nft delete table inet tvxkill "
-                                  "2>/dev/null; true"));
+                                  "2>/dev/null; ip link del tvx0 2>/dev/null; true"));
 }
 
 void TestNetRestart::start(Node &node, int type, unsigned area, int sub)
@@ -234,6 +240,98 @@ void TestNetRestart::restartRecognised()
     QTest::qWait(2500);
     QCOMPARE(chief.restarted->count(), 1);
     QCOMPARE(chief.inbox.size(), 2);
+}
+
+namespace {
+// A station's heartbeat: a PONG of its clock and host, address field 0.
+PeerPacket heartbeatOf(quint8 src, quint8 sub, const QByteArray &host)
+{
+    char field[TavixNet::HostNameSize] = {};
+    std::memcpy(field, host.constData(), size_t(qMin(59, host.size())));
+    PingPayload ping;
+    TavixNet::fillPingPayload(&ping, QDateTime::currentMSecsSinceEpoch(), field);
+    const QByteArray payload =
+        QByteArray(reinterpret_cast<const char *>(&ping), int(sizeof(ping))) + QByteArray(4, '\0');
+    return FakePeer::packet(PONG, 0, src, sub, 0, 0, host, payload);
+}
+} // namespace
+
+// A station on a computer with a network card has a socket on loopback and
+// one on the card, and every datagram of a chief on the same computer comes
+// over both. Held 2.5 s while 60 datagrams of other stations wait on the
+// card's socket, the station reads the card's copies after the later packets
+// that loopback brought: each message is delivered once, and the chief is
+// neither taken for started again nor announced twice.
+void TestNetRestart::copiesOverTwoSockets()
+{
+    QVERIFY(NetTestEnv::vethPair(QStringLiteral("tvx0"), QStringLiteral("169.254.205.1"),
+                                 QStringLiteral("tvx1"), QStringLiteral("169.254.205.2")));
+    QTRY_VERIFY((QNetworkInterface::interfaceFromName(QStringLiteral("tvx0")).flags() &
+                 QNetworkInterface::IsRunning) &&
+                (QNetworkInterface::interfaceFromName(QStringLiteral("tvx1")).flags() &
+                 QNetworkInterface::IsRunning));
+    // Both ends are in this namespace: the card takes datagrams from the
+    // other end's local address.
+    QVERIFY(NetTestEnv::sh(QStringLiteral("sysctl -qw net.ipv4.conf.tvx0.accept_local=1 "
+                                          "net.ipv4.conf.tvx0.rp_filter=0 net.ipv4.conf.all.rp_filter=0")));
+    Node jury;
+    start(jury, 2, 1, 1);
+    FakePeer chief, others;
+    QVERIFY(chief.openLoopback());
+    QVERIFY(chief.openMulticast(QStringLiteral("tvx1")));
+    QVERIFY(others.openMulticast(QStringLiteral("tvx1")));
+    const TavixAddress chiefAddress(1, 1, 0);
+    // The card's socket hears the group: a station heard only there is met.
+    for (int i = 0; i < 100 && !jury.io->isAppPresent(TavixAddress(2, 15, 1)); ++i) {
+        QVERIFY(others.send(heartbeatOf(0x2f, 1, "other-pc")));
+        QTest::qWait(100);
+    }
+    QVERIFY(jury.io->isAppPresent(TavixAddress(2, 15, 1)));
+    QVERIFY(chief.send(heartbeatOf(0x11, 0, "chief-pc")));
+    QTRY_VERIFY(jury.io->isAppPresent(chiefAddress));
+    QVERIFY(chief.sendPing(0x11, 0, "chief-pc"));
+    QTest::qWait(500);
+    QCOMPARE(jury.restarted->count(), 0);
+
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(others.send(heartbeatOf(quint8(0x22 + i % 4), quint8(1 + i % 8), "other-pc")));
+    for (int k = 1; k <= 3; ++k) {
+        const QByteArray text = "message " + QByteArray::number(k);
+        QVERIFY(chief.send(FakePeer::packet(DATA, quint32(k), 0x11, 0, 0x21, 1, "chief-pc", text)));
+    }
+    QThread::msleep(2500); // the station is busy
+    QTRY_COMPARE(jury.inbox.size(), 3);
+    QTest::qWait(1500);
+    QCOMPARE(jury.inbox, QStringList({"message 1", "message 2", "message 3"}));
+    QCOMPARE(jury.restarted->count(), 0);
+    QCOMPARE(addedCount(jury, chiefAddress), 1);
+}
+
+// A jury starts; its chief starts two seconds later and meets it, and the
+// chief's thread is then held 5 s (a database lock, a long load) while the
+// jury's PING, repeated for the newcomer, and the jury's packet with its
+// resent copies wait: the chief takes the jury for started again neither
+// then nor later, and delivers the packet once.
+void TestNetRestart::heldChiefTakesNoRestart()
+{
+    NsPeer jury(false);
+    QVERIFY(jury.start());
+    jury.command(QStringLiteral("start"));
+    QVERIFY(!jury.waitLine(QStringLiteral("STARTED")).isEmpty());
+    jury.command(QStringLiteral("addr 2 1 1"));
+    QVERIFY(!jury.waitLine(QStringLiteral("ADDR ok")).isEmpty());
+    QTest::qWait(2000);
+    Node chief;
+    start(chief, 1, 1, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(chief.io->isAppPresent(TavixAddress(2, 1, 1)), 10000);
+    jury.command(QStringLiteral("send 1 1 0 held"));
+    QThread::msleep(5000); // the chief is busy
+    QTRY_COMPARE(chief.inbox, QStringList{"held"});
+    QTest::qWait(3000);
+    QCOMPARE(chief.restarted->count(), 0);
+    QCOMPARE(chief.inbox, QStringList{"held"});
+    QCOMPARE(addedCount(chief, TavixAddress(2, 1, 1)), 1);
+    jury.command(QStringLiteral("quit"));
 }
 
 TAVIX_TEST_MAIN_CORE(TestNetRestart)

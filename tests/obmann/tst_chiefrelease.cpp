@@ -11,6 +11,7 @@
 #include "testenv.h"
 #include "wallclock.h"
 #include "wertungsbogen.h"
+#include "wertungtable.h"
 #include "xmlimport.h"
 
 #include <QAction>
@@ -734,6 +735,12 @@ void TestChiefRelease::storedJudgingKept()
     prompter->clear();
     f.clearLogs();
 
+    // The table shows the row the chief chose, not one a station reports.
+    WertungTable *table = f.view->findChild<WertungTable *>();
+    QVERIFY(table);
+    table->selectRow(7);
+    const int row = table->currentRow();
+
     const TavixAddress to = ChiefFixture::chief();
     Wertung_t reopened;
     reopened.Startnummer = 101;
@@ -744,8 +751,7 @@ void TestChiefRelease::storedJudgingKept()
     reopened.exercises[0].X = 9;
     QVERIFY(f.jury[1]->protocol()->sendFullWertung(reopened, &to) > 0);
     ChiefFixture::sendMarks(f.jury[1].get(), 101, 1, 5, 0, 0, 0, 0, 1, 999);
-    const QByteArray progress(1, char(2));
-    ChiefFixture::sendTo(f.jury[1].get(), 4, 4, progress);
+    QVERIFY(f.jury[1]->protocol()->sendCurrentUebung(2, &to) > 0);
     // The station as it starts again: no sheet, an empty judgement.
     Wertung_t empty;
     empty.Gericht = 2;
@@ -755,6 +761,7 @@ void TestChiefRelease::storedJudgingKept()
     QCOMPARE(f.view->judgement(2).State, 4);
     QCOMPARE(f.view->judgement(2).AbzugAusf, deduction);
     QCOMPARE(f.view->findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), total);
+    QCOMPARE(table->currentRow(), row); // the exercise report (4/4) moved nothing
     for (ProtocolPeer *peer : {f.display.get(), f.office.get()})
         for (const PeerMessage &record : peer->messages(2, 2))
             QCOMPARE(record.body(), finalRecord);

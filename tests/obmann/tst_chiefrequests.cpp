@@ -41,6 +41,7 @@ private slots:
     void lateJury_data();
     void lateJury();
     void restartedJury();
+    void spoofedPingsGreetedOncePerSecond();
     void lateStationsOfAnotherArea();
     void officeSheets();
     void importIntoFullDatabase();
@@ -75,6 +76,14 @@ private slots:
 
 private:
     ChiefMainWindow *make(int juryCount);
+    // The host name of a station the chief knows; empty when it knows none there.
+    QByteArray stationHost(const TavixAddress &address) const
+    {
+        for (const AppLocation *station : f.chiefIo->stationList())
+            if (station->address == address)
+                return QByteArray(station->host, int(qstrnlen(station->host, sizeof station->host)));
+        return QByteArray();
+    }
     // Loads sheet 101 and lets the juries confirm it (the release is declined).
     void load();
     void settle() { QTRY_COMPARE_WITH_TIMEOUT(f.chiefIo->queuedPackets(), 0, 10000); }
@@ -291,11 +300,7 @@ void TestChiefRequests::restartedJury()
     f.view->setKampfrichter(2, QStringLiteral("Ansagerin"), QStringLiteral("Schreiber"));
     load();
     const TavixAddress address(AppJury, 1, 2);
-    QByteArray host;
-    for (const AppLocation *station : f.chiefIo->stationList()) {
-        if (station->address == address)
-            host = QByteArray(station->host, int(qstrnlen(station->host, sizeof station->host)));
-    }
+    const QByteArray host = stationHost(address);
     QVERIFY(!host.isEmpty());
 
     FakePeer restarted;
@@ -311,6 +316,49 @@ void TestChiefRequests::restartedJury()
     QCOMPARE(f.jury[0]->count(4, 1), 0);
     QCOMPARE(f.jury[0]->count(4, 10), 0);
     QVERIFY(f.chiefIo->isAppPresent(address));
+}
+
+// PINGs of fresh times under a jury's name and address, 300 a second for
+// four seconds (a faulty program or a spoofer on the network): the chief
+// greets the jury about once a second (the competition, its names and the
+// status request each time), not once for every PING.
+void TestChiefRequests::spoofedPingsGreetedOncePerSecond()
+{
+    make(2);
+    f.view->setWettID(competitionId());
+    load();
+    const QByteArray host = stationHost(TavixAddress(AppJury, 1, 2));
+    QVERIFY(!host.isEmpty());
+    settle();
+    f.clearLogs();
+
+    FakePeer spoofer;
+    QVERIFY(spoofer.openLoopback());
+    char field[TavixNet::HostNameSize] = {};
+    std::memcpy(field, host.constData(), size_t(qMin(59, host.size())));
+    qint64 stamp = QDateTime::currentMSecsSinceEpoch();
+    const int seconds = 4;
+    int sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        for (int i = 0; i < 30; ++i) {
+            PingPayload ping;
+            TavixNet::fillPingPayload(&ping, ++stamp, field);
+            const QByteArray payload(reinterpret_cast<const char *>(&ping), int(sizeof(ping)));
+            sent +=
+                spoofer.send(FakePeer::packet(PING, 0, quint8((AppJury << 4) | 1), 2, 0, 0, host, payload));
+        }
+        QTest::qWait(100);
+    }
+    QTest::qWait(1500);
+    settle();
+    const int greetings = f.jury[1]->count(4, 1);
+    qInfo("%d PINGs in %d s: %d greetings", sent, seconds, greetings);
+    QVERIFY(sent >= 300 * seconds / 2);
+    QVERIFY2(greetings >= 1 && greetings <= seconds + 2, qPrintable(QString::number(greetings)));
+    QVERIFY(f.jury[1]->count(4, 2) <= seconds + 2);
+    QCOMPARE(f.jury[0]->count(4, 1), 0);
 }
 
 void TestChiefRequests::lateStationsOfAnotherArea()
