@@ -1,6 +1,11 @@
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "busycore.h"
 #include "loadgauge.h"
+#include "testenv.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,10 +22,10 @@ namespace {
 // core. They are no children of the test (their parent ends at once), as
 // another test's processes would not be; each ends by itself after two
 // minutes should the test not end them.
-class BusyCore
+class BusyProcesses
 {
 public:
-    BusyCore()
+    BusyProcesses()
     {
         if (pthread_getaffinity_np(pthread_self(), sizeof m_kept, &m_kept) != 0)
             return;
@@ -60,14 +65,14 @@ public:
         if (parent > 0)
             ::waitpid(parent, nullptr, 0);
     }
-    ~BusyCore()
+    ~BusyProcesses()
     {
         for (int i = 0; i < m_count; ++i)
             ::kill(m_busy[i], SIGKILL);
         pthread_setaffinity_np(pthread_self(), sizeof m_kept, &m_kept);
     }
-    BusyCore(const BusyCore &) = delete;
-    BusyCore &operator=(const BusyCore &) = delete;
+    BusyProcesses(const BusyProcesses &) = delete;
+    BusyProcesses &operator=(const BusyProcesses &) = delete;
 
     bool isBusy() const { return m_count == busyCount; }
 
@@ -95,15 +100,59 @@ void work(int cpuMs)
     }
 }
 
+// A hold of the program's own, a wait that is no wait for a processor,
+// then 20 ms of work; how long it took, as a gauge started on this thread
+// before it checks it against limitMs.
+struct Held
+{
+    qint64 ms = 0;
+    qint64 queuedMs = 0;
+    QString over;
+};
+Held hold(int holdMs, int limitMs)
+{
+    const LoadGauge gauge;
+    QElapsedTimer clock;
+    clock.start();
+    QThread::msleep(holdMs);
+    work(20);
+    Held held;
+    held.ms = clock.elapsed();
+    held.queuedMs = gauge.queuedMs();
+    held.over = gauge.overLimit(held.ms, limitMs);
+    return held;
+}
+
+// Set for a run of this test as the first process of a namespace of its
+// own: "<hold ms>,<limit ms>".
+constexpr char firstProcessMark[] = "TAVIX_LOADGAUGE_FIRST_PROCESS";
+
 } // namespace
 
 // The rule of the suite's time checks on a busy machine: a time may pass its
-// limit by what the test and its programs waited for a processor meanwhile,
-// and by the limit once at most, so that a hold of a few times its limit
-// fails at any load.
+// limit by what the measured work waited for a processor meanwhile, and by
+// the limit once at most, so that a hold of twice its limit fails at any
+// load, whatever runs beside the work.
 class TstLoadGauge : public QObject
 {
     Q_OBJECT
+public:
+    // As the first process of a namespace of its own (heldBesideBusy), the
+    // program holds beside three busy processes, which fall to it as their
+    // parent ends, writes what came of it and ends.
+    TstLoadGauge()
+    {
+        if (!qEnvironmentVariableIsSet(firstProcessMark))
+            return;
+        const QList<QByteArray> times = qgetenv(firstProcessMark).split(',');
+        const BusyProcesses busy;
+        const Held held = hold(times.value(0).toInt(), times.value(1).toInt());
+        std::printf("pid %ld busy %d held %lld queued %lld\nover %s\n", long(::getpid()), int(busy.isBusy()),
+                    held.ms, held.queuedMs, held.over.toUtf8().constData());
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+
 private slots:
     void rule_data()
     {
@@ -153,7 +202,7 @@ private slots:
     {
         QFETCH(int, holdMs);
         QFETCH(int, limitMs);
-        const BusyCore busy;
+        const BusyProcesses busy;
         QVERIFY(busy.isBusy());
         const LoadGauge gauge;
         QElapsedTimer clock;
@@ -179,7 +228,7 @@ private slots:
     // it.
     void workUnderLoad()
     {
-        const BusyCore busy;
+        const BusyProcesses busy;
         QVERIFY(busy.isBusy());
         const LoadGauge gauge;
         QElapsedTimer clock;
@@ -197,38 +246,102 @@ private slots:
         QVERIFY2(!twice.isEmpty(), qPrintable(QStringLiteral("%1 of %2 ms").arg(queued).arg(ms)));
     }
 
+    void heldBesideBusy_data()
+    {
+        QTest::addColumn<bool>("firstProcess");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("limitMs");
+        for (const bool firstProcess : {false, true}) {
+            const char *beside = firstProcess ? "busy processes, the test the first of a namespace"
+                                              : "three busy threads of the test";
+            QTest::addRow("%s, 1.5 times the limit", beside) << firstProcess << 600 << 400;
+            QTest::addRow("%s, 1.9 times the limit", beside) << firstProcess << 2850 << 1500;
+        }
+    }
+
+    // A hold of nearly twice its limit fails whatever runs beside it: busy
+    // threads of the test's own process on the measured thread's core, or
+    // busy processes that a test running as the first process of a
+    // namespace inherits as their parent ends. They wait for a processor
+    // all the time, several at once, and the measured work only for its
+    // 20 ms.
+    void heldBesideBusy()
+    {
+        QFETCH(bool, firstProcess);
+        QFETCH(int, holdMs);
+        QFETCH(int, limitMs);
+        QString said;
+        QString over;
+        if (!firstProcess) {
+            const BusyCore busy(3);
+            const Held held = hold(holdMs, limitMs);
+            said = QStringLiteral("held %1 queued %2").arg(held.ms).arg(held.queuedMs);
+            over = held.over;
+        } else {
+            TAVIX_REQUIRE_TOOL("unshare");
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(firstProcessMark), QStringLiteral("%1,%2").arg(holdMs).arg(limitMs));
+            child.setProcessEnvironment(environment);
+            QStringList arguments{QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc")};
+            if (::geteuid() != 0)
+                arguments.prepend(QStringLiteral("--map-root-user"));
+            child.start(TestEnv::systemTool(QStringLiteral("unshare")),
+                        arguments << QCoreApplication::applicationFilePath());
+            QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
+            const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+            said = lines.value(0);
+            QVERIFY2(child.exitCode() == 0 && said.startsWith(QStringLiteral("pid 1 busy 1 ")) &&
+                         lines.value(1).startsWith(QStringLiteral("over ")),
+                     qPrintable(lines.join('\n') + QString::fromUtf8(child.readAllStandardError())));
+            over = lines.value(1).mid(5);
+        }
+        qDebug("%s: %s: %s", QTest::currentDataTag(), qPrintable(said), qPrintable(over));
+        QVERIFY2(!over.isEmpty(), qPrintable(said));
+    }
+
     // The slowdown of a fixed piece of work, for bounds that cannot be
     // measured over their own time: about four on the busy core.
     void slowdownUnderLoad()
     {
-        const BusyCore busy;
+        const BusyProcesses busy;
         QVERIFY(busy.isBusy());
         const double slowdown = LoadGauge::slowdown();
         QVERIFY2(slowdown > 1.8, qPrintable(QString::number(slowdown)));
     }
 
-    // The wait of a program the test started counts too: a child works
-    // 100 ms on the busy core while the test waits for it.
+    // The wait of a program the test started counts too, where the gauge
+    // is given it: a child works 100 ms on the busy core while the test
+    // waits for it.
     void programStarted()
     {
-        const BusyCore busy;
+        const BusyProcesses busy;
         QVERIFY(busy.isBusy());
+        int go[2];
         int done[2];
+        QCOMPARE(::pipe(go), 0);
         QCOMPARE(::pipe(done), 0);
-        const LoadGauge gauge;
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
+            ::close(go[1]);
             ::close(done[0]);
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1)
+                ::_exit(1);
             work(100);
-            const char byte = 1;
             if (::write(done[1], &byte, 1) == 1)
                 ::pause();
             ::_exit(0);
         }
+        ::close(go[0]);
         ::close(done[1]);
-        char byte = 0;
-        const bool worked = ::read(done[0], &byte, 1) == 1;
+        const LoadGauge gauge(child);
+        const char byte = 1;
+        const bool started = ::write(go[1], &byte, 1) == 1;
+        char back = 0;
+        const bool worked = started && ::read(done[0], &back, 1) == 1;
+        ::close(go[1]);
         ::close(done[0]);
         const qint64 queued = gauge.queuedMs();
         ::kill(child, SIGKILL);

@@ -539,8 +539,9 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
     if (!refusing)
         proxy.armAfterSpool(&server, how == QLatin1String("killed"));
-    // The station is a program the test started: the gauge counts its wait too.
-    LoadGauge gauge;
+    // The station is a program the test started and does the print: the
+    // gauge counts the wait of its main thread.
+    LoadGauge gauge(station->process().processId());
     QElapsedTimer clock;
     clock.start();
     QVERIFY(station->run({QStringLiteral("printon ") + PrintServer::queue(), QStringLiteral("call print")}));

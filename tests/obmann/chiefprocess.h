@@ -86,6 +86,8 @@ public:
         return answer.value(QStringLiteral("event")).toString() == QLatin1String("ok");
     }
     void send(const QString &line) { m_process.write(line.toUtf8() + '\n'); }
+    // The driver's process id (0 when it does not run).
+    qint64 processId() const { return m_process.processId(); }
 
     // The next modal dialog not yet taken (empty object on time-out).
     QJsonObject nextDialog(int timeoutMs = 20000)

@@ -623,8 +623,9 @@ private slots:
             QStringLiteral("Wie bekommen Sie die")));
         if (held)
             QVERIFY(server.setFrozen(true));
-        // The chief is a program the test started: the gauge counts its wait too.
-        const LoadGauge gauge;
+        // The chief is a program the test started and does the work: the
+        // gauge counts the wait of its main thread.
+        const LoadGauge gauge(chief.processId());
         QElapsedTimer clock;
         clock.start();
         QVERIFY(chief.command(QStringLiteral("press manueller Import")));

@@ -6,64 +6,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
+#include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-// The numbered entries of a folder of /proc: processes, or a process's threads.
-std::vector<long> numbers(const char *folder)
+// The scheduler's counts of the calling thread, as this process's /proc
+// names it: /proc/thread-self resolves to the thread's numbers in the
+// namespace that /proc was mounted for, also where this process runs as
+// the first of a namespace of its own with the outer /proc.
+std::string ownThreadFile()
 {
-    std::vector<long> found;
-    DIR *dir = ::opendir(folder);
-    if (!dir)
-        return found;
-    while (const dirent *entry = ::readdir(dir)) {
-        char *end = nullptr;
-        const long number = std::strtol(entry->d_name, &end, 10);
-        if (number > 0 && end && *end == '\0')
-            found.push_back(number);
-    }
-    ::closedir(dir);
-    return found;
+    char link[64] = {};
+    const ssize_t n = ::readlink("/proc/thread-self", link, sizeof link - 1);
+    if (n > 0)
+        return std::string("/proc/") + std::string(link, size_t(n)) + "/schedstat";
+    return "/proc/self/task/" + std::to_string(long(::syscall(SYS_gettid))) + "/schedstat";
 }
 
-// A process's parent, from /proc/<pid>/stat: the field after the state,
-// which follows the name in brackets (a name may hold brackets itself).
-long parentOf(long pid)
+// "<time on a processor> <time waiting for one> <times run>", in ns; -1
+// where the thread is gone.
+long long waitedNs(const std::string &file)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-    FILE *file = std::fopen(path, "re");
-    if (!file)
-        return 0;
-    char line[1024];
-    const size_t n = std::fread(line, 1, sizeof line - 1, file);
-    std::fclose(file);
-    line[n] = '\0';
-    const char *afterName = std::strrchr(line, ')');
-    long parent = 0;
-    char state = 0;
-    if (!afterName || std::sscanf(afterName + 1, " %c %ld", &state, &parent) != 2)
-        return 0;
-    return parent;
-}
-
-// This process and those it started, and theirs.
-std::vector<long> ownProcesses()
-{
-    std::vector<std::pair<long, long>> parents;
-    for (const long pid : numbers("/proc"))
-        parents.emplace_back(pid, parentOf(pid));
-    std::vector<long> own{long(::getpid())};
-    for (size_t i = 0; i < own.size(); ++i) {
-        for (const auto &each : parents) {
-            if (each.second == own[i] && std::find(own.begin(), own.end(), each.first) == own.end())
-                own.push_back(each.first);
-        }
-    }
-    return own;
+    FILE *counts = std::fopen(file.c_str(), "re");
+    if (!counts)
+        return -1;
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    const bool read = std::fscanf(counts, "%llu %llu", &ran, &waited) == 2;
+    std::fclose(counts);
+    return read ? static_cast<long long>(waited) : -1;
 }
 
 // About 50 ms of arithmetic on a quiet core, which the compiler cannot drop:
@@ -100,9 +73,12 @@ double LoadGauge::slowdown()
     return used > 0 ? std::max(1.0, took / used) : 1.0;
 }
 
-LoadGauge::LoadGauge()
-    : m_start(waits())
+LoadGauge::LoadGauge(qint64 program)
 {
+    m_files.push_back(ownThreadFile());
+    if (program > 0)
+        m_files.push_back("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/schedstat");
+    m_start = waits();
 }
 
 void LoadGauge::restart()
@@ -117,39 +93,23 @@ void LoadGauge::stop()
     m_stopped = true;
 }
 
-LoadGauge::Waits LoadGauge::waits()
+std::vector<long long> LoadGauge::waits() const
 {
-    Waits waits;
-    for (const long pid : ownProcesses()) {
-        char folder[64];
-        std::snprintf(folder, sizeof folder, "/proc/%ld/task", pid);
-        for (const long tid : numbers(folder)) {
-            // "<time on a processor> <time waiting for one> <times run>", in ns.
-            char path[96];
-            std::snprintf(path, sizeof path, "/proc/%ld/task/%ld/schedstat", pid, tid);
-            FILE *file = std::fopen(path, "re");
-            if (!file)
-                continue;
-            unsigned long long ran = 0;
-            unsigned long long waited = 0;
-            if (std::fscanf(file, "%llu %llu", &ran, &waited) == 2)
-                waits[tid] = static_cast<long long>(waited);
-            std::fclose(file);
-        }
-    }
+    std::vector<long long> waits;
+    for (const std::string &file : m_files)
+        waits.push_back(waitedNs(file));
     return waits;
 }
 
 qint64 LoadGauge::queuedMs() const
 {
-    long long ns = 0;
-    for (const auto &now : m_stopped ? m_stop : waits()) {
-        const auto start = m_start.find(now.first);
-        // A thread begun since the start waited all its time since then.
-        const long long before = start == m_start.end() || start->second > now.second ? 0 : start->second;
-        ns += now.second - before;
+    const std::vector<long long> now = m_stopped ? m_stop : waits();
+    long long longest = 0;
+    for (size_t i = 0; i < now.size() && i < m_start.size(); ++i) {
+        if (m_start[i] >= 0 && now[i] > m_start[i])
+            longest = std::max(longest, now[i] - m_start[i]);
     }
-    return ns / 1000000;
+    return longest / 1000000;
 }
 
 QString LoadGauge::overLimit(qint64 ms, qint64 limitMs) const
@@ -163,8 +123,8 @@ QString LoadGauge::overLimit(qint64 ms, qint64 limitMs, qint64 queuedMs)
     if (ms < limitMs + stretch)
         return QString();
     return QStringLiteral(
-               "%1 ms, over the limit of %2 ms (%3 ms, and the %4 ms the threads of the test and its "
-               "programs waited for a processor meanwhile, counted up to %3 ms)")
+               "%1 ms, over the limit of %2 ms (%3 ms, and the %4 ms the measured work waited for a "
+               "processor meanwhile, counted up to %3 ms)")
         .arg(ms)
         .arg(limitMs + stretch)
         .arg(limitMs)

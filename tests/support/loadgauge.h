@@ -2,32 +2,41 @@
 
 #include <QString>
 
-#include <map>
+#include <string>
+#include <vector>
 
 // The suite's time checks on a busy machine. A test that bounds how long the
 // programs take for something that holds a wait of their own (a print held
-// by a silent service) starts a gauge right before it measures, and checks
-// the time with it right after. The time may pass its limit by as long as
-// the threads of the test and of the programs it started waited for a
+// by a silent service) starts a gauge right before it measures, on the
+// thread that does the measured work, and checks the time with it right
+// after. The time may pass its limit by as long as that work waited for a
 // processor meanwhile, which is what other processes sharing the cores add
 // (the kernel counts it for every thread), but by the limit once at most: a
 // hold of a few times its limit fails at any load, and so does a hold that
 // waits on its own rather than for a processor.
+//
+// Only the measured work counts: the thread that started the gauge and, where
+// the work runs in a program the test started, that program's main thread,
+// each on its own. Their waits are never added up: threads that wait at the
+// same time (busy threads of the test beside the measured one, or processes
+// a test running as the first process of a namespace inherits) would count
+// that time several times over, and so excuse any hold.
 class LoadGauge
 {
 public:
-    // Starts the measure.
-    LoadGauge();
+    // Starts the measure of the calling thread's work, and of the main
+    // thread of the program with that process id (0: none).
+    explicit LoadGauge(qint64 program = 0);
     // Starts it anew (where the measured time begins in a callback).
     void restart();
     // Ends it where the measured time ends, before the checks that follow:
     // queuedMs() counts to here from now on.
     void stop();
 
-    // How long the threads of this process and of the processes it started
-    // (and theirs) waited for a processor since the start, added up, until
-    // now or the stop. A thread that ended meanwhile counts nothing; 0
-    // where the kernel counts no such waits.
+    // The longest time one of the measured threads waited for a processor
+    // since the start, until now or the stop: never more than the time
+    // measured. A thread that ended meanwhile counts nothing; 0 where the
+    // kernel counts no such waits.
     qint64 queuedMs() const;
 
     // Empty when `ms`, measured since the start, kept to the limit stretched
@@ -47,11 +56,13 @@ public:
     static double slowdown();
 
 private:
-    // The wait for a processor of each thread (by its id) so far, in ns.
-    using Waits = std::map<long, long long>;
-    static Waits waits();
+    // The wait for a processor of each measured thread so far, in ns; -1
+    // where it cannot be read (the thread ended).
+    std::vector<long long> waits() const;
 
-    Waits m_start;
-    Waits m_stop;
+    // The kernel's scheduler counts of each measured thread.
+    std::vector<std::string> m_files;
+    std::vector<long long> m_start;
+    std::vector<long long> m_stop;
     bool m_stopped = false;
 };
