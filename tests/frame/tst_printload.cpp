@@ -10,32 +10,13 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 // What runs beside the measured print on its core.
 enum Beside { BusyThreads, BusyNeighbours };
-
-// Three busy threads of the test's own process, or three busy processes
-// outside it, on the core of the calling thread, which is held there, for
-// the life of the object.
-class Load
-{
-public:
-    explicit Load(Beside beside)
-    {
-        if (beside == BusyThreads)
-            m_threads = std::make_unique<BusyCore>(3);
-        else
-            m_processes = std::make_unique<BusyProcesses>();
-    }
-    bool isBusy() const { return m_threads || m_processes->isBusy(); }
-
-private:
-    std::unique_ptr<BusyCore> m_threads;
-    std::unique_ptr<BusyProcesses> m_processes;
-};
 
 // A print of `pages` pages of text lines through the job, or the question
 // for the queues; the reason it gives where the service did not do it.
@@ -55,12 +36,42 @@ QString printOrAsk(bool question, QPrinter *printer, int pages = 1)
             if (page > 0)
                 printer->newPage();
             for (int line = 0; line < 60; ++line)
-                painter.drawText(60, 60 + 15 * line,
-                                 QStringLiteral("Seite %1, Zeile %2: Übung, Wert, Abzug").arg(page).arg(line));
+                painter.drawText(
+                    60, 60 + 15 * line,
+                    QStringLiteral("Seite %1, Zeile %2: Übung, Wert, Abzug").arg(page).arg(line));
         }
         job.end(&painter);
     }
     return job.result() == PrintJob::Printed ? QString() : job.reason();
+}
+
+// What work said that ran on a core shared with three busy threads of the
+// test's own process or three busy processes outside it (the calling thread
+// held there meanwhile), how long it took, and the gauge around it.
+struct Measured
+{
+    bool busy = false;
+    QString reason;
+    qint64 took = 0;
+    LoadGauge gauge;
+};
+Measured underLoad(Beside beside, const std::function<QString()> &work)
+{
+    Measured measured;
+    std::unique_ptr<BusyCore> threads;
+    std::unique_ptr<BusyProcesses> processes;
+    if (beside == BusyThreads)
+        threads = std::make_unique<BusyCore>(3);
+    else
+        processes = std::make_unique<BusyProcesses>();
+    measured.busy = threads || processes->isBusy();
+    measured.gauge.restart();
+    QElapsedTimer clock;
+    clock.start();
+    measured.reason = work();
+    measured.took = clock.elapsed();
+    measured.gauge.stop();
+    return measured;
 }
 
 } // namespace
@@ -101,27 +112,15 @@ private slots:
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
         QVERIFY(server.setFrozen(true));
-        QString reason;
-        qint64 took = 0;
-        LoadGauge gauge;
-        {
-            const Load load{Beside(beside)};
-            QVERIFY(load.isBusy());
-            gauge.restart();
-            QElapsedTimer clock;
-            clock.start();
-            reason = printOrAsk(question, printer.get());
-            took = clock.elapsed();
-            gauge.stop();
-        }
+        const Measured held = underLoad(Beside(beside), [&] { return printOrAsk(question, printer.get()); });
         server.setFrozen(false);
-        const qint64 limitMs = took * 2 / 3;
-        const QString over = gauge.overLimit(took, limitMs);
-        qDebug("%s: %lld ms, %lld ms waited for a processor: %s", QTest::currentDataTag(), took, gauge.queuedMs(),
-               qPrintable(over));
-        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(reason));
-        QVERIFY2(!over.isEmpty(), qPrintable(QString::number(took)));
-        const QString within = gauge.overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY(held.busy);
+        const QString over = held.gauge.overLimit(held.took, held.took * 2 / 3);
+        qDebug("%s: %lld ms, %lld ms waited for a processor: %s", QTest::currentDataTag(), held.took,
+               held.gauge.queuedMs(), qPrintable(over));
+        QVERIFY2(held.reason.contains(QStringLiteral("keine Antwort nach 5 s")), qPrintable(held.reason));
+        QVERIFY2(!over.isEmpty(), qPrintable(QString::number(held.took)));
+        const QString within = held.gauge.overLimit(held.took, PrintServer::heldLimitMs);
         QVERIFY2(within.isEmpty(), qPrintable(within));
     }
 
@@ -144,28 +143,19 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.error()));
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
-        QString reason;
-        qint64 took = 0;
-        LoadGauge gauge;
-        {
-            const Load load{Beside(beside)};
-            QVERIFY(load.isBusy());
-            gauge.restart();
-            QElapsedTimer clock;
-            clock.start();
-            reason = printOrAsk(false, printer.get(), 40);
-            took = clock.elapsed();
-            gauge.stop();
-        }
-        const qint64 queued = gauge.queuedMs();
+        const Measured loaded =
+            underLoad(Beside(beside), [&] { return printOrAsk(false, printer.get(), 40); });
+        QVERIFY(loaded.busy);
+        const qint64 took = loaded.took;
+        const qint64 queued = loaded.gauge.queuedMs();
         qDebug("%s: %lld ms, %lld ms waited for a processor", QTest::currentDataTag(), took, queued);
-        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        QVERIFY2(loaded.reason.isEmpty(), qPrintable(loaded.reason));
         QCOMPARE(server.settledDocuments(), 1);
         // The print's own wait, not a sum over the threads beside it: never
         // more than the time it took (and the few calls around it).
         QVERIFY2(queued > took / 3 && queued < took + 100,
                  qPrintable(QStringLiteral("%1 of %2 ms").arg(queued).arg(took)));
-        const QString over = gauge.overLimit(took, took - queued / 2);
+        const QString over = loaded.gauge.overLimit(took, took - queued / 2);
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 };

@@ -212,15 +212,18 @@ private slots:
             TAVIX_REQUIRE_TOOL("unshare");
             QProcess child;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QString::fromLatin1(firstProcessMark), QStringLiteral("%1,%2").arg(holdMs).arg(limitMs));
+            environment.insert(QString::fromLatin1(firstProcessMark),
+                               QStringLiteral("%1,%2").arg(holdMs).arg(limitMs));
             child.setProcessEnvironment(environment);
-            QStringList arguments{QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc")};
+            QStringList arguments{QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                  QStringLiteral("--mount-proc")};
             if (::geteuid() != 0)
                 arguments.prepend(QStringLiteral("--map-root-user"));
             child.start(TestEnv::systemTool(QStringLiteral("unshare")),
                         arguments << QCoreApplication::applicationFilePath());
             QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
-            const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+            const QStringList lines =
+                QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
             said = lines.value(0);
             QVERIFY2(child.exitCode() == 0 && said.startsWith(QStringLiteral("pid 1 busy 1 ")) &&
                          lines.value(1).startsWith(QStringLiteral("over ")),

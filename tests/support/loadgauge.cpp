@@ -77,7 +77,8 @@ LoadGauge::LoadGauge(qint64 program)
 {
     m_files.push_back(ownThreadFile());
     if (program > 0)
-        m_files.push_back("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/schedstat");
+        m_files.push_back("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
+                          "/schedstat");
     m_start = waits();
 }
 
