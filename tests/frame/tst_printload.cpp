@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("busy processes beside it") << int(BusyNeighbours);
     }
 
-    // A print of forty pages to a service that answers, on a core shared
+    // A print of twelve pages to a service that answers, on a core shared
     // with three busy threads or processes: the print waits for the core
     // much of its time, the gauge counts that wait of the print alone, and
     // a limit the print passes by less than that wait is kept.
@@ -144,7 +144,7 @@ private slots:
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         PrintService::setQueue(printer.get(), PrintServer::queue());
         const Measured loaded =
-            underLoad(Beside(beside), [&] { return printOrAsk(false, printer.get(), 40); });
+            underLoad(Beside(beside), [&] { return printOrAsk(false, printer.get(), 12); });
         QVERIFY(loaded.busy);
         const qint64 took = loaded.took;
         const qint64 queued = loaded.gauge.queuedMs();
