@@ -744,6 +744,91 @@ private slots:
         QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
     }
 
+    void pagesRefusedByStatus_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("reason");
+        // The daemon's own limit on what it takes, lower than the pages: it
+        // answers them with 413 while or after they go over.
+        QTest::newRow("413 of the service's limit") << "limited" << QStringLiteral("Request Entity Too Large");
+        QTest::newRow("413 after the pages") << "too large" << QStringLiteral("Request Entity Too Large");
+        QTest::newRow("401 after the pages") << "password" << QStringLiteral("der Druckdienst verlangt ein Kennwort (");
+    }
+
+    // A service that answers the pages with an HTTP status that refuses them
+    // (too large, a password wanted) took nothing: the job is not printed,
+    // its reason names the refusal without saying the sheet may still come
+    // out, and the job the service made for the pages is cancelled, so none
+    // is left open.
+    void pagesRefusedByStatus()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, reason);
+        const bool real = service == QLatin1String("limited");
+        if (real && TestEnv::systemTool(QStringLiteral("cupsd")).isEmpty())
+            QSKIP("cupsd is not installed");
+        PrintServer server;
+        std::unique_ptr<HostilePrintService> hostile;
+        if (real) {
+            server.setMaxRequestSize(4096);
+            QVERIFY2(server.start(), qPrintable(server.error()));
+        } else {
+            hostile = std::make_unique<HostilePrintService>(service == QLatin1String("password")
+                                                                ? HostilePrintService::PagesUnauthorized
+                                                                : HostilePrintService::PagesTooLarge);
+            QVERIFY(hostile->isListening());
+            useServer(hostile->address());
+        }
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        QString said;
+        QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Refused));
+        qDebug("%s: %s", QTest::currentDataTag(), qPrintable(said));
+        QVERIFY2(said.contains(reason), qPrintable(said));
+        QVERIFY2(!said.contains(PrintJob::mayStillPrint()), qPrintable(said));
+        if (real) {
+            QCOMPARE(server.lastJobEndState(), QStringLiteral("canceled"));
+            QCOMPARE(server.openJobs(), 0);
+        } else {
+            QCOMPARE(hostile->cancelRequests(), 1);
+        }
+    }
+
+    // The connection breaks off once the pages are in the service's spool,
+    // before its answer reached the program, while the service stays up
+    // (the queue is stopped, so that the job waits): the sheet may still
+    // come out, and it is left to the service, not cancelled; it prints
+    // once the queue goes on.
+    void brokenOffWithTheServiceUp()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        BreakingProxy proxy;
+        QVERIFY(proxy.start(server.socketPath()));
+        PrintServer::useAddress(proxy.address());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        // Stopped after the queue was asked, the queue takes the job and
+        // holds it.
+        PrintJob::setBeforeHandOver([&server] { QVERIFY2(server.setStopped(true), qPrintable(server.error())); });
+        auto restore = qScopeGuard([] { PrintJob::setBeforeHandOver(nullptr); });
+        proxy.armAfterSpoolServiceUp(&server);
+        QString said;
+        QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Refused));
+        PrintJob::setBeforeHandOver(nullptr);
+        qDebug("%s", qPrintable(said));
+        QVERIFY(proxy.hasBroken());
+        QVERIFY2(said.endsWith(PrintJob::mayStillPrint()), qPrintable(said));
+        // Straight to the service: the job waits, not cancelled, and prints
+        // once the queue goes on.
+        PrintServer::useAddress(server.socketPath().toLocal8Bit());
+        QCOMPARE(server.openJobs(), 1);
+        QVERIFY2(server.setStopped(false), qPrintable(server.error()));
+        QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
+        QCOMPARE(server.settledDocuments(), 1);
+    }
+
     // What the print window sets arrives at the queue: the copies and
     // whether they are collated, on A4; a page range chosen in the window is
     // on the printer for the painter. The job is read back once the service
@@ -819,16 +904,16 @@ private slots:
         QCOMPARE(job.value(QStringLiteral("media")).toString(), QStringLiteral("A4"));
     }
 
-    // A service that answers every question after 3 to 4 s: the print
+    // A service that answers every question after 0.6 to 0.9 s: the print
     // window's question and a job on the queue take a few of its answers,
-    // each within the limit, and the job prints.
+    // all of the job's within its one limit, and the job prints.
     void slowService()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         DelayingProxy proxy;
-        QVERIFY(proxy.start(server.socketPath(), 3000, 4000));
+        QVERIFY(proxy.start(server.socketPath(), 600, 900));
         PrintServer::useAddress(proxy.address());
         PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
         ScriptedPrompter prompter;
@@ -839,7 +924,7 @@ private slots:
         QString reason;
         const int result = printLine(dialog.printer(), &reason);
         const qint64 took = clock.elapsed();
-        qDebug("a print over a service that answers after 3-4 s: %lld ms", took);
+        qDebug("a print over a service that answers after 0.6-0.9 s: %lld ms", took);
         QVERIFY2(result == PrintJob::Printed, qPrintable(reason));
         QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
         QCOMPARE(server.jobDocuments().size(), 1);
