@@ -314,7 +314,7 @@ void PrinterWindow::accept()
         m_printer->setOutputFileName(name.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("print.pdf"))
                                                     : name);
     } else {
-        PrintService::setQueue(m_printer, queue);
+        PrintService::setChoice(m_printer, chosenEntry());
     }
     m_printer->setCopyCount(m_copies->value());
     m_printer->setCollateCopies(m_collate->isChecked());

@@ -216,6 +216,8 @@ public:
     {
     }
     int sides = QPrinter::DuplexNone;
+    // The queue or instance the user chose for it ("queue/instance").
+    QString entry;
 };
 
 } // namespace
@@ -603,6 +605,22 @@ void PrintService::setQueue(QPrinter *printer, const QString &queue)
     // the queue, or for the default queue when the file name is cleared.
     printer->printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, QString());
     printer->printEngine()->setProperty(QPrintEngine::PPK_PrinterName, queue);
+}
+
+void PrintService::setChoice(QPrinter *printer, const QString &entry)
+{
+    setQueue(printer, entry.section(QLatin1Char('/'), 0, 0));
+    if (auto *own = dynamic_cast<QueuePrinter *>(printer))
+        own->entry = entry;
+}
+
+QString PrintService::choice(const QPrinter *printer)
+{
+    const QString queue = printer->printerName();
+    const auto *own = dynamic_cast<const QueuePrinter *>(printer);
+    if (own && !queue.isEmpty() && own->entry.section(QLatin1Char('/'), 0, 0) == queue)
+        return own->entry;
+    return queue;
 }
 
 void PrintService::setSides(QPrinter *printer, int duplex)

@@ -64,6 +64,12 @@ public:
     // Points a printer at a queue of the service (an empty name: at no
     // queue) without asking the service; its pages no longer go to a file.
     static void setQueue(QPrinter *printer, const QString &queue);
+    // Points a printer at what the user chose in the print window, a queue
+    // or an instance of one ("queue/instance"), which the programs' printers
+    // keep; choice() gives it back while the printer still prints on its
+    // queue, else the printer's queue (empty: none).
+    static void setChoice(QPrinter *printer, const QString &entry);
+    static QString choice(const QPrinter *printer);
     // The sides a queue's job is printed on (a QPrinter::DuplexMode): Qt's
     // PDF printer keeps no such setting, so the programs' printers keep it
     // themselves.
