@@ -63,6 +63,26 @@ bool writeFile(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
+// Prints a line through a job on the printer: the job's attributes as the
+// service keeps them once it completed on the queue, empty with *failure
+// saying why when it did not.
+QVariantMap printedJob(const PrintServer &server, QPrinter *printer, const QString &queue, QString *failure)
+{
+    PrintJob job(printer);
+    QPainter painter;
+    if (job.begin(&painter)) {
+        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
+        job.end(&painter);
+    }
+    *failure = job.reason();
+    const QString state = job.result() == PrintJob::Printed ? server.lastJobEndState(queue) : QString();
+    if (state != QLatin1String("completed")) {
+        *failure += QStringLiteral(" (the job: %1)").arg(state);
+        return {};
+    }
+    return server.lastJobAttributes(queue);
+}
+
 // Sets an environment variable for the scope, and gives the old value back.
 class EnvScope
 {
@@ -116,22 +136,6 @@ private:
         QDir(m_dir.filePath(QStringLiteral("home"))).removeRecursively();
         QDir(m_dir.filePath(QStringLiteral("etc"))).removeRecursively();
         QDir().mkpath(m_dir.filePath(QStringLiteral("home")));
-    }
-
-    // Runs the print system's lpoptions for this user (with the test
-    // service), which writes the user's options file, or as root the
-    // system's one in CUPS_SERVERROOT.
-    bool lpoptions(const QStringList &arguments)
-    {
-        QDir().mkpath(m_dir.filePath(QStringLiteral("etc")));
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(TestEnv::systemTool(QStringLiteral("lpoptions")), arguments);
-        const bool done = tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit &&
-                          tool.exitCode() == 0;
-        if (!done)
-            qWarning("lpoptions %s: %s", qPrintable(arguments.join(' ')), tool.readAll().constData());
-        return done;
     }
 
     // The service with three queues, TavixQ its default.
@@ -494,13 +498,9 @@ private slots:
         QCOMPARE(shownCopies, copies);
         QCOMPARE(shownSides, sides == QLatin1String("one-sided") ? 0 : 1);
         QCOMPARE(dialog.printer()->printerName(), queue);
-        PrintJob job(dialog.printer());
-        QPainter painter;
-        QVERIFY2(job.begin(&painter), qPrintable(job.reason()));
-        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
-        QVERIFY2(job.end(&painter), qPrintable(job.reason()));
-        QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
-        const QVariantMap attributes = server.lastJobAttributes(queue);
+        QString failure;
+        const QVariantMap attributes = printedJob(server, dialog.printer(), queue, &failure);
+        QVERIFY2(!attributes.isEmpty(), qPrintable(failure));
         QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), copies);
         QCOMPARE(attributes.value(QStringLiteral("sides")).toString(), sides);
     }
@@ -553,9 +553,15 @@ private slots:
         PrintServer server;
         QVERIFY2(threeQueues(server), qPrintable(server.error()));
         const QString instance = PrintServer::queue() + QStringLiteral("/zwei");
-        QVERIFY(lpoptions({QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2"),
-                           QStringLiteral("-o"), QStringLiteral("collate=false")}));
-        QVERIFY(lpoptions({QStringLiteral("-d"), instance}));
+        // As root, lpoptions writes the system's file, in a folder of the test's own.
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("etc"))));
+        QString output;
+        QVERIFY2(PrintServer::lpoptions({QStringLiteral("-p"), instance, QStringLiteral("-o"),
+                                         QStringLiteral("copies=2"), QStringLiteral("-o"),
+                                         QStringLiteral("collate=false")},
+                                        &output),
+                 qPrintable(output));
+        QVERIFY2(PrintServer::lpoptions({QStringLiteral("-d"), instance}, &output), qPrintable(output));
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
         struct Shown
         {
@@ -609,13 +615,9 @@ private slots:
         QCOMPARE(printer->printerName(), queue);
         QCOMPARE(printer->copyCount(), copies);
         QCOMPARE(printer->collateCopies(), collated);
-        PrintJob job(printer.get());
-        QPainter painter;
-        QVERIFY2(job.begin(&painter), qPrintable(job.reason()));
-        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
-        QVERIFY2(job.end(&painter), qPrintable(job.reason()));
-        QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
-        const QVariantMap attributes = server.lastJobAttributes(queue);
+        QString failure;
+        const QVariantMap attributes = printedJob(server, printer.get(), queue, &failure);
+        QVERIFY2(!attributes.isEmpty(), qPrintable(failure));
         QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), copies);
         QCOMPARE(attributes.value(QStringLiteral("Collate")).toString(),
                  collated ? QStringLiteral("true") : QString());

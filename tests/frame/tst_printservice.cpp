@@ -681,6 +681,9 @@ private slots:
         const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
         QTest::newRow("restarted") << "restarted" << unreachable << true;
         QTest::newRow("killed") << "killed" << unreachable << true;
+        // The service stays up (its queue stopped, so that the job waits):
+        // a cancel after the break would reach it.
+        QTest::newRow("connection broken, the service up") << "up" << unreachable << true;
         // A refusal the service answered: the job it had made is gone with its queue.
         QTest::newRow("queue removed before the answer")
             << "removed"
@@ -694,9 +697,10 @@ private slots:
     // back and the connection breaks off; the service is down until the
     // test starts it again): the job is not counted as printed, and since
     // the service may print it all the same, the reason says the sheet may
-    // still come out; a sheet that then prints had that sentence. A refusal
-    // the service answered does not say it. No second job comes of it, and
-    // the print keeps to the limit.
+    // still come out; a sheet that then prints had that sentence. Where the
+    // connection alone broke off, the job is left to the service, not
+    // cancelled, and prints. A refusal the service answered does not say
+    // it. No second job comes of it, and the print keeps to the limit.
     void brokenOffAfterTheSpool()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
@@ -705,6 +709,7 @@ private slots:
         QFETCH(bool, mayStillPrint);
         const bool killed = how == QLatin1String("killed");
         const bool removed = how == QLatin1String("removed");
+        const bool up = how == QLatin1String("up");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         BreakingProxy proxy;
@@ -715,9 +720,18 @@ private slots:
         if (removed)
             PrintJob::setBeforeAnswer(
                 [&server] { QVERIFY(server.changeWhilePainted(PrintServer::RemovedWhilePainted)); });
+        else if (up)
+            proxy.armAfterSpoolServiceUp(&server);
         else
             proxy.armAfterSpool(&server, killed);
-        auto restore = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
+        // Stopped after the queue was asked, the queue takes the job and holds it.
+        if (up)
+            PrintJob::setBeforeHandOver(
+                [&server] { QVERIFY2(server.setStopped(true), qPrintable(server.error())); });
+        auto restore = qScopeGuard([] {
+            PrintJob::setBeforeAnswer(nullptr);
+            PrintJob::setBeforeHandOver(nullptr);
+        });
         LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
@@ -726,6 +740,7 @@ private slots:
         const qint64 took = clock.elapsed();
         gauge.stop();
         PrintJob::setBeforeAnswer(nullptr);
+        PrintJob::setBeforeHandOver(nullptr);
         qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(said));
         QCOMPARE(proxy.hasBroken(), !removed);
         QCOMPARE(result, int(PrintJob::Refused));
@@ -734,8 +749,18 @@ private slots:
         const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
 
-        // The service back (a removed queue set up again): what became of the job.
-        proxy.checkJobOnceBack(&server, killed, said, PrintJob::mayStillPrint());
+        if (up) {
+            // Straight to the service: the job waits, not cancelled, and
+            // prints once the queue goes on.
+            PrintServer::useAddress(server.socketPath().toLocal8Bit());
+            QCOMPARE(server.openJobs(), 1);
+            QVERIFY2(server.setStopped(false), qPrintable(server.error()));
+            QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
+            QCOMPARE(server.settledDocuments(), 1);
+        } else {
+            // The service back (a removed queue set up again): what became of the job.
+            proxy.checkJobOnceBack(&server, killed, said, PrintJob::mayStillPrint());
+        }
         if (QTest::currentTestFailed())
             return;
         // The next print prints (a killed service gives its job's number
@@ -792,41 +817,6 @@ private slots:
         } else {
             QCOMPARE(hostile->cancelRequests(), 1);
         }
-    }
-
-    // The connection breaks off once the pages are in the service's spool,
-    // before its answer reached the program, while the service stays up
-    // (the queue is stopped, so that the job waits): the sheet may still
-    // come out, and it is left to the service, not cancelled; it prints
-    // once the queue goes on.
-    void brokenOffWithTheServiceUp()
-    {
-        TAVIX_REQUIRE_TOOL("cupsd");
-        PrintServer server;
-        QVERIFY2(server.start(), qPrintable(server.error()));
-        BreakingProxy proxy;
-        QVERIFY(proxy.start(server.socketPath()));
-        PrintServer::useAddress(proxy.address());
-        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
-        PrintService::setQueue(printer.get(), PrintServer::queue());
-        // Stopped after the queue was asked, the queue takes the job and
-        // holds it.
-        PrintJob::setBeforeHandOver([&server] { QVERIFY2(server.setStopped(true), qPrintable(server.error())); });
-        auto restore = qScopeGuard([] { PrintJob::setBeforeHandOver(nullptr); });
-        proxy.armAfterSpoolServiceUp(&server);
-        QString said;
-        QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Refused));
-        PrintJob::setBeforeHandOver(nullptr);
-        qDebug("%s", qPrintable(said));
-        QVERIFY(proxy.hasBroken());
-        QVERIFY2(said.endsWith(PrintJob::mayStillPrint()), qPrintable(said));
-        // Straight to the service: the job waits, not cancelled, and prints
-        // once the queue goes on.
-        PrintServer::useAddress(server.socketPath().toLocal8Bit());
-        QCOMPARE(server.openJobs(), 1);
-        QVERIFY2(server.setStopped(false), qPrintable(server.error()));
-        QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
-        QCOMPARE(server.settledDocuments(), 1);
     }
 
     // What the print window sets arrives at the queue: the copies and

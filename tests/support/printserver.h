@@ -143,6 +143,12 @@ public:
     // How many there are once none has come for quietMs: pages a print gave
     // over just before the service was held are taken once it goes on.
     int settledDocuments(int quietMs = 300) const;
+    // Runs the print system's lpoptions with the service this process is
+    // pointed at; it writes the user's options file ($HOME/.cups/lpoptions),
+    // or as root the system's one in CUPS_SERVERROOT, so a test points both
+    // at folders of its own first. False with *output saying why when it
+    // failed.
+    static bool lpoptions(const QStringList &arguments, QString *output);
     // What pdfinfo says of a PDF's pages: its "Pages:" and "Page size:" lines.
     static QStringList pagesOf(const QString &document);
 
