@@ -78,8 +78,10 @@ private slots:
         QTest::addColumn<QString>("message");
         // A queue that refuses jobs, with the service's message for it.
         const QString refusing = QString::fromUtf8("nimmt keine Aufträge an (");
-        QTest::newRow("a queue's state message, 2,000 characters") << true << refusing << hostileMessage(2000);
-        QTest::newRow("a queue's state message, 32,000 characters") << true << refusing << hostileMessage(32000);
+        QTest::newRow("a queue's state message, 2,000 characters")
+            << true << refusing << hostileMessage(2000);
+        QTest::newRow("a queue's state message, 32,000 characters")
+            << true << refusing << hostileMessage(32000);
         // As a rejecting queue's reason of 1,000 bytes can be set.
         QTest::newRow("a queue's state message, 500 line feeds")
             << true << refusing << QStringLiteral("a\n").repeated(500);
@@ -87,9 +89,11 @@ private slots:
             << true << refusing << (QStringLiteral("Fach") + QChar(0x2028)).repeated(500);
         QTest::newRow("a queue's state message, paragraphs and carriage returns")
             << true << refusing
-            << (QStringLiteral("Toner") + QChar(0x2029) + QStringLiteral("\r\x0b\x0c") + QChar(0x85)).repeated(300);
+            << (QStringLiteral("Toner") + QChar(0x2029) + QStringLiteral("\r\x0b\x0c") + QChar(0x85))
+                   .repeated(300);
         // No queue listed: the line says why (the service's note).
-        QTest::newRow("why no queue is listed, 32,000 characters") << false << QString() << hostileMessage(32000);
+        QTest::newRow("why no queue is listed, 32,000 characters")
+            << false << QString() << hostileMessage(32000);
         QTest::newRow("why no queue is listed, 500 line feeds")
             << false << QString() << QStringLiteral("\nx").repeated(500);
     }
@@ -128,7 +132,8 @@ private slots:
         const int lineHeight = line->heightForWidth(line->width());
         QVERIFY2(lineHeight <= screenHeight / 2, qPrintable(QString::number(lineHeight)));
         // One line: no break of any kind, the state's start as written, cut.
-        static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{0b}\\x{0c}\\x{85}\\x{2028}\\x{2029}]"));
+        static const QRegularExpression breaks(
+            QStringLiteral("[\\n\\r\\x{0b}\\x{0c}\\x{85}\\x{2028}\\x{2029}]"));
         QVERIFY2(!shown.contains(breaks), qPrintable(shown.left(100)));
         QCOMPARE(shown.size(), shownLength + 1);
         QVERIFY(shown.endsWith(cutMark));
@@ -136,7 +141,8 @@ private slots:
         // The tool tip holds more of the state, as written, and fits on the
         // screen too.
         const QString tip = tipText(line->toolTip());
-        QVERIFY2(tip.simplified().startsWith(whole.simplified().left(shownLength + 100)), qPrintable(tip.left(400)));
+        QVERIFY2(tip.simplified().startsWith(whole.simplified().left(shownLength + 100)),
+                 qPrintable(tip.left(400)));
         QToolTip::showText(line->mapToGlobal(line->rect().center()), line->toolTip(), line);
         QTRY_VERIFY(shownTip());
         const QSize tipSize = shownTip()->frameGeometry().size();

@@ -775,9 +775,11 @@ private slots:
         QTest::addColumn<QString>("reason");
         // The daemon's own limit on what it takes, lower than the pages: it
         // answers them with 413 while or after they go over.
-        QTest::newRow("413 of the service's limit") << "limited" << QStringLiteral("Request Entity Too Large");
+        QTest::newRow("413 of the service's limit")
+            << "limited" << QStringLiteral("Request Entity Too Large");
         QTest::newRow("413 after the pages") << "too large" << QStringLiteral("Request Entity Too Large");
-        QTest::newRow("401 after the pages") << "password" << QStringLiteral("der Druckdienst verlangt ein Kennwort (");
+        QTest::newRow("401 after the pages")
+            << "password" << QStringLiteral("der Druckdienst verlangt ein Kennwort (");
     }
 
     // A service that answers the pages with an HTTP status that refuses them

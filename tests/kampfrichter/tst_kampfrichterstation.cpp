@@ -1,7 +1,7 @@
 #include "autodeletelist.h"
 #include "breakingproxy.h"
-#include "hostileprintservice.h"
 #include "heldwritelock.h"
+#include "hostileprintservice.h"
 #include "loadgauge.h"
 #include "netmessages.h"
 #include "nettestenv.h"

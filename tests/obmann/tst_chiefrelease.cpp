@@ -1134,8 +1134,8 @@ void TestChiefRelease::printerMenuKeepsTheInstance()
     QVERIFY2(server.start(), qPrintable(server.error()));
     const QString instance = PrintServer::queue() + QStringLiteral("/zwei");
     QString output;
-    QVERIFY2(PrintServer::lpoptions({QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2")},
-                                    &output),
+    QVERIFY2(PrintServer::lpoptions(
+                 {QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2")}, &output),
              qPrintable(output));
     QVERIFY2(PrintServer::lpoptions({QStringLiteral("-d"), instance}, &output), qPrintable(output));
     prompter = std::make_unique<ScriptedPrompter>();

@@ -462,8 +462,8 @@ bool PrintServer::lpoptions(const QStringList &arguments, QString *output)
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(TestEnv::systemTool(QStringLiteral("lpoptions")), arguments);
-    const bool done = tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit &&
-                      tool.exitCode() == 0;
+    const bool done =
+        tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     *output = QStringLiteral("lpoptions %1: %2")
                   .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(tool.readAll()));
     return done;

@@ -3,8 +3,8 @@
 #include "printservice.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPaintEngine>
@@ -283,7 +283,9 @@ bool PrintJob::handOver()
     clock.start();
     // The time the test hooks took does not count.
     qint64 hooksMs = 0;
-    const auto left = [&] { return int(PrintService::answerTimeoutMs - m_exchangesMs - clock.elapsed() + hooksMs); };
+    const auto left = [&] {
+        return int(PrintService::answerTimeoutMs - m_exchangesMs - clock.elapsed() + hooksMs);
+    };
     const auto runHook = [&](const std::function<void()> &hook) {
         QElapsedTimer hookClock;
         hookClock.start();
@@ -339,9 +341,10 @@ bool PrintJob::handOver()
         failure = PrintService::lastRequestFailed() ? PrintService::lastRequestError()
                                                     : PrintService::failureOf(http, status);
     };
-    // Reads the service's answer to the pages; whether it refused them
-    // (its refusal is then the failure).
-    const auto readAnswer = [&]() {
+    // Reads the service's answer to the pages, whole or not; whether it
+    // refused them (its refusal is then the failure). Pages that did not go
+    // over whole are not taken, whatever the service says of them.
+    const auto readAnswer = [&](bool whole) {
         ipp_t *answer = nullptr;
         {
             const PrintService::AnswerLimit limit(http, &timedOut, left());
@@ -350,7 +353,7 @@ bool PrintJob::handOver()
         // The service's own answer to the pages decides: the library's
         // status of the last request is the job's creation's still when
         // the connection broke before that answer.
-        sent = answer && !timedOut && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+        sent = whole && answer && !timedOut && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
         const bool refused = !timedOut && !sent && (answer || PrintService::lastRequestRefused());
         if (!sent && !timedOut && (refused || failure.isEmpty()))
             failure = PrintService::lastRequestError();
@@ -395,13 +398,13 @@ bool PrintJob::handOver()
         // A service that refused the pages while they went may have closed
         // the connection at once: its refusal waits to be read.
         if (!whole && !pagesCut && !pagesRefused)
-            pagesRefused = readAnswer();
+            pagesRefused = readAnswer(false);
         if (whole && beforeAnswer())
             runHook(beforeAnswer());
         // A service that stopped answering while the pages went over is
         // not waited for a second time.
         if (whole && !timedOut)
-            pagesRefused = readAnswer();
+            pagesRefused = readAnswer(true);
     } else if (!timedOut) {
         failure = PrintService::lastRequestError();
     }
@@ -448,7 +451,9 @@ void PrintJob::cancel(http_t *http, const QByteArray &queue, int id, int msec)
     const PrintService::AnswerLimit limit(http, &timedOut, msec);
     ippDelete(PrintService::send(http, request, "/jobs/"));
     qDebug().noquote() << "PrintJob::cancel: job" << id << "on" << queue
-                       << (timedOut ? "no answer" : PrintService::lastRequestFailed() ? "refused" : "cancelled");
+                       << (timedOut                            ? "no answer"
+                           : PrintService::lastRequestFailed() ? "refused"
+                                                               : "cancelled");
 }
 
 QString PrintJob::mayStillPrint()
