@@ -103,6 +103,7 @@ private slots:
     void printFailsOnService_data();
     void printFailsOnService();
     void printHeldAtARandomMoment();
+    void printOverASlowService_data();
     void printOverASlowService();
     void failureBoxReadsAsWritten();
 
@@ -1116,19 +1117,33 @@ void TestWertungEdit::printHeldAtARandomMoment()
     QCOMPARE(done.count(), base + printed + 1);
 }
 
-// A print service that answers every question after 3 to 4 s (a print
-// server over a poor link): the station's print takes a few of its answers,
-// and the sheet is printed, one job and no box.
+void TestWertungEdit::printOverASlowService_data()
+{
+    QTest::addColumn<int>("answerMs");
+    QTest::newRow("answers after 0.6-0.9 s") << 600;
+    QTest::newRow("answers after 4.9 s") << 4900;
+}
+
+// A print service that answers every question late (a print server over a
+// poor link): the station's print takes a few of its answers and ends
+// within one limit from the print key: the window's question and the job's
+// questions together. Answers just inside the limit of a question leave no
+// time for all of the job's: the print ends with one box (or with a window
+// that lists no queue), and no job comes later. Answers that leave time
+// print the sheet, one job and no box.
 void TestWertungEdit::printOverASlowService()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
+    QFETCH(int, answerMs);
+    const bool slowest = answerMs > 1000;
     PrintServer server;
     QVERIFY2(server.start(), qPrintable(server.error()));
     DelayingProxy proxy;
-    QVERIFY(proxy.start(server.socketPath(), 3000, 4000));
+    QVERIFY(proxy.start(server.socketPath(), answerMs, slowest ? answerMs : answerMs + 300));
     PrintServer::useAddress(proxy.address());
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
+    const int unlisted = PrintServer::windowsWithoutQueue();
     PrinterDialog::setDialogRunner([&now](PrinterWindow *d) {
         now += 1000;
         return chooseQueueAndAccept(d);
@@ -1138,15 +1153,29 @@ void TestWertungEdit::printOverASlowService()
     selectRow(1);
     panel->stepX(true);
     panel->setState(4);
+    LoadGauge gauge;
     QElapsedTimer clock;
     clock.start();
     panel->print();
     const qint64 took = clock.elapsed();
-    qDebug("a station print over a service that answers after 3-4 s: %lld ms", took);
-    QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
-    QCOMPARE(done.count(), 1);
-    QCOMPARE(server.jobDocuments().size(), 1);
-    QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+    gauge.stop();
+    const bool noQueue = PrintServer::windowsWithoutQueue() > unlisted;
+    qDebug("a station print over a service that answers after %d ms: %lld ms, %s", answerMs, took,
+           qPrintable(noQueue ? QStringLiteral("no queue listed") : prompter.texts().join('\n')));
+    const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
+    QVERIFY2(over.isEmpty(), qPrintable(over));
+    if (!slowest) {
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(server.jobDocuments().size(), 1);
+        return;
+    }
+    // Printed, or one box, or a window without the queue: never a sheet
+    // counted printed that the service did not take, nor a job later.
+    QVERIFY2(prompter.requests().size() <= 1, qPrintable(prompter.texts().join('\n')));
+    const bool boxed = !prompter.requests().isEmpty();
+    QCOMPARE(done.count(), boxed || noQueue ? 0 : 1);
+    QCOMPARE(server.settledDocuments(1000), boxed || noQueue ? 0 : 1);
 }
 
 TAVIX_TEST_MAIN(TestWertungEdit)

@@ -8,6 +8,7 @@
 #include "testenv.h"
 #include "userprinter.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,6 +61,26 @@ bool writeFile(const QString &path, const QByteArray &text)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// Prints a line through a job on the printer: the job's attributes as the
+// service keeps them once it completed on the queue, empty with *failure
+// saying why when it did not.
+QVariantMap printedJob(const PrintServer &server, QPrinter *printer, const QString &queue, QString *failure)
+{
+    PrintJob job(printer);
+    QPainter painter;
+    if (job.begin(&painter)) {
+        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
+        job.end(&painter);
+    }
+    *failure = job.reason();
+    const QString state = job.result() == PrintJob::Printed ? server.lastJobEndState(queue) : QString();
+    if (state != QLatin1String("completed")) {
+        *failure += QStringLiteral(" (the job: %1)").arg(state);
+        return {};
+    }
+    return server.lastJobAttributes(queue);
 }
 
 // Sets an environment variable for the scope, and gives the old value back.
@@ -477,15 +498,129 @@ private slots:
         QCOMPARE(shownCopies, copies);
         QCOMPARE(shownSides, sides == QLatin1String("one-sided") ? 0 : 1);
         QCOMPARE(dialog.printer()->printerName(), queue);
-        PrintJob job(dialog.printer());
-        QPainter painter;
-        QVERIFY2(job.begin(&painter), qPrintable(job.reason()));
-        painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
-        QVERIFY2(job.end(&painter), qPrintable(job.reason()));
-        QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
-        const QVariantMap attributes = server.lastJobAttributes(queue);
+        QString failure;
+        const QVariantMap attributes = printedJob(server, dialog.printer(), queue, &failure);
+        QVERIFY2(!attributes.isEmpty(), qPrintable(failure));
         QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), copies);
         QCOMPARE(attributes.value(QStringLiteral("sides")).toString(), sides);
+    }
+
+    void instanceChosenLast_data()
+    {
+        QTest::addColumn<bool>("sameWindow");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collated");
+        const QString instance = PrintServer::queue() + QStringLiteral("/zwei");
+        // The chief's "Drucker..." makes a new window for the same printer.
+        QTest::newRow("a new window: the instance")
+            << false << QStringList() << PrintServer::queue() << 2 << false;
+        QTest::newRow("the same window after a cancel: the instance")
+            << true << QStringList() << PrintServer::queue() << 2 << false;
+        // The instance's options go with it: the copies and their collation
+        // are what a first opening shows (three copies chosen after it, to
+        // see the collation at the queue).
+        QTest::newRow("a new window: its plain queue")
+            << false << QStringList{PrintServer::queue(), QStringLiteral("3")} << PrintServer::queue() << 3
+            << true;
+        QTest::newRow("a new window: another queue")
+            << false << QStringList{userQueue, QStringLiteral("3")} << userQueue << 3 << true;
+        // Copies the user changed while the instance was shown are the
+        // user's: they stay when another queue is chosen.
+        QTest::newRow("a new window: copies changed, then its plain queue")
+            << false << QStringList{QStringLiteral("5"), PrintServer::queue()} << PrintServer::queue() << 5
+            << true;
+    }
+
+    // The user's default is an instance with copies of its own, not
+    // collated (set up with the print system's own tool): accepted in the
+    // print window, it is what the window opens on again for the same
+    // printer, a new window as the chief's "Drucker..." makes, or the same
+    // one after a cancel, with its options. Choosing its plain queue or
+    // another one then shows and prints what a first opening shows, collated,
+    // and keeps copies the user changed. Each step is a queue to choose or a
+    // number of copies to set.
+    void instanceChosenLast()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        TAVIX_REQUIRE_TOOL("lpoptions");
+        QFETCH(bool, sameWindow);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, queue);
+        QFETCH(int, copies);
+        QFETCH(bool, collated);
+        PrintServer server;
+        QVERIFY2(threeQueues(server), qPrintable(server.error()));
+        const QString instance = PrintServer::queue() + QStringLiteral("/zwei");
+        // As root, lpoptions writes the system's file, in a folder of the test's own.
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("etc"))));
+        QString output;
+        QVERIFY2(PrintServer::lpoptions({QStringLiteral("-p"), instance, QStringLiteral("-o"),
+                                         QStringLiteral("copies=2"), QStringLiteral("-o"),
+                                         QStringLiteral("collate=false")},
+                                        &output),
+                 qPrintable(output));
+        QVERIFY2(PrintServer::lpoptions({QStringLiteral("-d"), instance}, &output), qPrintable(output));
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        struct Shown
+        {
+            QString entry;
+            int copies = 0;
+            bool collate = false;
+        };
+        QList<Shown> opened;
+        bool cancel = false;
+        QStringList todo;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            auto *copiesBox = d->findChild<QSpinBox *>(QStringLiteral("copies"));
+            auto *collateBox = d->findChild<QCheckBox *>(QStringLiteral("collate"));
+            opened.append({d->chosenEntry(), copiesBox->value(), collateBox->isChecked()});
+            if (cancel)
+                return int(QDialog::Rejected);
+            for (const QString &step : qAsConst(todo)) {
+                bool number = false;
+                const int n = step.toInt(&number);
+                if (number)
+                    copiesBox->setValue(n);
+                else if (!d->chooseQueue(step))
+                    return int(QDialog::Rejected);
+            }
+            d->accept();
+            return d->result();
+        });
+        // The first window opens on the user's default, the instance, and is accepted.
+        auto first = std::make_unique<PrinterDialog>(printer.get(), nullptr);
+        // A cancel at once is no sign of a missing printer here.
+        first->setNoPrinterHint(false);
+        QCOMPARE(first->exec(), 1);
+        PrinterDialog *last = first.get();
+        std::unique_ptr<PrinterDialog> second;
+        if (sameWindow) {
+            cancel = true;
+            QCOMPARE(first->exec(), 0);
+            cancel = false;
+        } else {
+            second = std::make_unique<PrinterDialog>(printer.get(), nullptr);
+            last = second.get();
+        }
+        todo = steps;
+        QCOMPARE(last->exec(), 1);
+        QCOMPARE(opened.size(), sameWindow ? 3 : 2);
+        for (const Shown &shown : qAsConst(opened)) {
+            QCOMPARE(shown.entry, instance);
+            QCOMPARE(shown.copies, 2);
+            QVERIFY(!shown.collate);
+        }
+        QCOMPARE(printer->printerName(), queue);
+        QCOMPARE(printer->copyCount(), copies);
+        QCOMPARE(printer->collateCopies(), collated);
+        QString failure;
+        const QVariantMap attributes = printedJob(server, printer.get(), queue, &failure);
+        QVERIFY2(!attributes.isEmpty(), qPrintable(failure));
+        QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), copies);
+        QCOMPARE(attributes.value(QStringLiteral("Collate")).toString(),
+                 collated ? QStringLiteral("true") : QString());
     }
 
     // The queue the user chose in the window is preselected at the next

@@ -681,6 +681,9 @@ private slots:
         const QString unreachable = QStringLiteral("der Druckdienst ist nicht erreichbar (");
         QTest::newRow("restarted") << "restarted" << unreachable << true;
         QTest::newRow("killed") << "killed" << unreachable << true;
+        // The service stays up (its queue stopped, so that the job waits):
+        // a cancel after the break would reach it.
+        QTest::newRow("connection broken, the service up") << "up" << unreachable << true;
         // A refusal the service answered: the job it had made is gone with its queue.
         QTest::newRow("queue removed before the answer")
             << "removed"
@@ -694,9 +697,10 @@ private slots:
     // back and the connection breaks off; the service is down until the
     // test starts it again): the job is not counted as printed, and since
     // the service may print it all the same, the reason says the sheet may
-    // still come out; a sheet that then prints had that sentence. A refusal
-    // the service answered does not say it. No second job comes of it, and
-    // the print keeps to the limit.
+    // still come out; a sheet that then prints had that sentence. Where the
+    // connection alone broke off, the job is left to the service, not
+    // cancelled, and prints. A refusal the service answered does not say
+    // it. No second job comes of it, and the print keeps to the limit.
     void brokenOffAfterTheSpool()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
@@ -705,6 +709,7 @@ private slots:
         QFETCH(bool, mayStillPrint);
         const bool killed = how == QLatin1String("killed");
         const bool removed = how == QLatin1String("removed");
+        const bool up = how == QLatin1String("up");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         BreakingProxy proxy;
@@ -715,9 +720,18 @@ private slots:
         if (removed)
             PrintJob::setBeforeAnswer(
                 [&server] { QVERIFY(server.changeWhilePainted(PrintServer::RemovedWhilePainted)); });
+        else if (up)
+            proxy.armAfterSpoolServiceUp(&server);
         else
             proxy.armAfterSpool(&server, killed);
-        auto restore = qScopeGuard([] { PrintJob::setBeforeAnswer(nullptr); });
+        // Stopped after the queue was asked, the queue takes the job and holds it.
+        if (up)
+            PrintJob::setBeforeHandOver(
+                [&server] { QVERIFY2(server.setStopped(true), qPrintable(server.error())); });
+        auto restore = qScopeGuard([] {
+            PrintJob::setBeforeAnswer(nullptr);
+            PrintJob::setBeforeHandOver(nullptr);
+        });
         LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
@@ -726,6 +740,7 @@ private slots:
         const qint64 took = clock.elapsed();
         gauge.stop();
         PrintJob::setBeforeAnswer(nullptr);
+        PrintJob::setBeforeHandOver(nullptr);
         qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(said));
         QCOMPARE(proxy.hasBroken(), !removed);
         QCOMPARE(result, int(PrintJob::Refused));
@@ -734,14 +749,76 @@ private slots:
         const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
 
-        // The service back (a removed queue set up again): what became of the job.
-        proxy.checkJobOnceBack(&server, killed, said, PrintJob::mayStillPrint());
+        if (up) {
+            // Straight to the service: the job waits, not cancelled, and
+            // prints once the queue goes on.
+            PrintServer::useAddress(server.socketPath().toLocal8Bit());
+            QCOMPARE(server.openJobs(), 1);
+            QVERIFY2(server.setStopped(false), qPrintable(server.error()));
+            QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
+            QCOMPARE(server.settledDocuments(), 1);
+        } else {
+            // The service back (a removed queue set up again): what became of the job.
+            proxy.checkJobOnceBack(&server, killed, said, PrintJob::mayStillPrint());
+        }
         if (QTest::currentTestFailed())
             return;
         // The next print prints (a killed service gives its job's number
         // anew: the job is read back, not counted).
         QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Printed));
         QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
+    }
+
+    void pagesRefusedByStatus_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("reason");
+        // The daemon's own limit on what it takes, lower than the pages: it
+        // answers them with 413 while or after they go over.
+        QTest::newRow("413 of the service's limit")
+            << "limited" << QStringLiteral("Request Entity Too Large");
+        QTest::newRow("413 after the pages") << "too large" << QStringLiteral("Request Entity Too Large");
+        QTest::newRow("401 after the pages")
+            << "password" << QStringLiteral("der Druckdienst verlangt ein Kennwort (");
+    }
+
+    // A service that answers the pages with an HTTP status that refuses them
+    // (too large, a password wanted) took nothing: the job is not printed,
+    // its reason names the refusal without saying the sheet may still come
+    // out, and the job the service made for the pages is cancelled, so none
+    // is left open.
+    void pagesRefusedByStatus()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, reason);
+        const bool real = service == QLatin1String("limited");
+        if (real && TestEnv::systemTool(QStringLiteral("cupsd")).isEmpty())
+            QSKIP("cupsd is not installed");
+        PrintServer server;
+        std::unique_ptr<HostilePrintService> hostile;
+        if (real) {
+            server.setMaxRequestSize(4096);
+            QVERIFY2(server.start(), qPrintable(server.error()));
+        } else {
+            hostile = std::make_unique<HostilePrintService>(service == QLatin1String("password")
+                                                                ? HostilePrintService::PagesUnauthorized
+                                                                : HostilePrintService::PagesTooLarge);
+            QVERIFY(hostile->isListening());
+            useServer(hostile->address());
+        }
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        QString said;
+        QCOMPARE(printLine(printer.get(), &said), int(PrintJob::Refused));
+        qDebug("%s: %s", QTest::currentDataTag(), qPrintable(said));
+        QVERIFY2(said.contains(reason), qPrintable(said));
+        QVERIFY2(!said.contains(PrintJob::mayStillPrint()), qPrintable(said));
+        if (real) {
+            QCOMPARE(server.lastJobEndState(), QStringLiteral("canceled"));
+            QCOMPARE(server.openJobs(), 0);
+        } else {
+            QCOMPARE(hostile->cancelRequests(), 1);
+        }
     }
 
     // What the print window sets arrives at the queue: the copies and
@@ -819,16 +896,16 @@ private slots:
         QCOMPARE(job.value(QStringLiteral("media")).toString(), QStringLiteral("A4"));
     }
 
-    // A service that answers every question after 3 to 4 s: the print
+    // A service that answers every question after 0.6 to 0.9 s: the print
     // window's question and a job on the queue take a few of its answers,
-    // each within the limit, and the job prints.
+    // all of the job's within its one limit, and the job prints.
     void slowService()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         DelayingProxy proxy;
-        QVERIFY(proxy.start(server.socketPath(), 3000, 4000));
+        QVERIFY(proxy.start(server.socketPath(), 600, 900));
         PrintServer::useAddress(proxy.address());
         PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
         ScriptedPrompter prompter;
@@ -839,7 +916,7 @@ private slots:
         QString reason;
         const int result = printLine(dialog.printer(), &reason);
         const qint64 took = clock.elapsed();
-        qDebug("a print over a service that answers after 3-4 s: %lld ms", took);
+        qDebug("a print over a service that answers after 0.6-0.9 s: %lld ms", took);
         QVERIFY2(result == PrintJob::Printed, qPrintable(reason));
         QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
         QCOMPARE(server.jobDocuments().size(), 1);

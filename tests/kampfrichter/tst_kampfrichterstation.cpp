@@ -1,6 +1,7 @@
 #include "autodeletelist.h"
 #include "breakingproxy.h"
 #include "heldwritelock.h"
+#include "hostileprintservice.h"
 #include "loadgauge.h"
 #include "netmessages.h"
 #include "nettestenv.h"
@@ -516,28 +517,45 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool_data()
     QTest::newRow("service restarted") << "restarted";
     QTest::newRow("service killed") << "killed";
     QTest::newRow("queue refusing") << "refusing";
+    // The service answers the pages with an HTTP refusal: its own limit on
+    // what it takes (413), or a password wanted (401, a service of the
+    // test's own).
+    QTest::newRow("pages too large") << "too large";
+    QTest::newRow("pages refused, password wanted") << "password";
 }
 
 // The print service restarted, or killed, just after the sheet's pages
 // reached its spool, before its answer reached the station (the service
 // behind a socket that then breaks off): the station stays, and its box
 // says that the sheet may still come out; the restarted service prints it.
-// A refusal the service answered says "not printed" without that sentence.
-// No second job comes of either.
+// A refusal the service answered, of the queue or of the pages, says "not
+// printed" without that sentence, and a job made for refused pages is
+// cancelled. No second job comes of any.
 void TestKampfrichterStation::printBrokenOffAfterTheSpool()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
     QFETCH(QString, how);
     const bool refusing = how == QLatin1String("refusing");
+    const bool tooLarge = how == QLatin1String("too large");
+    const bool password = how == QLatin1String("password");
+    const bool refused = refusing || tooLarge || password;
     PrintServer server;
+    if (tooLarge)
+        server.setMaxRequestSize(4096);
     QVERIFY2(server.start(refusing ? PrintServer::Refusing : PrintServer::Accepting),
              qPrintable(server.error()));
     BreakingProxy proxy;
     QVERIFY(proxy.start(server.socketPath()));
     PrintServer::useAddress(proxy.address());
+    std::unique_ptr<HostilePrintService> hostile;
+    if (password) {
+        hostile = std::make_unique<HostilePrintService>(HostilePrintService::PagesUnauthorized);
+        QVERIFY(hostile->isListening());
+        PrintServer::useAddress(hostile->address());
+    }
     QVERIFY(startWithSheet());
     QVERIFY(station->run(QStringList{QStringLiteral("key Q")} + finishKeys));
-    if (!refusing)
+    if (!refused)
         proxy.armAfterSpool(&server, how == QLatin1String("killed"));
     // The station is a program the test started and does the print: the
     // gauge counts the wait of its main thread.
@@ -547,7 +565,7 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     QVERIFY(station->run({QStringLiteral("printon ") + PrintServer::queue(), QStringLiteral("call print")}));
     const qint64 took = clock.elapsed();
     gauge.stop();
-    QCOMPARE(proxy.hasBroken(), !refusing);
+    QCOMPARE(proxy.hasBroken(), !refused);
     QCOMPARE(station->get(QStringLiteral("gueltig")).toInt(), 0);
     const QList<QJsonObject> boxes = station->boxes();
     QCOMPARE(boxes.size(), 2); // the start-up's message, and the print's
@@ -555,10 +573,18 @@ void TestKampfrichterStation::printBrokenOffAfterTheSpool()
     qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(text));
     QVERIFY2(text.startsWith(QStringLiteral("Der Wertungsbogen konnte nicht gedruckt werden: ")),
              qPrintable(text));
-    QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
+    QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refused);
     const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
     QVERIFY2(over.isEmpty(), qPrintable(over));
     QCOMPARE(station->finish(), 0);
+    if (password) {
+        QCOMPARE(hostile->cancelRequests(), 1);
+        return;
+    }
+    if (tooLarge) {
+        QCOMPARE(server.lastJobEndState(), QStringLiteral("canceled"));
+        QCOMPARE(server.openJobs(), 0);
+    }
 
     // The service back: a sheet that prints had the sentence.
     proxy.checkJobOnceBack(&server, how == QLatin1String("killed"), text, PrintJob::mayStillPrint());

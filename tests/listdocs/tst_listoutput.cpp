@@ -7,6 +7,7 @@
 #include "competition.h"
 #include "docstestutil.h"
 #include "ergebnislistcreator.h"
+#include "hostileprintservice.h"
 #include "loadgauge.h"
 #include "modaldriver.h"
 #include "printdialog.h"
@@ -737,28 +738,45 @@ private slots:
         QTest::newRow("service restarted") << "restarted";
         QTest::newRow("service killed") << "killed";
         QTest::newRow("queue refusing") << "refusing";
+        // The service answers the pages with an HTTP refusal: its own limit
+        // on what it takes (413), or a password wanted (401, a service of
+        // the test's own).
+        QTest::newRow("pages too large") << "too large";
+        QTest::newRow("pages refused, password wanted") << "password";
     }
 
     // The print service restarted, or killed, just after a list's pages
     // reached its spool, before its answer reached the program (the service
     // behind a socket that then breaks off): one box, which says that the
     // list may still come out, soon; the restarted service prints it. A
-    // refusal the service answered says "not printed" without that
-    // sentence. No second job comes of either.
+    // refusal the service answered, of the queue or of the pages, says "not
+    // printed" without that sentence, and a job made for refused pages is
+    // cancelled. No second job comes of any.
     void printBrokenOffAfterTheSpool()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
         QFETCH(QString, how);
         const bool refusing = how == QLatin1String("refusing");
+        const bool tooLarge = how == QLatin1String("too large");
+        const bool password = how == QLatin1String("password");
+        const bool refused = refusing || tooLarge || password;
         PrintServer server;
+        if (tooLarge)
+            server.setMaxRequestSize(4096);
         QVERIFY2(server.start(refusing ? PrintServer::Refusing : PrintServer::Accepting),
                  qPrintable(server.error()));
         BreakingProxy proxy;
         QVERIFY(proxy.start(server.socketPath()));
         PrintServer::useAddress(proxy.address());
+        std::unique_ptr<HostilePrintService> hostile;
+        if (password) {
+            hostile = std::make_unique<HostilePrintService>(HostilePrintService::PagesUnauthorized);
+            QVERIFY(hostile->isListening());
+            PrintServer::useAddress(hostile->address());
+        }
         ResultListPrint list(&m_db, &m_ruleBook);
         QVERIFY(list.hasPrintButton());
-        if (!refusing)
+        if (!refused)
             proxy.armAfterSpool(&server, how == QLatin1String("killed"));
         m_prompter->clear();
         LoadGauge gauge;
@@ -767,14 +785,22 @@ private slots:
         list.print();
         const qint64 took = clock.elapsed();
         gauge.stop();
-        QCOMPARE(proxy.hasBroken(), !refusing);
+        QCOMPARE(proxy.hasBroken(), !refused);
         QCOMPARE(m_prompter->requests().size(), 1);
         const QString text = ScriptedPrompter::shownText(m_prompter->requests().first());
         qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral(" konnte nicht gedruckt werden: ")), qPrintable(text));
-        QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refusing);
+        QCOMPARE(text.contains(PrintJob::mayStillPrint()), !refused);
         const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
+        if (password) {
+            QCOMPARE(hostile->cancelRequests(), 1);
+            return;
+        }
+        if (tooLarge) {
+            QCOMPARE(server.lastJobEndState(), QStringLiteral("canceled"));
+            QCOMPARE(server.openJobs(), 0);
+        }
 
         // The service back: a list that prints had the sentence.
         proxy.checkJobOnceBack(&server, how == QLatin1String("killed"), text, PrintJob::mayStillPrint());

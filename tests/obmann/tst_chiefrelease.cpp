@@ -16,12 +16,14 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QtTest>
 #include <algorithm>
 
@@ -61,6 +63,7 @@ private slots:
     void printOnQueue();
     void firstPrinter_data();
     void firstPrinter();
+    void printerMenuKeepsTheInstance();
     void failedStoreSendsNothing_data();
     void failedStoreSendsNothing();
     void filesAfterFullFolder_data();
@@ -1096,6 +1099,61 @@ void TestChiefRelease::firstPrinter()
     QCOMPARE(states.size(), 2);
     QVERIFY2(states.last().isEmpty(), qPrintable(states.last()));
     QVERIFY2(prompter->requests().isEmpty(), qPrintable(prompter->texts().join('\n')));
+}
+
+// The user's default is an instance of the queue with copies of its own,
+// set up with the print system's lpoptions: chosen in the chief's first
+// print window, it is what "Drucker..." opens on, with its copies, though
+// that makes a new window for the printer.
+void TestChiefRelease::printerMenuKeepsTheInstance()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    TAVIX_REQUIRE_TOOL("lpoptions");
+    // The user's options file, or root's in CUPS_SERVERROOT, in a folder of the test's own.
+    QTemporaryDir options;
+    QVERIFY(options.isValid());
+    const QList<QByteArray> names{"HOME", "CUPS_SERVERROOT"};
+    QList<QByteArray> before;
+    for (const QByteArray &name : names)
+        before << (qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData()) : QByteArray());
+    auto restore = qScopeGuard([&] {
+        for (int i = 0; i < names.size(); ++i) {
+            if (before.at(i).isNull())
+                qunsetenv(names.at(i).constData());
+            else
+                qputenv(names.at(i).constData(), before.at(i));
+        }
+        PrinterDialog::setDialogRunner([](PrinterWindow *) { return int(QDialog::Rejected); });
+    });
+    for (const char *sub : {"home", "etc"}) {
+        QVERIFY(QDir().mkpath(options.filePath(QLatin1String(sub))));
+        qputenv(sub == QByteArray("home") ? "HOME" : "CUPS_SERVERROOT",
+                QFile::encodeName(options.filePath(QLatin1String(sub))));
+    }
+    PrintServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const QString instance = PrintServer::queue() + QStringLiteral("/zwei");
+    QString output;
+    QVERIFY2(PrintServer::lpoptions(
+                 {QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2")}, &output),
+             qPrintable(output));
+    QVERIFY2(PrintServer::lpoptions({QStringLiteral("-d"), instance}, &output), qPrintable(output));
+    prompter = std::make_unique<ScriptedPrompter>();
+    f.make(2);
+    f.view->setWettID(competition);
+    QStringList opened;
+    PrinterDialog::setDialogRunner([&opened](PrinterWindow *d) {
+        opened << QStringLiteral("%1, %2 copies")
+                      .arg(d->chosenEntry())
+                      .arg(d->findChild<QSpinBox *>(QStringLiteral("copies"))->value());
+        d->accept();
+        return d->result();
+    });
+    // The first print window, then "Drucker...".
+    invoke("setupPrinter");
+    invoke("setupPrinter");
+    const QString shown = instance + QStringLiteral(", 2 copies");
+    QCOMPARE(opened, QStringList({shown, shown}));
 }
 
 void TestChiefRelease::failedStoreSendsNothing_data()

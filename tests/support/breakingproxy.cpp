@@ -91,6 +91,7 @@ void BreakingProxy::arm(std::function<bool()> when, std::function<void()> step)
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_when = std::move(when);
     m_step = std::move(step);
+    m_keepListening = false;
     m_broken = false;
 }
 
@@ -100,6 +101,14 @@ void BreakingProxy::armAfterSpool(PrintServer *server, bool kill)
     const pid_t daemon = pid_t(server->processId());
     arm([server, documents] { return server->jobDocuments().size() > documents; },
         [daemon, kill] { ::kill(daemon, kill ? SIGKILL : SIGTERM); });
+}
+
+void BreakingProxy::armAfterSpoolServiceUp(PrintServer *server)
+{
+    const int documents = server->jobDocuments().size();
+    arm([server, documents] { return server->jobDocuments().size() > documents; }, [] {});
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepListening = true;
 }
 
 bool BreakingProxy::up()
@@ -168,6 +177,7 @@ void BreakingProxy::serve()
                 links.push_back(link);
         }
         bool breakOff = false;
+        bool keepListening = false;
         size_t w = 2;
         for (size_t i = 0; i < polled && !breakOff; ++i) {
             ProxyLink &link = links[i];
@@ -184,6 +194,7 @@ void BreakingProxy::serve()
                     {
                         const std::lock_guard<std::mutex> lock(m_mutex);
                         if (m_when && m_when()) {
+                            keepListening = m_keepListening;
                             step = std::move(m_step);
                             m_when = nullptr;
                             m_step = nullptr;
@@ -203,12 +214,15 @@ void BreakingProxy::serve()
                 link.close();
         }
         if (breakOff) {
-            // The service's socket is gone until up(), and the break is told
-            // before the program sees its connection end.
-            ::close(m_listener);
-            m_listener = -1;
-            m_listening = false;
-            ::unlink(address().constData());
+            // The service's socket is gone until up() (unless the service
+            // stays up), and the break is told before the program sees its
+            // connection end.
+            if (!keepListening) {
+                ::close(m_listener);
+                m_listener = -1;
+                m_listening = false;
+                ::unlink(address().constData());
+            }
             m_broken = true;
             for (ProxyLink &link : links)
                 link.close();

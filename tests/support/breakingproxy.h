@@ -43,6 +43,11 @@ public:
     // (SIGKILL, as a crash ends it) or told to end (SIGTERM, as a restart
     // begins); PrintServer's kill() or stop(), then start(), bring it back.
     void armAfterSpool(PrintServer *server, bool kill);
+    // Arms it to break off every connection once a job's pages are in the
+    // service's spool, the service left as it is and the socket still
+    // taking connections: whatever the program asks after the break
+    // reaches the service.
+    void armAfterSpoolServiceUp(PrintServer *server);
     // Whether it broke off since it was armed.
     bool hasBroken() const { return m_broken.load(); }
     // Takes connections again after it broke off.
@@ -69,6 +74,7 @@ private:
     std::mutex m_mutex;
     std::function<bool()> m_when;
     std::function<void()> m_step;
+    bool m_keepListening = false;
     std::atomic<bool> m_broken{false};
     std::atomic<bool> m_listening{false};
     std::thread m_thread;

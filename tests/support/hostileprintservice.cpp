@@ -179,7 +179,8 @@ bool HostilePrintService::answer(int client)
         const int at = head.indexOf("content-length:");
         if (at >= 0)
             length = head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toInt();
-        const bool answersNormally = m_kind == PagesUnread || m_kind == AnswerTrickled;
+        const bool refusesPages = m_kind == PagesTooLarge || m_kind == PagesUnauthorized;
+        const bool answersNormally = m_kind == PagesUnread || m_kind == AnswerTrickled || refusesPages;
         if (answersNormally && head.contains("expect: 100-continue") &&
             !sendAll(client, "HTTP/1.1 100 Continue\r\n\r\n"))
             return true;
@@ -246,6 +247,24 @@ bool HostilePrintService::answer(int client)
             sendAll(client,
                     "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 4096\r\n\r\n");
             return false;
+        case PagesTooLarge:
+        case PagesUnauthorized:
+            if (operation == IPP_OP_SEND_DOCUMENT) {
+                if (m_kind == PagesTooLarge) {
+                    sendAll(client, "HTTP/1.1 413 Request Entity Too Large\r\nConnection: close\r\n"
+                                    "Content-Length: 0\r\n\r\n");
+                    return true;
+                }
+                if (!sendAll(client, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                                     "Content-Length: 0\r\n\r\n"))
+                    return true;
+                break;
+            }
+            if (operation == IPP_OP_CANCEL_JOB)
+                ++m_cancels;
+            if (!sendAll(client, goodAnswer(requestId, operation)))
+                return true;
+            break;
         case PagesUnread:
         case AnswerTrickled:
             if (operation == IPP_OP_SEND_DOCUMENT) {

@@ -30,7 +30,12 @@ public:
         PagesUnread,
         // As PagesUnread, but the pages are read whole; the answer to them
         // then comes one byte every half second and never ends.
-        AnswerTrickled
+        AnswerTrickled,
+        // As PagesUnread, but the pages are read whole and answered with
+        // HTTP 413 (too large), the connection closed, or 401 (a password
+        // wanted); a job cancelled then is answered and counted.
+        PagesTooLarge,
+        PagesUnauthorized
     };
 
     // With acceptAfterMs the service takes no connection before that long:
@@ -49,6 +54,8 @@ public:
     // When the first connection of a client was taken, in ms from the start;
     // -1 before.
     qint64 firstAcceptedMs() const { return m_firstAcceptedMs; }
+    // How many requests to cancel a job it took.
+    int cancelRequests() const { return m_cancels; }
 
 private:
     void serve();
@@ -68,6 +75,7 @@ private:
     std::atomic<bool> m_done{false};
     std::atomic<int> m_connections{0};
     std::atomic<qint64> m_firstAcceptedMs{-1};
+    std::atomic<int> m_cancels{0};
     std::vector<int> m_held;
     std::thread m_thread;
 };

@@ -108,10 +108,12 @@ bool PrintServer::start()
                        "PreserveJobHistory Yes\n"
                        "PreserveJobFiles Yes\n"
                        "MaxJobs 0\n"
+                       "LimitRequestBody %2\n"
                        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                        "</Policy>\n")
-            .arg(socket);
+            .arg(socket)
+            .arg(m_maxRequestSize);
     const QString files = QStringLiteral("ServerRoot %1/root\n"
                                          "RequestRoot %1/spool\n"
                                          "TempDir %1/tmp\n"
@@ -399,6 +401,24 @@ QVariantMap PrintServer::lastJobAttributes(const QString &name) const
     return job;
 }
 
+int PrintServer::openJobs(const QString &name) const
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", name.toUtf8().constData());
+    ipp_t *ask = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+    ipp_t *jobs = cupsDoRequest(CUPS_HTTP_DEFAULT, ask, "/");
+    int open = 0;
+    for (ipp_attribute_t *attribute = ippFindAttribute(jobs, "job-id", IPP_TAG_INTEGER); attribute;
+         attribute = ippFindNextAttribute(jobs, "job-id", IPP_TAG_INTEGER))
+        ++open;
+    ippDelete(jobs);
+    return open;
+}
+
 QString PrintServer::lastJobEndState(const QString &name, int waitMs) const
 {
     QString state;
@@ -435,6 +455,18 @@ int PrintServer::settledDocuments(int quietMs) const
         count = now;
     }
     return count;
+}
+
+bool PrintServer::lpoptions(const QStringList &arguments, QString *output)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(TestEnv::systemTool(QStringLiteral("lpoptions")), arguments);
+    const bool done =
+        tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    *output = QStringLiteral("lpoptions %1: %2")
+                  .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(tool.readAll()));
+    return done;
 }
 
 QStringList PrintServer::pagesOf(const QString &document)

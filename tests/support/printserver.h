@@ -61,6 +61,12 @@ public:
     // The same, then the queue is put in the given state (a refusing queue
     // gives the reason "Papier fehlt").
     bool start(QueueState state);
+    // The largest request the daemon takes from its next start on (0: no
+    // limit, the default); a larger one it answers with HTTP 413.
+    void setMaxRequestSize(int bytes) { m_maxRequestSize = bytes; }
+    // The jobs of the queue the service has not ended (pending, held,
+    // processing).
+    int openJobs(const QString &name = queue()) const;
     // Ends the daemon; the queue and its jobs stay for a start() again.
     void stop();
     // Kills the daemon at once (SIGKILL), as a crash would end it: it
@@ -107,12 +113,13 @@ public:
     static void noteWindowWithoutQueue();
     static int windowsWithoutQueue();
 
-    // A print against a service that answers nothing is over within this:
-    // the print's 5 s limit for the service's answer (at most twice: the
-    // print window's question and the pages), with room for a busy machine,
-    // far from the minute that waiting for the service would take. Checked
-    // with LoadGauge::overLimit, which stretches it while other processes
-    // share the cores.
+    // A print against a service that answers nothing, or late, is over
+    // within this: the print's 5 s limit for the service's answers (twice:
+    // the print window's question, and the job's questions together), and
+    // the cancel of a job refused, with room for a busy machine, far from
+    // the minute that waiting for the service would take. Checked with
+    // LoadGauge::overLimit, which stretches it while other processes share
+    // the cores.
     static constexpr int heldLimitMs = 15000;
 
     // The queue's name, as the print dialog lists it.
@@ -136,6 +143,12 @@ public:
     // How many there are once none has come for quietMs: pages a print gave
     // over just before the service was held are taken once it goes on.
     int settledDocuments(int quietMs = 300) const;
+    // Runs the print system's lpoptions with the service this process is
+    // pointed at; it writes the user's options file ($HOME/.cups/lpoptions),
+    // or as root the system's one in CUPS_SERVERROOT, so a test points both
+    // at folders of its own first. False with *output saying why when it
+    // failed.
+    static bool lpoptions(const QStringList &arguments, QString *output);
     // What pdfinfo says of a PDF's pages: its "Pages:" and "Page size:" lines.
     static QStringList pagesOf(const QString &document);
 
@@ -149,6 +162,7 @@ private:
     QString m_error;
     bool m_frozen = false;
     bool m_dropping = false;
+    int m_maxRequestSize = 0;
 };
 
 // Lets a held print service go on after a while, from a thread of its own,

@@ -86,13 +86,19 @@ int PrinterDialog::exec()
     QStringList listed;
     for (const PrintService::Queue &queue : qAsConst(queues))
         listed << queue.name;
-    // The queue chosen before while the service still has it (as the
-    // instance chosen then), else the user's own default, else the
-    // service's, else the first; file output when there is none.
-    QString chosen = m_printer->outputFileName().isEmpty() ? m_printer->printerName() : QString();
-    if (!chosen.isEmpty() && listed.contains(chosen)) {
-        if (UserPrinter::queueOf(m_chosenEntry) == chosen)
-            chosen = m_chosenEntry;
+    // The queue or instance chosen before while the service still has the
+    // queue (the printer keeps it, also for a new window; a printer of the
+    // caller's own keeps only the queue, and this dialog the instance), else
+    // the user's own default, else the service's, else the first; file
+    // output when there is none. An instance no longer set up prints as its
+    // queue.
+    QString chosen = m_printer->outputFileName().isEmpty() ? PrintService::choice(m_printer) : QString();
+    const QString chosenQueue = UserPrinter::queueOf(chosen);
+    if (chosen == chosenQueue && UserPrinter::queueOf(m_chosenEntry) == chosen)
+        chosen = m_chosenEntry;
+    if (!chosenQueue.isEmpty() && listed.contains(chosenQueue)) {
+        if (chosen != chosenQueue && !user.instance(chosen))
+            chosen = chosenQueue;
     } else {
         chosen = user.defaultAmong(listed);
         if (chosen.isEmpty())
@@ -100,7 +106,10 @@ int PrinterDialog::exec()
     }
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
+    // What an instance brought goes with it: the copies, their collation,
+    // the pages and the sides are the defaults again.
     m_printer->setCopyCount(1);
+    m_printer->setCollateCopies(true);
     m_printer->setFromTo(0, 0);
     m_printer->setPrintRange(QPrinter::AllPages);
     PrintService::setSides(m_printer, QPrinter::DuplexNone);

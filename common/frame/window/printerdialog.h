@@ -10,8 +10,9 @@ class QWidget;
 
 // The one way the programs let the user choose a printer: asks the print
 // service for its queues in one exchange with a short limit, resets the
-// printer to the defaults (A4, one copy, all pages, the queue chosen
-// before, else the user's own default printer, else the service's), shows
+// printer to the defaults (A4, one copy, collated, all pages, one side, the
+// queue or instance chosen before with this printer, else the user's own
+// default printer, else the service's), shows
 // the print window with what the service answered, the user's instances and
 // file output (also when the service does not answer: the window says why no
 // queue is listed), tells the user when no printer is set up, and turns
@@ -58,7 +59,7 @@ private:
     QWidget *m_parent;
     PrinterWindow *m_dialog = nullptr;
     // The queue or instance accepted last, preselected while the printer
-    // still prints on that queue.
+    // still prints on that queue (for a printer that keeps no choice).
     QString m_chosenEntry;
     QString m_title;
     bool m_noPrinterHint = true;

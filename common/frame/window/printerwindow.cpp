@@ -32,10 +32,31 @@ int rowOfDuplex(int duplex)
 // What the service and the user's files name (queues, instances, a queue's
 // state message, the reason the service lists none) is shown as written and
 // kept short enough for a small screen: a name to this width in the list, a
-// state to this many characters; the whole text is the tool tip.
+// state as one line of this many characters at most; the state's tool tip
+// holds the rest of it, up to a length that a small screen still shows.
 constexpr int nameWidth = 360;
 constexpr int stateLength = 240;
 constexpr int stateWidth = 480;
+constexpr int stateTipLength = 1000;
+
+// The text as one line: every line or paragraph break a service may send
+// (line feeds, carriage returns, vertical tabs, form feeds, the Unicode line
+// and paragraph separators) shown as a blank.
+QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        const ushort u = c.unicode();
+        if (u == '\n' || u == '\r' || u == '\v' || u == '\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// The text cut to length characters, the cut marked.
+QString cut(const QString &text, int length)
+{
+    return text.size() > length ? text.left(length) + QChar(0x2026) : text;
+}
 
 // A tool tip shows markup; this one shows the text as written.
 QString plainToolTip(const QString &text)
@@ -227,9 +248,10 @@ void PrinterWindow::showQueue()
     // With file output chosen: why the service lists no queue, if it does not.
     if (!queue)
         state = m_serviceNote;
-    const QString shown = state.size() > stateLength ? state.left(stateLength) + QChar(0x2026) : state;
+    const QString line = oneLine(state);
+    const QString shown = cut(line, stateLength);
     m_state->setText(shown);
-    m_state->setToolTip(shown == state ? QString() : plainToolTip(state));
+    m_state->setToolTip(shown == line ? QString() : plainToolTip(cut(line, stateTipLength)));
 }
 
 PrinterWindow::Options PrinterWindow::shownOptions() const
@@ -292,7 +314,7 @@ void PrinterWindow::accept()
         m_printer->setOutputFileName(name.isEmpty() ? QDir::current().absoluteFilePath(QStringLiteral("print.pdf"))
                                                     : name);
     } else {
-        PrintService::setQueue(m_printer, queue);
+        PrintService::setChoice(m_printer, chosenEntry());
     }
     m_printer->setCopyCount(m_copies->value());
     m_printer->setCollateCopies(m_collate->isChecked());

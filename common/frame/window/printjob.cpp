@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPaintEngine>
@@ -132,8 +133,13 @@ bool PrintJob::begin(QPainter *painter)
 {
     m_result = Printed;
     m_reason.clear();
+    m_exchangesMs = 0;
     const bool queue = isQueue(m_printer);
-    if (queue && !queueReady()) {
+    QElapsedTimer clock;
+    clock.start();
+    const bool ready = !queue || queueReady(PrintService::answerTimeoutMs);
+    m_exchangesMs = clock.elapsed();
+    if (!ready) {
         m_result = Refused;
         qDebug().noquote() << "PrintJob::begin: the queue" << m_printer->printerName()
                            << "takes no job:" << m_reason;
@@ -267,12 +273,34 @@ void PrintJob::writeToQueue()
 // pages count as taken only when the service answered them itself, with
 // success, within the limit: a service that went away or fell silent after
 // the pages went over took nothing the program knows of, but may print them
-// all the same, and the reason then says so.
+// all the same, and the reason then says so. A service that answered them
+// with a refusal, of the print protocol or of HTTP (too large, a password
+// wanted), took nothing: its job is cancelled.
 bool PrintJob::handOver()
 {
     const QByteArray queue = queueName(m_printer).toUtf8();
+    QElapsedTimer clock;
+    clock.start();
+    // The time the test hooks took does not count.
+    qint64 hooksMs = 0;
+    const auto left = [&] {
+        return int(PrintService::answerTimeoutMs - m_exchangesMs - clock.elapsed() + hooksMs);
+    };
+    const auto runHook = [&](const std::function<void()> &hook) {
+        QElapsedTimer hookClock;
+        hookClock.start();
+        hook();
+        hooksMs += hookClock.elapsed();
+    };
+    // With less left, the service's answer to a new job would most likely
+    // come too late: a job whose number never came cannot be cancelled, so
+    // none is made.
+    if (left() < jobMinimumMs) {
+        m_reason = PrintService::noAnswer();
+        return false;
+    }
     bool timedOut = false;
-    http_t *http = PrintService::connect(&timedOut, &m_reason);
+    http_t *http = PrintService::connect(&timedOut, &m_reason, left());
     if (!http)
         return false;
     const QByteArray resource = "/printers/" + queue;
@@ -287,8 +315,11 @@ bool PrintJob::handOver()
     cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
     cupsFreeOptions(count, options);
     ipp_t *response = nullptr;
-    {
-        const PrintService::AnswerLimit limit(http, &timedOut);
+    if (left() < jobMinimumMs) {
+        timedOut = true;
+        ippDelete(request);
+    } else {
+        const PrintService::AnswerLimit limit(http, &timedOut, left());
         response = PrintService::send(http, request, resource.constData());
     }
     ipp_attribute_t *idAttribute = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
@@ -310,23 +341,53 @@ bool PrintJob::handOver()
         failure = PrintService::lastRequestFailed() ? PrintService::lastRequestError()
                                                     : PrintService::failureOf(http, status);
     };
+    // Reads the service's answer to the pages, whole or not; whether it
+    // refused them (its refusal is then the failure). Pages that did not go
+    // over whole are not taken, whatever the service says of them.
+    const auto readAnswer = [&](bool whole) {
+        ipp_t *answer = nullptr;
+        {
+            const PrintService::AnswerLimit limit(http, &timedOut, left());
+            answer = PrintService::answer(http, resource.constData());
+        }
+        // The service's own answer to the pages decides: the library's
+        // status of the last request is the job's creation's still when
+        // the connection broke before that answer.
+        sent = whole && answer && !timedOut && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+        const bool refused = !timedOut && !sent && (answer || PrintService::lastRequestRefused());
+        if (!sent && !timedOut && (refused || failure.isEmpty()))
+            failure = PrintService::lastRequestError();
+        ippDelete(answer);
+        return refused;
+    };
     if (id > 0) {
         const QByteArray name = QFileInfo(m_pages->fileName()).fileName().toUtf8();
         QFile file(m_pages->fileName());
         http_status_t status = HTTP_STATUS_ERROR;
         bool readable = file.open(QIODevice::ReadOnly);
+        bool started = false;
+        bool whole = false;
         if (readable) {
-            const PrintService::AnswerLimit limit(http, &timedOut);
-            status = cupsStartDocument(http, queue.constData(), id, name.constData(), CUPS_FORMAT_AUTO, 1);
-        }
-        const bool started = status == HTTP_STATUS_CONTINUE && !timedOut;
-        bool whole = started;
-        while (whole && !file.atEnd()) {
-            const QByteArray block = file.read(64 * 1024);
-            readable = !block.isEmpty();
-            status = readable ? cupsWriteRequestData(http, block.constData(), size_t(block.size()))
-                              : HTTP_STATUS_ERROR;
-            whole = status == HTTP_STATUS_CONTINUE;
+            ipp_t *document = queueRequest(IPP_OP_SEND_DOCUMENT, queue);
+            ippAddInteger(document, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+            ippAddString(document, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                         cupsUser());
+            ippAddString(document, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                         name.constData());
+            ippAddString(document, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                         CUPS_FORMAT_AUTO);
+            ippAddBoolean(document, IPP_TAG_OPERATION, "last-document", 1);
+            const PrintService::AnswerLimit limit(http, &timedOut, left());
+            status = http_status_t(PrintService::startRequest(http, document, resource.constData()));
+            started = status == HTTP_STATUS_CONTINUE && !timedOut;
+            whole = started;
+            while (whole && !file.atEnd()) {
+                const QByteArray block = file.read(64 * 1024);
+                readable = !block.isEmpty();
+                status = readable ? cupsWriteRequestData(http, block.constData(), size_t(block.size()))
+                                  : HTTP_STATUS_ERROR;
+                whole = status == HTTP_STATUS_CONTINUE && !timedOut;
+            }
         }
         if (!whole && !timedOut)
             pagesFailed(status);
@@ -334,25 +395,16 @@ bool PrintJob::handOver()
         // away) leaves what the service took of them to the service.
         pagesCut = !whole && (!started || !readable || timedOut);
         pagesRefused = !whole && !pagesCut && status != HTTP_STATUS_ERROR;
+        // A service that refused the pages while they went may have closed
+        // the connection at once: its refusal waits to be read.
+        if (!whole && !pagesCut && !pagesRefused)
+            pagesRefused = readAnswer(false);
         if (whole && beforeAnswer())
-            beforeAnswer()();
+            runHook(beforeAnswer());
         // A service that stopped answering while the pages went over is
         // not waited for a second time.
-        if (whole && !timedOut) {
-            ipp_t *answer = nullptr;
-            {
-                const PrintService::AnswerLimit limit(http, &timedOut);
-                answer = PrintService::answer(http, resource.constData());
-            }
-            // The service's own answer to the pages decides: the library's
-            // status of the last request is the job's creation's still
-            // when the connection broke before that answer.
-            sent = answer && !timedOut && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
-            pagesRefused = answer && !timedOut && !sent;
-            if (!sent && !timedOut)
-                failure = PrintService::lastRequestError();
-            ippDelete(answer);
-        }
+        if (whole && !timedOut)
+            pagesRefused = readAnswer(true);
     } else if (!timedOut) {
         failure = PrintService::lastRequestError();
     }
@@ -373,14 +425,14 @@ bool PrintJob::handOver()
     // is no job. One that may still be printed is left to the service:
     // cancelled, a sheet already coming out could be cut short.
     if (id > 0 && refused)
-        cancel(http, queue, id);
+        cancel(http, queue, id, qMax(left(), cancelMinimumMs));
     httpClose(http);
     // The service names a queue that stopped taking jobs in general words;
-    // the queue's own reason says why.
-    if (refused &&
+    // the queue's own reason says why, when there is time to ask for it.
+    if (refused && left() > 0 &&
         (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_POSSIBLE)) {
         const QString general = m_reason;
-        if (queueReady())
+        if (queueReady(left()))
             m_reason = general;
     }
     // A queue removed meanwhile is named, as the other refusals are.
@@ -389,15 +441,19 @@ bool PrintJob::handOver()
     return sent;
 }
 
-// Cancels the job on the connection, within the limit.
-void PrintJob::cancel(http_t *http, const QByteArray &queue, int id)
+// Cancels the job on the connection, within msec.
+void PrintJob::cancel(http_t *http, const QByteArray &queue, int id, int msec)
 {
     ipp_t *request = queueRequest(IPP_OP_CANCEL_JOB, queue);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     bool timedOut = false;
-    const PrintService::AnswerLimit limit(http, &timedOut);
+    const PrintService::AnswerLimit limit(http, &timedOut, msec);
     ippDelete(PrintService::send(http, request, "/jobs/"));
+    qDebug().noquote() << "PrintJob::cancel: job" << id << "on" << queue
+                       << (timedOut                            ? "no answer"
+                           : PrintService::lastRequestFailed() ? "refused"
+                                                               : "cancelled");
 }
 
 QString PrintJob::mayStillPrint()
@@ -411,7 +467,7 @@ QString PrintJob::queueGone() const
     return tr("der Drucker %1 ist beim Druckdienst nicht (mehr) eingerichtet.").arg(queueName(m_printer));
 }
 
-bool PrintJob::queueReady()
+bool PrintJob::queueReady(int msec)
 {
     const QString name = queueName(m_printer);
     ipp_t *request = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, name.toUtf8());
@@ -420,7 +476,7 @@ bool PrintJob::queueReady()
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     // The answer comes from the service itself, not from what the print
     // dialog saw.
-    ipp_t *response = PrintService::ask(request, &m_reason);
+    ipp_t *response = PrintService::ask(request, &m_reason, msec);
     if (!response) {
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
             m_reason = queueGone();

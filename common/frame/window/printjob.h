@@ -22,8 +22,11 @@ typedef struct _http_s http_t;
 // after it ended the job hands that file to the queue itself, with the
 // printer's job options, and the service's answer decides. A file that was
 // not written whole (a full temporary folder) is not handed over, and the
-// printer gets a fresh engine for its next job. Every question
-// to the service waits at most PrintService::answerTimeoutMs. A printer that
+// printer gets a fresh engine for its next job. The job's questions to the
+// service (whether the queue takes jobs, the job, its pages and the answer
+// to them) take at most PrintService::answerTimeoutMs together, whatever
+// the service answers and however long the painting takes; a job refused
+// is cancelled within a short limit of its own after that. A printer that
 // writes a file of the user's (PDF) or records pages (the preview) does not
 // go through the service and is judged by the painter alone; the programs'
 // printers write PDF and carry their queue's name (PrintService::setQueue).
@@ -77,7 +80,8 @@ public:
     static void setBeforeAnswer(std::function<void()> step);
 
 private:
-    bool queueReady();
+    // Whether the queue takes and prints jobs, asked within msec.
+    bool queueReady(int msec);
     QString queueGone() const;
     bool writeToFile();
     bool writtenWhole();
@@ -85,11 +89,18 @@ private:
     static QString tempFolderFailure(const QString &error);
     void writeToQueue();
     bool handOver();
-    static void cancel(http_t *http, const QByteArray &queue, int id);
+    static void cancel(http_t *http, const QByteArray &queue, int id, int msec);
+
+    // A job is made only with this much of the limit left, and a job
+    // refused is given at least this long to be cancelled.
+    static constexpr int jobMinimumMs = 1000;
+    static constexpr int cancelMinimumMs = 2000;
 
     QPrinter *m_printer;
     // While a queue's pages are painted: the file they go to.
     std::unique_ptr<QTemporaryFile> m_pages;
     Result m_result = Printed;
     QString m_reason;
+    // How long the job's questions to the service took so far.
+    qint64 m_exchangesMs = 0;
 };

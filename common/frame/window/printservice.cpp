@@ -58,6 +58,27 @@ thread_local QString sendFailure;
 thread_local bool passwordAsked = false;
 // Whether the last request of this thread was answered at all.
 thread_local bool lastAnswered = false;
+// Whether the service answered the last request of this thread with an
+// HTTP status that refuses it.
+thread_local bool lastRefused = false;
+
+// A new request of this thread begins: nothing is known of it yet.
+void beginRequest()
+{
+    sendFailure.clear();
+    passwordAsked = false;
+    lastAnswered = false;
+    lastRefused = false;
+}
+
+// An HTTP status the service answered with instead of an answer of the
+// print protocol (a redirect, a password wanted, a request refused, an
+// error of its own), or the library's own for a password it did not give;
+// not a connection that broke or fell silent.
+bool refusingStatus(int status)
+{
+    return passwordAsked || status >= HTTP_STATUS_MULTIPLE_CHOICES;
+}
 
 // The library's password callback: the programs never ask for a password,
 // on a terminal or elsewhere; a service that wants one is told no.
@@ -195,6 +216,8 @@ public:
     {
     }
     int sides = QPrinter::DuplexNone;
+    // The queue or instance the user chose for it ("queue/instance").
+    QString entry;
 };
 
 } // namespace
@@ -300,6 +323,11 @@ bool PrintService::lastRequestFailed()
     return !sendFailure.isEmpty() || cupsLastError() > IPP_STATUS_OK_CONFLICTING;
 }
 
+bool PrintService::lastRequestRefused()
+{
+    return lastRefused;
+}
+
 bool PrintService::lastAnswerWas(int status)
 {
     return lastAnswered && cupsLastError() == status;
@@ -364,9 +392,7 @@ http_t *PrintService::connect(bool *timedOut, QString *failure, int msec)
 
 ipp_t *PrintService::send(http_t *http, ipp_t *request, const char *resource)
 {
-    sendFailure.clear();
-    passwordAsked = false;
-    lastAnswered = false;
+    beginRequest();
     cupsSetPasswordCB2(noPassword, nullptr);
     ipp_t *response = nullptr;
     http_status_t status = HTTP_STATUS_ERROR;
@@ -393,35 +419,70 @@ ipp_t *PrintService::send(http_t *http, ipp_t *request, const char *resource)
         lastAnswered = true;
         return response;
     }
+    lastRefused = refusingStatus(status);
     sendFailure = failureOf(http, status);
     return nullptr;
 }
 
+int PrintService::startRequest(http_t *http, ipp_t *request, const char *resource)
+{
+    beginRequest();
+    cupsSetPasswordCB2(noPassword, nullptr);
+    bool sent = readyForRequest(http);
+    if (sent) {
+        httpClearFields(http);
+        httpSetExpect(http, HTTP_STATUS_NONE);
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        // Length 0: the data follow in chunks.
+        httpSetLength(http, 0);
+        sent = httpPost(http, resource) == 0;
+    }
+    if (sent) {
+        ippSetState(request, IPP_STATE_IDLE);
+        ipp_state_t state;
+        while ((state = ippWrite(http, request)) != IPP_STATE_DATA && state != IPP_STATE_ERROR) {
+        }
+        sent = state == IPP_STATE_DATA;
+    }
+    ippDelete(request);
+    if (!sent)
+        sendFailure = failureOf(http, HTTP_STATUS_ERROR);
+    return sent ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
+}
+
 ipp_t *PrintService::answer(http_t *http, const char *resource)
 {
-    sendFailure.clear();
-    passwordAsked = false;
-    lastAnswered = false;
+    beginRequest();
     ipp_t *response = cupsGetResponse(http, resource);
     if (response) {
         lastAnswered = true;
         return response;
     }
-    sendFailure = failureOf(http, httpGetStatus(http));
+    http_status_t status = httpGetStatus(http);
+    // A service that refused the data and closed the connection leaves the
+    // library unable to end them; its answer may still wait to be read.
+    if (status < HTTP_STATUS_OK && httpGetState(http) != HTTP_STATE_WAITING) {
+        while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+        }
+    }
+    lastRefused = refusingStatus(status);
+    sendFailure = failureOf(http, status);
     return nullptr;
 }
 
-ipp_t *PrintService::ask(ipp_t *request, QString *failure)
+ipp_t *PrintService::ask(ipp_t *request, QString *failure, int msec)
 {
+    QElapsedTimer clock;
+    clock.start();
     bool timedOut = false;
-    http_t *http = connect(&timedOut, failure);
+    http_t *http = connect(&timedOut, failure, msec);
     if (!http) {
         ippDelete(request);
         return nullptr;
     }
     ipp_t *response = nullptr;
     {
-        const AnswerLimit limit(http, &timedOut);
+        const AnswerLimit limit(http, &timedOut, qMax(0, msec - int(clock.elapsed())));
         response = send(http, request, "/");
     }
     httpClose(http);
@@ -544,6 +605,22 @@ void PrintService::setQueue(QPrinter *printer, const QString &queue)
     // the queue, or for the default queue when the file name is cleared.
     printer->printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, QString());
     printer->printEngine()->setProperty(QPrintEngine::PPK_PrinterName, queue);
+}
+
+void PrintService::setChoice(QPrinter *printer, const QString &entry)
+{
+    setQueue(printer, entry.section(QLatin1Char('/'), 0, 0));
+    if (auto *own = dynamic_cast<QueuePrinter *>(printer))
+        own->entry = entry;
+}
+
+QString PrintService::choice(const QPrinter *printer)
+{
+    const QString queue = printer->printerName();
+    const auto *own = dynamic_cast<const QueuePrinter *>(printer);
+    if (own && !queue.isEmpty() && own->entry.section(QLatin1Char('/'), 0, 0) == queue)
+        return own->entry;
+    return queue;
 }
 
 void PrintService::setSides(QPrinter *printer, int duplex)

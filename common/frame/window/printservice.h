@@ -64,6 +64,12 @@ public:
     // Points a printer at a queue of the service (an empty name: at no
     // queue) without asking the service; its pages no longer go to a file.
     static void setQueue(QPrinter *printer, const QString &queue);
+    // Points a printer at what the user chose in the print window, a queue
+    // or an instance of one ("queue/instance"), which the programs' printers
+    // keep; choice() gives it back while the printer still prints on its
+    // queue, else the printer's queue (empty: none).
+    static void setChoice(QPrinter *printer, const QString &entry);
+    static QString choice(const QPrinter *printer);
     // The sides a queue's job is printed on (a QPrinter::DuplexMode): Qt's
     // PDF printer keeps no such setting, so the programs' printers keep it
     // themselves.
@@ -124,12 +130,21 @@ public:
     // or null when there is none (lastRequestError() says why). Callers
     // bound it with an AnswerLimit.
     static ipp_t *send(http_t *http, ipp_t *request, const char *resource);
-    // Reads the service's answer to a request whose data went over; null
-    // when there is none (lastRequestError() says why).
+    // Sends the head of a request (which it frees) whose data follows in
+    // pieces (cupsWriteRequestData), without asking for the service's
+    // go-ahead first: the library would wait a second for it on a slow
+    // service. HTTP_STATUS_CONTINUE when the head went over.
+    static int startRequest(http_t *http, ipp_t *request, const char *resource);
+    // Reads the service's answer to a request whose data went over, also
+    // when writing the data failed because the service answered and closed
+    // the connection before it read them all; null when there is none
+    // (lastRequestError() says why, lastRequestRefused() whether the
+    // service itself refused it).
     static ipp_t *answer(http_t *http, const char *resource);
-    // Sends the request (which it frees) on a connection of its own. The
-    // answer, or null with *failure saying why there is none.
-    static ipp_t *ask(ipp_t *request, QString *failure);
+    // Sends the request (which it frees) on a connection of its own, all
+    // within msec. The answer, or null with *failure saying why there is
+    // none.
+    static ipp_t *ask(ipp_t *request, QString *failure, int msec);
 
     // "der Druckdienst ist nicht erreichbar (<server>: <why>)."
     static QString unreachable(const QString &why);
@@ -145,6 +160,11 @@ public:
     static QString lastRequestError();
     // True when the last request of this thread to the service failed.
     static bool lastRequestFailed();
+    // True when the service itself answered the last request of this thread
+    // with an HTTP status that refuses it (too large, a password wanted, a
+    // redirect, an error of its own) instead of an answer of the print
+    // protocol: it read the request and will not act on it.
+    static bool lastRequestRefused();
     // True when the service answered the last request of this thread with
     // the status.
     static bool lastAnswerWas(int status);
