@@ -251,15 +251,24 @@ bool QuonDB::open(const QString &path, bool readOnly)
         openWithoutSharedMemory(path);
     }
     // Checked before anything is written or run: the file stays as it was.
-    // A file that is no database at all goes on to fail below like before
-    // (it may be set aside as damaged); a database that cannot be checked
-    // is refused as one that holds what it must not.
+    // A file that is no database at all is closed at once as it is, so that
+    // no checkpoint runs into it and its log is not deleted (it may be set
+    // aside as damaged, with its log); a database that cannot be checked is
+    // refused as one that holds what it must not.
     int code = SQLITE_OK;
     const QString beyond = schemaBeyondBounds(&code);
-    const bool damaged = (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT;
-    if (!beyond.isEmpty() && !damaged)
+    if ((code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT) {
+        if (m_lastError == statusText(StatusOk))
+            m_lastError = failureText(code, nullptr);
+        qDebug() << "QuonDB::open finds no database in" << path << m_lastError;
+        closeUnchanged();
+        showOpenFailure(path);
+        emit newDB();
+        return false;
+    }
+    if (!beyond.isEmpty())
         return refuse(path, beyond);
-    if (!damaged) {
+    {
         const QStringList foreign = foreignObjects(&code);
         const QStringList computed = foreign.isEmpty() && code == SQLITE_OK ? foreignExpressions(&code) : QStringList();
         if (code != SQLITE_OK)
