@@ -129,6 +129,10 @@ bool copyStart(QFile &from, const QString &to, qint64 length)
 
 int statementLimitMs = 60000;
 
+// Above the largest header logo that older versions stored (68.9 MB of
+// Base64 for a picture of 51.7 MB).
+int valueLimitBytes = 128 * 1024 * 1024;
+
 // The steps of a statement between two looks of the progress handler.
 const int progressGrain = 100;
 
@@ -141,7 +145,12 @@ int QuonDB::statementTimeLimit()
 
 int QuonDB::valueLengthLimit()
 {
-    return 128 * 1024 * 1024;
+    return valueLimitBytes;
+}
+
+void QuonDB::setValueLengthLimit(int bytes)
+{
+    valueLimitBytes = bytes;
 }
 
 int QuonDB::schemaEntryLimit()

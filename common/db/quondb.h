@@ -123,6 +123,8 @@ public:
     // takes a fraction of a second. A file's own expressions that could build
     // values do not pass the checks of open() at all.
     static int valueLengthLimit();
+    // Sets it for the connections opened afterwards.
+    static void setValueLengthLimit(int bytes);
     // The most tables and indexes, and the most schema text (in bytes, of one
     // entry and of all), a file may carry: many times what the programs
     // create, so that reading a given file's schema and every check of it
