@@ -1179,6 +1179,34 @@ private slots:
         QCOMPARE(db.tables().size(), QuonDB::schemaEntryLimit());
     }
 
+    // The bounds on a given file's schema lie far above what the programs
+    // ship: the rule book (a copy of it, opened as the programs open it)
+    // opens under the checks and stays below a tenth of every bound.
+    void shippedFilesFarWithinTheBounds()
+    {
+        const QString ruleBook = path("Reglement.ldb");
+        QFile::remove(ruleBook);
+        QVERIFY2(QFile::copy(TestEnv::binaryDir() + QStringLiteral("/bin/DE/Reglement.ldb"), ruleBook),
+                 "the rule book of the build");
+        {
+            TestDB rules(640925);
+            QVERIFY2(rules.open(ruleBook, true), qPrintable(rules.lastError()));
+            QCOMPARE(rules.magic(), 640925);
+            QVERIFY(m_prompter->requests().isEmpty());
+        }
+        const QString schema = QStringLiteral("SELECT count(*), max(length(sql)), total(length(sql)) FROM sqlite_master;");
+        QuonDBResult r;
+        TestDB rules(640925);
+        QVERIFY(rules.open(ruleBook, true));
+        QVERIFY(rules.select(schema, r));
+        qInfo("rule book: %s entries, longest %s, all %s characters", qPrintable(r.rows.value(0).value(0)),
+              qPrintable(r.rows.value(0).value(1)), qPrintable(r.rows.value(0).value(2)));
+        QVERIFY(r.rows.value(0).value(0).toInt() * 10 < QuonDB::schemaEntryLimit());
+        QVERIFY(r.rows.value(0).value(1).toInt() * 10 < QuonDB::schemaEntryTextLimit());
+        QVERIFY(r.rows.value(0).value(2).toDouble() * 10 < QuonDB::schemaTextLimit());
+        QVERIFY(rules.readDescriptor());
+    }
+
     // Schema texts as SQLite reads them, in any letter case, with tabs, line
     // breaks and comments between the words: a database of the programs'
     // own kinds of object opens whatever its spelling.
