@@ -41,12 +41,17 @@ QImage testPicture(QColor colour)
 }
 
 // Stores a settings row straight through SQLite, as an older version of the
-// programs did, without any bound on its length.
+// programs did, without any bound on its length (the table made as the
+// programs make it, where the file has none).
 bool storeRaw(const QString &file, const QString &key, const QByteArray &value)
 {
     sqlite3 *handle = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+                  == SQLITE_OK
+              && sqlite3_exec(handle, "CREATE TABLE IF NOT EXISTS QuonProps ( key VARCHAR(64), value VARCHAR(1024));",
+                              nullptr, nullptr, nullptr)
+                     == SQLITE_OK
               && sqlite3_prepare_v2(handle, "INSERT INTO QuonProps VALUES (?, ?);", -1, &stmt, nullptr) == SQLITE_OK;
     const QByteArray name = key.toUtf8();
     ok = ok && sqlite3_bind_text(stmt, 1, name.constData(), name.size(), SQLITE_TRANSIENT) == SQLITE_OK
@@ -402,12 +407,6 @@ private slots:
     void largeLogoOfAnOlderVersionIsRead()
     {
         const QString file = path(QStringLiteral("old-logo.ldb"));
-        {
-            PropsDB db;
-            QVERIFY(db.open(file, false));
-            QuonProps props;
-            props.setDB(&db);
-        }
         QByteArray picture;
         {
             QBuffer buffer(&picture);
@@ -439,12 +438,6 @@ private slots:
         QuonDB::setValueLengthLimit(64 * 1024);
         auto restore = qScopeGuard([kept] { QuonDB::setValueLengthLimit(kept); });
         const QString file = path(QStringLiteral("bound-logo.ldb"));
-        {
-            PropsDB db;
-            QVERIFY(db.open(file, false));
-            QuonProps props;
-            props.setDB(&db);
-        }
         const QByteArray stored = QByteArray(100 * 1024, 'A');
         QVERIFY(storeRaw(file, QStringLiteral("HEADER_LOGO_1"), stored));
 
