@@ -129,6 +129,13 @@ bool copyStart(QFile &from, const QString &to, qint64 length)
 
 int statementLimitMs = 60000;
 
+// Above the largest header logo that older versions stored (68.9 MB of
+// Base64 for a picture of 51.7 MB).
+int valueLimitBytes = 128 * 1024 * 1024;
+
+// The steps of a statement between two looks of the progress handler.
+const int progressGrain = 100;
+
 } // namespace
 
 int QuonDB::statementTimeLimit()
@@ -138,7 +145,32 @@ int QuonDB::statementTimeLimit()
 
 int QuonDB::valueLengthLimit()
 {
-    return 64 * 1024 * 1024;
+    return valueLimitBytes;
+}
+
+void QuonDB::setValueLengthLimit(int bytes)
+{
+    valueLimitBytes = bytes;
+}
+
+int QuonDB::schemaEntryLimit()
+{
+    return 2000;
+}
+
+int QuonDB::schemaEntryTextLimit()
+{
+    return 256 * 1024;
+}
+
+int QuonDB::schemaTextLimit()
+{
+    return 4 * 1024 * 1024;
+}
+
+int QuonDB::descriptorValueLimit()
+{
+    return 4096;
 }
 
 QString QuonDB::failureText(int rc, const char *message) const
@@ -192,6 +224,7 @@ bool QuonDB::open(const QString &path, bool readOnly)
         close();
     m_lastError = statusText(StatusOk);
     m_failure.clear();
+    m_refused = false;
     m_fileName = path;
 
     const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE)
@@ -227,26 +260,47 @@ bool QuonDB::open(const QString &path, bool readOnly)
         openWithoutSharedMemory(path);
     }
     // Checked before anything is written or run: the file stays as it was.
-    const QStringList foreign = foreignObjects();
-    const QStringList computed = foreign.isEmpty() ? foreignExpressions() : QStringList();
-    if (!foreign.isEmpty() || !computed.isEmpty()) {
-        if (!foreign.isEmpty())
-            m_lastError = QCoreApplication::translate("QuonDB",
-                                                      "Die Datenbank enthält Trigger, Sichten oder virtuelle Tabellen, "
-                                                      "die dieses Programm nicht anlegt: %1. Sie wird nicht geöffnet.")
-                              .arg(foreign.join(QStringLiteral(", ")));
-        else
-            m_lastError = QCoreApplication::translate("QuonDB",
-                                                      "Die Datenbank enthält Tabellen mit berechneten Spalten oder "
-                                                      "Regeln, die dieses Programm nicht anlegt: %1. Sie wird nicht "
-                                                      "geöffnet.")
-                              .arg(computed.join(QStringLiteral(", ")));
-        qDebug() << "QuonDB::open refuses" << path << "for" << foreign << computed;
+    // A file that is no database at all is closed at once as it is, so that
+    // no checkpoint runs into it and its log is not deleted (it may be set
+    // aside as damaged, with its log); a database that cannot be checked is
+    // refused as one that holds what it must not.
+    int code = SQLITE_OK;
+    const QString beyond = schemaBeyondBounds(&code);
+    if ((code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT) {
+        if (m_lastError == statusText(StatusOk))
+            m_lastError = failureText(code, nullptr);
+        qDebug() << "QuonDB::open finds no database in" << path << m_lastError;
         closeUnchanged();
         showOpenFailure(path);
         emit newDB();
         return false;
     }
+    if (!beyond.isEmpty())
+        return refuse(path, beyond);
+    {
+        const QStringList foreign = foreignObjects(&code);
+        const QStringList computed = foreign.isEmpty() && code == SQLITE_OK ? foreignExpressions(&code) : QStringList();
+        if (code != SQLITE_OK)
+            return refuse(path, checkFailure(code));
+        if (!foreign.isEmpty())
+            return refuse(path, QCoreApplication::translate("QuonDB",
+                                                            "Die Datenbank enthält Trigger, Sichten oder virtuelle "
+                                                            "Tabellen, die dieses Programm nicht anlegt: %1. Sie wird "
+                                                            "nicht geöffnet.")
+                                    .arg(foreign.join(QStringLiteral(", "))));
+        if (!computed.isEmpty())
+            return refuse(path, QCoreApplication::translate("QuonDB",
+                                                            "Die Datenbank enthält Tabellen mit berechneten Spalten "
+                                                            "oder Regeln, die dieses Programm nicht anlegt: %1. Sie "
+                                                            "wird nicht geöffnet.")
+                                    .arg(computed.join(QStringLiteral(", "))));
+    }
+    if (!readDescriptor() && m_descriptorBeyond)
+        return refuse(path, QCoreApplication::translate("QuonDB",
+                                                        "Die Beschreibung der Datenbank (Tabelle Descriptor) enthält "
+                                                        "Werte von mehr als %1 Bytes, wie sie kein Programm anlegt. "
+                                                        "Sie wird nicht geöffnet.")
+                                .arg(descriptorValueLimit()));
     if (!readOnly) {
         // A released judgement must survive a power cut: write-ahead log with
         // full syncs (one sync per commit).
@@ -280,6 +334,81 @@ bool QuonDB::open(const QString &path, bool readOnly)
     return result;
 }
 
+bool QuonDB::refuse(const QString &path, const QString &reason)
+{
+    m_lastError = reason;
+    m_refused = true;
+    qDebug() << "QuonDB::open refuses" << path << "for" << reason;
+    closeUnchanged();
+    showOpenFailure(path);
+    emit newDB();
+    return false;
+}
+
+QString QuonDB::checkFailure(int rc) const
+{
+    // A read-only file that no way could read has its reason already.
+    if (!m_schemaOverrun && m_lastError != statusText(StatusOk))
+        return m_lastError;
+    return QCoreApplication::translate("QuonDB", "Die Datenbank konnte nicht geprüft werden (%1). Sie wird nicht "
+                                                 "geöffnet.")
+        .arg(m_schemaOverrun ? schemaSizeText() : failureText(rc, nullptr));
+}
+
+QString QuonDB::schemaSizeText()
+{
+    return QCoreApplication::translate("QuonDB", "Die Datenbank enthält weit mehr Tabellen und Indizes, als die "
+                                                 "Programme anlegen (mehr als %1). Sie wird nicht geöffnet.")
+        .arg(schemaEntryLimit());
+}
+
+QString QuonDB::schemaBeyondBounds(int *rc)
+{
+    // Reading the schema costs time with every entry, so the count of
+    // progress checks bounds it: the scan of the schema table takes about
+    // 14 steps an entry, one check every 100 steps, and the budget of
+    // schemaChecks() ends it after about 2,800 entries, well before it
+    // takes long; up to there the count below is exact.
+    sqlite3_stmt *stmt = nullptr;
+    qint64 entries = 0;
+    qint64 longest = 0;
+    qint64 total = 0;
+    int code = sqlite3_prepare_v2(m_handle,
+                                  "SELECT count(*), max(length(sql)), total(length(sql)) FROM main.sqlite_master;", -1,
+                                  &stmt, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(stmt);
+        if (code == SQLITE_ROW) {
+            entries = sqlite3_column_int64(stmt, 0);
+            longest = sqlite3_column_int64(stmt, 1);
+            total = sqlite3_column_int64(stmt, 2);
+            code = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    m_schemaChecks = -1;
+    *rc = code;
+    if (m_schemaOverrun || entries > schemaEntryLimit()) {
+        *rc = SQLITE_INTERRUPT;
+        return schemaSizeText();
+    }
+    if (code != SQLITE_OK)
+        return checkFailure(code);
+    if (longest > schemaEntryTextLimit() || total > schemaTextLimit()) {
+        const QLocale locale;
+        return QCoreApplication::translate("QuonDB", "Die Beschreibung der Tabellen und Indizes der Datenbank ist weit "
+                                                     "länger, als die Programme sie anlegen (%1). Sie wird nicht "
+                                                     "geöffnet.")
+            .arg(locale.formattedDataSize(total));
+    }
+    return QString();
+}
+
+int QuonDB::schemaChecks()
+{
+    return schemaEntryLimit() * 20 / progressGrain;
+}
+
 void QuonDB::showOpenFailure(const QString &path)
 {
     showMessage(QStringLiteral("Lumo - Qt"), path.toHtmlEscaped() + QStringLiteral("<br>") + m_lastError.toHtmlEscaped(),
@@ -305,11 +434,24 @@ void QuonDB::guard(sqlite3 *handle)
         &m_statementClock);
     // No single step may take long: no value grows past the length limit,
     // and the handler looks at the clock every hundred steps.
+    // Until the schema is checked, the progress checks also bound how much
+    // of it is read (schemaBeyondBounds).
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, valueLengthLimit());
+    m_schemaChecks = schemaChecks();
+    m_schemaOverrun = false;
     sqlite3_progress_handler(
-        handle, 100,
-        [](void *context) { return static_cast<QElapsedTimer *>(context)->hasExpired(statementLimitMs) ? 1 : 0; },
-        &m_statementClock);
+        handle, progressGrain,
+        [](void *context) {
+            auto *db = static_cast<QuonDB *>(context);
+            if (db->m_schemaChecks == 0) {
+                db->m_schemaOverrun = true;
+                return 1;
+            }
+            if (db->m_schemaChecks > 0)
+                --db->m_schemaChecks;
+            return db->m_statementClock.hasExpired(statementLimitMs) ? 1 : 0;
+        },
+        this);
 }
 
 namespace {
@@ -362,7 +504,7 @@ QString columnText(sqlite3_stmt *stmt, int column)
 
 } // namespace
 
-QStringList QuonDB::foreignObjects()
+QStringList QuonDB::foreignObjects(int *rc)
 {
     // Decided by what SQLite parses, not by the names the file gives its
     // entries: SQLite builds each object from its CREATE text whatever the
@@ -371,13 +513,13 @@ QStringList QuonDB::foreignObjects()
     // root page is a virtual one.
     QStringList names;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_handle, "SELECT name, lower(type), rootpage, sql FROM sqlite_master ORDER BY name;", -1,
-                           &stmt, nullptr)
-        != SQLITE_OK) {
+    *rc = sqlite3_prepare_v2(m_handle, "SELECT name, lower(type), rootpage, sql FROM sqlite_master ORDER BY name;", -1,
+                             &stmt, nullptr);
+    if (*rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return names;
     }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
+    while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const QString name = columnText(stmt, 0);
         const QString type = columnText(stmt, 1);
         const bool hasText = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
@@ -388,10 +530,14 @@ QStringList QuonDB::foreignObjects()
             names << name;
     }
     sqlite3_finalize(stmt);
+    if (*rc != SQLITE_DONE)
+        return names;
     // What SQLite made of the tables: views and virtual tables, whatever
     // their entries read.
-    if (sqlite3_prepare_v2(m_handle, "PRAGMA main.table_list;", -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
+    stmt = nullptr;
+    *rc = sqlite3_prepare_v2(m_handle, "PRAGMA main.table_list;", -1, &stmt, nullptr);
+    if (*rc == SQLITE_OK) {
+        while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const QString name = columnText(stmt, 1);
             const QString kind = columnText(stmt, 2);
             if (kind != QLatin1String("table") && kind != QLatin1String("shadow") && !names.contains(name))
@@ -399,10 +545,12 @@ QStringList QuonDB::foreignObjects()
         }
     }
     sqlite3_finalize(stmt);
+    if (*rc == SQLITE_DONE)
+        *rc = SQLITE_OK;
     return names;
 }
 
-QStringList QuonDB::foreignExpressions()
+QStringList QuonDB::foreignExpressions(int *rc)
 {
     // The programs' tables hold plain columns: no computed column, and no
     // check, default or index that calls a function. Such expressions run
@@ -412,38 +560,60 @@ QStringList QuonDB::foreignExpressions()
     QStringList names;
     QStringList tables;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_handle,
-                           "SELECT name FROM sqlite_master WHERE lower(type) = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                           "ESCAPE '\\' ORDER BY name;",
-                           -1, &stmt, nullptr)
-        == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
+    *rc = sqlite3_prepare_v2(m_handle,
+                             "SELECT name FROM sqlite_master WHERE lower(type) = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                             "ESCAPE '\\' ORDER BY name;",
+                             -1, &stmt, nullptr);
+    if (*rc == SQLITE_OK) {
+        while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW)
             tables << columnText(stmt, 0);
     }
     sqlite3_finalize(stmt);
+    if (*rc != SQLITE_DONE)
+        return names;
+    *rc = SQLITE_OK;
+    // A check that ends for the time or size bounds, or for want of memory,
+    // refuses the file for that reason; a table that no insert can be
+    // compiled for is not to be trusted.
+    const auto cannotRun = [](int code) {
+        code &= 0xFF;
+        return code == SQLITE_INTERRUPT || code == SQLITE_NOMEM || code == SQLITE_TOOBIG || code == SQLITE_BUSY;
+    };
     for (const QString &table : qAsConst(tables)) {
         const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         bool computed = false;
         stmt = nullptr;
-        if (sqlite3_prepare_v2(m_handle, QStringLiteral("PRAGMA main.table_xinfo(%1);").arg(quoted).toUtf8().constData(),
-                               -1, &stmt, nullptr)
-            == SQLITE_OK) {
-            while (sqlite3_step(stmt) == SQLITE_ROW)
+        int code = sqlite3_prepare_v2(m_handle,
+                                      QStringLiteral("PRAGMA main.table_xinfo(%1);").arg(quoted).toUtf8().constData(),
+                                      -1, &stmt, nullptr);
+        if (code == SQLITE_OK) {
+            while ((code = sqlite3_step(stmt)) == SQLITE_ROW)
                 computed = computed || sqlite3_column_int(stmt, 6) == 2 || sqlite3_column_int(stmt, 6) == 3;
         }
         sqlite3_finalize(stmt);
+        if (cannotRun(code)) {
+            *rc = code;
+            return names;
+        }
         stmt = nullptr;
-        if (!computed
-            && sqlite3_prepare_v2(m_handle,
-                                  QStringLiteral("EXPLAIN INSERT INTO main.%1 DEFAULT VALUES;").arg(quoted).toUtf8().constData(),
-                                  -1, &stmt, nullptr)
-                   == SQLITE_OK) {
-            while (!computed && sqlite3_step(stmt) == SQLITE_ROW)
+        code = computed ? SQLITE_OK
+                        : sqlite3_prepare_v2(m_handle,
+                                             QStringLiteral("EXPLAIN INSERT INTO main.%1 DEFAULT VALUES;")
+                                                 .arg(quoted)
+                                                 .toUtf8()
+                                                 .constData(),
+                                             -1, &stmt, nullptr);
+        if (!computed && code == SQLITE_OK) {
+            while (!computed && (code = sqlite3_step(stmt)) == SQLITE_ROW)
                 computed = columnText(stmt, 1).contains(QLatin1String("Func"));
         } else {
             computed = true; // not to be checked is not to be trusted
         }
         sqlite3_finalize(stmt);
+        if (cannotRun(code)) {
+            *rc = code;
+            return names;
+        }
         if (computed)
             names << table;
     }
@@ -911,18 +1081,27 @@ bool QuonDB::rollbackTransaction()
 
 bool QuonDB::readDescriptor()
 {
-    const QString keptError = m_lastError;
-    const QString keptFailure = m_failure;
-    const bool keptReadLock = m_readLocked;
+    // Only the one row of the four known columns is read, each value within
+    // descriptorValueLimit(): a given file's table may hold any number of
+    // rows, and columns added with long defaults that every row reads.
     m_descriptorRead = false;
-    m_readLocked = false;
-    QuonDBResult result;
-    select("SELECT * FROM Descriptor;", result);
-    m_readLocked = keptReadLock;
-    m_lastError = keptError;
-    m_failure = keptFailure;
-    if (!result.rows.isEmpty() && result.rows.first().size() == 4) {
-        const QStringList &row = result.rows.first();
+    m_descriptorBeyond = false;
+    QStringList row;
+    {
+        QMutexLocker lock(&m_mutex);
+        sqlite3_stmt *stmt = nullptr;
+        if (m_handle && sqlite3_prepare_v2(m_handle, "SELECT * FROM Descriptor LIMIT 1;", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_column_count(stmt) == 4 && sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int i = 0; i < 4; ++i) {
+                if (sqlite3_column_bytes(stmt, i) > descriptorValueLimit())
+                    m_descriptorBeyond = true;
+                else
+                    row << columnText(stmt, i);
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    if (row.size() == 4) {
         m_magic = textToInt(row.at(0));
         m_version = row.at(1);
         m_rdPasswd = row.at(2);

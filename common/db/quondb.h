@@ -117,11 +117,23 @@ public:
     // query) meets it.
     static int statementTimeLimit();
     static void setStatementTimeLimit(int ms);
-    // The longest text or blob a statement may make or read (in bytes): far
-    // more than a program stores (a header logo of a large picture), so that
-    // only a file's own expressions meet it, and small enough that building
-    // one value takes a fraction of a second.
+    // The longest text or blob a statement may make or read (in bytes): more
+    // than a program stores (a header logo of a large picture, as older
+    // versions stored them too), and small enough that building one value
+    // takes a fraction of a second. A file's own expressions that could build
+    // values do not pass the checks of open() at all.
     static int valueLengthLimit();
+    // Sets it for the connections opened afterwards.
+    static void setValueLengthLimit(int bytes);
+    // The most tables and indexes, and the most schema text (in bytes, of one
+    // entry and of all), a file may carry: many times what the programs
+    // create, so that reading a given file's schema and every check of it
+    // end at once.
+    static int schemaEntryLimit();
+    static int schemaEntryTextLimit();
+    static int schemaTextLimit();
+    // The longest value of the descriptor row that is read (in bytes).
+    static int descriptorValueLimit();
 
     static QString sqliteVersion();
     static QString statusText(int code);
@@ -140,6 +152,12 @@ public:
     virtual bool setup();
 
     bool isOpen() const { return m_handle != nullptr; }
+    // True when the last open() refused a file that SQLite reads for what it
+    // holds (objects or expressions no program creates, a schema or a
+    // descriptor beyond the bounds, a check that could not run): such a file
+    // is left as it was, log included, and must not be set aside or replaced.
+    // False for a file that is no database at all (damaged).
+    bool isRefused() const { return m_refused; }
     bool isReadLocked() const { return m_readLocked; }
     bool isWriteLocked() const { return m_writeLocked; }
     bool hasReadPassword() const { return !m_rdPasswd.isEmpty(); }
@@ -190,10 +208,21 @@ private:
     // (triggers, views, virtual tables), which no program of the system
     // creates: a file given from elsewhere that carries them is refused
     // before anything of it runs.
-    QStringList foreignObjects();
+    // A failed query leaves its result code in *rc.
+    QStringList foreignObjects(int *rc);
     // The tables of the file whose columns compute a value or whose checks,
     // defaults or indexes call a function, which no program creates either.
-    QStringList foreignExpressions();
+    QStringList foreignExpressions(int *rc);
+    // Reads the file's schema within the bounds; the reason when it is
+    // beyond them or cannot be read (rc then SQLite's code), else empty.
+    QString schemaBeyondBounds(int *rc);
+    // Refuses the opening with the reason: the file stays as given.
+    bool refuse(const QString &path, const QString &reason);
+    // The reason of a check that could not run, for the box.
+    QString checkFailure(int rc) const;
+    static QString schemaSizeText();
+    // The progress checks that reading a new connection's schema may take.
+    static int schemaChecks();
     // Closes a connection to a file that was refused, leaving the file and
     // its log as they were given.
     void closeUnchanged();
@@ -208,6 +237,11 @@ private:
     bool openWithoutSharedMemory(const QString &path);
 
     QString m_lastError;
+    bool m_refused = false;
+    // Progress checks left for reading a new connection's schema (-1: no
+    // bound), and whether the bound ended a statement.
+    int m_schemaChecks = -1;
+    bool m_schemaOverrun = false;
     // The reason of the last failed statement since open() began, for the
     // box of a refused file when later statements cleared the last error.
     QString m_failure;
@@ -220,6 +254,8 @@ private:
     bool m_readLocked = false;
     bool m_writeLocked = false;
     bool m_descriptorRead = false;
+    // The descriptor row read last held a value beyond descriptorValueLimit().
+    bool m_descriptorBeyond = false;
     int m_magic = -1;
     QString m_version;
     QString m_rdPasswd;

@@ -2,8 +2,11 @@
 
 #include "quondb.h"
 #include "textroutines.h"
+#include "userprompt.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QLocale>
 #include <QDebug>
 #include <QDir>
 
@@ -61,14 +64,21 @@ void QuonProps::setDB(QuonDB *database)
                      .arg(QLatin1String(propsTable)));
 }
 
-bool QuonProps::lookup(const QString &key, QString *value)
+bool QuonProps::lookup(const QString &key, QString *value, bool *failed)
 {
+    if (failed)
+        *failed = false;
     if (!db || key.isEmpty())
         return false;
     QuonDBResult result;
     const QString sql = QStringLiteral("SELECT value FROM %1 WHERE key = %2;")
                             .arg(QLatin1String(propsTable), sqlQuote(key));
-    if (!db->select(sql, result) || result.rows.isEmpty() || result.rows.first().isEmpty())
+    if (!db->select(sql, result)) {
+        if (failed)
+            *failed = true;
+        return false;
+    }
+    if (result.rows.isEmpty() || result.rows.first().isEmpty())
         return false;
     *value = result.rows.first().first();
     return true;
@@ -111,7 +121,12 @@ bool QuonProps::write(const QString &key, const QString *value, bool log)
     if (!db || key.isEmpty())
         return false;
     QString old;
-    const bool exists = lookup(key, &old);
+    bool failed = false;
+    const bool exists = lookup(key, &old, &failed);
+    // Without knowing whether a row is there, an insert could add a second
+    // row of the key.
+    if (failed)
+        return false;
     const int n = transactionCount;
     const QString table = QLatin1String(propsTable);
     QString sql;
@@ -185,7 +200,19 @@ bool QuonProps::setImage(const QString &key, const QImage &image)
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
     }
-    const QString value = QString::fromLatin1(bytes.toBase64());
+    const QByteArray base64 = bytes.toBase64();
+    // A picture whose stored form no statement may read back is not stored.
+    if (base64.size() > QuonDB::valueLengthLimit()) {
+        const QLocale locale;
+        qDebug() << "QuonProps::setImage refuses" << key << "of" << base64.size() << "bytes";
+        showMessage(QCoreApplication::translate("QuonProps", "Das Bild ist zu groß, um gespeichert zu werden (%1, "
+                                                             "höchstens %2). Es wurde nicht gespeichert.")
+                        .arg(locale.formattedDataSize(base64.size()),
+                             locale.formattedDataSize(QuonDB::valueLengthLimit())),
+                    PromptRequest::Warning);
+        return false;
+    }
+    const QString value = QString::fromLatin1(base64);
     return write(key, &value, false);
 }
 
@@ -277,10 +304,16 @@ void QuonProps::setDecimalSeparator(char c)
 QImage QuonProps::getHeaderLogo(int n)
 {
     const QString key = logoKey(n);
-    bool found = false;
-    QImage image = instance()->getImage(key, &found);
-    if (found)
-        return image;
+    QString value;
+    bool failed = false;
+    if (instance()->lookup(key, &value, &failed))
+        return QImage::fromData(QByteArray::fromBase64(value.toUtf8()));
+    // A stored logo that cannot be read is not replaced, nor a second row added.
+    if (failed) {
+        qDebug("logo %s cannot be read", key.toUtf8().constData());
+        return QImage();
+    }
+    QImage image;
     qDebug("logo %s not present", key.toUtf8().constData());
     if (n == 0 || n == 1)
         image = QImage(QDir::current().filePath(

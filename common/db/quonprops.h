@@ -81,7 +81,9 @@ public:
 
 private:
     // The value of a key through one SELECT; false without a row.
-    bool lookup(const QString &key, QString *value);
+    // True when a row was read; *failed (when given) tells a failed query
+    // from a missing row, which must not be taken for "none stored".
+    bool lookup(const QString &key, QString *value, bool *failed = nullptr);
     // Inserts, updates or (value null) deletes the row of a key inside a
     // numbered transaction; logged when log is set.
     bool write(const QString &key, const QString *value, bool log);

@@ -1,5 +1,6 @@
 #include "textroutines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void copyToBuffer(char *buffer, const QString &text, int size)
@@ -240,20 +243,68 @@ int bestMatch(const QStringList &list, const QString &text, double *threshold)
 
 namespace {
 
-// The file a name stands for: the name itself, or the file its symbolic
-// links lead to (a relative link read from the link's folder), which need
-// not exist yet. Empty with errno ELOOP for links that lead round in a circle.
+// The file the kernel opens or creates for a name, resolved as the kernel
+// resolves it: every symbolic link on the way, in a folder or at the end,
+// is read and its target followed from the link's own real folder, so that
+// ".." in a target steps out of the folder the link really lies in. The
+// last part need not exist (a dangling link names the file that opening the
+// name would create); any other missing part fails with ENOENT. Like the
+// kernel, at most 40 links are followed in all, the 41st fails with ELOOP.
 QString linkedFile(const QString &name)
 {
-    QString path = QFileInfo(name).absoluteFilePath();
-    for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(path);
-        if (!info.isSymLink())
-            return path;
-        path = info.symLinkTarget();
+    const int maxLinks = 40;
+    // Taken as written: ".." in the name is the kernel's to resolve too.
+    QByteArray rest = QFile::encodeName(name);
+    if (!rest.startsWith('/'))
+        rest = QFile::encodeName(QDir::currentPath()) + '/' + rest;
+    QByteArray resolved; // a real path without links, empty for "/"
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const int slash = rest.indexOf('/');
+        const QByteArray part = slash < 0 ? rest : rest.left(slash);
+        rest = slash < 0 ? QByteArray() : rest.mid(slash + 1);
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            resolved.truncate(qMax(0, resolved.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray path = resolved + '/' + part;
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0) {
+            const int error = errno;
+            // Only the last part may be missing: opening creates it.
+            if (error == ENOENT && rest.isEmpty()) {
+                resolved = path;
+                continue;
+            }
+            errno = error;
+            return QString();
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            if (!rest.isEmpty() && !S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                return QString();
+            }
+            resolved = path;
+            continue;
+        }
+        if (++links > maxLinks) {
+            errno = ELOOP;
+            return QString();
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0 || length >= target.size()) {
+            errno = length < 0 ? errno : ENAMETOOLONG;
+            return QString();
+        }
+        target.truncate(int(length));
+        if (target.startsWith('/'))
+            resolved.clear();
+        rest = rest.isEmpty() ? target : target + '/' + rest;
     }
-    errno = ELOOP;
-    return QString();
+    return resolved.isEmpty() ? QStringLiteral("/") : QFile::decodeName(resolved);
 }
 
 } // namespace

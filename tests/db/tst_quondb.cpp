@@ -6,6 +6,7 @@
 #include "scriptedprompter.h"
 #include "smalldisk.h"
 #include "testenv.h"
+#include "textroutines.h"
 #include "withoutcapabilities.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -101,6 +103,43 @@ int childMain(const QString &mode, const QString &path, const ScriptedPrompter &
         TestDB db;
         const bool ok = db.open(path, false);
         std::printf("%d %d %s\n", ok ? 1 : 0, db.isWriteLocked() ? 1 : 0, qPrintable(db.lastError()));
+        return 0;
+    }
+    if (mode == QLatin1String("slow-steps")) {
+        TestDB db;
+        if (!db.open(path, false))
+            return 2;
+        QuonDB::setStatementTimeLimit(300);
+        QuonDBResult r;
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = db.select("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                  "SELECT count(length(randomblob(4000000))) FROM c;",
+                                  r);
+        const bool interrupted = !ok && db.lastError().startsWith(QStringLiteral("Der Zugriff auf die Datenbank wurde"));
+        std::printf("%s %lld\n", interrupted ? "interrupted" : "other", clock.elapsed());
+        return 0;
+    }
+    if (mode == QLatin1String("open-peak")) {
+        // Opens a given file under a bound on memory where the address space
+        // can be bounded (not under the address sanitizer, whose shadow takes
+        // terabytes of it): a file that reads without end fails here rather
+        // than taking the machine's memory. The peak resident memory is
+        // the result's last number (in kilobytes).
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlim_t bound = rlim_t(1536) * 1024 * 1024;
+        const struct rlimit limit = {bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        TestDB db;
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = db.open(path, false);
+        struct rusage usage;
+        ::getrusage(RUSAGE_SELF, &usage);
+        std::printf("%d %d %ld %lld\n", ok ? 1 : 0, db.isWriteLocked() ? 1 : 0, long(usage.ru_maxrss), clock.elapsed());
+        for (const PromptRequest &box : prompter.requests())
+            std::printf("%s\n", qPrintable(box.text));
         return 0;
     }
     if (mode == QLatin1String("open-upgrade") || mode == QLatin1String("open-count")) {
@@ -305,7 +344,8 @@ private:
     // Makes a file with a table t of one row, changed by schema, and opens
     // it in a child as the programs do, which must end within 20 s: the
     // file as given, and the child's lines (its result, then each box).
-    void openGivenFile(const QString &file, const QString &schema, QByteArray *given, QStringList *lines)
+    void openGivenFile(const QString &file, const QString &schema, QByteArray *given, QStringList *lines,
+                       const QString &mode = QStringLiteral("open-upgrade"))
     {
         QFile::remove(file);
         {
@@ -316,7 +356,7 @@ private:
         QCOMPARE(rawSql(file, schema), QString());
         *given = fileContents(file);
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("open-upgrade"), file});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, file});
         const bool finished = child.waitForFinished(20000);
         if (!finished) {
             child.kill();
@@ -324,7 +364,8 @@ private:
         }
         QVERIFY2(finished, "the opening did not end within 20 s");
         *lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-        QVERIFY2(lines->size() == 2, qPrintable(lines->join(QLatin1Char('|'))));
+        QVERIFY2(lines->size() == 2,
+                 qPrintable(lines->join(QLatin1Char('|')) + QString::fromUtf8(child.readAllStandardError().right(2000))));
         QVERIFY2(lines->at(0).startsWith(QStringLiteral("0 ")), qPrintable(lines->at(0)));
     }
 
@@ -1036,6 +1077,7 @@ private slots:
             << "t";
         QTest::newRow("default calling a function")
             << "CREATE TABLE d (v INTEGER, w DEFAULT (length(printf('%.*c', 100000000, 'x'))));" << "d";
+        QTest::newRow("generated column calling no function") << "CREATE TABLE g (v INTEGER, w AS (v * 2));" << "g";
         QTest::newRow("index over a function")
             << "CREATE INDEX ti ON t (length(printf('%.*c', 1000, v)));" << "t";
     }
@@ -1058,6 +1100,191 @@ private slots:
                                                     "Regeln, die dieses Programm nicht anlegt: ")
                                   + named + QStringLiteral(". Sie wird nicht geöffnet."));
         QVERIFY(fileContents(file) == given);
+    }
+
+    void givenFileBeyondBounds_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("box");
+        const QString tables = QStringLiteral(
+            "PRAGMA writable_schema=ON; INSERT INTO sqlite_master WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+            "SELECT x + 1 FROM c WHERE x < %1) SELECT 'table', 'f' || x, 'f' || x, 2, 'CREATE TABLE f' || x || "
+            "' (a)' FROM c; PRAGMA writable_schema=OFF;");
+        const QString tooMany = QStringLiteral("Die Datenbank enthält weit mehr Tabellen und Indizes, als die Programme "
+                                               "anlegen (mehr als 2000). Sie wird nicht geöffnet.");
+        QTest::newRow("200,000 tables") << tables.arg(200000) << tooMany;
+        QTest::newRow("one table more than the bound") << tables.arg(QuonDB::schemaEntryLimit() - 1) << tooMany;
+        const QString rows = QStringLiteral("INSERT INTO Descriptor (magic) WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                            "SELECT x + 1 FROM c WHERE x < 100000) SELECT x FROM c; ");
+        const QString longer = QStringLiteral("Die Beschreibung der Tabellen und Indizes der Datenbank ist weit länger");
+        // A default added later (as ALTER TABLE ... ADD COLUMN does), made
+        // by SQLite itself, which each of the rows reads.
+        const QString added = QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = "
+                                             "'CREATE TABLE Descriptor (magic INTEGER, version VARCHAR(128), rdPasswd "
+                                             "VARCHAR(16), wrPasswd VARCHAR(16), a DEFAULT ''' || printf('%.*c', %1, "
+                                             "'x') || ''')' WHERE name = 'Descriptor'; PRAGMA writable_schema=OFF;");
+        QTest::newRow("1 MB default read by 100,000 descriptor rows") << rows + added.arg(1024 * 1024) << longer;
+        QTest::newRow("60 MB default read by 100,000 descriptor rows") << rows + added.arg(60 * 1024 * 1024) << longer;
+        // Within the schema's bound, the descriptor's own four columns: a
+        // 200 KB default of the last one that each of 100,000 rows reads.
+        QTest::newRow("200 KB descriptor value read by 100,000 rows")
+            << "DROP TABLE Descriptor; CREATE TABLE Descriptor (magic INTEGER, version VARCHAR(128), rdPasswd "
+               "VARCHAR(16)); INSERT INTO Descriptor WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+               "WHERE x < 100000) SELECT 940829, '', '' FROM c; ALTER TABLE Descriptor ADD COLUMN wrPasswd VARCHAR(16) "
+               "DEFAULT '" + QString(200 * 1024, QLatin1Char('x')) + "';"
+            << "Die Beschreibung der Datenbank (Tabelle Descriptor) enthält Werte von mehr als 4096 Bytes";
+    }
+
+    // A given file of plain tables only, whose schema or rows read far more
+    // than the programs make: refused at once with a box that names why, at
+    // a bounded memory (the child's address space is bounded where it can
+    // be; its peak is measured), the file unchanged.
+    void givenFileBeyondBounds()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, box);
+        const QString file = path("beyond.ldb");
+        QByteArray given;
+        QStringList lines;
+        openGivenFile(file, schema, &given, &lines, QStringLiteral("open-peak"));
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 peakKb = lines.at(0).section(QLatin1Char(' '), 2, 2).toLongLong();
+        qInfo("file of %lld bytes refused after %s ms at a peak of %lld MB", qint64(given.size()),
+              qPrintable(lines.at(0).section(QLatin1Char(' '), 3, 3)), peakKb / 1024);
+        QVERIFY2(lines.at(1).startsWith(file + QStringLiteral("<br>") + box), qPrintable(lines.at(1).left(400)));
+        QVERIFY2(peakKb < 1024 * 1024, qPrintable(lines.at(0)));
+        QVERIFY(fileContents(file) == given);
+    }
+
+    // A schema up to the bound is read whole and opens: the bound on the
+    // schema's reading (progress checks, each after a number of steps)
+    // leaves room for every entry the count allows.
+    void schemaUpToTheBoundOpens()
+    {
+        const QString file = path("many-tables.ldb");
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+        }
+        // The descriptor and the tables made here: the bound exactly.
+        QCOMPARE(rawSql(file, QStringLiteral("PRAGMA writable_schema=ON; INSERT INTO sqlite_master WITH RECURSIVE "
+                                             "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) SELECT "
+                                             "'table', 'f' || x, 'f' || x, 2, 'CREATE TABLE f' || x || ' (a)' FROM c;")
+                                  .arg(QuonDB::schemaEntryLimit() - 1)),
+                 QString());
+        TestDB db;
+        QVERIFY2(db.open(file, false), qPrintable(db.lastError()));
+        QVERIFY(m_prompter->requests().isEmpty());
+        QCOMPARE(db.tables().size(), QuonDB::schemaEntryLimit());
+    }
+
+    // The bounds on a given file's schema lie far above what the programs
+    // ship: the rule book (a copy of it, opened as the programs open it)
+    // opens under the checks and stays below a tenth of every bound.
+    void shippedFilesFarWithinTheBounds()
+    {
+        const QString ruleBook = path("Reglement.ldb");
+        QFile::remove(ruleBook);
+        QVERIFY2(QFile::copy(TestEnv::binaryDir() + QStringLiteral("/bin/DE/Reglement.ldb"), ruleBook),
+                 "the rule book of the build");
+        {
+            TestDB rules(640925);
+            QVERIFY2(rules.open(ruleBook, true), qPrintable(rules.lastError()));
+            QCOMPARE(rules.magic(), 640925);
+            QVERIFY(m_prompter->requests().isEmpty());
+        }
+        const QString schema = QStringLiteral("SELECT count(*), max(length(sql)), total(length(sql)) FROM sqlite_master;");
+        QuonDBResult r;
+        TestDB rules(640925);
+        QVERIFY(rules.open(ruleBook, true));
+        QVERIFY(rules.select(schema, r));
+        qInfo("rule book: %s entries, longest %s, all %s characters", qPrintable(r.rows.value(0).value(0)),
+              qPrintable(r.rows.value(0).value(1)), qPrintable(r.rows.value(0).value(2)));
+        QVERIFY(r.rows.value(0).value(0).toInt() * 10 < QuonDB::schemaEntryLimit());
+        QVERIFY(r.rows.value(0).value(1).toInt() * 10 < QuonDB::schemaEntryTextLimit());
+        QVERIFY(r.rows.value(0).value(2).toDouble() * 10 < QuonDB::schemaTextLimit());
+        QVERIFY(rules.readDescriptor());
+    }
+
+    // Schema texts as SQLite reads them, in any letter case, with tabs, line
+    // breaks and comments between the words: a database of the programs'
+    // own kinds of object opens whatever its spelling.
+    void ownObjectsInAnySpelling_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("small letters") << "create table" << "create unique index";
+        QTest::newRow("mixed letters") << "Create Table" << "cReAtE InDeX";
+        QTest::newRow("tabs") << "CREATE\tTABLE" << "CREATE\tUNIQUE\tINDEX";
+        QTest::newRow("line breaks") << "CREATE\nTABLE" << "CREATE\r\n\nINDEX";
+        QTest::newRow("comments and a form feed") << "CREATE /* x */ TABLE" << "CREATE\f--\nINDEX";
+    }
+    void ownObjectsInAnySpelling()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, index);
+        const QString file = path("spelled.ldb");
+        QFile::remove(file);
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v INTEGER); CREATE UNIQUE INDEX ti ON t (v);"));
+        }
+        // SQLite writes its own spelling into the schema: another program's
+        // (or SQLite's of another version) is put there as it may be.
+        const QString respell = QStringLiteral("UPDATE sqlite_master SET sql = %1 || substr(sql, %2) WHERE name = '%3';");
+        QCOMPARE(rawSql(file, QStringLiteral("PRAGMA writable_schema=ON; ")
+                                  + respell.arg(sqlQuote(table)).arg(int(qstrlen("CREATE TABLE")) + 1).arg("t")
+                                  + respell.arg(sqlQuote(index)).arg(int(qstrlen("CREATE UNIQUE INDEX")) + 1).arg("ti")
+                                  + QStringLiteral("PRAGMA writable_schema=OFF;")),
+                 QString());
+        QCOMPARE(rawSchema(file, QStringLiteral("t")), table + QStringLiteral(" t (v INTEGER)"));
+        TestDB db;
+        QVERIFY2(db.open(file, false), qPrintable(db.lastError()));
+        QVERIFY(m_prompter->requests().isEmpty());
+        QVERIFY(db.hasTable(QStringLiteral("t")));
+    }
+
+    // No statement makes or reads a value past the bound: a value of what
+    // the programs store (a header logo of 68.9 MB that older versions
+    // stored) is stored and read, one byte past the bound is refused.
+    void valueLengthBound()
+    {
+        QVERIFY(QuonDB::valueLengthLimit() > 69 * 1000 * 1000);
+        TestDB db;
+        QVERIFY(db.open(path("values.ldb"), false));
+        QuonDBResult r;
+        QVERIFY(!db.select(QStringLiteral("SELECT length(zeroblob(%1));").arg(QuonDB::valueLengthLimit() + 1), r));
+        QCOMPARE(db.lastError(), QStringLiteral("string or blob too big"));
+        QVERIFY(db.select(QStringLiteral("SELECT length(zeroblob(%1));").arg(QuonDB::valueLengthLimit()), r));
+        QVERIFY(db.exec(QStringLiteral("CREATE TABLE p (v); INSERT INTO p VALUES (printf('%.*c', %1, 'x'));")
+                            .arg(68900000)));
+        QVERIFY(db.select("SELECT length(v) FROM p;", r));
+        QCOMPARE(r.rows.value(0).value(0), QStringLiteral("68900000"));
+    }
+
+    // The bound on a statement's time looks at the clock every few steps:
+    // a statement whose steps each take long (megabytes each) still ends
+    // soon after the bound. Run in a child, which is ended after 60 s.
+    void statementBoundLooksOftenEnough()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), QStringLiteral("slow-steps"), path("grain.ldb")});
+        const bool finished = child.waitForFinished(60000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        QVERIFY2(finished, "the statement was not interrupted within 60 s");
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        QCOMPARE(out.value(0), QStringLiteral("interrupted"));
+        const qint64 took = out.value(1).toLongLong();
+        qInfo("interrupted after %lld ms", took);
+        // About a hundred steps lie between two looks: a tenth of a second
+        // or so; far more steps would take many seconds.
+        QVERIFY2(took < 300 + 5000, qPrintable(QString::number(took)));
     }
 
     // A statement of the programs' own that the bound ends: the box says

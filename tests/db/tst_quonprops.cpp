@@ -1,13 +1,19 @@
 #include "logcapture.h"
 #include "quondb.h"
 #include "quonprops.h"
+#include "scriptedprompter.h"
 #include "testenv.h"
 #include "textroutines.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -32,6 +38,46 @@ QImage testPicture(QColor colour)
     QPainter p(&image);
     p.fillRect(2, 3, 5, 7, Qt::black);
     return image;
+}
+
+// Stores a settings row straight through SQLite, as an older version of the
+// programs did, without any bound on its length (the table made as the
+// programs make it, where the file has none).
+bool storeRaw(const QString &file, const QString &key, const QByteArray &value)
+{
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+                  == SQLITE_OK
+              && sqlite3_exec(handle, "CREATE TABLE IF NOT EXISTS QuonProps ( key VARCHAR(64), value VARCHAR(1024));",
+                              nullptr, nullptr, nullptr)
+                     == SQLITE_OK
+              && sqlite3_prepare_v2(handle, "INSERT INTO QuonProps VALUES (?, ?);", -1, &stmt, nullptr) == SQLITE_OK;
+    const QByteArray name = key.toUtf8();
+    ok = ok && sqlite3_bind_text(stmt, 1, name.constData(), name.size(), SQLITE_TRANSIENT) == SQLITE_OK
+         && sqlite3_bind_text(stmt, 2, value.constData(), value.size(), SQLITE_STATIC) == SQLITE_OK
+         && sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return ok;
+}
+
+// The length of a settings row's value as SQLite itself reads it.
+qint64 rawLength(const QString &file, const QString &key)
+{
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    qint64 length = -1;
+    const QByteArray name = key.toUtf8();
+    if (sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(handle, "SELECT length(value) FROM QuonProps WHERE key = ?;", -1, &stmt, nullptr)
+               == SQLITE_OK
+        && sqlite3_bind_text(stmt, 1, name.constData(), name.size(), SQLITE_TRANSIENT) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        length = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return length;
 }
 
 } // namespace
@@ -353,6 +399,74 @@ private slots:
         QVERIFY(QuonProps::getHeaderLogo(2).isNull());
         QVERIFY(log.lines().isEmpty());
         QDir::setCurrent(m_dir.path());
+    }
+
+    // A logo as older versions stored it: 68.9 MB of Base64 of a picture
+    // file of 51.7 MB (a PNG, and bytes after its end). It is read at every
+    // look-up, and no look-up adds a row.
+    void largeLogoOfAnOlderVersionIsRead()
+    {
+        const QString file = path(QStringLiteral("old-logo.ldb"));
+        QByteArray picture;
+        {
+            QBuffer buffer(&picture);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(testPicture(Qt::cyan).save(&buffer, "PNG"));
+        }
+        picture.append(QByteArray(51700000 - picture.size(), '\0'));
+        QVERIFY(storeRaw(file, QStringLiteral("HEADER_LOGO_0"), picture.toBase64()));
+        picture.clear();
+
+        PropsDB db;
+        QVERIFY(db.open(file, false));
+        QuonProps props;
+        props.setDB(&db);
+        LogCapture log;
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(QuonProps::getHeaderLogo(0).convertToFormat(QImage::Format_ARGB32), testPicture(Qt::cyan));
+        QCOMPARE(db.count(QStringLiteral("QuonProps"), QStringLiteral("WHERE key = 'HEADER_LOGO_0'")), 1);
+        QVERIFY(log.matching(QStringLiteral("HEADER_LOGO_0")).isEmpty());
+    }
+
+    // A stored logo that a look-up cannot read (longer than a statement may
+    // read) is neither replaced nor joined by a second row; a logo chosen
+    // that could not be read back is not stored, and the user is told.
+    // The bound is lowered here, so that the files stay small.
+    void logoBeyondTheValueBound()
+    {
+        const int kept = QuonDB::valueLengthLimit();
+        QuonDB::setValueLengthLimit(64 * 1024);
+        auto restore = qScopeGuard([kept] { QuonDB::setValueLengthLimit(kept); });
+        const QString file = path(QStringLiteral("bound-logo.ldb"));
+        const QByteArray stored = QByteArray(100 * 1024, 'A');
+        QVERIFY(storeRaw(file, QStringLiteral("HEADER_LOGO_1"), stored));
+
+        PropsDB db;
+        QVERIFY(db.open(file, false));
+        QuonProps props;
+        props.setDB(&db);
+        ScriptedPrompter prompter;
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(QuonProps::getHeaderLogo(1).isNull());
+        QVERIFY(!props.setString(QStringLiteral("HEADER_LOGO_1"), QStringLiteral("x")));
+        QCOMPARE(db.count(QStringLiteral("QuonProps"), QStringLiteral("WHERE key = 'HEADER_LOGO_1'")), 1);
+        QVERIFY(prompter.requests().isEmpty());
+
+        QImage noise(200, 200, QImage::Format_ARGB32);
+        QRandomGenerator random(99);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate());
+        QVERIFY(!QuonProps::setHeaderLogo(0, noise));
+        QCOMPARE(prompter.requests().size(), 1);
+        QVERIFY2(prompter.texts().first().startsWith(QStringLiteral("Das Bild ist zu groß, um gespeichert zu werden")),
+                 qPrintable(prompter.texts().first()));
+        QCOMPARE(db.count(QStringLiteral("QuonProps"), QStringLiteral("WHERE key = 'HEADER_LOGO_0'")), 0);
+        // One of the bound's size is stored and read back.
+        QVERIFY(QuonProps::setHeaderLogo(0, testPicture(Qt::red)));
+        QCOMPARE(QuonProps::getHeaderLogo(0).convertToFormat(QImage::Format_ARGB32), testPicture(Qt::red));
+        db.close();
+        QCOMPARE(rawLength(file, QStringLiteral("HEADER_LOGO_1")), qint64(stored.size()));
     }
 };
 

@@ -6,10 +6,13 @@
 #include "userprompt.h"
 #include "withoutcapabilities.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -333,6 +336,116 @@ private slots:
                  QStringList({"Obmann.ldb", link}));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("stick/backups"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList({"real.ldb"}));
+    }
+
+    // The backup is written to exactly the file the kernel opens for the
+    // name, whatever links lie on the way: checked against the kernel's own
+    // resolution (realpath after the copy), and no other file changes.
+    // home/Wettkampf links to data/2026/Wettkampf, where a relative target
+    // with ".." steps out of the real folder, not out of home/Wettkampf.
+    void copyFollowsLinksAsTheKernel_data()
+    {
+        QTest::addColumn<QStringList>("links"); // "link>target", relative to the fixture
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("chain"); // links c1 ... cN in data/2026/Wettkampf, cN to the backup
+        QTest::addColumn<int>("error"); // 0: the copy is written
+        const QStringList none;
+        QTest::newRow("'..' inside a linked folder")
+            << QStringList{"data/2026/Wettkampf/Obmann.ldb>../Sicherungen/Obmann.ldb"}
+            << "home/Wettkampf/Obmann.ldb" << 0 << 0;
+        QTest::newRow("'../..' inside a linked folder")
+            << QStringList{"data/2026/Wettkampf/Obmann.ldb>../../2026/Sicherungen/Obmann.ldb"}
+            << "home/Wettkampf/Obmann.ldb" << 0 << 0;
+        QTest::newRow("'..' that reads as the open database")
+            << QStringList{"data/2026/Wettkampf/Backup.ldb>../Obmann.ldb"} << "home/Wettkampf/Backup.ldb" << 0 << 0;
+        QTest::newRow("'..' in the name after a linked folder") << none << "home/Wettkampf/../Sicherungen/Obmann.ldb" << 0 << 0;
+        QTest::newRow("dangling link inside a linked folder")
+            << QStringList{"data/2026/Wettkampf/Neu.ldb>../Sicherungen/Neu.ldb"} << "home/Wettkampf/Neu.ldb" << 0 << 0;
+        QTest::newRow("dangling link to a dangling link")
+            << QStringList{"data/2026/Wettkampf/Neu.ldb>../../2026/Sicherungen/Zwei.ldb",
+                           "data/2026/Sicherungen/Zwei.ldb>../Drei.ldb"}
+            << "home/Wettkampf/Neu.ldb" << 0 << 0;
+        QTest::newRow("chain of 40 links") << none << "data/2026/Wettkampf/c1" << 40 << 0;
+        QTest::newRow("chain of 39 links behind a linked folder") << none << "home/Wettkampf/c1" << 39 << 0;
+        QTest::newRow("chain of 41 links") << none << "data/2026/Wettkampf/c1" << 41 << int(ELOOP);
+        QTest::newRow("chain of 40 links behind a linked folder") << none << "home/Wettkampf/c1" << 40 << int(ELOOP);
+        QTest::newRow("links in a circle")
+            << QStringList{"home/a.ldb>b.ldb", "home/b.ldb>a.ldb"} << "home/a.ldb" << 0 << int(ELOOP);
+        QTest::newRow("missing folder behind a link")
+            << QStringList{"home/x.ldb>../nowhere/x.ldb"} << "home/x.ldb" << 0 << int(ENOENT);
+    }
+    void copyFollowsLinksAsTheKernel()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, name);
+        QFETCH(int, chain);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QDir root(dir.path());
+        for (const char *folder : {"home/Sicherungen", "data/2026/Wettkampf", "data/2026/Sicherungen"})
+            QVERIFY(root.mkpath(QLatin1String(folder)));
+        const QByteArray source("new backup");
+        const QList<QPair<QString, QByteArray>> files{{"home/Obmann.ldb", source},
+                                                      {"home/Sicherungen/Obmann.ldb", "unrelated"},
+                                                      {"data/2026/Sicherungen/Obmann.ldb", "old backup"},
+                                                      {"data/2026/Obmann.ldb", "another file"}};
+        for (const auto &file : files) {
+            QFile f(root.filePath(file.first));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.second);
+        }
+        links << QStringLiteral("home/Wettkampf>") + root.filePath(QStringLiteral("data/2026/Wettkampf"));
+        for (int i = 1; i <= chain; ++i)
+            links << QStringLiteral("data/2026/Wettkampf/c%1>%2")
+                         .arg(i)
+                         .arg(i < chain ? QStringLiteral("c%1").arg(i + 1) : QStringLiteral("../Sicherungen/Obmann.ldb"));
+        for (const QString &link : qAsConst(links)) {
+            const QStringList parts = link.split(QLatin1Char('>'));
+            QCOMPARE(::symlink(QFile::encodeName(parts.at(1)).constData(),
+                               QFile::encodeName(root.filePath(parts.at(0))).constData()),
+                     0);
+        }
+        // Every file and link of the fixture, with what it holds or names.
+        const auto snapshot = [&root] {
+            QMap<QString, QByteArray> state;
+            QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QFileInfo info(path);
+                if (info.isSymLink()) {
+                    state.insert(path, "-> " + QFile::encodeName(QFile::symLinkTarget(path)));
+                } else if (info.isFile()) {
+                    QFile f(path);
+                    state.insert(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
+                } else {
+                    state.insert(path, "folder");
+                }
+            }
+            return state;
+        };
+        const QMap<QString, QByteArray> before = snapshot();
+        const QByteArray full = QFile::encodeName(root.filePath(name));
+
+        errno = 0;
+        const bool copied = copyFile(root.filePath(QStringLiteral("home/Obmann.ldb")), root.filePath(name));
+        const int copyError = errno;
+        char real[PATH_MAX];
+        const bool resolved = ::realpath(full.constData(), real) != nullptr;
+        const int kernelError = resolved ? 0 : errno;
+        QMap<QString, QByteArray> expected = before;
+        if (error == 0) {
+            QVERIFY2(copied, std::strerror(copyError));
+            QVERIFY2(resolved, std::strerror(kernelError));
+            const QString written = QFile::decodeName(real);
+            QVERIFY(written != root.filePath(QStringLiteral("home/Obmann.ldb")));
+            expected.insert(written, source);
+        } else {
+            QVERIFY(!copied);
+            QCOMPARE(copyError, error);
+            QCOMPARE(kernelError, error);
+        }
+        QCOMPARE(snapshot(), expected);
     }
 
     void messageGoesThroughTheSeam()

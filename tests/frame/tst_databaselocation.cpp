@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -66,6 +67,56 @@ int setAsideChild(const QString &file)
                           {QStringLiteral("texts"), QJsonArray::fromStringList(prompter.texts())}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;
+}
+
+// Makes a database in write-ahead mode at path whose table t holds 1 in the
+// file and 2 and 3 only in its log, and, with extra, that statement's object
+// in the log too; copies its three files to copy while the connection is
+// open, as a copy of a running program, or as a crash leaves them.
+bool leaveLoggedDatabase(const QString &path, const QString &copy, const char *extra)
+{
+    FrameTestDB db;
+    if (!db.open(path, false) || !db.exec("CREATE TABLE t (v); INSERT INTO t VALUES (1);") || !db.checkpoint()
+        || !db.exec("PRAGMA wal_autocheckpoint=0;") || !db.exec("INSERT INTO t VALUES (2);")
+        || !db.exec("INSERT INTO t VALUES (3);") || (extra && !db.exec(extra)))
+        return false;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        if (!QFile::copy(path + QLatin1String(suffix), copy + QLatin1String(suffix)))
+            return false;
+    }
+    return QFileInfo(copy + QStringLiteral("-wal")).size() > 0;
+}
+
+// The values of t as SQLite itself reads them from the file and its log,
+// through a connection of its own that changes nothing.
+QString committedValues(const QString &path)
+{
+    sqlite3 *handle = nullptr;
+    QStringList values;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT v FROM t ORDER BY v;", -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                values << QString::number(sqlite3_column_int(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(handle);
+    return values.join(QLatin1Char(','));
+}
+
+// The bytes of a database file and its log, by suffix; of the log's
+// shared memory, which every reader of the file writes, only that it is
+// there.
+QMap<QString, QByteArray> databaseFiles(const QString &path)
+{
+    QMap<QString, QByteArray> files;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            files.insert(QLatin1String(suffix), qstrcmp(suffix, "-shm") == 0 ? QByteArray("there")
+                                                                             : readBytes(path + QLatin1String(suffix)));
+    }
+    return files;
 }
 
 } // namespace
@@ -263,6 +314,112 @@ private slots:
         QCOMPARE(prompter->texts().size(), 1);
         QVERIFY(prompter->texts().first().contains(kept.first()));
         QCOMPARE(prompter->requests().first().icon, int(PromptRequest::Warning));
+    }
+
+    void refusedDatabaseIsKept_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<bool>("chooses");
+        QTest::newRow("view, a new database named") << "CREATE VIEW tv AS SELECT v FROM t;" << true;
+        QTest::newRow("trigger, a new database named")
+            << "CREATE TRIGGER tt AFTER INSERT ON t BEGIN SELECT 1; END;" << true;
+        QTest::newRow("view, no other database chosen") << "CREATE VIEW tv AS SELECT v FROM t;" << false;
+    }
+
+    // A database in write-ahead mode, its last commits only in its log, that
+    // is refused for what it holds: the file, its log and every commit stay
+    // under its name, unchanged; the user is told why and names another
+    // database, which is used, or none, and nothing is used at all.
+    void refusedDatabaseIsKept()
+    {
+        QFETCH(QString, object);
+        QFETCH(bool, chooses);
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        QVERIFY(leaveLoggedDatabase(work->filePath(QStringLiteral("running.ldb")), file, object.toUtf8().constData()));
+        const QMap<QString, QByteArray> given = databaseFiles(file);
+        QCOMPARE(given.keys(), QStringList({"", "-shm", "-wal"}));
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        QVERIFY(db.isRefused());
+        prompter->clear();
+        const QString other = work->filePath(QStringLiteral("Anders.ldb"));
+        if (chooses) {
+            prompter->answerText(other);
+        } else {
+            PromptAnswer cancel;
+            cancel.accepted = false;
+            prompter->answer(cancel);
+        }
+        QWidget parent;
+        parent.setWindowTitle(QStringLiteral("Obmann"));
+        QCOMPARE(ApplicationWindow::checkDatabase(&parent, &db), chooses);
+        QCOMPARE(prompter->requests().size(), 1);
+        const PromptRequest &asked = prompter->requests().first();
+        QCOMPARE(asked.kind, PromptRequest::TextInput);
+        QCOMPARE(asked.title, QStringLiteral("Obmann"));
+        QVERIFY2(asked.text.contains(file) && asked.text.contains(QStringLiteral("Sichten")), qPrintable(asked.text));
+        QCOMPARE(asked.value, work->filePath(QStringLiteral("Obmann-neu.ldb")));
+        QCOMPARE(db.isOpen(), chooses);
+        if (chooses) {
+            QCOMPARE(db.fileName(), other);
+            QCOMPARE(db.magic(), 4711);
+            db.close();
+        }
+        // Nothing was set aside or made under the refused name.
+        QCOMPARE(QDir(work->path()).entryList({QStringLiteral("Obmann*")}, QDir::Files),
+                 QStringList({"Obmann.ldb", "Obmann.ldb-shm", "Obmann.ldb-wal"}));
+        QVERIFY(databaseFiles(file) == given);
+        QCOMPARE(committedValues(file), QStringLiteral("1,2,3"));
+    }
+
+    // A file that is no database, with a log beside it: both are set
+    // aside together, so that no log of it is read into
+    // or deleted beside the new database.
+    void damagedFileGoesWithItsLog()
+    {
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        const QByteArray garbage = QByteArray("no database at all\n").repeated(200);
+        const QMap<QString, QByteArray> given{
+            {"", garbage}, {"-wal", QByteArray("a log of it\n").repeated(100)}, {"-shm", QByteArray("there")}};
+        QVERIFY(writeBytes(file, garbage));
+        QVERIFY(writeBytes(file + QStringLiteral("-wal"), given.value(QStringLiteral("-wal"))));
+        QVERIFY(writeBytes(file + QStringLiteral("-shm"), QByteArray(32768, '\0')));
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        QVERIFY(!db.isRefused());
+        prompter->clear();
+        QVERIFY(ApplicationWindow::checkDatabase(nullptr, &db));
+        QCOMPARE(db.magic(), 4711);
+        const QStringList kept = QDir(work->path()).entryList({QStringLiteral("Obmann.ldb.unusable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 3);
+        QVERIFY(databaseFiles(work->filePath(kept.first())) == given);
+        QCOMPARE(prompter->texts().size(), 1);
+        for (const QString &name : kept)
+            QVERIFY2(prompter->texts().first().contains(name), qPrintable(prompter->texts().first()));
+    }
+
+    // The same for a write-ahead database whose main file was damaged
+    // (overwritten at its start): its log goes with it, and SQLite reads
+    // nothing of it into the new database.
+    void damagedWriteAheadDatabaseGoesWithItsLog()
+    {
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        QVERIFY(leaveLoggedDatabase(work->filePath(QStringLiteral("running.ldb")), file, nullptr));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.write(QByteArray(100, 'x')) == 100);
+        }
+        const QMap<QString, QByteArray> given = databaseFiles(file);
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        QVERIFY(!db.isRefused());
+        prompter->clear();
+        QVERIFY(ApplicationWindow::checkDatabase(nullptr, &db));
+        QVERIFY(!db.hasTable(QStringLiteral("t")));
+        const QStringList kept = QDir(work->path()).entryList({QStringLiteral("Obmann.ldb.unusable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 3);
+        QVERIFY(databaseFiles(work->filePath(kept.first())) == given);
     }
 
     void unusableFileThatCannotBeSetAside()

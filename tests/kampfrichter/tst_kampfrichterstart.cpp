@@ -4,6 +4,7 @@
 #include "rawsql.h"
 #include "stationprocess.h"
 #include "testenv.h"
+#include "userprompt.h"
 #include "wertung_t.h"
 #include "wettkampfdb.h"
 
@@ -44,6 +45,7 @@ private slots:
     void countsEveryJudgement_data();
     void countsEveryJudgement();
     void oldTeamTableWithJudgedSheet();
+    void refusedDatabaseIsKeptWithItsLog();
 
 private:
     QString folder(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -377,6 +379,63 @@ void TestKampfrichterStart::oldTeamTableWithJudgedSheet()
     QVERIFY(db.getCompetitorById(sheet, 1));
     QCOMPARE(sheet.team.ID, 0);
     QCOMPARE(db.count(QStringLiteral("wertung"), QStringLiteral("WHERE WbID = 1 AND State = 4")), 1);
+}
+
+// The station's database from elsewhere, in write-ahead mode with its
+// judgement committed only in its log (a copy of a running station) and
+// with a view, which the station refuses: the file and its log stay under
+// their name, unchanged, with every commit; the station says why, asks for
+// another database and goes on with the one named, new and empty.
+void TestKampfrichterStart::refusedDatabaseIsKeptWithItsLog()
+{
+    StationProcess station(folder("refused"));
+    const QString given = station.databasePath();
+    const QString running = folder("refused-running.ldb");
+    {
+        WettkampfDB db;
+        QVERIFY(db.open(running, false));
+        const int sheet = addSheet(db, 3);
+        QVERIFY(sheet > 0);
+        QVERIFY(db.checkpoint());
+        QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+        QVERIFY(addJudgedCompetition(db, sheet, QStringLiteral("Pokal"), QDate(2026, 3, 1)) > 0);
+        QCOMPARE(rawSql(running, QStringLiteral("CREATE VIEW judged AS SELECT * FROM wertung;")), QString());
+        QDir().mkpath(QFileInfo(given).absolutePath());
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QVERIFY(QFile::copy(running + QLatin1String(suffix), given + QLatin1String(suffix)));
+    }
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray file = bytes(given);
+    const QByteArray log = bytes(given + QStringLiteral("-wal"));
+    QVERIFY(!log.isEmpty());
+    const QString other = folder("refused-other.ldb");
+    QVERIFY(station.start({QStringLiteral("answer ") + other, QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 3);
+    QVERIFY2(boxes.at(0).value(QStringLiteral("text")).toString().contains(QStringLiteral("nicht anlegt: judged.")),
+             qPrintable(boxes.at(0).value(QStringLiteral("text")).toString()));
+    QCOMPARE(boxes.at(1).value(QStringLiteral("kind")).toInt(), int(PromptRequest::TextInput));
+    QVERIFY(boxes.at(1).value(QStringLiteral("text")).toString().contains(QStringLiteral("wird nicht verwendet")));
+    QCOMPARE(boxes.at(2).value(QStringLiteral("text")).toString(), QStringLiteral("Die Datenbank enthält noch keine Wertungen"));
+    QCOMPARE(station.finish(), 0);
+    QVERIFY(QFileInfo::exists(other));
+    QVERIFY(QDir(QFileInfo(given).absolutePath()).entryList({QStringLiteral("*.unusable-*")}).isEmpty());
+    QVERIFY(bytes(given) == file);
+    QVERIFY(bytes(given + QStringLiteral("-wal")) == log);
+    // SQLite itself reads the judgement from the file and its log.
+    sqlite3 *handle = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    QCOMPARE(sqlite3_open_v2(given.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const bool read = sqlite3_prepare_v2(handle, "SELECT count(*) FROM wertung;", -1, &stmt, nullptr) == SQLITE_OK
+                      && sqlite3_step(stmt) == SQLITE_ROW;
+    const int judgements = read ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    QCOMPARE(judgements, 1);
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStart)

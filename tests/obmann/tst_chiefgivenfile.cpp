@@ -93,28 +93,39 @@ private slots:
 
     // An Obmann.ldb from elsewhere whose upgrade would run its own trigger,
     // which reads a view over an endless query, with the trigger's entry
-    // typed in other letters: the chief refuses it within 20 s with a box
-    // that names them, keeps the file aside unchanged, and its window goes
-    // on (its start-up dialogue on a new database comes).
+    // typed in other letters, left in write-ahead mode with its last
+    // commits only in its log (a copy of a running program): the chief
+    // refuses it within 20 s with a box that names them, keeps the file and
+    // its log unchanged under its name, every commit in them, and asks for
+    // another database; the one named is made, and its window goes on
+    // there (the start-up dialogue on the new database comes).
     void loopingTriggerWrittenAnotherWay()
     {
         QFETCH(QString, retype);
         QFETCH(QString, named);
         ChiefProcess chief(newRoot());
         QVERIFY(chief.start());
-        {
-            WettkampfDB db;
-            QVERIFY(db.open(chief.database, false));
-            QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
-        }
-        QCOMPARE(rawSql(chief.database,
+        const QString running = chief.path("work") + QStringLiteral("/running.ldb");
+        WettkampfDB db;
+        QVERIFY(db.open(running, false));
+        QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+        QVERIFY(db.checkpoint());
+        QVERIFY(db.exec("PRAGMA wal_autocheckpoint=0;"));
+        QVERIFY(addCompetition(db, QStringLiteral("Cup")) > 0);
+        QCOMPARE(rawSql(running,
                         QStringLiteral("ALTER TABLE sportler DROP COLUMN Attributes; "
                                        "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
                                        "SELECT x + 1 FROM c) SELECT count(*) AS n FROM c; "
                                        "CREATE TRIGGER hang BEFORE UPDATE ON sportler BEGIN SELECT n FROM endless; END;")
                             + retype),
                  QString());
+        QFile::remove(chief.database);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QVERIFY(QFile::copy(running + QLatin1String(suffix), chief.database + QLatin1String(suffix)));
+        db.close();
         const QByteArray given = contents(chief.database);
+        const QByteArray log = contents(chief.database + QStringLiteral("-wal"));
+        QVERIFY(!log.isEmpty());
         QElapsedTimer clock;
         clock.start();
         chief.send(QStringLiteral("start"));
@@ -124,17 +135,31 @@ private slots:
         QCOMPARE(refusal, chief.database + QStringLiteral("<br>Die Datenbank enthält Trigger, Sichten oder virtuelle "
                                                           "Tabellen, die dieses Programm nicht anlegt: ")
                               + named + QStringLiteral(". Sie wird nicht geöffnet."));
-        const QString aside = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
-        QVERIFY2(aside.contains(QStringLiteral("keine lesbare Datenbank")), qPrintable(aside));
+        const QString other = chief.path("work") + QStringLiteral("/Neu.ldb");
+        const QString asked = chief.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(asked.contains(QStringLiteral("wird nicht verwendet")), qPrintable(asked));
+        QVERIFY(chief.command(QStringLiteral("fill QLineEdit ") + other));
+        QVERIFY(chief.command(QStringLiteral("accept")));
         // The window is free: its timers run, and the start-up dialogue on
         // the new database comes.
         QCOMPARE(chief.nextDialog().value(QStringLiteral("text")).toString(), emptyDatabase);
         QVERIFY(!chief.state().isEmpty());
         QCOMPARE(chief.quit(), 0);
-        const QStringList kept = QDir(QFileInfo(chief.database).absolutePath())
-                                     .entryList({QFileInfo(chief.database).fileName() + QStringLiteral(".unusable-*")});
-        QCOMPARE(kept.size(), 1);
-        QVERIFY(contents(QFileInfo(chief.database).absolutePath() + QLatin1Char('/') + kept.first()) == given);
+        QVERIFY(QFileInfo::exists(other));
+        const QString folder = QFileInfo(chief.database).absolutePath();
+        QVERIFY(QDir(folder).entryList({QFileInfo(chief.database).fileName() + QStringLiteral(".unusable-*")}).isEmpty());
+        QVERIFY(contents(chief.database) == given);
+        QVERIFY(contents(chief.database + QStringLiteral("-wal")) == log);
+        // SQLite itself reads both competitions from the file and its log.
+        sqlite3 *handle = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        QCOMPARE(sqlite3_open_v2(chief.database.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const bool read = sqlite3_prepare_v2(handle, "SELECT count(*) FROM wettkampf;", -1, &stmt, nullptr) == SQLITE_OK
+                          && sqlite3_step(stmt) == SQLITE_ROW;
+        const int competitions = read ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        sqlite3_close(handle);
+        QCOMPARE(competitions, 2);
     }
 
     void readOnlyFolder_data()

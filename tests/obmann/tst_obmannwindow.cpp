@@ -880,7 +880,7 @@ private slots:
     // An Obmann.ldb from elsewhere whose upgrade would run its own trigger,
     // which reads a view over an endless query: the chief refuses it within
     // seconds with a box that names them, runs none of them, and keeps the
-    // file aside unchanged.
+    // file unchanged under its name.
     void givenDatabaseWithLoopingTrigger()
     {
         ChiefProcess chief(newRoot());
@@ -912,13 +912,14 @@ private slots:
                                                                     "virtuelle Tabellen, die dieses Programm nicht "
                                                                     "anlegt: endless, hang.")),
                  qPrintable(refusal));
-        const QString aside = chief.nextDialog().value(QStringLiteral("text")).toString();
-        QVERIFY2(aside.contains(QStringLiteral("keine lesbare Datenbank")), qPrintable(aside));
+        // Kept under its name: the chief asks for another database.
+        const QString asked = chief.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(asked.contains(QStringLiteral("wird nicht verwendet")), qPrintable(asked));
         QCOMPARE(chief.quit(), 0);
         const QStringList kept = QDir(QFileInfo(chief.database).absolutePath())
                                      .entryList({QFileInfo(chief.database).fileName() + QStringLiteral(".unusable-*")});
-        QCOMPARE(kept.size(), 1);
-        QCOMPARE(contents(QFileInfo(chief.database).absolutePath() + QLatin1Char('/') + kept.first()), given);
+        QVERIFY(kept.isEmpty());
+        QCOMPARE(contents(chief.database), given);
     }
 
     // "Ja" to the backup question before a clearing, onto an older backup

@@ -236,6 +236,23 @@ private slots:
         QCOMPARE(teams.size(), 2);
     }
 
+    // The chief's and the station's database, upgraded from the old
+    // format above or made new, stays below a tenth of every bound on a
+    // given file's schema, so that a backup of it always opens.
+    void ownFileFarWithinTheSchemaBounds()
+    {
+        const QString path = newPath();
+        WettkampfDB db;
+        QVERIFY(db.open(path, false));
+        QuonDBResult r;
+        QVERIFY(db.select("SELECT count(*), max(length(sql)), total(length(sql)) FROM sqlite_master;", r));
+        qInfo("judgement database: %s entries, longest %s, all %s characters", qPrintable(r.rows.value(0).value(0)),
+              qPrintable(r.rows.value(0).value(1)), qPrintable(r.rows.value(0).value(2)));
+        QVERIFY(r.rows.value(0).value(0).toInt() * 10 < QuonDB::schemaEntryLimit());
+        QVERIFY(r.rows.value(0).value(1).toInt() * 10 < QuonDB::schemaEntryTextLimit());
+        QVERIFY(r.rows.value(0).value(2).toDouble() * 10 < QuonDB::schemaTextLimit());
+    }
+
     void halfAddedGroupIsCompleted()
     {
         const QString path = newPath();

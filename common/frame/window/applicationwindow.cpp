@@ -478,11 +478,14 @@ void ApplicationWindow::setupColors()
 
 bool ApplicationWindow::saveAs()
 {
-    if (databasePath.isEmpty())
+    // The database in use: another one than the path of the setting where
+    // the user chose another at the start (checkDatabase).
+    const QString current = database && database->isOpen() ? database->fileName() : databasePath;
+    if (current.isEmpty())
         return false;
     static const DateiFormat formats[] = {{"Tavix-Qt Datenbank", Database}, {nullptr, Unknown}};
     auto *dialog = new DateiDialog(this, false, formats, 4, nullptr);
-    dialog->setProtectedFile(databasePath);
+    dialog->setProtectedFile(current);
     if (dialog->exec() != QDialog::Accepted) {
         delete dialog;
         return true;
@@ -494,7 +497,7 @@ bool ApplicationWindow::saveAs()
     if (database && database->isOpen())
         database->checkpoint();
     errno = 0;
-    const bool copied = copyFile(databasePath, target);
+    const bool copied = copyFile(current, target);
     if (!copied) {
         const int error = errno;
         showRichMessage(windowTitle(), tr("Die Sicherung ist fehlgeschlagen!<br><br><b>") + QString::fromLocal8Bit(strerror(error)).toHtmlEscaped(),

@@ -112,9 +112,86 @@ QString ApplicationWindow::getDatabasePath(const char *fileName)
     return path;
 }
 
+namespace {
+
+// The files SQLite keeps beside a database: its write-ahead log, the log's
+// shared memory and a rollback journal. They belong to the file: a log
+// left beside another file of the name would be read into that one, or
+// deleted by SQLite with the commits it holds.
+const char *const companionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// A name for a new database beside path that no file has yet.
+QString newDatabaseName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString name = info.absolutePath() + QLatin1Char('/') + info.completeBaseName()
+                             + (n == 1 ? QStringLiteral("-neu") : QStringLiteral("-neu%1").arg(n)) + suffix;
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+// Renames a file and the companions it has to aside and the same suffixes,
+// all or none: on a failure every file renamed already goes back. The
+// companions renamed, by their new names.
+bool setAside(const QString &path, const QString &aside, QStringList *moved)
+{
+    QList<QPair<QString, QString>> done;
+    const auto undo = [&done] {
+        for (auto it = done.crbegin(); it != done.crend(); ++it)
+            QFile::rename(it->second, it->first);
+    };
+    if (!QFile::rename(path, aside))
+        return false;
+    done << qMakePair(path, aside);
+    for (const char *suffix : companionSuffixes) {
+        const QString from = path + QLatin1String(suffix);
+        if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+            continue;
+        const QString to = aside + QLatin1String(suffix);
+        if (!QFile::rename(from, to)) {
+            qDebug() << "ApplicationWindow::checkDatabase cannot set aside" << from;
+            undo();
+            return false;
+        }
+        done << qMakePair(from, to);
+        *moved << to;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
 {
     const QString title = parent ? parent->windowTitle() : QString();
+    // A database that SQLite reads but that was refused for what it holds
+    // (objects or a size no program makes) stays under its name, with its
+    // log and every commit in it, unchanged: it may be a backup or another
+    // program's file. The user chooses another database, or names a new
+    // one; nothing runs on a new database under the refused file's name.
+    while (!db->isOpen() && db->isRefused()) {
+        const QString refused = db->fileName();
+        qDebug() << "ApplicationWindow::checkDatabase refused database:" << refused;
+        PromptRequest request;
+        request.kind = PromptRequest::TextInput;
+        request.title = title;
+        request.icon = PromptRequest::Warning;
+        request.text = tr("Die Datenbank '%1' wird nicht verwendet:\n%2\n\nSie bleibt unverändert erhalten. Geben "
+                          "Sie den Namen einer anderen Datenbank an, oder den einer neuen, die angelegt wird:")
+                           .arg(refused, db->lastError());
+        request.value = newDatabaseName(refused);
+        const PromptAnswer answer = UserPrompt::ask(request);
+        const QString chosen = answer.text.trimmed();
+        if (!answer.accepted || chosen.isEmpty()) {
+            qDebug() << "ApplicationWindow::checkDatabase no other database chosen";
+            return false;
+        }
+        db->open(QFileInfo(chosen).isRelative() ? QFileInfo(refused).absolutePath() + QLatin1Char('/') + chosen : chosen,
+                 false);
+    }
     if (db->isOpen()) {
         if (!db->isReadLocked() && !db->isWriteLocked())
             return true;
@@ -140,22 +217,25 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
            "(z.B. Benutzername)</li><li> das <b>Verzeichnis</b> ist <b>schreibgeschützt</b>.</li></ul>Korrigieren "
            "sie die Berechtigungen im Dateisystem, oder starten das Programm mit dem richtigen Benutzer.")
             .arg(path.toHtmlEscaped());
-    // The unusable file is kept under a new name: it may hold data that can
-    // still be rescued.
+    // The unusable file is kept under a new name, its log and journal with
+    // it: it may hold data that can still be rescued.
     if (QFileInfo::exists(path)) {
         const QString aside =
             path + QStringLiteral(".unusable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::rename(path, aside)) {
+        QStringList companions;
+        if (!setAside(path, aside, &companions)) {
             qDebug() << "ApplicationWindow::checkDatabase cannot set aside" << path;
             showRichMessage(title, cannotCreate, PromptRequest::Critical);
             return false;
         }
-        qDebug() << "ApplicationWindow::checkDatabase kept the unusable file as" << aside;
-        showRichMessage(title,
-             tr("Die Datei '<b>%1</b>' ist keine lesbare Datenbank.<br><br>Sie wurde unverändert als '<b>%2</b>' "
-                "aufbewahrt; eine neue, leere Datenbank wird angelegt.")
-                 .arg(path.toHtmlEscaped(), aside.toHtmlEscaped()),
-             PromptRequest::Warning);
+        qDebug() << "ApplicationWindow::checkDatabase kept the unusable file as" << aside << companions;
+        QString text = tr("Die Datei '<b>%1</b>' ist keine lesbare Datenbank.<br><br>Sie wurde unverändert als "
+                          "'<b>%2</b>' aufbewahrt; eine neue, leere Datenbank wird angelegt.")
+                           .arg(path.toHtmlEscaped(), aside.toHtmlEscaped());
+        if (!companions.isEmpty())
+            text += tr("<br><br>Die zugehörigen Dateien liegen daneben: '<b>%1</b>'")
+                        .arg(companions.join(QStringLiteral("', '")).toHtmlEscaped());
+        showRichMessage(title, text, PromptRequest::Warning);
     }
     const bool opened = db->open(path, false);
     if (!opened)
