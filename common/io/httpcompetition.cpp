@@ -52,7 +52,9 @@ public:
     explicit JsonArrayElements(const QByteArray &text)
         : m_text(text)
     {
-        m_pos = skipBlanks(0);
+        // A byte order mark in front is no part of the text, as JSON
+        // readers (Qt's among them) take it.
+        m_pos = skipBlanks(m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
         m_isArray = m_pos < m_text.size() && m_text.at(m_pos) == '[';
         if (!m_isArray)
             return;
@@ -172,7 +174,7 @@ HttpCompetitionReader::HttpCompetitionReader(QObject *parent)
 {
 }
 
-void HttpCompetitionReader::informIncomplete()
+void HttpCompetitionReader::informIncomplete(const QString &why)
 {
     if (m_doNotInform)
         return;
@@ -182,6 +184,8 @@ void HttpCompetitionReader::informIncomplete()
     request.icon = PromptRequest::Information;
     request.text = QStringLiteral("Es konnten nicht alle Daten von <b>%1</b> gelesen werden.")
                        .arg(sourceName().toHtmlEscaped());
+    if (!why.isEmpty())
+        request.text += QStringLiteral("<br>") + why.toHtmlEscaped();
     request.richText = true;
     request.checkBoxText = QStringLiteral("nicht erneut informieren.");
     m_doNotInform = UserPrompt::ask(request).checked;
@@ -254,7 +258,7 @@ void HttpSarnixReader::dataFromHttp(QNetworkReply *reply)
     if (!refused.isEmpty()) {
         // Nothing of an answer the engine did not take whole is shown.
         qDebug().noquote() << "HttpSarnixReader::dataFromHttp: answer refused:" << refused;
-        informIncomplete();
+        informIncomplete(refused);
         return;
     }
     if (HttpEngine::replyError(reply) != QNetworkReply::NoError)
