@@ -37,7 +37,7 @@ public:
         HugeLength,     // Content-Length 2^40, then bytes without end
         EndlessChunked, // chunked, chunks without end
         Endless,        // no length, bytes until the client closes
-        Trickle,        // Content-Length 1000, trickleBytes bytes trickleMs apart, then silence
+        Trickle,        // Content-Length trickleLength, trickleBytes bytes trickleMs apart, then silence
         Encoded,        // Content-Encoding `encoding`, the bytes `body` (with Content-Length if withLength)
         ManyHeaders     // headerLines distinct header lines, then Content-Length and `body`
     };
@@ -53,6 +53,7 @@ public:
         qint64 count = 0;
         int trickleMs = 1000;
         int trickleBytes = 1000;
+        qint64 trickleLength = 1000;
         QByteArray encoding;
         QByteArray body;
         bool withLength = true;
@@ -259,7 +260,8 @@ private:
             }
             return;
         case Trickle:
-            if (!sendAll(fd, status + "Content-Type: text/html\r\nContent-Length: 1000\r\n\r\n"))
+            if (!sendAll(fd, status + "Content-Type: text/html\r\nContent-Length: " +
+                                 QByteArray::number(m_answer.trickleLength) + "\r\n\r\n"))
                 return;
             for (int i = 0; i < 1000; ++i) {
                 // Only a closed connection or the test's stop ends the wait early.
