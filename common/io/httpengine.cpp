@@ -5,6 +5,7 @@
 #include "userprompt.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -443,9 +444,10 @@ void HttpEngine::sweepRetired()
 {
     // A thread is deleted only once it has ended: while it ends, its network
     // access manager may wait seconds for its own connection thread, and
-    // deleting it earlier would wait for that here.
+    // deleting it earlier would wait for that here (isFinished() is true
+    // already then, a wait that may not wait is not).
     for (int i = m_retired.size() - 1; i >= 0; --i) {
-        if (m_retired.at(i)->isFinished())
+        if (m_retired.at(i)->wait(QDeadlineTimer(0)))
             delete m_retired.takeAt(i);
     }
     if (m_retired.isEmpty())
