@@ -3,9 +3,13 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -15,7 +19,7 @@ namespace {
 // The most characters of a name or place a row shows, and the most of the
 // whole text its tool tip shows: a service may send kilobytes, which would
 // make a row wider than any screen and its layout hold the window.
-const int rowChars = 80;
+const int rowChars = 60;
 const int toolTipChars = 1000;
 
 // The text cut to `size` characters, "…" marking the cut.
@@ -171,6 +175,26 @@ void HttpCompetitionWidget::updateFromHttp(QList<HttpCompetition> &list)
         }
     }
     m_tabs->addTab(area, icon, text);
+    fitRows(area);
+}
+
+void HttpCompetitionWidget::fitRows(QScrollArea *area)
+{
+    // As large as the rows want, as far as the screen lets it: beyond that
+    // the page scrolls.
+    QScreen *screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize rows = area->widget()->sizeHint() + QSize(area->verticalScrollBar()->sizeHint().width(), 0);
+    const QSize wanted = size() + (rows - area->viewport()->size()).expandedTo(QSize(0, 0));
+    const QSize bound(available.width() * 9 / 10 - frame.width(), available.height() * 9 / 10 - frame.height());
+    const QSize next = wanted.boundedTo(bound).expandedTo(size());
+    if (next != size())
+        resize(next);
+    if (!available.contains(frameGeometry()))
+        move(available.center() - rect().center());
 }
 
 void HttpCompetitionWidget::clicked()
