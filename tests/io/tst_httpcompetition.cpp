@@ -2,6 +2,7 @@
 #include "hostilehttpserver.h"
 #include "httpcompetitionwidget.h"
 #include "httpengine.h"
+#include "logcapture.h"
 #include "loopwatch.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -529,10 +530,15 @@ void TestHttpCompetition::compressedAnswersRefused()
     ScriptedPrompter prompter;
     HttpCompetitionWidget w;
     HttpEngine *engine = HttpEngine::instance();
+    LogCapture log;
     LoopWatch watch;
     watch.start();
     w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
     QTRY_VERIFY_WITH_TIMEOUT(server.requests() == 1 && !engine->isBusy() && engine->queueLength() == 0, 30000);
+    // Refused before a byte of it was taken in.
+    QCOMPARE(log.matching(QStringLiteral("HttpEngine: reply ended after")),
+             QStringList{QStringLiteral("HttpEngine: reply ended after 0 bytes: Die Antwort des Servers ist größer als 4 "
+                                        "MB und wurde nicht gelesen.")});
     watch.stop();
     qDebug("%s: %.1f MB sent, memory %.1f MB more at the peak", QTest::currentDataTag(),
            double(answer.body.size()) / (1 << 20), watch.peakGrowthMb());

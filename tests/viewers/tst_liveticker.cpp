@@ -706,10 +706,15 @@ void TestLiveTicker::compressedAnswersStopTheTicker()
     InfoTermArea area;
     area.starter = makeStarter(101, 0, 5000, "Anna");
     area.given = 5000;
+    LogCapture log;
     LoopWatch watch;
     watch.start();
     ticker->AnzeigeWertung(&area);
     QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 20000);
+    // Refused before a byte of it was taken in.
+    QCOMPARE(log.matching(QStringLiteral("HttpEngine: reply ended after")),
+             QStringList{QStringLiteral("HttpEngine: reply ended after 0 bytes: Die Antwort des Servers ist größer als 4 "
+                                        "MB und wurde nicht gelesen.")});
     watch.stop();
     qDebug("%s: memory %.1f MB more at the peak", QTest::currentDataTag(), watch.peakGrowthMb());
     QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
