@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QTest>
 #include <QUrl>
 
 #include <zlib.h>
@@ -88,6 +90,32 @@ public:
         }
         deflateEnd(&z);
         return out;
+    }
+
+    // The rows of a test of compressed answers: "encoding" and "withLength".
+    static void addCompressedRows()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("withLength");
+        QTest::newRow("gzip") << QByteArray("gzip") << true;
+        QTest::newRow("gzip without length") << QByteArray("gzip") << false;
+        QTest::newRow("deflate") << QByteArray("deflate") << true;
+        QTest::newRow("deflate without length") << QByteArray("deflate") << false;
+    }
+
+    // An answer of a gigabyte of zeros, compressed as `encoding` names it
+    // into about a megabyte (made once per encoding).
+    static Answer compressedAnswer(const QByteArray &encoding, bool withLength)
+    {
+        static QHash<QByteArray, QByteArray> made;
+        if (!made.contains(encoding))
+            made.insert(encoding, compressedZeros(encoding, qint64(1) << 30));
+        Answer answer;
+        answer.kind = Encoded;
+        answer.encoding = encoding;
+        answer.body = made.value(encoding);
+        answer.withLength = withLength;
+        return answer;
     }
 
     HostileHttpServer() = default;

@@ -675,12 +675,7 @@ void TestLiveTicker::idFromTheLastNumericLine()
 
 void TestLiveTicker::compressedAnswersStopTheTicker_data()
 {
-    QTest::addColumn<QByteArray>("encoding");
-    QTest::addColumn<bool>("withLength");
-    QTest::newRow("gzip") << QByteArray("gzip") << true;
-    QTest::newRow("gzip without length") << QByteArray("gzip") << false;
-    QTest::newRow("deflate") << QByteArray("deflate") << true;
-    QTest::newRow("deflate without length") << QByteArray("deflate") << false;
+    HostileHttpServer::addCompressedRows();
 }
 
 // A post answered with a gigabyte compressed into a megabyte: refused as
@@ -690,15 +685,8 @@ void TestLiveTicker::compressedAnswersStopTheTicker()
 {
     QFETCH(QByteArray, encoding);
     QFETCH(bool, withLength);
-    static QHash<QByteArray, QByteArray> made;
-    if (!made.contains(encoding))
-        made.insert(encoding, HostileHttpServer::compressedZeros(encoding, qint64(1) << 30));
     HostileHttpServer server;
-    HostileHttpServer::Answer answer;
-    answer.kind = HostileHttpServer::Encoded;
-    answer.encoding = encoding;
-    answer.body = made.value(encoding);
-    answer.withLength = withLength;
+    const HostileHttpServer::Answer answer = HostileHttpServer::compressedAnswer(encoding, withLength);
     QVERIFY(answer.body.size() > 0 && answer.body.size() < 2 << 20);
     QVERIFY(server.start(answer));
     registerTicker(true);
