@@ -71,14 +71,21 @@ public:
         if (!m_isArray || m_done)
             return false;
         const int start = m_pos;
+        const char *text = m_text.constData();
+        const int size = m_text.size();
         int depth = 0;
         bool inString = false;
-        for (int i = start; i < m_text.size(); ++i) {
-            const char c = m_text.at(i);
+        for (int i = start; i < size; ++i) {
+            const char c = text[i];
             if (inString) {
-                if (c == '\\')
+                // Straight on to the next quote or escape.
+                while (i < size && text[i] != '"' && text[i] != '\\')
                     ++i;
-                else if (c == '"')
+                if (i >= size)
+                    break;
+                if (text[i] == '\\')
+                    ++i;
+                else
                     inString = false;
                 continue;
             }
