@@ -26,11 +26,18 @@
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 const QString password = QStringLiteral("a+b&c");
@@ -46,6 +53,78 @@ const QString wrongPassword = QStringLiteral(
     "Der Wettkampf konnte <b>nicht beim Liveticker angemeldet</b> werden.<br><br><b>Sie haben ein falsches Kennwort "
     "eingegeben</b><br><br>Bitte starten Sie den Liveticker erneut und geben das richtige Kennwort ein.");
 } // namespace
+
+// A chief's station in a process of its own (the test tool's transport):
+// its commands come from a thread of the test through a named pipe, so
+// that it goes on sending to the terminal, one packet every 100 ms, while
+// the test's window thread may be held.
+class PacedChief
+{
+public:
+    ~PacedChief()
+    {
+        m_stop = true;
+        if (m_writer.joinable())
+            m_writer.join();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+    bool start(const QString &fifo)
+    {
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return false;
+        m_writer = std::thread([this, fifo] {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            auto say = [fd](const QByteArray &line) {
+                return ::write(fd, line.constData(), size_t(line.size())) == line.size();
+            };
+            say("start\naddr 1 1 0\n");
+            while (!m_stop) {
+                if (m_sending) {
+                    if (!say("send 5 1 0 n" + QByteArray::number(m_sent.load()) + "\n"))
+                        break;
+                    ++m_sent;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            say("quit\n");
+            ::close(fd);
+        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.setStandardInputFile(fifo);
+        m_process.start(NetTestEnv::peerTool(), {QStringLiteral("node")});
+        return m_process.waitForStarted(5000);
+    }
+
+    // Starts or stops the sending; the number of packets sent so far.
+    int setSending(bool on)
+    {
+        m_sending = on;
+        // A packet being written when the sending stops is counted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(on ? 0 : 150));
+        return m_sent.load();
+    }
+    int countLines(const QByteArray &start) const
+    {
+        int n = 0;
+        for (const QByteArray &line : m_output.split('\n'))
+            n += line.startsWith(start) ? 1 : 0;
+        return n;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    std::thread m_writer;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sending{false};
+    std::atomic<int> m_sent{0};
+};
 
 // The live ticker against a form service on 127.0.0.1 over TLS: registration
 // with the competition and password dialogs answered by the modal driver,
@@ -714,9 +793,10 @@ void TestLiveTicker::compressedAnswersStopTheTicker()
 
 // A post answered with 100,000 header lines (Qt takes time growing with
 // the square of their number to hand them over) while a chief's station,
-// a transport in a process of its own, sends to the terminal: the window
-// never waits for the lines, and every packet is acknowledged in time, as
-// the kernel's time stamps of the packets and their acknowledgements show.
+// a transport in a process of its own, sends to the terminal at its own
+// pace: the window never waits for the lines, and every packet is
+// acknowledged in time, as the kernel's time stamps of the packets and
+// their acknowledgements show.
 void TestLiveTicker::manyHeaderLinesKeepTheStationNetwork()
 {
     QString why;
@@ -724,12 +804,8 @@ void TestLiveTicker::manyHeaderLinesKeepTheStationNetwork()
     TavixNetIo terminal(AppInfoTerm, 1, 0);
     FakePeer wire;
     QVERIFY(wire.openLoopback());
-    NsPeer chief(false);
-    QVERIFY(chief.start());
-    chief.command(QStringLiteral("start"));
-    QVERIFY(!chief.waitLine(QStringLiteral("STARTED")).isEmpty());
-    chief.command(QStringLiteral("addr 1 1 0"));
-    QVERIFY(!chief.waitLine(QStringLiteral("ADDR ok")).isEmpty());
+    PacedChief chief;
+    QVERIFY(chief.start(work.filePath(QStringLiteral("chief.fifo"))));
     QTRY_VERIFY_WITH_TIMEOUT(terminal.isAppPresent(TavixAddress(AppChief, 1, 0)), 15000);
 
     HostileHttpServer server;
@@ -745,9 +821,6 @@ void TestLiveTicker::manyHeaderLinesKeepTheStationNetwork()
     LiveTicker::setBaseUrl(server.url(QStringLiteral("/tick/")).toString());
     wire.clear();
 
-    int sent = 0;
-    QTimer feed;
-    connect(&feed, &QTimer::timeout, [&] { chief.command(QStringLiteral("send 5 1 0 n%1").arg(sent++)); });
     InfoTermArea area;
     area.starter = makeStarter(101, 0, 5000, "Anna");
     area.given = 5000;
@@ -755,14 +828,14 @@ void TestLiveTicker::manyHeaderLinesKeepTheStationNetwork()
     watch.start();
     QElapsedTimer clock;
     clock.start();
-    feed.start(100);
+    chief.setSending(true);
     ticker->AnzeigeWertung(&area);
     QTRY_VERIFY_WITH_TIMEOUT(server.requests() >= 1 && !engine->isBusy() && engine->queueLength() == 0, 60000);
-    feed.stop();
+    const int sent = chief.setSending(false);
     watch.stop();
     const qint64 took = clock.elapsed();
-    QTRY_COMPARE_WITH_TIMEOUT(chief.countLines(QStringLiteral("TXSUCCESS")), sent, 10000);
-    QCOMPARE(chief.countLines(QStringLiteral("TXFAILURE")), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(chief.countLines("TXSUCCESS"), sent, 30000);
+    QCOMPARE(chief.countLines("TXFAILURE"), 0);
     wire.poll();
 
     // The first sending of each packet of the chief (0x11) to the terminal
