@@ -52,7 +52,9 @@ public:
     explicit JsonArrayElements(const QByteArray &text)
         : m_text(text)
     {
-        m_pos = skipBlanks(0);
+        // A byte order mark in front is no part of the text, as JSON
+        // readers (Qt's among them) take it.
+        m_pos = skipBlanks(m_text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
         m_isArray = m_pos < m_text.size() && m_text.at(m_pos) == '[';
         if (!m_isArray)
             return;
@@ -69,14 +71,21 @@ public:
         if (!m_isArray || m_done)
             return false;
         const int start = m_pos;
+        const char *text = m_text.constData();
+        const int size = m_text.size();
         int depth = 0;
         bool inString = false;
-        for (int i = start; i < m_text.size(); ++i) {
-            const char c = m_text.at(i);
+        for (int i = start; i < size; ++i) {
+            const char c = text[i];
             if (inString) {
-                if (c == '\\')
+                // Straight on to the next quote or escape.
+                while (i < size && text[i] != '"' && text[i] != '\\')
                     ++i;
-                else if (c == '"')
+                if (i >= size)
+                    break;
+                if (text[i] == '\\')
+                    ++i;
+                else
                     inString = false;
                 continue;
             }
@@ -172,7 +181,7 @@ HttpCompetitionReader::HttpCompetitionReader(QObject *parent)
 {
 }
 
-void HttpCompetitionReader::informIncomplete()
+void HttpCompetitionReader::informIncomplete(const QString &why)
 {
     if (m_doNotInform)
         return;
@@ -182,6 +191,8 @@ void HttpCompetitionReader::informIncomplete()
     request.icon = PromptRequest::Information;
     request.text = QStringLiteral("Es konnten nicht alle Daten von <b>%1</b> gelesen werden.")
                        .arg(sourceName().toHtmlEscaped());
+    if (!why.isEmpty())
+        request.text += QStringLiteral("<br>") + why.toHtmlEscaped();
     request.richText = true;
     request.checkBoxText = QStringLiteral("nicht erneut informieren.");
     m_doNotInform = UserPrompt::ask(request).checked;
@@ -254,7 +265,7 @@ void HttpSarnixReader::dataFromHttp(QNetworkReply *reply)
     if (!refused.isEmpty()) {
         // Nothing of an answer the engine did not take whole is shown.
         qDebug().noquote() << "HttpSarnixReader::dataFromHttp: answer refused:" << refused;
-        informIncomplete();
+        informIncomplete(refused);
         return;
     }
     if (HttpEngine::replyError(reply) != QNetworkReply::NoError)

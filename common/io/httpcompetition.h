@@ -55,9 +55,9 @@ protected:
     // Tells the user once per group about an incomplete reply (until told not
     // to), keeps the competitions inside the window and emits them.
     void deliver(QList<HttpCompetition> &list);
-    // Tells the user that not all of the source's data could be read, unless
-    // told not to.
-    void informIncomplete();
+    // Tells the user that not all of the source's data could be read, and
+    // `why` where the engine named a limit, unless told not to.
+    void informIncomplete(const QString &why = QString());
     bool isInside(const QDate &date) const;
 
     QDate m_from;

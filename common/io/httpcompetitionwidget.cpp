@@ -3,22 +3,53 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
+// The most characters of a name or place a row shows, and the most of the
+// whole text its tool tip shows: a service may send kilobytes, which would
+// make a row wider than any screen and its layout hold the window.
+const int rowChars = 60;
+const int toolTipChars = 1000;
+
+// The text cut to `size` characters, "…" marking the cut.
+QString cut(const QString &text, int size)
+{
+    if (text.size() <= size)
+        return text;
+    if (text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size) + QChar(0x2026);
+}
+
 // A link only for web addresses; everything from the service is escaped.
 QString titleHtml(const HttpCompetition &c)
 {
+    const QString name = cut(c.name, rowChars).toHtmlEscaped();
     const QUrl url(c.url);
     const QString scheme = url.scheme().toLower();
     if (!c.url.isEmpty() && url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        return QStringLiteral("<a href=\"%1\">%2</a>").arg(c.url.toHtmlEscaped(), c.name.toHtmlEscaped());
-    return c.name.toHtmlEscaped();
+        return QStringLiteral("<a href=\"%1\">%2</a>").arg(c.url.toHtmlEscaped(), name);
+    return name;
+}
+
+// The whole name and place of a row that shows them cut, else nothing.
+QString toolTipHtml(const HttpCompetition &c)
+{
+    if (c.name.size() <= rowChars && c.place.size() <= rowChars)
+        return QString();
+    return QStringLiteral("<p>") + cut(c.name, toolTipChars).toHtmlEscaped() + QStringLiteral("<br>") +
+           cut(c.place, toolTipChars).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace
@@ -96,7 +127,12 @@ void HttpCompetitionWidget::go()
 
 void HttpCompetitionWidget::updateFromHttp(QList<HttpCompetition> &list)
 {
-    auto *page = new QWidget;
+    // The rows lie in a scroll area, so that however many there are the
+    // dialog stays as large as a screen.
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(area);
     auto *grid = new QGridLayout(page);
     for (int i = 0; i < list.size(); ++i) {
         const HttpCompetition &c = list.at(i);
@@ -106,8 +142,10 @@ void HttpCompetitionWidget::updateFromHttp(QList<HttpCompetition> &list)
         connect(button, &QToolButton::clicked, this, &HttpCompetitionWidget::clicked);
         auto *label = new QLabel(row);
         label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<b>") + titleHtml(c) + QStringLiteral("</b><br>") + c.place.toHtmlEscaped() +
-                       QStringLiteral("<br>") + c.date.toString(Qt::TextDate));
+        label->setText(QStringLiteral("<b>") + titleHtml(c) + QStringLiteral("</b><br>") +
+                       cut(c.place, rowChars).toHtmlEscaped() + QStringLiteral("<br>") +
+                       c.date.toString(Qt::TextDate));
+        label->setToolTip(toolTipHtml(c));
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         label->setOpenExternalLinks(true); // opens through QDesktopServices
         rowLayout->addWidget(button);
@@ -117,6 +155,7 @@ void HttpCompetitionWidget::updateFromHttp(QList<HttpCompetition> &list)
             grid->setColumnMinimumWidth(0, 20);
     }
     grid->setRowStretch(list.isEmpty() ? 1 : (list.size() + 1) / 2, 10);
+    area->setWidget(page);
 
     QString text;
     QIcon icon;
@@ -135,7 +174,27 @@ void HttpCompetitionWidget::updateFromHttp(QList<HttpCompetition> &list)
             text = QStringLiteral("???");
         }
     }
-    m_tabs->addTab(page, icon, text);
+    m_tabs->addTab(area, icon, text);
+    fitRows(area);
+}
+
+void HttpCompetitionWidget::fitRows(QScrollArea *area)
+{
+    // As large as the rows want, as far as the screen lets it: beyond that
+    // the page scrolls.
+    QScreen *screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize rows = area->widget()->sizeHint() + QSize(area->verticalScrollBar()->sizeHint().width(), 0);
+    const QSize wanted = size() + (rows - area->viewport()->size()).expandedTo(QSize(0, 0));
+    const QSize bound(available.width() * 9 / 10 - frame.width(), available.height() * 9 / 10 - frame.height());
+    const QSize next = wanted.boundedTo(bound).expandedTo(size());
+    if (next != size())
+        resize(next);
+    if (!available.contains(frameGeometry()))
+        move(available.center() - rect().center());
 }
 
 void HttpCompetitionWidget::clicked()

@@ -9,6 +9,7 @@
 
 class QDateEdit;
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 
 // The "OK" button of one calendar entry.
@@ -24,7 +25,8 @@ private:
 };
 
 // The dialog "Wettbewerbe": the calendar entries of a five-day window on one
-// tab per nation; picking one emits its date, place and name.
+// tab per nation, each a page that scrolls, with long names and places cut
+// (the tool tip shows more); picking one emits its date, place and name.
 class HttpCompetitionWidget : public QDialog
 {
     Q_OBJECT
@@ -49,6 +51,9 @@ public slots:
     void go();
 
 private:
+    // Grows the dialog towards what the tab's rows want, within the screen.
+    void fitRows(QScrollArea *area);
+
     QList<HttpCompetitionReader *> m_readers;
     QLabel *m_heading = nullptr;
     QTabWidget *m_tabs = nullptr;

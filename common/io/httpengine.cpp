@@ -1,8 +1,11 @@
 #include "httpengine.h"
+#include "finishedreply.h"
+#include "httpworker.h"
 #include "invalidreply.h"
 #include "userprompt.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +18,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrlQuery>
 
 const char *const HttpEngine::EnabledKey = "HTTP_enabled";
@@ -32,7 +36,9 @@ const char *const StoreErrorProperty = "HTTP_STORE_ERROR";
 const char *const LimitTextProperty = "HTTP_LIMIT_TEXT";
 const int nextAfterSuccessMs = 100;
 const int nextAfterFailureMs = 1000;
-const int moveToPartAbove = 4095;
+// How long quitting waits for a network thread to end; one still held by
+// an answer is left to end with the process.
+const int threadEndWaitMs = 2000;
 
 // Per-user settings of the program.
 QVariant userSetting(const char *key, const QVariant &fallback = QVariant())
@@ -72,6 +78,13 @@ const char *operationName(QNetworkAccessManager::Operation operation)
     }
 }
 
+QNetworkAccessManager::Operation operationOf(int method)
+{
+    return method == HttpRequest::Post  ? QNetworkAccessManager::PostOperation
+           : method == HttpRequest::Put ? QNetworkAccessManager::PutOperation
+                                        : QNetworkAccessManager::GetOperation;
+}
+
 // The name of a slot given as "1name(QNetworkReply *)".
 QByteArray slotName(const QByteArray &slot)
 {
@@ -91,21 +104,17 @@ HttpEngine::HttpEngine()
         s_userAgentComplete = true;
     }
     m_online = userSetting(EnabledKey, true).toBool();
-    m_manager = new QNetworkAccessManager(this);
+    qRegisterMetaType<HttpOutcome>();
     m_timer.setSingleShot(true);
     m_totalTimer.setSingleShot(true);
     m_sendTimer.setSingleShot(true);
     // Requests are spaced at least the full delay apart.
     m_sendTimer.setTimerType(Qt::PreciseTimer);
-    connect(m_manager, &QNetworkAccessManager::finished, this, &HttpEngine::httpResponse);
     connect(&m_timer, &QTimer::timeout, this, &HttpEngine::timeout);
-    connect(&m_totalTimer, &QTimer::timeout, this, [this] {
-        if (m_reply && !m_reply->isFinished())
-            refuse(m_reply, QNetworkReply::TimeoutError,
-                   trEngine("Die Antwort des Servers kam nicht innerhalb von %1 Sekunden vollständig an.")
-                       .arg(QString::number(m_totalTimeout / 1000.0)));
-    });
+    connect(&m_totalTimer, &QTimer::timeout, this, &HttpEngine::totalTimeout);
     connect(&m_sendTimer, &QTimer::timeout, this, &HttpEngine::sendFromQueue);
+    m_sweepTimer.setInterval(500);
+    connect(&m_sweepTimer, &QTimer::timeout, this, &HttpEngine::sweepRetired);
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &HttpEngine::quit);
 }
@@ -339,7 +348,7 @@ void HttpEngine::sendFromQueue()
         qDebug(">>>>>>>>>>>  HttpEngine::sendFromQueue  called, while active <<<<<<<<<<<<<<<<<<");
         return;
     }
-    if (!m_manager)
+    if (!m_running)
         return;
     HttpRequest head;
     {
@@ -373,23 +382,13 @@ void HttpEngine::sendFromQueue()
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
         applyTls(head.request);
 
-    QNetworkReply *reply;
-    if (head.method == HttpRequest::Post)
-        reply = m_manager->post(head.request, head.body);
-    else if (head.method == HttpRequest::Put)
-        reply = m_manager->put(head.request, head.body);
-    else
-        reply = m_manager->get(head.request);
-    if (!reply) {
-        qDebug().noquote() << url.toString() << "FAILED";
-        removeHead(head.serial);
-        m_busy = false;
-        scheduleSend(nextAfterFailureMs);
-        return;
-    }
-    m_reply = reply;
-    qDebug("HttpEngine::sendFromQueue reply=%p %s %s", static_cast<void *>(reply),
-           operationName(reply->operation()), qPrintable(url.toString()));
+    if (!m_worker)
+        startWorker();
+    m_ticket = m_nextTicket++;
+    m_received = 0;
+    m_inFlight = head;
+    qDebug("HttpEngine::sendFromQueue try=%llu %s %s", m_ticket, operationName(operationOf(head.method)),
+           qPrintable(url.toString()));
     const QList<QByteArray> headers = head.request.rawHeaderList();
     for (const QByteArray &name : headers)
         qDebug("%s=%s", name.constData(), head.request.rawHeader(name).constData());
@@ -397,79 +396,158 @@ void HttpEngine::sendFromQueue()
         qDebug("-----  content ---------");
         qDebug().noquote() << bodyForLog(head.request, head.body);
     }
-    // A download into a file is moved there in pieces as it arrives; any
-    // other answer stays in memory until its receiver reads it, so it is
-    // read only up to twice its bound: the connection then stops reading, a
-    // piece short of the buffer's end at most, and the size check refuses
-    // the answer. A request with a body starts its connection only from the
-    // event loop, and a bound given before that start would be lost: it is
-    // started here first (should it end at once, it has been handled).
-    if (head.method != HttpRequest::Get) {
-        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
-        if (m_reply != reply)
-            return;
-    }
-    reply->setReadBufferSize(head.fileName.isEmpty() ? 2 * m_maxReplyBytes : 0);
-    reply->setProperty(FileNameProperty, head.fileName);
-    connect(reply, &QNetworkReply::downloadProgress, this, &HttpEngine::progress);
-    connect(reply, &QNetworkReply::uploadProgress, this, &HttpEngine::progress);
-    if (head.fileName.isEmpty()) {
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-            checkSize(reply, 0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        });
-        // Progress is reported at most every 100 ms; new data always.
-        connect(reply, &QIODevice::readyRead, this,
-                [this, reply] { checkSize(reply, reply->bytesAvailable(), 0); });
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                [this, reply](qint64 received, qint64 total) { checkSize(reply, received, total); });
-    }
+    HttpWorker *worker = m_worker;
+    const quint64 ticket = m_ticket;
+    const qint64 maxBytes = m_maxReplyBytes;
+    QMetaObject::invokeMethod(
+        worker, [worker, ticket, head, maxBytes] { worker->start(ticket, head, maxBytes); }, Qt::QueuedConnection);
     m_timer.start(m_timeout);
-    m_totalTimer.start(m_totalTimeout);
+    // The overall limit holds for the request, its further tries included.
+    if (m_tries == 0 || m_totalSerial != head.serial) {
+        m_totalSerial = head.serial;
+        m_totalTimer.start(m_totalTimeout);
+    }
 }
 
-void HttpEngine::checkSize(QNetworkReply *reply, qint64 received, qint64 total)
+void HttpEngine::startWorker()
 {
-    if (reply != m_reply || reply->isFinished())
-        return;
-    if (received <= m_maxReplyBytes && total <= m_maxReplyBytes)
-        return;
-    refuse(reply, QNetworkReply::UnknownContentError,
-           trEngine("Die Antwort des Servers ist größer als %1 MB und wurde nicht gelesen.")
-               .arg(QString::number(double(m_maxReplyBytes) / (1 << 20), 'g', 3)));
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("HttpEngine"));
+    m_worker = new HttpWorker;
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &HttpWorker::active, this, &HttpEngine::workerActive);
+    connect(m_worker, &HttpWorker::stored, this, &HttpEngine::workerStored);
+    connect(m_worker, &HttpWorker::done, this, &HttpEngine::workerDone);
+    m_thread->start();
 }
 
-void HttpEngine::refuse(QNetworkReply *reply, int error, const QString &why)
+void HttpEngine::retireWorker()
 {
-    qDebug().noquote() << "HttpEngine: reply ended after" << reply->bytesAvailable() << "bytes:" << why;
-    reply->setProperty(StoreErrorProperty, error);
-    reply->setProperty(LimitTextProperty, why);
-    reply->abort();
+    if (!m_worker)
+        return;
+    // A worker may be held by an answer for long (Qt reads header lines in
+    // a time that grows with the square of their number): it is set aside,
+    // hands nothing back any more, and ends when it is free again; the next
+    // try gets a new one.
+    m_worker->retire();
+    disconnect(m_worker, nullptr, this, nullptr);
+    m_retired.append(m_thread);
+    m_thread->quit();
+    m_worker = nullptr;
+    m_thread = nullptr;
+    if (!m_sweepTimer.isActive())
+        m_sweepTimer.start();
+}
+
+void HttpEngine::sweepRetired()
+{
+    // A thread is deleted only once it has ended: while it ends, its network
+    // access manager may wait seconds for its own connection thread, and
+    // deleting it earlier would wait for that here (isFinished() is true
+    // already then, a wait that may not wait is not).
+    for (int i = m_retired.size() - 1; i >= 0; --i) {
+        if (m_retired.at(i)->wait(QDeadlineTimer(0)))
+            delete m_retired.takeAt(i);
+    }
+    if (m_retired.isEmpty())
+        m_sweepTimer.stop();
+}
+
+void HttpEngine::workerActive(quint64 ticket, qlonglong received)
+{
+    if (ticket != m_ticket)
+        return;
+    m_received = qMax(m_received, qint64(received));
+    progress();
+}
+
+void HttpEngine::workerStored(quint64 ticket, const QString &fileName, qlonglong bytes)
+{
+    if (ticket == m_ticket)
+        emit downloadProgress(fileName, bytes);
+}
+
+void HttpEngine::workerDone(const HttpOutcome &outcome)
+{
+    if (outcome.ticket != m_ticket || !m_ticket)
+        return; // a try the engine has ended itself
+    m_ticket = 0;
+    auto *reply = new FinishedReply(outcome, this);
+    reply->setProperty(FileNameProperty, outcome.fileName);
+    if (outcome.engineError >= 0)
+        reply->setProperty(StoreErrorProperty, outcome.engineError);
+    if (!outcome.limitText.isEmpty())
+        reply->setProperty(LimitTextProperty, outcome.limitText);
+    m_reply = reply;
+    httpResponse(reply);
+}
+
+void HttpEngine::endHere(int networkError, const QString &errorString, int engineError, const QString &limitText)
+{
+    HttpOutcome outcome;
+    const qint64 received = m_ticket ? m_received : 0;
+    if (m_ticket) {
+        // The worker may not be free to end the try: it is set aside.
+        m_ticket = 0;
+        retireWorker();
+    } else {
+        // Between two tries.
+        if (m_busy || !m_sendTimer.isActive())
+            return;
+        QMutexLocker lock(&m_mutex);
+        if (m_queue.isEmpty())
+            return;
+        m_inFlight = *m_queue.first();
+        m_sendTimer.stop();
+        m_busy = true;
+        m_inFlightSerial = m_inFlight.serial;
+    }
+    if (!limitText.isEmpty())
+        qDebug().noquote() << "HttpEngine: reply ended after" << received << "bytes:" << limitText;
+    outcome.networkError = networkError;
+    outcome.errorString = errorString;
+    outcome.engineError = engineError;
+    outcome.limitText = limitText;
+    outcome.url = m_inFlight.request.url();
+    outcome.operation = operationOf(m_inFlight.method);
+    outcome.fileName = m_inFlight.fileName;
+    auto *reply = new FinishedReply(outcome, this);
+    reply->setProperty(FileNameProperty, outcome.fileName);
+    if (engineError >= 0)
+        reply->setProperty(StoreErrorProperty, engineError);
+    if (!limitText.isEmpty())
+        reply->setProperty(LimitTextProperty, limitText);
+    m_reply = reply;
+    httpResponse(reply);
+}
+
+void HttpEngine::totalTimeout()
+{
+    bool current;
+    {
+        QMutexLocker lock(&m_mutex);
+        current = !m_queue.isEmpty() && m_queue.first()->serial == m_totalSerial;
+    }
+    if (!current && !m_ticket)
+        return;
+    endHere(QNetworkReply::OperationCanceledError, QCoreApplication::translate("QNetworkReply", "Operation canceled"),
+            QNetworkReply::TimeoutError,
+            trEngine("Die Antwort des Servers kam nicht innerhalb von %1 Sekunden vollständig an.")
+                .arg(QString::number(m_totalTimeout / 1000.0)));
 }
 
 void HttpEngine::progress()
 {
     m_timer.start(m_timeout);
-    if (!m_reply || m_reply->error() != QNetworkReply::NoError)
-        return;
-    const QString fileName = m_reply->property(FileNameProperty).toString();
-    if (fileName.isEmpty() || m_reply->bytesAvailable() <= moveToPartAbove)
-        return;
-    QFile part(fileName + QStringLiteral(".part"));
-    const QByteArray bytes = m_reply->readAll();
-    if (part.open(QIODevice::Append) && part.write(bytes) == bytes.size()) {
-        part.close();
-        emit downloadProgress(fileName, part.size());
-    } else {
-        qDebug() << "writing part. failed " << part.fileName() << part.errorString();
-        m_reply->abort();
-    }
 }
 
 void HttpEngine::timeout()
 {
-    qDebug("HttpEngine::timeout() m_reply=%p", static_cast<void *>(m_reply));
-    if (m_reply && !m_reply->isFinished())
-        m_reply->abort();
+    qDebug("HttpEngine::timeout() try=%llu", m_ticket);
+    if (m_ticket)
+        endHere(QNetworkReply::OperationCanceledError,
+                QCoreApplication::translate("QNetworkReply", "Operation canceled"), -1, QString());
 }
 
 bool HttpEngine::storeRest(QNetworkReply *reply, const QString &fileName)
@@ -493,7 +571,6 @@ bool HttpEngine::storeRest(QNetworkReply *reply, const QString &fileName)
 void HttpEngine::httpResponse(QNetworkReply *)
 {
     m_timer.stop();
-    m_totalTimer.stop();
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     if (!reply) {
@@ -516,6 +593,7 @@ void HttpEngine::httpResponse(QNetworkReply *)
         qDebug("HttpEngine::httpResponse: reply of a cleared request dropped, error=%d", error);
         if (!fileName.isEmpty())
             QFile::remove(fileName + QStringLiteral(".part"));
+        m_totalTimer.stop();
         m_busy = false;
         scheduleSend(error == 0 ? nextAfterSuccessMs : nextAfterFailureMs);
         reply->deleteLater();
@@ -540,6 +618,8 @@ void HttpEngine::httpResponse(QNetworkReply *)
         }
     }
 
+    // The overall limit keeps running between tries; it ends here.
+    m_totalTimer.stop();
     qDebug("HttpEngine::httpResponse finished error=%d", error);
     if (!head.slot.isEmpty()) {
         qDebug("special processing required");
@@ -594,10 +674,21 @@ void HttpEngine::quit()
     m_totalTimer.stop();
     m_sendTimer.stop();
     m_reply = nullptr;
-    if (m_manager) {
-        disconnect(m_manager, nullptr, this, nullptr);
-        delete m_manager;
-        m_manager = nullptr;
+    m_ticket = 0;
+    m_running = false;
+    retireWorker();
+    const QList<QThread *> threads = m_retired;
+    m_retired.clear();
+    m_sweepTimer.stop();
+    for (QThread *thread : threads) {
+        if (thread->wait(threadEndWaitMs)) {
+            delete thread;
+        } else {
+            // Held by an answer still: it ends with the process.
+            qDebug("HttpEngine::quit: a network thread is still held, left to end with the program");
+            static QList<QThread *> held;
+            held.append(thread);
+        }
     }
 }
 

@@ -9,15 +9,23 @@
 #include <QTimer>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class HttpWorker;
 class QNetworkReply;
+class QThread;
 class QUrlQuery;
+struct HttpOutcome;
 
 // The system's one HTTP client: a process-wide queue that sends requests
 // strictly one at a time, retries a failed request a few times, aborts a reply
 // that stays silent too long, can stream a download into a file, and hands
 // each finished reply to the slot of the object that asked for it (or, for
 // requests without receiver, to its own `finished` signal).
+//
+// The network itself is served on a thread of its own (HttpWorker): however
+// a service answers, the engine's thread (the windows' thread) only starts
+// requests, keeps their time and hands over finished replies. The engine
+// keeps a request's limits itself, so that one ends in time even while the
+// network thread is held by what a service sent.
 //
 // A receiver slot has the form `name(QNetworkReply *)` and is given in Qt's
 // slot-string form (SLOT(name(QNetworkReply *))). The reply belongs to the
@@ -60,8 +68,9 @@ public:
 
     void setTimeout(int ms) { m_timeout = ms; }
     int timeoutMs() const { return m_timeout; }
-    // The longest a request may take from sending to its last byte (the
-    // inactivity time-out still ends a silent one sooner).
+    // The longest a request may take from its first sending to its last
+    // byte, its further tries included (the inactivity time-out still ends
+    // a silent try sooner).
     void setTotalTimeout(int ms) { m_totalTimeout = ms; }
     int totalTimeoutMs() const { return m_totalTimeout; }
     // The largest answer kept in memory; a larger one is refused. Downloads
@@ -109,16 +118,33 @@ private:
     void removeHead(quint64 serial);
     void scheduleSend(int ms);
     bool storeRest(QNetworkReply *reply, const QString &fileName);
-    void checkSize(QNetworkReply *reply, qint64 received, qint64 total);
-    void refuse(QNetworkReply *reply, int error, const QString &why);
+    void startWorker();
+    void retireWorker();
+    void sweepRetired();
+    void workerActive(quint64 ticket, qlonglong received);
+    void workerStored(quint64 ticket, const QString &fileName, qlonglong bytes);
+    void workerDone(const HttpOutcome &outcome);
+    // Ends the try in flight, or a request waiting for its next try, here
+    // and now with `error` (and the limit's sentence, if any).
+    void endHere(int networkError, const QString &errorString, int engineError, const QString &limitText);
+    void totalTimeout();
     static QString bodyForLog(const QNetworkRequest &request, const QByteArray &body);
     static void applyTls(QNetworkRequest &request);
 
     QList<HttpRequest *> m_queue;
     mutable QMutex m_mutex;
-    QNetworkAccessManager *m_manager = nullptr;
+    bool m_running = true; // until quit()
+    QThread *m_thread = nullptr;
+    HttpWorker *m_worker = nullptr;
+    // Threads of workers set aside, until they have ended.
+    QList<QThread *> m_retired;
     QNetworkReply *m_reply = nullptr;
+    quint64 m_ticket = 0; // the try in flight on the worker, 0 when none
+    quint64 m_nextTicket = 1;
+    qint64 m_received = 0; // bytes of the answer of that try so far
+    HttpRequest m_inFlight; // a copy of the request of that try
     quint64 m_inFlightSerial = 0;
+    quint64 m_totalSerial = 0; // the request the total timer runs for
     quint64 m_nextSerial = 1;
     int m_maxTries = 3;
     int m_timeout = 10000;
@@ -128,6 +154,7 @@ private:
     QTimer m_timer;
     QTimer m_totalTimer;
     QTimer m_sendTimer;
+    QTimer m_sweepTimer;
     bool m_busy = false;
     bool m_online = true;
 };

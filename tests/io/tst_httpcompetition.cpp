@@ -2,6 +2,7 @@
 #include "hostilehttpserver.h"
 #include "httpcompetitionwidget.h"
 #include "httpengine.h"
+#include "logcapture.h"
 #include "loopwatch.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
@@ -9,6 +10,8 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -38,6 +41,11 @@ private slots:
     void longAnswersKeepTheWindowFree_data();
     void longAnswersKeepTheWindowFree();
     void twoHundredEntriesAsBefore();
+    void byteOrderMarkIsNoText_data();
+    void byteOrderMarkIsNoText();
+    void compressedAnswersRefused_data();
+    void compressedAnswersRefused();
+    void manyHeaderLinesKeepTheWindowFree();
 
 private:
     // Shows the window, waits for `groups` tabs.
@@ -307,6 +315,10 @@ void TestHttpCompetition::longAnswersKeepTheWindowFree_data()
     QTest::newRow("400,000 outside the window") << "outside" << qint64(400000) << true;
     QTest::newRow("15,000 outside, 10 inside") << "mostly outside" << qint64(15010) << false;
     QTest::newRow("180,000 short entries") << "short" << qint64(180000) << false;
+    // Under the engine's bound, so that the reader takes them entry by entry.
+    QTest::newRow("100,000 entries under 4 MB") << "compact" << qint64(100000) << false;
+    QTest::newRow("400,000 outside the window under 4 MB") << "empty" << qint64(400000) << false;
+    QTest::newRow("entries of 16 KB and more") << "long entries" << qint64(4) << false;
 }
 
 // A calendar service that sends far more than a five-day window can hold:
@@ -328,12 +340,21 @@ void TestHttpCompetition::longAnswersKeepTheWindowFree()
             return entry(i, "2024-07-01", "GER", 250);
         if (kind == QLatin1String("short"))
             return QByteArray("{\"date\":\"2024-07-01\"}");
+        if (kind == QLatin1String("compact"))
+            return "{\"date\":\"2024-06-15\",\"name\":\"Cup " + QByteArray::number(i) + "\"}";
+        if (kind == QLatin1String("empty"))
+            return QByteArray("{}"); // no date: outside the window
+        if (kind == QLatin1String("long entries")) // the second one byte over the bound, the third at it
+            return entry(i, "2024-06-15", "GER",
+                         i == 1 ? HttpCompetitionReader::MaxEntryBytes + 1
+                                : i == 2 ? HttpCompetitionReader::MaxEntryBytes : 0);
         if (kind == QLatin1String("mostly outside"))
             return i < count - 10 ? entry(i, "2024-07-01", "GER", 200) : entry(i, "2024-06-15", "GER");
         return entry(i, "2024-06-15", nationOf(kind, i));
     };
     QVERIFY(server.start(answer));
     qDebug("%s: %.1f MB", QTest::currentDataTag(), double(server.bodyLength()) / (1 << 20));
+    QCOMPARE(server.bodyLength() > HttpEngine::instance()->maxReplyBytes(), refused);
     QSettings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName())
         .setValue(HttpSarnixReader::QueryUrlKey, server.url("/cal/calendarquery.php").toString());
 
@@ -367,13 +388,23 @@ void TestHttpCompetition::longAnswersKeepTheWindowFree()
         QVERIFY(prompter.requests().isEmpty());
         return;
     }
-    QCOMPARE(prompter.texts(), QStringList{told});
+    const QString tooLarge = QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.");
+    QCOMPARE(prompter.texts(), QStringList{refused ? told + "<br>" + tooLarge : told});
     QCOMPARE(prompter.requests().first().checkBoxText, QStringLiteral("nicht erneut informieren."));
     if (refused) {
         QCOMPARE(w.tabs()->count(), 0);
         return;
     }
-    if (kind == QLatin1String("short")) {
+    if (kind == QLatin1String("long entries")) {
+        // The entry over the bound is left out, the one at it shown.
+        QCOMPARE(shown, (QList<QStringList>{{"Cup 0", "Cup 2", "Cup 3"}}));
+    } else if (kind == QLatin1String("compact")) {
+        // Read one by one up to the bound of what is shown.
+        QStringList first;
+        for (int i = 0; i < HttpCompetitionReader::MaxCompetitions; ++i)
+            first << QStringLiteral("Cup %1").arg(i);
+        QCOMPARE(shown, QList<QStringList>{first});
+    } else if (kind == QLatin1String("short") || kind == QLatin1String("empty")) {
         // Far more than are read at all: their one group, without a nation.
         QCOMPARE(w.tabs()->count(), 1);
         QCOMPARE(w.tabs()->tabText(0), QStringLiteral("Kalender"));
@@ -411,7 +442,7 @@ void TestHttpCompetition::twoHundredEntriesAsBefore()
     QCOMPARE(w.tabs()->tabText(2), QStringLiteral("SUI"));
     for (int t = 0; t < 3; ++t) {
         QWidget *page = w.tabs()->widget(t);
-        auto *grid = qobject_cast<QGridLayout *>(page->layout());
+        auto *grid = page->findChild<QGridLayout *>();
         QVERIFY(grid);
         const int first = t * 70, size = t < 2 ? 70 : 60;
         QCOMPARE(grid->count(), size);
@@ -432,6 +463,117 @@ void TestHttpCompetition::twoHundredEntriesAsBefore()
         }
         QCOMPARE(grid->rowStretch((size + 1) / 2), 10);
         QCOMPARE(grid->columnMinimumWidth(0), 20);
+    }
+}
+
+void TestHttpCompetition::byteOrderMarkIsNoText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("3 competitions") << 3;
+    QTest::newRow("200 competitions") << 200;
+}
+
+// An answer that starts with a UTF-8 byte order mark is read as JSON
+// readers read it (Qt's parser is the oracle): as if the mark were not there.
+void TestHttpCompetition::byteOrderMarkIsNoText()
+{
+    QFETCH(int, count);
+    QByteArray body = "\xEF\xBB\xBF[";
+    QList<QStringList> expected;
+    for (int i = 0; i < count; ++i) {
+        body += (i ? "," : "") + entry(i, "2024-06-14", nationOf(QString(), i / 70));
+        if (i % 70 == 0)
+            expected << QStringList();
+        expected.last() << QStringLiteral("Cup %1").arg(i);
+    }
+    body += "]";
+    QJsonParseError error;
+    QCOMPARE(QJsonDocument::fromJson(body, &error).array().size(), count);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    ScriptedPrompter prompter;
+    HttpCompetitionWidget w;
+    query(w, body, int(expected.size()));
+    QCOMPARE(shownNames(w.tabs()), expected);
+    QVERIFY(prompter.requests().isEmpty());
+}
+
+void TestHttpCompetition::compressedAnswersRefused_data()
+{
+    HostileHttpServer::addCompressedRows();
+}
+
+// A calendar answer of a gigabyte compressed into a megabyte: refused as
+// the size bound refuses, without the memory ever growing by what it would
+// inflate to.
+void TestHttpCompetition::compressedAnswersRefused()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, withLength);
+    HostileHttpServer server;
+    const HostileHttpServer::Answer answer = HostileHttpServer::compressedAnswer(encoding, withLength);
+    QVERIFY(answer.body.size() > 0 && answer.body.size() < 2 << 20);
+    QVERIFY(server.start(answer));
+    QSettings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName())
+        .setValue(HttpSarnixReader::QueryUrlKey, server.url("/cal/calendarquery.php").toString());
+    ScriptedPrompter prompter;
+    HttpCompetitionWidget w;
+    HttpEngine *engine = HttpEngine::instance();
+    LogCapture log;
+    LoopWatch watch;
+    watch.start();
+    w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests() == 1 && !engine->isBusy() && engine->queueLength() == 0, 30000);
+    // Refused before a byte of it was taken in.
+    QCOMPARE(log.matching(QStringLiteral("HttpEngine: reply ended after")),
+             QStringList{QStringLiteral("HttpEngine: reply ended after 0 bytes: Die Antwort des Servers ist größer als 4 "
+                                        "MB und wurde nicht gelesen.")});
+    watch.stop();
+    qDebug("%s: %.1f MB sent, memory %.1f MB more at the peak", QTest::currentDataTag(),
+           double(answer.body.size()) / (1 << 20), watch.peakGrowthMb());
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
+    QCOMPARE(prompter.texts(),
+             QStringList{QStringLiteral("Es konnten nicht alle Daten von <b>Kalender</b> gelesen werden.<br>Die "
+                                        "Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.")});
+    QCOMPARE(w.tabs()->count(), 0);
+    QCOMPARE(server.requests(), 1);
+}
+
+// A calendar answer with 100,000 header lines (Qt takes time growing with
+// the square of their number to hand them over): the window never waits
+// for them, and the query ends with the answer or with its time limit.
+void TestHttpCompetition::manyHeaderLinesKeepTheWindowFree()
+{
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::ManyHeaders;
+    answer.headerLines = 100000;
+    answer.body = "[" + entry(0, "2024-06-15", "GER") + "]";
+    QVERIFY(server.start(answer));
+    QSettings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName())
+        .setValue(HttpSarnixReader::QueryUrlKey, server.url("/cal/calendarquery.php").toString());
+    ScriptedPrompter prompter;
+    HttpCompetitionWidget w;
+    HttpEngine *engine = HttpEngine::instance();
+    LoopWatch watch;
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests() == 1 && !engine->isBusy() && engine->queueLength() == 0, 60000);
+    watch.stop();
+    qDebug("ended after %lld ms, the window stood still %lld ms at most, memory %.1f MB more at the peak",
+           clock.elapsed(), watch.longestGapMs(), watch.peakGrowthMb());
+    const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
+    // Shown, or ended by the silence of its one try (the test's engine tries
+    // once), or by the overall limit, as the machine's speed has it.
+    if (w.tabs()->count() > 0)
+        QCOMPARE(shownNames(w.tabs()), QList<QStringList>{{"Cup 0"}});
+    if (!prompter.requests().isEmpty()) {
+        QCOMPARE(prompter.texts(),
+                 QStringList{QStringLiteral("Es konnten nicht alle Daten von <b>Kalender</b> gelesen werden.<br>Die "
+                                            "Antwort des Servers kam nicht innerhalb von 30 Sekunden vollständig an.")});
     }
 }
 

@@ -239,6 +239,10 @@ private slots:
     void processWideInstance();
     void endlessAnswersEnd_data();
     void endlessAnswersEnd();
+    void overallLimitIncludesTries_data();
+    void overallLimitIncludesTries();
+    void lengthOverTheBoundRefusedBeforeReading_data();
+    void lengthOverTheBoundRefusedBeforeReading();
 
 private:
     QTemporaryDir m_dir;
@@ -752,6 +756,88 @@ void TestHttpEngine::endlessAnswersEnd()
     qDebug("%s: ended after %lld ms, %.1f MB more memory at the peak, %.1f MB taken from the server",
            QTest::currentDataTag(), took, watch.peakGrowthMb(), double(server.bytesSent()) / (1 << 20));
     QCOMPARE(receiver.got[0].errorText, text);
+}
+
+void TestHttpEngine::overallLimitIncludesTries_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("silenceMs");
+    QTest::addColumn<int>("totalMs");
+    QTest::newRow("query, the programs' limits") << false << 10000 << 30000;
+    QTest::newRow("post, lowered") << true << 1000 << 3500;
+}
+
+// A service that sends two bytes just under the silence time apart and
+// then falls silent: each try ends by its silence and would be tried
+// again, but the request ends at its overall limit, its tries included.
+void TestHttpEngine::overallLimitIncludesTries()
+{
+    QFETCH(bool, post);
+    QFETCH(int, silenceMs);
+    QFETCH(int, totalMs);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::Trickle;
+    answer.trickleBytes = 2;
+    answer.trickleMs = silenceMs * 95 / 100;
+    QVERIFY(server.start(answer));
+    HttpEngine engine;
+    engine.setTimeout(silenceMs);
+    engine.setTotalTimeout(totalMs);
+    QCOMPARE(engine.maxTries(), 3);
+    Receiver receiver;
+    connect(&engine, &HttpEngine::finished, &receiver, &Receiver::dataFromHttp);
+    QElapsedTimer clock;
+    clock.start();
+    if (post)
+        engine.post(server.url("/livedaten_eingabe.php"), "Startnummer=101");
+    else
+        QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 4 * totalMs);
+    const qint64 took = clock.elapsed();
+    qDebug("%s: ended after %lld ms, %d tries", QTest::currentDataTag(), took, server.requests());
+    QVERIFY2(took >= totalMs - 50, qPrintable(QString::number(took)));
+    const QString late = LoopWatch::overLimit(took, totalMs + 500);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    QCOMPARE(receiver.got[0].error, int(QNetworkReply::TimeoutError));
+    QCOMPARE(receiver.got[0].errorText,
+             QStringLiteral("Die Antwort des Servers kam nicht innerhalb von %1 Sekunden vollständig an.")
+                 .arg(QString::number(totalMs / 1000.0)));
+    QCOMPARE(server.requests(), 2);
+    QTRY_VERIFY(!engine.isBusy() && engine.queueLength() == 0);
+}
+
+void TestHttpEngine::lengthOverTheBoundRefusedBeforeReading_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::newRow("query") << false;
+    QTest::newRow("post") << true;
+}
+
+// An answer whose Content-Length is over the bound is refused as soon as
+// its header is read, before its body (here never sent) is waited for.
+void TestHttpEngine::lengthOverTheBoundRefusedBeforeReading()
+{
+    QFETCH(bool, post);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::Trickle;
+    answer.trickleBytes = 0;
+    answer.trickleLength = (qint64(4) << 20) + 1;
+    QVERIFY(server.start(answer));
+    HttpEngine engine;
+    engine.setTimeout(3000);
+    engine.setMaxTries(1);
+    Receiver receiver;
+    connect(&engine, &HttpEngine::finished, &receiver, &Receiver::dataFromHttp);
+    if (post)
+        engine.post(server.url("/livedaten_eingabe.php"), "Startnummer=101");
+    else
+        QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
+    QCOMPARE(receiver.got[0].error, int(QNetworkReply::UnknownContentError));
+    QCOMPARE(receiver.got[0].errorText,
+             QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen."));
 }
 
 TAVIX_TEST_MAIN(TestHttpEngine)

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QTest>
 #include <QUrl>
+
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -12,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -19,7 +24,9 @@
 // A web service on 127.0.0.1 that answers every request as a broken or
 // hostile one would: a body far larger than asked for (made as it is sent,
 // so that even 100 MB cost the test no memory), a Content-Length of 2^40, an
-// endless chunked or unframed stream, or one byte at a time. It serves from a
+// endless chunked or unframed stream, one byte at a time, a compressed body
+// that inflates far beyond what was sent, or a flood of header lines. It
+// serves from a
 // thread of its own, one connection after the other, so that it keeps
 // sending while the test's window thread is busy, and its own work never
 // shows in that thread's timing. A client that closes the connection ends
@@ -32,7 +39,9 @@ public:
         HugeLength,     // Content-Length 2^40, then bytes without end
         EndlessChunked, // chunked, chunks without end
         Endless,        // no length, bytes until the client closes
-        Trickle         // Content-Length 1000, one byte every trickleMs
+        Trickle,        // Content-Length trickleLength, trickleBytes bytes trickleMs apart, then silence
+        Encoded,        // Content-Encoding `encoding`, the bytes `body` (with Content-Length if withLength)
+        ManyHeaders     // headerLines distinct header lines, then Content-Length and `body`
     };
     struct Answer
     {
@@ -45,7 +54,69 @@ public:
         std::function<QByteArray(qint64)> element;
         qint64 count = 0;
         int trickleMs = 1000;
+        int trickleBytes = 1000;
+        qint64 trickleLength = 1000;
+        QByteArray encoding;
+        QByteArray body;
+        bool withLength = true;
+        int headerLines = 0;
     };
+
+    // `inflated` bytes of zeros compressed as Content-Encoding `encoding`
+    // names it ("gzip", or "deflate": zlib's format), made piece by piece:
+    // a gigabyte costs a megabyte.
+    static QByteArray compressedZeros(const QByteArray &encoding, qint64 inflated)
+    {
+        z_stream z{};
+        if (deflateInit2(&z, 9, Z_DEFLATED, encoding == "gzip" ? 31 : 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            return QByteArray();
+        static const QByteArray zeros(1 << 20, '\0');
+        QByteArray out;
+        char buffer[64 * 1024];
+        qint64 left = inflated;
+        int flush = Z_NO_FLUSH;
+        while (flush != Z_FINISH) {
+            const qint64 piece = std::min<qint64>(left, zeros.size());
+            left -= piece;
+            flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            z.avail_in = uInt(piece);
+            do {
+                z.next_out = reinterpret_cast<Bytef *>(buffer);
+                z.avail_out = sizeof buffer;
+                deflate(&z, flush);
+                out.append(buffer, int(sizeof buffer - z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        return out;
+    }
+
+    // The rows of a test of compressed answers: "encoding" and "withLength".
+    static void addCompressedRows()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("withLength");
+        QTest::newRow("gzip") << QByteArray("gzip") << true;
+        QTest::newRow("gzip without length") << QByteArray("gzip") << false;
+        QTest::newRow("deflate") << QByteArray("deflate") << true;
+        QTest::newRow("deflate without length") << QByteArray("deflate") << false;
+    }
+
+    // An answer of a gigabyte of zeros, compressed as `encoding` names it
+    // into about a megabyte (made once per encoding).
+    static Answer compressedAnswer(const QByteArray &encoding, bool withLength)
+    {
+        static QHash<QByteArray, QByteArray> made;
+        if (!made.contains(encoding))
+            made.insert(encoding, compressedZeros(encoding, qint64(1) << 30));
+        Answer answer;
+        answer.kind = Encoded;
+        answer.encoding = encoding;
+        answer.body = made.value(encoding);
+        answer.withLength = withLength;
+        return answer;
+    }
 
     HostileHttpServer() = default;
     ~HostileHttpServer() { stop(); }
@@ -217,17 +288,46 @@ private:
             }
             return;
         case Trickle:
-            if (!sendAll(fd, status + "Content-Type: text/html\r\nContent-Length: 1000\r\n\r\n"))
+            if (!sendAll(fd, status + "Content-Type: text/html\r\nContent-Length: " +
+                                 QByteArray::number(m_answer.trickleLength) + "\r\n\r\n"))
                 return;
             for (int i = 0; i < 1000; ++i) {
-                if (!sendAll(fd, "1", 1))
-                    return;
                 // Only a closed connection or the test's stop ends the wait early.
                 pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-                if (::poll(fds, 2, m_answer.trickleMs) != 0)
-                    return;
+                if (i < m_answer.trickleBytes) {
+                    if (!sendAll(fd, "1", 1))
+                        return;
+                    if (::poll(fds, 2, m_answer.trickleMs) != 0)
+                        return;
+                } else if (::poll(fds, 2, -1) != 0) {
+                    return; // silent until then
+                }
             }
             return;
+        case Encoded:
+            if (!sendAll(fd, status + "Content-Type: application/json\r\nContent-Encoding: " + m_answer.encoding +
+                                 (m_answer.withLength
+                                      ? "\r\nContent-Length: " + QByteArray::number(m_answer.body.size())
+                                      : QByteArray()) +
+                                 "\r\nConnection: close\r\n\r\n"))
+                return;
+            sendAll(fd, m_answer.body);
+            return;
+        case ManyHeaders: {
+            QByteArray lines = status;
+            for (int i = 0; i < m_answer.headerLines; ++i) {
+                lines += "X-Line-" + QByteArray::number(i) + ": " + QByteArray::number(i) + "\r\n";
+                if (lines.size() >= 64 * 1024) {
+                    if (!sendAll(fd, lines))
+                        return;
+                    lines.clear();
+                }
+            }
+            sendAll(fd, lines + "Content-Type: text/html\r\nContent-Length: " +
+                            QByteArray::number(m_answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                            m_answer.body);
+            return;
+        }
         }
     }
 

@@ -1,4 +1,5 @@
 #include "boxreader.h"
+#include "fakepeer.h"
 #include "formstub.h"
 #include "hostilehttpserver.h"
 #include "httpengine.h"
@@ -9,9 +10,11 @@
 #include "modaldriver.h"
 #include "namedpipe.h"
 #include "netstore.h"
+#include "nettestenv.h"
 #include "quoncombobox.h"
 #include "quondbselector.h"
 #include "scriptedprompter.h"
+#include "tavixnetio.h"
 #include "testenv.h"
 #include "viewertestdata.h"
 #include "wallclock.h"
@@ -23,11 +26,18 @@
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 const QString password = QStringLiteral("a+b&c");
@@ -43,6 +53,78 @@ const QString wrongPassword = QStringLiteral(
     "Der Wettkampf konnte <b>nicht beim Liveticker angemeldet</b> werden.<br><br><b>Sie haben ein falsches Kennwort "
     "eingegeben</b><br><br>Bitte starten Sie den Liveticker erneut und geben das richtige Kennwort ein.");
 } // namespace
+
+// A chief's station in a process of its own (the test tool's transport):
+// its commands come from a thread of the test through a named pipe, so
+// that it goes on sending to the terminal, one packet every 100 ms, while
+// the test's window thread may be held.
+class PacedChief
+{
+public:
+    ~PacedChief()
+    {
+        m_stop = true;
+        if (m_writer.joinable())
+            m_writer.join();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+    bool start(const QString &fifo)
+    {
+        if (::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return false;
+        m_writer = std::thread([this, fifo] {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            auto say = [fd](const QByteArray &line) {
+                return ::write(fd, line.constData(), size_t(line.size())) == line.size();
+            };
+            say("start\naddr 1 1 0\n");
+            while (!m_stop) {
+                if (m_sending) {
+                    if (!say("send 5 1 0 n" + QByteArray::number(m_sent.load()) + "\n"))
+                        break;
+                    ++m_sent;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            say("quit\n");
+            ::close(fd);
+        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.setStandardInputFile(fifo);
+        m_process.start(NetTestEnv::peerTool(), {QStringLiteral("node")});
+        return m_process.waitForStarted(5000);
+    }
+
+    // Starts or stops the sending; the number of packets sent so far.
+    int setSending(bool on)
+    {
+        m_sending = on;
+        // A packet being written when the sending stops is counted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(on ? 0 : 150));
+        return m_sent.load();
+    }
+    int countLines(const QByteArray &start) const
+    {
+        int n = 0;
+        for (const QByteArray &line : m_output.split('\n'))
+            n += line.startsWith(start) ? 1 : 0;
+        return n;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    std::thread m_writer;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sending{false};
+    std::atomic<int> m_sent{0};
+};
 
 // The live ticker against a form service on 127.0.0.1 over TLS: registration
 // with the competition and password dialogs answered by the modal driver,
@@ -71,6 +153,10 @@ private slots:
     void endlessAnswersStopTheTicker_data();
     void endlessAnswersStopTheTicker();
     void longAnswerReadFromItsEnd();
+    void idFromTheLastNumericLine();
+    void compressedAnswersStopTheTicker_data();
+    void compressedAnswersStopTheTicker();
+    void manyHeaderLinesKeepTheStationNetwork();
 
 private:
     // Scripts the competition dialog (name and place) and the password input.
@@ -295,6 +381,7 @@ void TestLiveTicker::errorReplies_data()
     QTest::newRow("registering -5") << QByteArray("x\n-5\n") << wrongPassword << false << false;
     QTest::newRow("registering -6") << QByteArray("-6") << wrongPassword << false << false;
     QTest::newRow("registering -1") << QByteArray("-1") << QStringLiteral("Fehlerwert=1") << false << false;
+    QTest::newRow("registering, an id before -4") << QByteArray("17\n-4\n \n") << wrongPassword << false << false;
     QTest::newRow("registered, box not asked for") << QByteArray("-4") << wrongPassword << true << false;
     QTest::newRow("registered, box asked for") << QByteArray("-1") << QStringLiteral("Fehlerwert=1") << true << true;
 }
@@ -651,6 +738,129 @@ void TestLiveTicker::longAnswerReadFromItsEnd()
     const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
     QVERIFY2(held.isEmpty(), qPrintable(held));
     waitIdle();
+}
+
+// The service's number is that of the last line that reads as one.
+void TestLiveTicker::idFromTheLastNumericLine()
+{
+    stub.replies["wettbewerbe_eingabe.php"] = "3\nDanke 5\n  17\t\nx\n\n";
+    answerDialogs(QStringLiteral("Pokal"), QStringLiteral("Halle"), password);
+    prompter->answer(PromptAnswer());
+    prompter->answerNo();
+    ticker->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), 17, 10000);
+    waitIdle();
+}
+
+void TestLiveTicker::compressedAnswersStopTheTicker_data()
+{
+    HostileHttpServer::addCompressedRows();
+}
+
+// A post answered with a gigabyte compressed into a megabyte: refused as
+// the size bound refuses, the terminal's memory never growing by what the
+// answer would inflate to, and the ticker stops naming the bound.
+void TestLiveTicker::compressedAnswersStopTheTicker()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, withLength);
+    HostileHttpServer server;
+    const HostileHttpServer::Answer answer = HostileHttpServer::compressedAnswer(encoding, withLength);
+    QVERIFY(answer.body.size() > 0 && answer.body.size() < 2 << 20);
+    QVERIFY(server.start(answer));
+    registerTicker(true);
+    LiveTicker::setBaseUrl(server.url(QStringLiteral("/tick/")).toString());
+    InfoTermArea area;
+    area.starter = makeStarter(101, 0, 5000, "Anna");
+    area.given = 5000;
+    LogCapture log;
+    LoopWatch watch;
+    watch.start();
+    ticker->AnzeigeWertung(&area);
+    QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 20000);
+    // Refused before a byte of it was taken in.
+    QCOMPARE(log.matching(QStringLiteral("HttpEngine: reply ended after")),
+             QStringList{QStringLiteral("HttpEngine: reply ended after 0 bytes: Die Antwort des Servers ist größer als 4 "
+                                        "MB und wurde nicht gelesen.")});
+    watch.stop();
+    qDebug("%s: memory %.1f MB more at the peak", QTest::currentDataTag(), watch.peakGrowthMb());
+    QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
+    QCOMPARE(server.requests(), 1);
+    QCOMPARE(prompter->requests().size(), 1);
+    QCOMPARE(prompter->requests().at(0).text,
+             connectionError(QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.")));
+}
+
+// A post answered with 100,000 header lines (Qt takes time growing with
+// the square of their number to hand them over) while a chief's station,
+// a transport in a process of its own, sends to the terminal at its own
+// pace: the window never waits for the lines, and every packet is
+// acknowledged in time, as the kernel's time stamps of the packets and
+// their acknowledgements show.
+void TestLiveTicker::manyHeaderLinesKeepTheStationNetwork()
+{
+    QString why;
+    QVERIFY2(NetTestEnv::isolated(&why), qPrintable(why));
+    TavixNetIo terminal(AppInfoTerm, 1, 0);
+    FakePeer wire;
+    QVERIFY(wire.openLoopback());
+    PacedChief chief;
+    QVERIFY(chief.start(work.filePath(QStringLiteral("chief.fifo"))));
+    QTRY_VERIFY_WITH_TIMEOUT(terminal.isAppPresent(TavixAddress(AppChief, 1, 0)), 15000);
+
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::ManyHeaders;
+    answer.headerLines = 100000;
+    answer.body = "17";
+    QVERIFY(server.start(answer));
+    registerTicker(false);
+    HttpEngine *engine = HttpEngine::instance();
+    engine->setTotalTimeout(15000);
+    const auto restore = qScopeGuard([engine] { engine->setTotalTimeout(30000); });
+    LiveTicker::setBaseUrl(server.url(QStringLiteral("/tick/")).toString());
+    wire.clear();
+
+    InfoTermArea area;
+    area.starter = makeStarter(101, 0, 5000, "Anna");
+    area.given = 5000;
+    LoopWatch watch;
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    chief.setSending(true);
+    ticker->AnzeigeWertung(&area);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests() >= 1 && !engine->isBusy() && engine->queueLength() == 0, 60000);
+    const int sent = chief.setSending(false);
+    watch.stop();
+    const qint64 took = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(chief.countLines("TXSUCCESS"), sent, 30000);
+    QCOMPARE(chief.countLines("TXFAILURE"), 0);
+    wire.poll();
+
+    // The first sending of each packet of the chief (0x11) to the terminal
+    // (0x51), and the terminal's acknowledgement of it.
+    QHash<quint32, qint64> dataAt, ackAt;
+    for (const PeerDatagram &d : wire.datagrams()) {
+        if (d.kind() == DATA && d.srcAddr() == 0x11 && d.dstAddr() == 0x51 && !dataAt.contains(d.seq()))
+            dataAt.insert(d.seq(), d.stampNs);
+        if (d.kind() == ACK && d.srcAddr() == 0x51 && d.dstAddr() == 0x11 && !ackAt.contains(d.seq()))
+            ackAt.insert(d.seq(), d.stampNs);
+    }
+    QCOMPARE(dataAt.size(), sent);
+    qint64 latestMs = 0;
+    for (auto it = dataAt.cbegin(); it != dataAt.cend(); ++it) {
+        QVERIFY2(ackAt.contains(it.key()), qPrintable(QString::number(it.key())));
+        latestMs = std::max(latestMs, (ackAt.value(it.key()) - it.value()) / 1000000);
+    }
+    qDebug("ended after %lld ms, %d packets, acknowledged %lld ms after their sending at the latest, the window "
+           "stood still %lld ms at most, memory %.1f MB more at the peak",
+           took, sent, latestMs, watch.longestGapMs(), watch.peakGrowthMb());
+    const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
+    const QString late = LoopWatch::overLimit(latestMs, 1000);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    QVERIFY(sent >= 10);
 }
 
 TAVIX_TEST_MAIN(TestLiveTicker)
