@@ -775,6 +775,12 @@ void TestInternetAdapter::clientThatStopsReadingIsClosed()
     QVERIFY(far.statusText().startsWith(QStringLiteral("listening")));
     QCOMPARE(far.widget()->statusLabel()->text(), far.statusText());
     QCOMPARE(log.matching(peer).size(), 1);
+    // Closed by its own bound, on the record that took its backlog past it.
+    const QRegularExpression closing(
+        QStringLiteral("connection to %1 closed, ([0-9]+) bytes not taken").arg(QRegularExpression::escape(peer)));
+    const qint64 backlog = closing.match(log.matching(peer).first()).captured(1).toLongLong();
+    QVERIFY2(backlog > InternetAdapter::MaxClientBacklog && backlog <= InternetAdapter::MaxClientBacklog + recordLength,
+             qPrintable(QStringLiteral("closed with %1 bytes waiting for it").arg(backlog)));
     QVERIFY(far.isListening());
 
     // The others keep receiving, both ways.
