@@ -1370,6 +1370,8 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
                  QStringLiteral(RELAY_PROGRAM)});
     QVERIFY(relay.waitForStarted());
     const qint64 pid = relay.processId();
+    // The relay keeps a few descriptors to spare: its table is full without them.
+    const int spare = InternetAdapter::SpareDescriptors;
     const QHostAddress probeFrom(QStringLiteral("127.0.0.4"));
     QTRY_VERIFY_WITH_TIMEOUT(connectRaw(QHostAddress::LocalHost, probeFrom) != nullptr, 10000);
 
@@ -1397,8 +1399,8 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
     int opened = 0;
     for (int address = 0; address < addresses; ++address) {
         for (int left = perAddress; left > 0; left -= 40) {
-            QTRY_VERIFY_WITH_TIMEOUT(waitingToBeAccepted() <= 0 || descriptorCount(pid) >= descriptors - 1,
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                waitingToBeAccepted() <= 0 || descriptorCount(pid) >= descriptors - spare, 10000);
             idle.push_back(std::make_unique<IdleConnections>(0x7f000101 + quint32(address), qMin(40, left)));
             QVERIFY(idle.back()->isOpened());
             opened += qMin(40, left);
@@ -1406,9 +1408,11 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
         }
     }
     const qint64 opening = phase.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(descriptorCount(pid) >= descriptors - 1, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        descriptorCount(pid) >= descriptors - spare,
+        qPrintable(QStringLiteral("the relay holds %1 descriptors").arg(descriptorCount(pid))), 10000);
 
-    // The relay holds every descriptor it may: it waits without spinning.
+    // The relay holds every descriptor it may take: it waits without spinning.
     QElapsedTimer wall;
     wall.start();
     const double cpuBefore = cpuSeconds(pid);

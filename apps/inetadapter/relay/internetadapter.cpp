@@ -87,6 +87,7 @@ InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
         m_tcpServer = new QTcpServer(this);
         updateConnectionState(QAbstractSocket::UnconnectedState);
         connect(m_tcpServer, &QTcpServer::newConnection, this, &InternetAdapter::newClient);
+        m_maxPending = m_tcpServer->maxPendingConnections();
         m_idleCheck.start();
         showClientCount();
     }
@@ -202,8 +203,10 @@ void InternetAdapter::stop()
     m_retry.stop();
     m_notice.clear();
     if (m_server) {
+        // Listening again starts accepting anew.
         m_resumeAccepting.stop();
         m_acceptPaused = false;
+        m_tcpServer->setMaxPendingConnections(m_maxPending);
         m_tcpServer->close();
         for (QTcpSocket *client : qAsConst(m_clients))
             client->close();
@@ -380,15 +383,35 @@ void InternetAdapter::boundConnectionsPerPeer()
     }
 }
 
-bool InternetAdapter::descriptorLeft() const
+bool InternetAdapter::sparesLeft() const
 {
 #ifdef Q_OS_UNIX
-    const int probe = ::fcntl(int(m_tcpServer->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
-    if (probe < 0)
-        return errno != EMFILE && errno != ENFILE;
-    ::close(probe);
+    int spares[SpareDescriptors];
+    int taken = 0;
+    while (taken < SpareDescriptors &&
+           (spares[taken] = ::fcntl(int(m_tcpServer->socketDescriptor()), F_DUPFD_CLOEXEC, 0)) >= 0)
+        ++taken;
+    const int error = errno;
+    for (int i = 0; i < taken; ++i)
+        ::close(spares[i]);
+    if (taken < SpareDescriptors)
+        return error != EMFILE && error != ENFILE;
 #endif
     return true;
+}
+
+void InternetAdapter::pauseAccepting(bool paused)
+{
+    // The server takes every waiting connection in one go, whatever its
+    // notifier: with no room for pending ones it stops before the next.
+    m_acceptPaused = paused;
+    if (paused) {
+        m_tcpServer->setMaxPendingConnections(0);
+        m_tcpServer->pauseAccepting();
+    } else {
+        m_tcpServer->setMaxPendingConnections(m_maxPending);
+        m_tcpServer->resumeAccepting();
+    }
 }
 
 void InternetAdapter::keepDescriptorFree()
@@ -396,29 +419,28 @@ void InternetAdapter::keepDescriptorFree()
     // With no descriptor left, the kernel keeps the next connection waiting
     // and the listening socket stays readable: accepting on would run the
     // event loop round without end. Unless an address past its bound gives
-    // one back, accepting stops until one is free again.
+    // one back, accepting stops until the spares are free again.
     if (!m_tcpServer->isListening())
         return;
-    const bool free = descriptorLeft() || giveBackDescriptor();
-    if (free && m_acceptPaused) {
+    const bool room = sparesLeft() || giveBackDescriptor();
+    if (room && m_acceptPaused) {
         qDebug() << "InternetAdapter: accepting again";
-        m_acceptPaused = false;
-        m_tcpServer->resumeAccepting();
-    } else if (!free) {
+        pauseAccepting(false);
+    } else if (!room) {
         if (!m_acceptPaused)
-            qDebug() << "InternetAdapter: no descriptor left, accepting stops for a while";
-        m_acceptPaused = true;
-        m_tcpServer->pauseAccepting();
+            qDebug() << "InternetAdapter: no descriptor to spare, accepting stops for a while";
+        pauseAccepting(true);
         m_resumeAccepting.start(AcceptPauseMs);
     }
 }
 
 bool InternetAdapter::giveBackDescriptor()
 {
-    // With no descriptor left, the address holding the most connections past
-    // its bound gives back its longest idle one even before it counts as
-    // idle (and even one that works), so that other peers still get in: the
-    // only case in which a connection that works is closed for the number.
+    // With the spare descriptors taken, the address holding the most
+    // connections past its bound gives back its longest idle one even before
+    // it counts as idle (and even one that works), so that other peers still
+    // get in: the only case in which a connection that works is closed for
+    // the number.
     const auto clientsOf = openClientsByAddress();
     auto largest = clientsOf.constEnd();
     for (auto it = clientsOf.constBegin(); it != clientsOf.constEnd(); ++it)

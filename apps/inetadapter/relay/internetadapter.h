@@ -57,10 +57,16 @@ public:
     // both ways: its stations send a heartbeat every 5 s and the server
     // passes every other station's on to it.
     enum : int { IdleMs = 15000 };
-    // How long a server stops accepting when no descriptor is free and no
-    // address holds more than its bound to give one back. The waiting peers
-    // stay in the kernel's queue meanwhile.
+    // How long a server stops accepting when its spare descriptors are taken
+    // and no address holds more than its bound to give one back. The waiting
+    // peers stay in the kernel's queue meanwhile.
     enum : int { AcceptPauseMs = 1000 };
+    // Descriptors a server keeps free while it accepts, for what it and the
+    // libraries beneath it open on their own (its station sockets when it
+    // listens again). Below them the address holding the most connections
+    // past its bound gives back its longest idle one for each new one, or
+    // accepting stops for a while.
+    enum : int { SpareDescriptors = 8 };
 
     InternetAdapter(bool server, bool headless, QObject *parent = nullptr);
     ~InternetAdapter() override;
@@ -110,7 +116,8 @@ private:
     QHash<QHostAddress, QList<QTcpSocket *>> openClientsByAddress() const;
     QList<QTcpSocket *> closingOrder(QList<QTcpSocket *> clients, bool idleOnly) const;
     void boundConnectionsPerPeer();
-    bool descriptorLeft() const;
+    bool sparesLeft() const;
+    void pauseAccepting(bool paused);
     bool giveBackDescriptor();
     void keepDescriptorFree();
     void boundTotalBacklog();
@@ -147,6 +154,7 @@ private:
     // Accepting again after a pause for want of descriptors.
     QTimer m_resumeAccepting;
     bool m_acceptPaused = false;
+    int m_maxPending = 0;
     QElapsedTimer m_clock;
     QTcpSocket *m_socket = nullptr;
     Multiplexer *m_multiplexer = nullptr;
