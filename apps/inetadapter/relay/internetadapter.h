@@ -44,7 +44,7 @@ public:
     // reconnects the server never saw end), then its idle ones, the longest
     // idle first. A connection that sends or takes what it is sent is not
     // closed for the number (many computers behind one router share an
-    // address), unless no descriptor is left for other peers.
+    // address), unless the server runs short of descriptors for other peers.
     enum : int { MaxConnectionsPerPeer = 16 };
     // A client is stalled once the relay holds bytes for it of which the
     // kernel has taken none for this long: longer than a working link is
