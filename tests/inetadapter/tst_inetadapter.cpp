@@ -28,8 +28,11 @@
 #include <numeric>
 #include <vector>
 
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -262,6 +265,8 @@ private slots:
     void clientReconnectsWhenServerStopsReading();
     void healthyClientsOfOneAddressStayConnected();
     void stalledConnectionsOfOneAddressAreClosed();
+    void idleConnectionsLeaveRoomForOthers_data();
+    void idleConnectionsLeaveRoomForOthers();
     void totalBoundClosesFirstStalledFirst();
     void everyConnectionSendsWithoutDelay();
     void recordForForeignPortIsDropped();
@@ -659,6 +664,159 @@ QList<quint16> closedPorts(const LogCapture &log, const QString &notice)
     return ports;
 }
 
+// Connections from one address that read nothing and send nothing unless
+// told, opened without waiting for each handshake; closed when the object goes.
+class IdleConnections
+{
+public:
+    IdleConnections(quint32 fromAddress, int count)
+    {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(fromAddress);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(InternetAdapter::TcpPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0) {
+                m_failed = true;
+                return;
+            }
+            m_fds.push_back(fd);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof(from)) != 0 ||
+                (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof(to)) != 0 && errno != EINPROGRESS)) {
+                m_failed = true;
+                return;
+            }
+        }
+    }
+    ~IdleConnections()
+    {
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool isOpened() const { return !m_failed; }
+    // Those whose handshake is done (or that ended before), and those the
+    // relay has closed.
+    int settled() const { return count(POLLOUT | POLLRDHUP | POLLHUP | POLLERR); }
+    int closedByRelay() const { return count(POLLRDHUP | POLLHUP | POLLERR); }
+    // Sends the bytes on each connection still open on this side.
+    void sendEach(const QByteArray &bytes)
+    {
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    // Closes at most that many on this side, the ones opened first; the number closed.
+    int closeFirst(int most)
+    {
+        int closed = 0;
+        for (size_t i = 0; i < m_fds.size() && closed < most; ++i) {
+            if (m_fds[i] < 0)
+                continue;
+            ::close(m_fds[i]);
+            m_fds[i] = -1;
+            ++closed;
+        }
+        return closed;
+    }
+
+private:
+    int count(short events) const
+    {
+        std::vector<pollfd> polled;
+        for (int fd : m_fds)
+            polled.push_back({fd, short(POLLOUT | POLLRDHUP), 0});
+        if (::poll(polled.data(), polled.size(), 0) < 0)
+            return -1;
+        return int(std::count_if(polled.begin(), polled.end(),
+                                 [events](const pollfd &entry) { return (entry.revents & events) != 0; }));
+    }
+
+    std::vector<int> m_fds;
+    bool m_failed = false;
+};
+
+// The processor time a process has used, user and system, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name in parentheses: utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(::sysconf(_SC_CLK_TCK));
+}
+
+// The descriptors a process holds open.
+int descriptorCount(qint64 pid)
+{
+    DIR *dir = ::opendir(QStringLiteral("/proc/%1/fd").arg(pid).toLocal8Bit().constData());
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
+    return count;
+}
+
+// Connections the kernel holds for the relay's listening socket until it
+// takes them (-1 when it cannot be read).
+int waitingToBeAccepted()
+{
+    int waiting = -1;
+    for (const QString &table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // "sl local_address rem_address st tx_queue:rx_queue ...": for a
+        // listening socket (state 0A) the receive queue is the connections waiting.
+        const QString port =
+            QStringLiteral(":%1").arg(int(InternetAdapter::TcpPort), 4, 16, QLatin1Char('0')).toUpper();
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 4 && fields[1].endsWith(port.toLatin1()) && fields[3] == "0A")
+                waiting = qMax(waiting, 0) + fields[4].split(':').value(1).toInt(nullptr, 16);
+        }
+    }
+    return waiting;
+}
+
+// Raises this process's soft limit of open files for as long as it lives.
+class OpenFilesLimit
+{
+public:
+    explicit OpenFilesLimit(rlim_t needed)
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &m_before) != 0)
+            return;
+        if (m_before.rlim_cur >= needed) {
+            m_enough = true;
+            return;
+        }
+        const rlimit raised{needed, m_before.rlim_max};
+        m_enough = needed <= m_before.rlim_max && ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
+        m_raised = m_enough;
+    }
+    ~OpenFilesLimit()
+    {
+        if (m_raised)
+            ::setrlimit(RLIMIT_NOFILE, &m_before);
+    }
+    bool isEnough() const { return m_enough; }
+
+private:
+    rlimit m_before{};
+    bool m_enough = false;
+    bool m_raised = false;
+};
+
 // A relay client from a given address that reads everything it is sent and,
 // as a client relay with auto-restart does, connects again a second after its
 // connection ends. Takes numbered records apart and keeps their numbers.
@@ -775,6 +933,13 @@ void TestInternetAdapter::clientThatStopsReadingIsClosed()
     QVERIFY(far.statusText().startsWith(QStringLiteral("listening")));
     QCOMPARE(far.widget()->statusLabel()->text(), far.statusText());
     QCOMPARE(log.matching(peer).size(), 1);
+    // Closed by its own bound, on the record that took its backlog past it.
+    const QRegularExpression closing(QStringLiteral("connection to %1 closed, ([0-9]+) bytes not taken")
+                                         .arg(QRegularExpression::escape(peer)));
+    const qint64 backlog = closing.match(log.matching(peer).first()).captured(1).toLongLong();
+    QVERIFY2(backlog > InternetAdapter::MaxClientBacklog &&
+                 backlog <= InternetAdapter::MaxClientBacklog + recordLength,
+             qPrintable(QStringLiteral("closed with %1 bytes waiting for it").arg(backlog)));
     QVERIFY(far.isListening());
 
     // The others keep receiving, both ways.
@@ -1152,6 +1317,166 @@ void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
     for (const auto &reader : readers)
         QCOMPARE(reader->closes(), 0);
     QCOMPARE(serverSocketOf(far, stalled.front()->port()), slow);
+}
+
+void TestInternetAdapter::idleConnectionsLeaveRoomForOthers_data()
+{
+    QTest::addColumn<int>("descriptors");
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+    QTest::addColumn<int>("talkEveryMs");
+    QTest::addColumn<int>("closedByPeers");
+    QTest::addColumn<int>("keptAtLast");
+    // One address takes every descriptor: its connections past the bound
+    // make room for other peers, and once idle go down to the bound.
+    QTest::newRow("one address, 1,050 silent connections, 1,024 descriptors")
+        << 1024 << 1 << 1050 << 0 << 0 << int(InternetAdapter::MaxConnectionsPerPeer);
+    // Its connections send now and then (a record the relay drops): they
+    // never count as idle, yet those past the bound still make room.
+    QTest::newRow("one address, 1,050 connections that talk, 1,024 descriptors")
+        << 1024 << 1 << 1050 << 2000 << 0 << -1;
+    // Addresses within their bound take every descriptor: the relay waits
+    // for one to be free, and takes the waiting peers once some close.
+    QTest::newRow("20 addresses, 13 each, 256 descriptors") << 256 << 20 << 13 << 0 << 40 << -1;
+}
+
+void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
+{
+    // Connections that send and read nothing take the relay's descriptors.
+    // Without a free one the kernel keeps the next connection waiting and the
+    // listening socket stays readable: the relay must not spin on it, and a
+    // venue's client and sender must still exchange their records.
+    QFETCH(int, descriptors);
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    QFETCH(int, talkEveryMs);
+    QFETCH(int, closedByPeers);
+    QFETCH(int, keptAtLast);
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    // This process holds every connection the relay has and more.
+    const OpenFilesLimit limit(rlim_t(addresses * perAddress + 512));
+    if (!limit.isEnough())
+        QSKIP("the hard limit of open files is too low for the idle connections");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString logFile = dir.filePath(QStringLiteral("relay.log"));
+    QProcess relay;
+    relay.setProcessChannelMode(QProcess::MergedChannels);
+    relay.setStandardOutputFile(logFile);
+    relay.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("ulimit -n %1 && exec \"$0\" server headless").arg(descriptors),
+                 QStringLiteral(RELAY_PROGRAM)});
+    QVERIFY(relay.waitForStarted());
+    const qint64 pid = relay.processId();
+    // The relay keeps a few descriptors to spare: its table is full without them.
+    const int spare = InternetAdapter::SpareDescriptors;
+    const QHostAddress probeFrom(QStringLiteral("127.0.0.4"));
+    QTRY_VERIFY_WITH_TIMEOUT(connectRaw(QHostAddress::LocalHost, probeFrom) != nullptr, 10000);
+
+    // 127.0.1.1, 127.0.1.2, ...; a few at a time, which the kernel's queue
+    // of waiting connections holds, once the relay has taken the ones before
+    // or has no room left.
+    QElapsedTimer phase;
+    phase.start();
+    std::vector<std::unique_ptr<IdleConnections>> idle;
+    auto total = [&idle](int (IdleConnections::*count)() const) {
+        int sum = 0;
+        for (const auto &batch : idle)
+            sum += (batch.get()->*count)();
+        return sum;
+    };
+    // A record for no station port: taken and dropped.
+    const QByteArray talk = makeRecord(0, QByteArray());
+    QTimer talking;
+    connect(&talking, &QTimer::timeout, this, [&] {
+        for (const auto &batch : idle)
+            batch->sendEach(talk);
+    });
+    if (talkEveryMs > 0)
+        talking.start(talkEveryMs);
+    int opened = 0;
+    for (int address = 0; address < addresses; ++address) {
+        for (int left = perAddress; left > 0; left -= 40) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                waitingToBeAccepted() <= 0 || descriptorCount(pid) >= descriptors - spare, 10000);
+            idle.push_back(std::make_unique<IdleConnections>(0x7f000101 + quint32(address), qMin(40, left)));
+            QVERIFY(idle.back()->isOpened());
+            opened += qMin(40, left);
+            QTRY_COMPARE_WITH_TIMEOUT(total(&IdleConnections::settled), opened, 20000);
+        }
+    }
+    const qint64 opening = phase.elapsed();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        descriptorCount(pid) >= descriptors - spare,
+        qPrintable(QStringLiteral("the relay holds %1 descriptors").arg(descriptorCount(pid))), 10000);
+
+    // The relay holds every descriptor it may take: it waits without spinning.
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = cpuSeconds(pid);
+    QTest::qWait(3000);
+    const double cpuShare = (cpuSeconds(pid) - cpuBefore) / (double(wall.elapsed()) / 1000);
+    fprintf(stderr,
+            "%d idle connections opened in %.1f s; relay at %d descriptors: %.0f %% of a core in %.1f s\n",
+            opened, double(opening) / 1000, descriptorCount(pid), 100 * cpuShare,
+            double(wall.elapsed()) / 1000);
+    QVERIFY2(cpuShare >= 0 && cpuShare < 0.3,
+             qPrintable(QStringLiteral("%1 % of a core").arg(100 * cpuShare)));
+
+    // The venue's client and sender connect; where no address is past its
+    // bound, some idle peers close to make room.
+    auto sender = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
+    auto reader = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.3")));
+    QVERIFY(sender && reader);
+    int left = closedByPeers;
+    for (const auto &batch : idle)
+        left -= batch->closeFirst(left);
+    // Both are taken once a greeting of one reaches the other.
+    const QByteArray hello = makeRecord(20594, "hello");
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     reader->write(hello);
+                     return QTest::qWaitFor([&] { return sender->bytesAvailable() > 0; }, 300);
+                 },
+                 30000),
+             "the venue's records never passed the relay");
+    NumberedRecords records('v', 20595);
+    auto takeRecords = [&] { return records.take(reader.get()); };
+    sender->write(records.next(20));
+    QVERIFY2(QTest::qWaitFor(takeRecords, 20000), qPrintable(records.progress()));
+    QVERIFY(records.inOrder());
+    // The sender may still get greetings written before the first one passed.
+    const QByteArray reply = makeRecord(20594, "reply");
+    reader->write(reply);
+    QByteArray got;
+    while ((got = readRecord(sender.get())) == hello)
+        ;
+    QCOMPARE(got, reply);
+
+    if (keptAtLast >= 0) {
+        // Once idle, the address keeps no more than its bound.
+        QTRY_VERIFY2_WITH_TIMEOUT(opened - total(&IdleConnections::closedByRelay) <= keptAtLast,
+                                  qPrintable(QStringLiteral("%1 of %2 still open")
+                                                 .arg(opened - total(&IdleConnections::closedByRelay))
+                                                 .arg(opened)),
+                                  InternetAdapter::IdleMs + 10000);
+        fprintf(stderr, "the relay holds %d descriptors once the address's idle connections are closed\n",
+                descriptorCount(pid));
+        sender->write(records.next(1));
+        QVERIFY(QTest::qWaitFor(takeRecords, 10000));
+        QVERIFY(records.inOrder());
+    }
+    // The venue's connections were never closed.
+    QCOMPARE(sender->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(reader->state(), QAbstractSocket::ConnectedState);
+    relay.kill();
+    relay.waitForFinished();
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(!text.contains("127.0.0.2:") && !text.contains("127.0.0.3:"));
 }
 
 void TestInternetAdapter::totalBoundClosesFirstStalledFirst()

@@ -14,7 +14,10 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -57,6 +60,10 @@ InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
         m_title += QStringLiteral(" (Server)");
 
     m_clock.start();
+    m_idleCheck.setInterval(1000);
+    connect(&m_idleCheck, &QTimer::timeout, this, &InternetAdapter::boundConnectionsPerPeer);
+    m_resumeAccepting.setSingleShot(true);
+    connect(&m_resumeAccepting, &QTimer::timeout, this, &InternetAdapter::keepDescriptorFree);
     m_retry.setSingleShot(true);
     m_retry.setInterval(retryDelayMs);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -80,6 +87,8 @@ InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
         m_tcpServer = new QTcpServer(this);
         updateConnectionState(QAbstractSocket::UnconnectedState);
         connect(m_tcpServer, &QTcpServer::newConnection, this, &InternetAdapter::newClient);
+        m_maxPending = m_tcpServer->maxPendingConnections();
+        m_idleCheck.start();
         showClientCount();
     }
 
@@ -194,6 +203,10 @@ void InternetAdapter::stop()
     m_retry.stop();
     m_notice.clear();
     if (m_server) {
+        // Listening again starts accepting anew.
+        m_resumeAccepting.stop();
+        m_acceptPaused = false;
+        m_tcpServer->setMaxPendingConnections(m_maxPending);
         m_tcpServer->close();
         for (QTcpSocket *client : qAsConst(m_clients))
             client->close();
@@ -278,8 +291,17 @@ void InternetAdapter::markStalled(QTcpSocket *client)
         m_backlogs.insert(client, {++m_stallCount, m_clock.elapsed()});
 }
 
+void InternetAdapter::noteActive(QTcpSocket *client)
+{
+    // Only clients still listed: a late signal must not bring one back.
+    const auto active = m_activeMs.find(client);
+    if (active != m_activeMs.end())
+        *active = m_clock.elapsed();
+}
+
 void InternetAdapter::takenFrom(QTcpSocket *client)
 {
+    noteActive(client);
     if (client->bytesToWrite() == 0) {
         m_backlogs.remove(client);
         return;
@@ -314,35 +336,128 @@ void InternetAdapter::boundTotalBacklog()
     }
 }
 
+QHash<QHostAddress, QList<QTcpSocket *>> InternetAdapter::openClientsByAddress() const
+{
+    QHash<QHostAddress, QList<QTcpSocket *>> clientsOf;
+    for (QTcpSocket *client : m_clients) {
+        // A client closed before is still listed until clientDisconnect().
+        if (client->isOpen())
+            clientsOf[PeerAllowList::plainAddress(client->peerAddress())] << client;
+    }
+    return clientsOf;
+}
+
+QList<QTcpSocket *> InternetAdapter::closingOrder(QList<QTcpSocket *> clients, bool idleOnly) const
+{
+    // The stalled ones first, the one that stalled first first; then the
+    // others by the time they were last active, the longest idle first.
+    const qint64 now = m_clock.elapsed();
+    const auto rank = [this](QTcpSocket *client) {
+        return std::make_pair(isStalled(client) ? m_backlogs.value(client).order : ~quint64(0),
+                              m_activeMs.value(client));
+    };
+    if (idleOnly) {
+        clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                     [&](QTcpSocket *client) {
+                                         return !isStalled(client) && now - m_activeMs.value(client) < IdleMs;
+                                     }),
+                      clients.end());
+    }
+    std::stable_sort(clients.begin(), clients.end(),
+                     [&](QTcpSocket *a, QTcpSocket *b) { return rank(a) < rank(b); });
+    return clients;
+}
+
 void InternetAdapter::boundConnectionsPerPeer()
 {
-    // The stalled clients of each address, the one that stalled first first.
-    QHash<QHostAddress, QList<QTcpSocket *>> stalledOf;
-    for (auto it = m_backlogs.constBegin(); it != m_backlogs.constEnd(); ++it)
-        if (it.key()->isOpen() && isStalled(it.key()))
-            stalledOf[PeerAllowList::plainAddress(it.key()->peerAddress())] << it.key();
-    if (stalledOf.isEmpty())
+    if (m_clients.size() <= MaxConnectionsPerPeer)
         return;
-    QHash<QHostAddress, int> count;
-    for (QTcpSocket *client : qAsConst(m_clients)) {
-        // A client closed before is still listed until clientDisconnect().
-        const QHostAddress address = PeerAllowList::plainAddress(client->peerAddress());
-        if (client->isOpen() && stalledOf.contains(address))
-            ++count[address];
+    const auto clientsOf = openClientsByAddress();
+    for (auto it = clientsOf.constBegin(); it != clientsOf.constEnd(); ++it) {
+        int count = it.value().size();
+        if (count <= MaxConnectionsPerPeer)
+            continue;
+        const QList<QTcpSocket *> closing = closingOrder(it.value(), true);
+        for (int i = 0; i < closing.size() && count > MaxConnectionsPerPeer; ++i, --count)
+            dropForNumber(closing.at(i), it.key());
     }
-    for (auto it = stalledOf.begin(); it != stalledOf.end(); ++it) {
-        QList<QTcpSocket *> &stalled = it.value();
-        std::sort(stalled.begin(), stalled.end(), [this](QTcpSocket *a, QTcpSocket *b) {
-            return m_backlogs.value(a).order < m_backlogs.value(b).order;
-        });
-        for (int i = 0; i < stalled.size() && count.value(it.key()) > MaxConnectionsPerPeer; ++i) {
-            --count[it.key()];
-            dropConnection(stalled.at(i), tr("Client %1 getrennt: mehr als %2 Verbindungen von %3")
-                                              .arg(peerText(stalled.at(i)))
-                                              .arg(int(MaxConnectionsPerPeer))
-                                              .arg(it.key().toString()));
-        }
+}
+
+bool InternetAdapter::sparesLeft() const
+{
+#ifdef Q_OS_UNIX
+    int spares[SpareDescriptors];
+    int taken = 0;
+    while (taken < SpareDescriptors &&
+           (spares[taken] = ::fcntl(int(m_tcpServer->socketDescriptor()), F_DUPFD_CLOEXEC, 0)) >= 0)
+        ++taken;
+    const int error = errno;
+    for (int i = 0; i < taken; ++i)
+        ::close(spares[i]);
+    if (taken < SpareDescriptors)
+        return error != EMFILE && error != ENFILE;
+#endif
+    return true;
+}
+
+void InternetAdapter::pauseAccepting(bool paused)
+{
+    // The server takes every waiting connection in one go, whatever its
+    // notifier: with no room for pending ones it stops before the next.
+    m_acceptPaused = paused;
+    if (paused) {
+        m_tcpServer->setMaxPendingConnections(0);
+        m_tcpServer->pauseAccepting();
+    } else {
+        m_tcpServer->setMaxPendingConnections(m_maxPending);
+        m_tcpServer->resumeAccepting();
     }
+}
+
+void InternetAdapter::keepDescriptorFree()
+{
+    // With no descriptor left, the kernel keeps the next connection waiting
+    // and the listening socket stays readable: accepting on would run the
+    // event loop round without end. Unless an address past its bound gives
+    // one back, accepting stops until the spares are free again.
+    if (!m_tcpServer->isListening())
+        return;
+    const bool room = sparesLeft() || giveBackDescriptor();
+    if (room && m_acceptPaused) {
+        qDebug() << "InternetAdapter: accepting again";
+        pauseAccepting(false);
+    } else if (!room) {
+        if (!m_acceptPaused)
+            qDebug() << "InternetAdapter: no descriptor to spare, accepting stops for a while";
+        pauseAccepting(true);
+        m_resumeAccepting.start(AcceptPauseMs);
+    }
+}
+
+bool InternetAdapter::giveBackDescriptor()
+{
+    // With the spare descriptors taken, the address holding the most
+    // connections past its bound gives back its longest idle one even before
+    // it counts as idle (and even one that works), so that other peers still
+    // get in: the only case in which a connection that works is closed for
+    // the number.
+    const auto clientsOf = openClientsByAddress();
+    auto largest = clientsOf.constEnd();
+    for (auto it = clientsOf.constBegin(); it != clientsOf.constEnd(); ++it)
+        if (largest == clientsOf.constEnd() || it.value().size() > largest.value().size())
+            largest = it;
+    if (largest == clientsOf.constEnd() || largest.value().size() <= MaxConnectionsPerPeer)
+        return false;
+    dropForNumber(closingOrder(largest.value(), false).first(), largest.key());
+    return true;
+}
+
+void InternetAdapter::dropForNumber(QTcpSocket *client, const QHostAddress &address)
+{
+    dropConnection(client, tr("Client %1 getrennt: mehr als %2 Verbindungen von %3")
+                               .arg(peerText(client))
+                               .arg(int(MaxConnectionsPerPeer))
+                               .arg(address.toString()));
 }
 
 QString InternetAdapter::peerText(const QTcpSocket *socket) const
@@ -370,6 +485,7 @@ void InternetAdapter::dataFromInternet()
     auto *socket = qobject_cast<QTcpSocket *>(sender());
     if (!socket)
         return;
+    noteActive(socket);
     while (socket->bytesAvailable() > 4) {
         uchar head[2];
         if (socket->peek(reinterpret_cast<char *>(head), 2) != 2)
@@ -416,6 +532,7 @@ void InternetAdapter::newClient()
         }
         sendWithoutDelay(client);
         m_clients.append(client);
+        m_activeMs.insert(client, m_clock.elapsed());
         connect(client, &QIODevice::bytesWritten, this, [this, client] { takenFrom(client); });
         connect(client, &QIODevice::readyRead, this, &InternetAdapter::dataFromInternet);
         connect(client, &QAbstractSocket::disconnected, this, &InternetAdapter::clientDisconnect,
@@ -425,8 +542,9 @@ void InternetAdapter::newClient()
     }
     // A new connection is never refused (a venue reconnecting after a link
     // loss the server never saw must get in); one more of its address may
-    // make a stalled one go.
+    // make a stalled or idle one go.
     boundConnectionsPerPeer();
+    keepDescriptorFree();
     showClientCount();
 }
 
@@ -439,6 +557,7 @@ void InternetAdapter::clientDisconnect()
             continue;
         qDebug("client %d removed", i);
         m_backlogs.remove(m_clients.at(i));
+        m_activeMs.remove(m_clients.at(i));
         m_clients.takeAt(i)->deleteLater();
         break;
     }

@@ -7,13 +7,13 @@
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 class Multiplexer;
-class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
@@ -37,18 +37,36 @@ public:
     // stalled first are closed. A client relay holds at most MaxClientBacklog
     // for its server.
     enum : qint64 { MaxTotalBacklog = 16 * MaxClientBacklog };
-    // Connections of one address a server keeps while they stall: besides
-    // what the server holds, each one has the kernel's buffers. Past it the
-    // address's stalled connections are closed, the one that stalled first
-    // first (such as those left behind by reconnects the server never saw
-    // end). A connection that takes what it is sent is never closed for the
-    // number: many computers behind one router share an address.
+    // Connections of one address a server keeps while they stall or idle:
+    // besides what the server holds, each one has a descriptor and the
+    // kernel's buffers. Past it the address's stalled connections are closed,
+    // the one that stalled first first (such as those left behind by
+    // reconnects the server never saw end), then its idle ones, the longest
+    // idle first. A connection that sends or takes what it is sent is not
+    // closed for the number (many computers behind one router share an
+    // address), unless the server runs short of descriptors for other peers.
     enum : int { MaxConnectionsPerPeer = 16 };
     // A client is stalled once the relay holds bytes for it of which the
     // kernel has taken none for this long: longer than a working link is
     // held up by lost segments, so a slow reader or a short hold-up counts
     // as working.
     enum : int { StallMs = 10000 };
+    // A client is idle once nothing came from it and the kernel took nothing
+    // of what it is sent for this long (counted from its connect when it
+    // never did either). A working client relay is never quiet that long
+    // both ways: its stations send a heartbeat every 5 s and the server
+    // passes every other station's on to it.
+    enum : int { IdleMs = 15000 };
+    // How long a server stops accepting when its spare descriptors are taken
+    // and no address holds more than its bound to give one back. The waiting
+    // peers stay in the kernel's queue meanwhile.
+    enum : int { AcceptPauseMs = 1000 };
+    // Descriptors a server keeps free while it accepts, for what it and the
+    // libraries beneath it open on their own (its station sockets when it
+    // listens again). Below them the address holding the most connections
+    // past its bound gives back its longest idle one for each new one, or
+    // accepting stops for a while.
+    enum : int { SpareDescriptors = 8 };
 
     InternetAdapter(bool server, bool headless, QObject *parent = nullptr);
     ~InternetAdapter() override;
@@ -92,11 +110,19 @@ private:
     void deliver(const demultiplex_t &record, QTcpSocket *source);
     void sendToClients(const demultiplex_t &record, QTcpSocket *except);
     void markStalled(QTcpSocket *client);
+    void noteActive(QTcpSocket *client);
     void takenFrom(QTcpSocket *client);
     bool isStalled(QTcpSocket *client) const;
+    QHash<QHostAddress, QList<QTcpSocket *>> openClientsByAddress() const;
+    QList<QTcpSocket *> closingOrder(QList<QTcpSocket *> clients, bool idleOnly) const;
     void boundConnectionsPerPeer();
+    bool sparesLeft() const;
+    void pauseAccepting(bool paused);
+    bool giveBackDescriptor();
+    void keepDescriptorFree();
     void boundTotalBacklog();
     void dropConnection(QTcpSocket *socket, const QString &notice);
+    void dropForNumber(QTcpSocket *client, const QHostAddress &address);
     QString peerText(const QTcpSocket *socket) const;
     void showStatus(const QString &text);
     void showClientCount();
@@ -120,6 +146,15 @@ private:
     };
     QHash<QTcpSocket *, Backlog> m_backlogs;
     quint64 m_stallCount = 0;
+    // When each client last sent something or had some of what it is sent
+    // taken by the kernel (its connect when neither yet).
+    QHash<QTcpSocket *, qint64> m_activeMs;
+    // Checks for idle clients while no traffic does.
+    QTimer m_idleCheck;
+    // Accepting again after a pause for want of descriptors.
+    QTimer m_resumeAccepting;
+    bool m_acceptPaused = false;
+    int m_maxPending = 0;
     QElapsedTimer m_clock;
     QTcpSocket *m_socket = nullptr;
     Multiplexer *m_multiplexer = nullptr;
