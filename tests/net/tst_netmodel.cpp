@@ -3,6 +3,7 @@
 #include "tavixnetio.h"
 #include "testenv.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
@@ -426,6 +427,8 @@ void TestNetModel::initTestCase()
 {
     QString why;
     QVERIFY2(NetTestEnv::isolated(&why), qPrintable(why));
+    // The transport's lines for every datagram: hundreds of thousands here.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 }
 
 void TestNetModel::venue_data()
