@@ -8,13 +8,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <arpa/inet.h>
 #include <map>
-#include <netinet/in.h>
+#include <memory>
 #include <queue>
 #include <set>
-#include <sys/socket.h>
-#include <unistd.h>
 
 // A generated venue against the real transport of a chief: stations
 // modelled as their transports behave (a counter per datagram from 0 at each
@@ -49,33 +46,6 @@ namespace {
 constexpr quint8 ChiefAddr = 0x11;
 constexpr qint64 WallBase = 1767225600000; // 2026-01-01 00:00 UTC
 constexpr int Jitter = 200;
-
-// A sending socket bound to one loopback address.
-int senderSocket(const QByteArray &address)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, address.constData(), &local.sin_addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendFrom(int fd, const QByteArray &bytes)
-{
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(TavixNet::Port);
-    inet_pton(AF_INET, TavixNet::LoopbackBroadcast, &to.sin_addr);
-    return ::sendto(fd, bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<sockaddr *>(&to),
-                    sizeof(to)) == bytes.size();
-}
 
 QByteArray pingPayload(qint64 ms, const QByteArray &host)
 {
@@ -122,7 +92,7 @@ struct Station
     int index = 0;
     quint8 addr = 0;
     QByteArray host;
-    QVector<int> cards; // sending sockets
+    std::vector<std::shared_ptr<FakePeer>> cards; // each sends from an address of its own
     bool writesRunAge = true;
     int interval = 5000;
     qint64 clockOffset = 0; // of its wall clock
@@ -156,7 +126,7 @@ struct InFlight
 {
     qint64 at;
     quint64 order;
-    int fd;
+    std::shared_ptr<FakePeer> from;
     QByteArray bytes;
     int station; // -1 for another host
     int run;
@@ -186,7 +156,7 @@ public:
     quint64 order = 0;
     qint64 now = 0;
     FakePeer builder;
-    int foreignFd = -1;
+    std::shared_ptr<FakePeer> foreignHost;
     int foreignSent = 0, datagrams = 0, copies = 0;
     bool m_longSilence;
 
@@ -204,8 +174,10 @@ public:
             st.host = "station" + QByteArray::number(i) + "-pc";
             st.interval = 5000 + 500 * (st.addr >> 4) + 100 * (st.addr & 15);
             const int cards = (m_longSilence && i == 0) || chance(0.4) ? 2 : 1;
-            for (int c = 0; c < cards; ++c)
-                st.cards << senderSocket("127.0." + QByteArray::number(c + 1) + "." + QByteArray::number(i + 1));
+            for (int c = 0; c < cards; ++c) {
+                st.cards.push_back(std::make_shared<FakePeer>());
+                opened = st.cards.back()->openSender(QStringLiteral("127.0.%1.%2").arg(c + 1).arg(i + 1)) && opened;
+            }
             if (chance(0.2)) {
                 st.clockStepAt = between(5000, 40000);
                 st.clockOffset = -3600000;
@@ -229,23 +201,23 @@ public:
             st.burst = between(30000, 40000);
             st.plan[1].second += st.burst;
         }
-        foreignFd = -1;
     }
+    bool opened = true;
 
     void schedule(Station &st, const QByteArray &bytes, bool isPing)
     {
         ++datagrams;
-        for (int c = 0; c < st.cards.size(); ++c) {
+        for (int c = 0; c < int(st.cards.size()); ++c) {
             if (c == st.silentCard && st.silentLeft > 0)
                 continue;
             if (isPing && st.pingsLost)
                 continue;
             if (chance(0.3))
                 continue;
-            wire.push(InFlight{now + between(0, Jitter), order++, st.cards.at(c), bytes, st.index, st.run});
+            wire.push(InFlight{now + between(0, Jitter), order++, st.cards.at(size_t(c)), bytes, st.index, st.run});
             if (chance(0.05)) {
                 ++copies;
-                wire.push(InFlight{now + between(0, Jitter), order++, st.cards.at(c), bytes, st.index, st.run});
+                wire.push(InFlight{now + between(0, Jitter), order++, st.cards.at(size_t(c)), bytes, st.index, st.run});
             }
         }
         if (st.silentLeft > 0)
@@ -385,9 +357,9 @@ public:
     void foreign(Station &st)
     {
         const int n = ++foreignSent;
-        if (foreignFd >= 0)
-            ::close(foreignFd);
-        foreignFd = senderSocket("127.0." + QByteArray::number(10 + n / 200) + "." + QByteArray::number(1 + n % 200));
+        // Each from an address of its own: one datagram of another host.
+        foreignHost = std::make_shared<FakePeer>();
+        foreignHost->openSender(QStringLiteral("127.0.%1.%2").arg(10 + n / 200).arg(1 + n % 200));
         PeerPacket p;
         switch (between(0, 3)) {
         case 0:
@@ -410,7 +382,7 @@ public:
             p.age = quint16(rng.bounded(65536u));
             break;
         }
-        wire.push(InFlight{now + between(0, Jitter), order++, foreignFd, builder.build(p), -1, -1});
+        wire.push(InFlight{now + between(0, Jitter), order++, foreignHost, builder.build(p), -1, -1});
     }
 
     bool done() const
@@ -491,9 +463,7 @@ void TestNetModel::venue()
     });
     FakePeer listener; // what the chief sends: its ACKs and answers
     QVERIFY(listener.openLoopback());
-    for (Station &st : v.stations)
-        for (int fd : st.cards)
-            QVERIFY(fd >= 0);
+    QVERIFY(v.opened);
 
     for (Station &st : v.stations)
         v.start(st);
@@ -522,7 +492,7 @@ void TestNetModel::venue()
                 }
                 r.pingHeard = r.pingHeard || d.bytes.at(15) == PING;
             }
-            sendFrom(d.fd, d.bytes);
+            d.from->sendRaw(d.bytes);
             wrote = true;
         }
         if (wrote || ++ticks % 10 == 0) {
@@ -654,11 +624,6 @@ void TestNetModel::venue()
           "untold), %d announced, %d messages, %d delivered",
           seed, int(simMs / 1000), v.datagrams, v.copies, v.foreignSent, expectedStarts, optionalStarts,
           int(chief.property("announced").toInt()), messages, delivered);
-    for (Station &st : v.stations)
-        for (int fd : st.cards)
-            ::close(fd);
-    if (v.foreignFd >= 0)
-        ::close(v.foreignFd);
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("seed %1:\n  ").arg(seed) + faults.join(QLatin1String("\n  "))));
 }
 
