@@ -55,6 +55,8 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{2000, 1}, {977, 2}, {2001, 3}, {977, 4}} << "FLFN";
     QTest::newRow("the newest does not move back on a late datagram")
         << QVector<Step>{{2000, 1}, {1990, 2}, {976, 3}} << "FLN";
+    QTest::newRow("a start after 300 datagrams, heard first over the other card")
+        << QVector<Step>{{0, 10}, {0, 10, 2}, {300, 11}, {0, 12, 2}, {1, 13}} << "FCFNF";
     QTest::newRow("the old run's copies after the new start")
         << QVector<Step>{{3000, 17}, {3001, 18}, {0, 20}, {3001, 18, 2}, {3000, 17}, {1, 21}} << "FFNCCF";
     QTest::newRow("the counter goes round") << QVector<Step>{{65534, 1}, {65535, 2}, {0, 3}, {1, 4}} << "FFFF";
