@@ -35,13 +35,15 @@ struct AppLocation
     // delivered leaves no numbering to judge their resends by, and a resend
     // carries its number and payload.
     quint64 takenData[4] = {};
-    // Send time (ms since 1970, the station's own clock) of the last PING
-    // heard from it in its current run; -1 while none was. A later PING of
-    // the run with another time announces the station anew (it took its
-    // address again); a copy or a repeat of the same PING changes nothing.
+    // Send time (ms since 1970, the station's own clock) of the PING heard
+    // from it in its current run (run.stamp()); -1 while none was. A PING of
+    // a later time announces the station anew (a new start, or it took its
+    // address again); a copy or a repeat of the same PING, or an earlier one
+    // read late, changes nothing.
     qint64 pingStamp = -1;
-    // The datagrams of its current run, by their transmission counter: what
-    // tells a copy, a late datagram and a new start apart.
+    // The datagrams of its current run, by their transmission counter and
+    // what they carry besides: what tells a copy, a late datagram, a new
+    // start and a datagram of another host apart.
     DatagramRun run;
     // When the station was last announced (newApp or appRestarted), in ms of
     // the transport's monotonic clock.
