@@ -68,8 +68,10 @@ bool DatagramRun::Run::contradicts(const Sighting &s, qint64 position) const
 
 void DatagramRun::Run::note(const Sighting &s, qint64 position, bool evidence)
 {
-    if (position > newest - Window)
+    if (position > newest - Window) {
         pairs[int(position % Window)] = slotValue(position, s.digest, !evidence);
+        senders[int(position % Window)] = s.source;
+    }
     if (position > newest)
         newest = position;
     if (!evidence)
@@ -99,6 +101,7 @@ void DatagramRun::begin(const Sighting &sighting)
     m_run = Run();
     m_run.started = true;
     m_run.pairs.fill(0, Window);
+    m_run.senders.fill(0, Window);
     m_run.newest = FirstPosition + sighting.counter;
     m_position = m_run.newest;
     m_run.note(sighting, m_position, true);
@@ -150,10 +153,17 @@ DatagramRun::Verdict DatagramRun::take(const Sighting &s)
     const int seen = m_run.kept(position, s.digest);
     bool known = knownSource(s.source, s.atMs);
     if (seen >= 1 || (m_previous.started && m_previous.kept(m_previous.positionOf(s.counter), s.digest) >= 1)) {
-        // The same bytes as a datagram from a known address: another card
-        // of the station.
-        if (!known && seen == 2)
+        // The same bytes from two addresses, one of them known: the other
+        // is another card of the station.
+        const quint32 first = seen >= 1 ? m_run.senders.at(int(position % Window)) : s.source;
+        if (!known && seen == 2) {
             addSource(s.source, s.atMs);
+        } else if (known && seen == 1) {
+            // What it tells counts now, as from a known address.
+            if (first != s.source && !knownSource(first, s.atMs))
+                addSource(first, s.atMs);
+            m_run.note(s, position, true);
+        }
         return Copy;
     }
     // With every address of the station silent for long, the run goes on

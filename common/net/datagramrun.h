@@ -102,6 +102,8 @@ private:
         bool started = false;
         // position << 32 | digest by position modulo Window; 0 for none.
         QVector<quint64> pairs;
+        // The sender's address of each pair.
+        QVector<quint32> senders;
         qint64 newest = 0; // position of the newest datagram
         qint64 stamp = -1, stampFirst = 0, stampLast = 0;
         qint64 beatAt = -1, beatClock = 0;

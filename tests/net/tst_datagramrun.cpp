@@ -55,6 +55,10 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{2000, 1}, {977, 2}, {2001, 3}, {977, 4}} << "FLFN";
     QTest::newRow("the newest does not move back on a late datagram")
         << QVector<Step>{{2000, 1}, {1990, 2}, {976, 3}} << "FLN";
+    QTest::newRow("the other card heard first, then a copy over the known one")
+        << QVector<Step>{{100, 1}, {101, 2, 2}, {101, 2}, {99, 3, 2}, {100, 9, 2}} << "FFCLN";
+    QTest::newRow("a PING heard first over the other card, then over the known one")
+        << QVector<Step>{{100, 1}, {101, 2, 2, 'p', 5000}, {101, 2, 1, 'p', 5000}, {102, 3, 1, 'p', 6000}} << "FFCN";
     QTest::newRow("a start after 300 datagrams, heard first over the other card")
         << QVector<Step>{{0, 10}, {0, 10, 2}, {300, 11}, {0, 12, 2}, {1, 13}} << "FCFNF";
     QTest::newRow("the old run's copies after the new start")

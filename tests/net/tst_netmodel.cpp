@@ -94,6 +94,7 @@ struct Station
     QByteArray host;
     std::vector<std::shared_ptr<FakePeer>> cards; // each sends from an address of its own
     bool writesRunAge = true;
+    bool sendsData = true; // displays and information terminals send none
     int interval = 5000;
     qint64 clockOffset = 0; // of its wall clock
     qint64 clockStepAt = -1;
@@ -173,6 +174,7 @@ public:
             st.addr = addrs[i];
             st.host = "station" + QByteArray::number(i) + "-pc";
             st.interval = 5000 + 500 * (st.addr >> 4) + 100 * (st.addr & 15);
+            st.sendsData = (st.addr >> 4) != AppAnzeige && (st.addr >> 4) != AppInfoTerm;
             const int cards = (m_longSilence && i == 0) || chance(0.4) ? 2 : 1;
             for (int c = 0; c < cards; ++c) {
                 st.cards.push_back(std::make_shared<FakePeer>());
@@ -316,7 +318,7 @@ public:
             else
                 emitPacket(st, FakePeer::packet(ACK, quint32(between(1, 500)), st.addr, 0, 0x2f, 1, st.host));
         }
-        if (st.alive && !st.busy && now >= st.nextMessageAt) {
+        if (st.alive && st.sendsData && !st.busy && now >= st.nextMessageAt) {
             Message &m = st.message;
             m = Message();
             m.seq = ++st.seq;
