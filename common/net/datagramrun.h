@@ -30,9 +30,9 @@
 // silence cannot give.
 //
 // The senders' addresses a station was heard from are kept for a while; an
-// address joins them when it brings a copy of a datagram from one of them
-// (another card of the station), or when they have all been silent for
-// long. A datagram from another address (another host written with the
+// address joins them when the same datagram comes from it and from one of
+// them, whichever first (another card of the station), or when they have
+// all been silent for long. A datagram from another address (another host written with the
 // station's header) is taken only where it fits the run, and is no sign of
 // anything; one that does not fit it is a stray and is dropped.
 class DatagramRun
