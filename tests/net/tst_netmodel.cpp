@@ -31,7 +31,10 @@
 // What must hold: each message of a run is delivered once at most, in the
 // order of its numbers, and every message whose ACK came back was
 // delivered; each start after one the chief heard is announced once, while
-// the new run goes on, and nothing else is announced, added or lost.
+// the new run goes on (only where one of the two runs sent at most 16
+// datagrams and the chief heard no PING of one of them may it go
+// unannounced), and nothing else is announced, added or lost. The seeds are
+// fixed: a failure names its seed and what went wrong.
 class TestNetModel : public QObject
 {
     Q_OBJECT
