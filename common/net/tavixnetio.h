@@ -40,12 +40,18 @@ class QWidget;
 // answers does not keep every program sending PINGs. Whether a datagram is a
 // copy of one already read (over another socket, or read late), a datagram
 // of the station's current run or the first of a new start is told by the
-// header's transmission counter (DatagramRun), never by a clock or by when
-// it is read: a copy is dropped before anything else, and only a counter
-// that began again is a new start (or, in the same run, a PING of another
-// time than the one heard before: the station took its address again).
-// Starts of one station are announced at most once a second. The heartbeat runs on a thread of its own
-// and writes its packets under the same send lock as the GUI thread.
+// header's transmission counter together with the stamps, clocks and run
+// ages some datagrams carry and the DATA numbers (DatagramRun,
+// takeDataNumber), never by when a datagram is read: a copy is dropped
+// before anything else, a datagram of another host that does not fit the
+// station's run is dropped too, and only what reordering, loss, copies and
+// silence cannot give is a new start (so is a later PING in the same run:
+// the station took its address again). Starts of one station are announced
+// at most once a second. The heartbeat runs on a thread of its own and
+// writes its packets under the same send lock as the GUI thread; every
+// datagram but a PING and a DATA packet carries in its age field how long
+// the transport has run (ms, at most 0xFFFF), and nothing goes out under a
+// new address before its PING.
 class TavixNetIo : public QObject
 {
     Q_OBJECT
@@ -172,6 +178,11 @@ private:
     // False when the socket had nothing to read.
     bool recvMsg(QUdpSocket *socket);
     void answerPing(const NetPacketHeader *packet, const QHostAddress &source);
+    // Judges a DATA packet for this station by its number against the last
+    // one taken from a known station (seq not 0): false when it is a late
+    // one to drop; a new run it shows is taken (and announced).
+    bool takeDataNumber(AppLocation *known, const NetPacketHeader *header, quint32 payloadDigest,
+                        const DatagramRun::Sighting &sighting);
     void recvPong(const NetPacketHeader *packet, const QHostAddress &source);
     void recvShutdown(const AppLocation &record);
     void recvStatistic(const NetPacketHeader *packet);
@@ -241,6 +252,11 @@ private:
     bool rejoinEnabled = false;
     qint32 versionCountdown = 0;
     quint16 sendCounter = 0;
+    // When the transport started (steady clock, ms): the run age that every
+    // datagram but a PING and a DATA packet carries counts from it.
+    const qint64 startedAt;
+    // Set with a new own address until its PING went out (under sendMutex).
+    bool pingOwed = false;
     QString versionConflicts;
     quint32 lastPacketAge = 0;
     TavixNetStatistic *statistic = nullptr;
