@@ -35,6 +35,15 @@ struct AppLocation
     // delivered leaves no numbering to judge their resends by, and a resend
     // carries its number and payload.
     quint64 takenData[4] = {};
+    // The transmission counter each of them came with: a resend comes with
+    // another, so the same number and payload under the same counter (not a
+    // copy) is a program started anew sending its first packet again.
+    quint16 takenCounter[4] = {};
+    // Whether each came behind the newest datagram of the run it was judged
+    // in: only such a packet can be of a new run not told yet (its counter
+    // began at 0 again); one that was the newest of its run is of the run
+    // a start ends, and no packet of the new run is a resend of it.
+    bool takenBehind[4] = {};
     // Send time (ms since 1970, the station's own clock) of the PING heard
     // from it in its current run (run.stamp()); -1 while none was. A PING of
     // a later time announces the station anew (a new start, or it took its

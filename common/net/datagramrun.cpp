@@ -152,7 +152,14 @@ DatagramRun::Verdict DatagramRun::take(const Sighting &s)
     m_position = position;
     const int seen = m_run.kept(position, s.digest);
     bool known = knownSource(s.source, s.atMs);
-    if (seen >= 1 || (m_previous.started && m_previous.kept(m_previous.positionOf(s.counter), s.digest) >= 1)) {
+    // A datagram of the run before, read late, is a copy too; but where the
+    // counter lies just ahead of the new run, a program started anew may
+    // well send the same bytes under it again (its first DATA packets carry
+    // no time), and that is the new run's.
+    const qint64 ahead = position - m_run.newest;
+    const bool ofPrevious = m_previous.started && !(ahead > 0 && ahead <= NewSourceReach)
+        && m_previous.kept(m_previous.positionOf(s.counter), s.digest) >= 1;
+    if (seen >= 1 || ofPrevious) {
         // The same bytes from two addresses, one of them known: the other
         // is another card of the station.
         const quint32 first = seen >= 1 ? m_run.senders.at(int(position % Window)) : s.source;
@@ -172,7 +179,6 @@ DatagramRun::Verdict DatagramRun::take(const Sighting &s)
         addSource(s.source, s.atMs);
         known = true;
     }
-    const qint64 ahead = position - m_run.newest;
     const bool farBehind = ahead <= -Window;
     const bool startAfterWrap = ahead > WrapRoom && s.counter < StartWindow;
     const bool sign = seen == 0 || m_run.contradicts(s, position);

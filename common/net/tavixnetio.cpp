@@ -783,7 +783,10 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         // ACK was lost. (Only the last one taken moves the numbering, or
         // one after a start forgot it.)
         const quint64 taken = (quint64(header->seq) << 32) | record.seqDigest;
-        if (known && std::count(std::begin(known->takenData), std::end(known->takenData), taken) > 0) {
+        bool resent = false;
+        for (int i = 0; known && i < 4; ++i)
+            resent = resent || (known->takenData[i] == taken && known->takenCounter[i] != header->counter);
+        if (resent) {
             if (debugOn())
                 qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
             if (header->seq == known->seq || known->seq == 0) {
@@ -802,9 +805,16 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         record.seqPosition = (known ? known->run : record.run).position();
         if (known) {
             std::copy(std::begin(known->takenData) + 1, std::end(known->takenData), std::begin(known->takenData));
+            std::copy(std::begin(known->takenCounter) + 1, std::end(known->takenCounter),
+                      std::begin(known->takenCounter));
+            std::copy(std::begin(known->takenBehind) + 1, std::end(known->takenBehind),
+                      std::begin(known->takenBehind));
             known->takenData[3] = taken;
+            known->takenCounter[3] = header->counter;
+            known->takenBehind[3] = verdict == DatagramRun::Late;
         } else {
             record.takenData[3] = taken;
+            record.takenCounter[3] = header->counter;
         }
         if (debugOn())
             qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
@@ -1001,6 +1011,10 @@ bool TavixNetIo::anyNotGreeted() const
 
 void TavixNetIo::takeNewStart(AppLocation *entry)
 {
+    for (int i = 0; i < 4; ++i) {
+        if (!entry->takenBehind[i])
+            entry->takenData[i] = 0;
+    }
     entry->seq = 0;
     entry->counter = 0;
     entry->pingStamp = -1;

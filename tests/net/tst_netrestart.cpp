@@ -287,9 +287,11 @@ void TestNetRestart::copiesOverTwoSockets()
         QTest::qWait(100);
     }
     QVERIFY(jury.io->isAppPresent(TavixAddress(2, 15, 1)));
+    // As a transport does: the PING that takes the address first, then a
+    // heartbeat (a first PING after a heartbeat takes the address anew).
+    QVERIFY(chief.sendPing(0x11, 0, "chief-pc"));
     QVERIFY(chief.send(heartbeatOf(0x11, 0, "chief-pc")));
     QTRY_VERIFY(jury.io->isAppPresent(chiefAddress));
-    QVERIFY(chief.sendPing(0x11, 0, "chief-pc"));
     QTest::qWait(500);
     QCOMPARE(jury.restarted->count(), 0);
 
