@@ -61,6 +61,14 @@ int venueSeconds()
 #endif
 }
 
+// The venue judges for ten minutes, more than the five QtTest gives a test
+// function unless told otherwise before it starts.
+const bool longFunctions = [] {
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+    return true;
+}();
+
 // The kind ("group/sub") of a DATA packet.
 QString kindOf(const PeerDatagram &d)
 {
@@ -604,10 +612,18 @@ void TestVenueReorder::displayRestartNearWrap()
     FakePeer display;
     QVERIFY(display.openLoopback());
     const QByteArray host = "screen-pc";
+    // Its transport's run age, which every datagram but a PING or DATA
+    // carries: past the field's end in the first run, which ran for hours;
+    // in the new one from its start 700 ms before its first datagram heard.
+    QElapsedTimer newRun;
+    auto withAge = [&](PeerPacket p) {
+        p.age = newRun.isValid() ? quint16(qMin<qint64>(0xFFFF, 700 + newRun.elapsed())) : quint16(0xFFFF);
+        return p;
+    };
     // The display acknowledges every DATA of the chief, as its transport does.
     connect(&display, &FakePeer::received, this, [&](const PeerDatagram &d) {
         if (d.isValidHeader() && d.kind() == DATA && d.srcAddr() == 0x11 && d.dstAddr() == 0x41)
-            display.sendAck(d.seq(), 0x41, 0, 0x11, 0, host);
+            display.send(withAge(FakePeer::packet(ACK, d.seq(), 0x41, 0, 0x11, 0, host)));
     });
     auto recordsFrom = [&](int from) {
         QVector<PeerDatagram> out;
@@ -631,8 +647,10 @@ void TestVenueReorder::displayRestartNearWrap()
         TavixNet::fillPingPayload(&payload, stamp, field);
         return QByteArray(reinterpret_cast<const char *>(&payload), int(sizeof payload));
     };
-    auto heartbeat = [&](qint64 clockMs) {
-        return FakePeer::packet(PONG, 0, 0x41, 0, 0, 0, host, ping(clockMs) + QByteArray(4, '\0'));
+    // Its heartbeat: a PONG of its own clock and host, address field 0.
+    auto heartbeat = [&] {
+        return withAge(FakePeer::packet(PONG, 0, 0x41, 0, 0, 0, host,
+                                        ping(QDateTime::currentMSecsSinceEpoch()) + QByteArray(4, '\0')));
     };
     // A request for the result list (3/3).
     auto request = [&](quint32 seq) {
@@ -647,12 +665,10 @@ void TestVenueReorder::displayRestartNearWrap()
                 return true;
         return false;
     };
-    // Its first run: met by its start PING, then it asks twice for the
-    // result list; its counter ends at `position`.
-    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    // Its first run: the chief, started later, meets it by its heartbeat;
+    // it asks twice for the result list; its counter ends at `position`.
     display.setCounter(quint16(position - 40));
-    PeerPacket start = FakePeer::packet(PING, 0, 0x41, 0, 0, 0, host, ping(t0));
-    QVERIFY(display.send(start));
+    QVERIFY(display.send(heartbeat()));
     QVERIFY2(waitUntil([&] { return recordsFrom(0).size() >= 3; }, 20000),
              "the chief never greeted the display");
     for (quint32 seq : {1u, 2u}) {
@@ -667,22 +683,24 @@ void TestVenueReorder::displayRestartNearWrap()
     QVERIFY(kinds(recordsFrom(0)).contains(greeting));
     QVERIFY2(display.nextCounter() < position, "the first run sent more than it should");
     display.setCounter(quint16(position));
-    QVERIFY(display.send(heartbeat(t0 + 5000)));
+    QVERIFY(display.send(heartbeat()));
     waitUntil([] { return false; }, 500);
     QCOMPARE(chiefState().value("restarted").toArray().size(), 0);
 
     // Its new run: PINGs 0 and 1 lost, then its heartbeat, or its DATA 1
     // sent again until acknowledged as its transport does.
     const int mark = display.datagrams().size();
-    const qint64 t1 = QDateTime::currentMSecsSinceEpoch();
+    newRun.start();
     display.setCounter(2);
     if (byData) {
         for (int attempt = 0; attempt < 8 && !acknowledged(1, mark); ++attempt) {
-            QVERIFY(display.send(request(1)));
+            PeerPacket data = request(1);
+            data.age = quint16(attempt * 1000); // since its first transmission
+            QVERIFY(display.send(data));
             waitUntil([&] { return acknowledged(1, mark); }, 1000);
         }
     } else {
-        QVERIFY(display.send(heartbeat(t1)));
+        QVERIFY(display.send(heartbeat()));
     }
     const bool greeted = waitUntil([&] { return kinds(recordsFrom(mark)).contains(greeting); }, 8000);
     const QJsonArray restarted = chiefState().value("restarted").toArray();
