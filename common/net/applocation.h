@@ -10,7 +10,8 @@
 
 // One station known to a transport, identified by its address and host name
 // together: when it was last heard, when its entry was created or last
-// replaced by a DATA packet, and that packet's counter and sequence number.
+// replaced by a DATA packet for this station, and that packet's counter and
+// sequence number.
 // lastHeard and lastData are wall-clock times; whether the station is still
 // there is judged by aliveAt, on a clock that a change of the system time
 // does not move.
@@ -22,7 +23,13 @@ struct AppLocation
     qint64 lastData = 0;  // seconds since 1970
     qint64 aliveAt = 0;   // the later of the two, in seconds of the transport's monotonic clock
     quint32 counter = 0;
+    // The last DATA number taken from it for this station (DATA for others
+    // leaves it), where that packet stands in the station's run and the
+    // digest of its payload: a resend of it comes later with the same
+    // payload, and nothing of the run sent after it has a lower number.
     quint32 seq = 0;
+    qint64 seqPosition = 0;
+    quint32 seqDigest = 0;
     // Send time (ms since 1970, the station's own clock) of the last PING
     // heard from it in its current run; -1 while none was. A later PING of
     // the run with another time announces the station anew (it took its

@@ -1,114 +1,168 @@
 #include "datagramrun.h"
 
 namespace {
-constexpr quint64 None = ~quint64(0);
+// Positions start here, so that one a Window behind the first is above 0.
+constexpr qint64 FirstPosition = 0x10000;
 
-quint64 slotValue(quint16 counter, quint32 checksum)
+quint64 slotValue(qint64 position, quint32 digest)
 {
-    return (quint64(counter) << 32) | checksum;
+    return (quint64(quint32(position)) << 32) | digest;
 }
 } // namespace
 
-bool DatagramRun::isAfter(quint16 counter, quint16 reference)
+quint32 DatagramRun::digestOf(const char *bytes, int length)
 {
-    const quint16 ahead = quint16(counter - reference);
-    if (ahead == 0 || ahead >= 0x8000)
-        return false;
-    // Far ahead into the first numbers: a transport that began again.
-    return !(counter < StartWindow && ahead > WrapRoom);
+    quint32 h = 2166136261u;
+    for (int i = 0; i < length; ++i) {
+        h ^= quint8(bytes[i]);
+        h *= 16777619u;
+    }
+    return h;
 }
 
 void DatagramRun::clear()
 {
     m_run = Run();
     m_previous = Run();
+    m_sources.clear();
+    m_position = 0;
 }
 
-void DatagramRun::begin(quint16 counter, quint32 checksum, quint64 path)
+qint64 DatagramRun::Run::positionOf(quint16 counter) const
 {
-    m_run.pairs.fill(None, Recent + StartWindow);
-    m_run.paths.clear();
-    m_run.newest = counter;
-    m_run.note(counter, checksum, path);
+    return newest + qint16(quint16(counter - quint16(newest)));
 }
 
-void DatagramRun::Run::note(quint16 counter, quint32 checksum, quint64 path)
+int DatagramRun::Run::kept(qint64 position, quint32 digest) const
 {
-    const quint64 value = slotValue(counter, checksum);
-    pairs[counter % Recent] = value;
-    if (counter < StartWindow)
-        pairs[Recent + counter] = value;
-    if (isAfter(counter, newest))
-        newest = counter;
-    notePath(counter, path);
+    if (!started || position > newest || position <= newest - Window)
+        return -1;
+    const quint64 slot = pairs.at(int(position % Window));
+    if (quint32(slot >> 32) != quint32(position))
+        return -1;
+    return quint32(slot) == digest ? 1 : 0;
 }
 
-void DatagramRun::Run::notePath(quint16 counter, quint64 path)
+bool DatagramRun::Run::contradicts(const Sighting &s, qint64 position) const
 {
-    for (Path &p : paths) {
-        if (p.id == path) {
-            if (isAfter(counter, p.newest))
-                p.newest = counter;
-            return;
+    // A later stamp is a new start; an earlier one sent after the recorded
+    // PING cannot be of the run.
+    if (s.clock == Stamp && stamp >= 0 && s.time != stamp && (s.time > stamp || position > stampFirst))
+        return true;
+    // Sent before a heartbeat, with a time after its clock.
+    if (s.clock != NoClock && beatAt >= 0 && position < beatAt && s.time > beatClock)
+        return true;
+    // The first transmission of a PING after a heartbeat: an address taken anew.
+    if (s.clock == Stamp && s.firstSend && beatAt >= 0 && position > beatAt && s.time > beatClock)
+        return true;
+    // Sent after a datagram of an older run age.
+    return s.runAge >= 0 && ageAt >= 0 && position > ageAt && s.runAge < age;
+}
+
+void DatagramRun::Run::note(const Sighting &s, qint64 position, bool evidence)
+{
+    if (position > newest - Window)
+        pairs[int(position % Window)] = slotValue(position, s.digest);
+    if (position > newest)
+        newest = position;
+    if (!evidence)
+        return;
+    // A stamp before the recorded one, read late, changes nothing.
+    if (s.clock == Stamp && (stamp < 0 || s.time == stamp)) {
+        if (stamp < 0) {
+            stamp = s.time;
+            stampFirst = stampLast = position;
+        } else {
+            stampFirst = qMin(stampFirst, position);
+            stampLast = qMax(stampLast, position);
         }
     }
-    // A station reaches a receiver over a few paths; the one heard of first
-    // gives its place to a new one.
-    if (paths.size() >= 8)
-        paths.removeFirst();
-    paths.append(Path{path, counter});
-}
-
-const DatagramRun::Path *DatagramRun::Run::path(quint64 id) const
-{
-    for (const Path &p : paths)
-        if (p.id == id)
-            return &p;
-    return nullptr;
-}
-
-int DatagramRun::Run::kept(quint16 counter, quint32 checksum) const
-{
-    if (pairs.isEmpty())
-        return -1;
-    const quint64 value = slotValue(counter, checksum);
-    int found = -1;
-    for (const int index : {counter % Recent, counter < StartWindow ? Recent + counter : -1}) {
-        if (index < 0)
-            continue;
-        const quint64 slot = pairs.at(index);
-        if (slot == value)
-            return 1;
-        if (slot != None && quint16(slot >> 32) == counter)
-            found = 0;
+    if (s.clock == Beat && position > beatAt) {
+        beatAt = position;
+        beatClock = s.time;
     }
-    return found;
+    if (s.runAge >= 0 && position > ageAt) {
+        ageAt = position;
+        age = s.runAge;
+    }
 }
 
-DatagramRun::Verdict DatagramRun::take(quint16 counter, quint32 checksum, quint64 path)
+void DatagramRun::begin(const Sighting &sighting)
+{
+    m_run = Run();
+    m_run.started = true;
+    m_run.pairs.fill(0, Window);
+    m_run.newest = FirstPosition + sighting.counter;
+    m_position = m_run.newest;
+    m_run.note(sighting, m_position, true);
+}
+
+void DatagramRun::startAnew(const Sighting &sighting)
+{
+    m_previous = m_run;
+    begin(sighting);
+}
+
+bool DatagramRun::knownSource(quint32 address, qint64 atMs)
+{
+    bool known = false;
+    for (int i = m_sources.size() - 1; i >= 0; --i) {
+        Source &s = m_sources[i];
+        if (s.address == address) {
+            s.heardAt = atMs;
+            known = true;
+        } else if (atMs - s.heardAt > SourceKeptMs) {
+            m_sources.remove(i);
+        }
+    }
+    return known;
+}
+
+void DatagramRun::addSource(quint32 address, qint64 atMs)
+{
+    if (m_sources.size() >= Sources) {
+        int oldest = 0;
+        for (int i = 1; i < m_sources.size(); ++i)
+            if (m_sources.at(i).heardAt < m_sources.at(oldest).heardAt)
+                oldest = i;
+        m_sources.remove(oldest);
+    }
+    m_sources.append(Source{address, atMs});
+}
+
+DatagramRun::Verdict DatagramRun::take(const Sighting &s)
 {
     if (!isStarted()) {
-        begin(counter, checksum, path);
+        begin(s);
+        if (!knownSource(s.source, s.atMs))
+            addSource(s.source, s.atMs);
         return Forward;
     }
-    const int seen = m_run.kept(counter, checksum);
-    if (seen == 1) {
-        m_run.notePath(counter, path);
+    const qint64 position = m_run.positionOf(s.counter);
+    m_position = position;
+    const int seen = m_run.kept(position, s.digest);
+    if (seen == 1 || (m_previous.started && m_previous.kept(m_previous.positionOf(s.counter), s.digest) == 1)) {
+        knownSource(s.source, s.atMs);
         return Copy;
     }
-    if (m_previous.kept(counter, checksum) == 1)
-        return Copy;
-    const bool forward = isAfter(counter, m_run.newest);
-    const Path *own = m_run.path(path);
-    // One path delivers in order: a counter not after what it brought
-    // before was counted anew. A counter of this run comes with the same
-    // checksum on every path: another one was counted anew too (unless the
-    // counter went round since).
-    if ((own && !isAfter(counter, own->newest)) || (seen == 0 && !forward)) {
-        m_previous = m_run;
-        begin(counter, checksum, path);
+    const qint64 ahead = position - m_run.newest;
+    const bool farBehind = ahead <= -Window;
+    const bool startAfterWrap = ahead > WrapRoom && s.counter < StartWindow;
+    const bool sign = seen == 0 || m_run.contradicts(s, position);
+    if (!knownSource(s.source, s.atMs)) {
+        // Another host may write the station's header: from an address it
+        // was not heard from, only what fits the run is taken, and nothing
+        // of it counts as a sign.
+        if (farBehind || startAfterWrap || ahead > NewSourceReach || sign)
+            return Stray;
+        addSource(s.source, s.atMs);
+        m_run.note(s, position, false);
+        return ahead > 0 ? Forward : Late;
+    }
+    if (farBehind || startAfterWrap || sign) {
+        startAnew(s);
         return NewRun;
     }
-    m_run.note(counter, checksum, path);
-    return forward ? Forward : Late;
+    m_run.note(s, position, true);
+    return ahead > 0 ? Forward : Late;
 }

@@ -70,7 +70,7 @@ bool isLoopbackSource(const QHostAddress &address)
 #define LOCK_QUEUE() lockQueue(__LINE__)
 #define UNLOCK_QUEUE() unlockQueue(__LINE__)
 
-TavixNetIo::TavixNetIo(int type, unsigned area, int sub)
+TavixNetIo::TavixNetIo(int type, unsigned area, int sub) : startedAt(steadyMs())
 {
     sendQueue.setAutoDelete(true);
     resendTimer.setSingleShot(true);
@@ -386,12 +386,23 @@ bool TavixNetIo::sendPacket(NetPacketHeader *header, bool stampOwnAddress)
     bool sent = false;
     {
         QMutexLocker lock(&sendMutex);
+        // Nothing goes out under a new address before its PING: a heartbeat
+        // due in between waits for the next tick.
+        if (header->packetType == PING)
+            pingOwed = false;
+        else if (stampOwnAddress && pingOwed)
+            return false;
         if (stampOwnAddress) {
             header->srcAddr = ownAddr;
             header->srcSub = ownSub;
         }
         std::memcpy(header->host, hostName, TavixNet::HostNameSize);
         header->counter = sendCounter++;
+        // Every datagram but a PING and a DATA packet carries the run age,
+        // taken with its counter under this lock, so that it never goes
+        // back as the counter goes on.
+        if (header->packetType != PING && header->packetType != DATA)
+            header->age = quint16(qBound<qint64>(0, steadyMs() - startedAt, 0xFFFF));
         TavixNet::headerToNet(header);
         header->checksum = TavixNet::checksum(header);
         for (const SendTarget &target : qAsConst(sendTargets)) {
@@ -649,7 +660,8 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     record.seq = header->seq;
 
     const TavixAddress dst = TavixAddress::fromWire(header->dstAddr, header->dstSub);
-    if ((header->age > 50 || recvDepth > 0) && debugOn()) {
+    const bool delayed = (header->packetType == DATA || header->packetType == PING) && header->age > 50;
+    if ((delayed || recvDepth > 0) && debugOn()) {
         qDebug("TavixNetIo::recvMsg %s (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  from=%s/%s  "
                "thread=%p",
                recvDepth > 0 ? "TWICE" : "", int(header->size), int(header->packetType), int(header->seq),
@@ -660,15 +672,35 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 
     AppLocation *known = findApp(record, false);
 
-    // The transmission counter tells a copy (dropped, whatever it is), the
-    // same run and a new run of the sender apart; a station not known yet
-    // begins its run with this datagram.
-    const quint64 path = DatagramRun::pathOf(socket->socketDescriptor(), ipv4Number(source, nullptr));
+    // The transmission counter and the times some datagrams carry tell a
+    // copy (dropped, whatever it is), the same run and a new run of the
+    // sender apart; a station not known yet begins its run with this
+    // datagram. A stray, from another address and not fitting the run, is
+    // dropped as well.
+    DatagramRun::Sighting sighting;
+    sighting.counter = header->counter;
+    sighting.digest = DatagramRun::digestOf(buffer, TavixNet::HeaderSize + header->size);
+    sighting.source = ipv4Number(source, nullptr);
+    sighting.atMs = monotonicMs();
+    if (header->packetType == PING) {
+        sighting.clock = DatagramRun::Stamp;
+        sighting.time = TavixNet::pingPayloadTime(reinterpret_cast<const PingPayload *>(payload));
+        sighting.firstSend = header->age == 0;
+    } else if (header->packetType == PONG) {
+        const auto *pong = reinterpret_cast<const PongPayload *>(payload);
+        if (qFromLittleEndian(pong->ipv4) == 0 &&
+            std::strncmp(pong->ping.host, header->host, TavixNet::HostNameSize) == 0) {
+            sighting.clock = DatagramRun::Beat;
+            sighting.time = TavixNet::pingPayloadTime(&pong->ping);
+        }
+    }
+    if (header->packetType != PING && header->packetType != DATA)
+        sighting.runAge = header->age;
     DatagramRun::Verdict verdict = DatagramRun::Forward;
     if (known)
-        verdict = known->run.take(header->counter, header->checksum, path);
+        verdict = known->run.take(sighting);
     else
-        record.run.take(header->counter, header->checksum, path);
+        record.run.take(sighting);
     if (verdict == DatagramRun::Copy) {
         // Which interfaces carry traffic is told by every copy: the own
         // heartbeat that comes back over the card as well as over loopback.
@@ -679,53 +711,33 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
                    qPrintable(record.hostName()));
         return true;
     }
+    if (verdict == DatagramRun::Stray) {
+        if (debugOn())
+            qDebug("datagram %d (type %d) of %s from %s does not fit its run: dropped", int(header->counter),
+                   int(header->packetType), qPrintable(record.hostName()), qPrintable(source.toString()));
+        return true;
+    }
     if (verdict == DatagramRun::NewRun) {
         if (debugOn())
             qDebug("datagram %d (type %d): %s started anew", int(header->counter), int(header->packetType),
                    qPrintable(record.hostName()));
         takeNewStart(known);
     }
-
-    if (header->packetType == DATA && known && header->seq != known->seq &&
-        header->seq != nextSeq(&known->seq, false)) {
-        quint32 h = header->seq - known->seq;
-        quint32 l = known->seq - header->seq;
-        if (header->seq > known->seq)
-            l += 0x7FFFFFFFu;
-        else
-            h += 0x7FFFFFFFu;
-        // A late datagram was sent before the newest one heard: a number
-        // before the last one delivered is old however far back it lies.
-        const bool old = l < h && (l <= 9 || verdict == DatagramRun::Late);
-        if (debugOn()) {
-            qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
-            if (old)
-                qDebug("got old packet - %ld counts.\n", long(l));
-            else
-                qDebug("%ld packets lost!!!!!", long(h));
-        }
-        if (old)
-            return true;
-    }
+    if (known)
+        known->pingStamp = known->run.stamp();
+    record.pingStamp = (known ? known->run : record.run).stamp();
 
     const quint32 senderCode = record.address.stationCode();
     bool greets = false;
     switch (header->packetType) {
-    case PING: {
+    case PING:
+        // A PING of a later time than the run's (a new start, or the
+        // address taken again) began a new run above; a repeat of the PING
+        // it was met in, however late it is read, or one sent before it,
+        // changes nothing.
         answerPing(header, source);
-        const qint64 stamp = TavixNet::pingPayloadTime(reinterpret_cast<const PingPayload *>(payload));
-        // A new start shows in the counter. In the same run, a PING sent
-        // after one of another time was heard announces the station anew
-        // (it took this address again); a repeat of the PING it was met in,
-        // however late it is read, or one sent before it, changes nothing.
-        if (known && verdict == DatagramRun::Forward && known->pingStamp >= 0 && stamp != known->pingStamp)
-            takeNewStart(known);
-        if (known && (verdict != DatagramRun::Late || known->pingStamp < 0))
-            known->pingStamp = stamp;
-        record.pingStamp = stamp;
         record.seq = 0;
         break;
-    }
     case PONG: {
         recvPong(header, source);
         // An answer to the own current PING: its sender has taken the own start.
@@ -754,19 +766,30 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
                             (pupilMode ? senderType == AppAusbilder : senderType != AppAusbilder)) ||
                            (header->dstAddr != ownAddr && ownType == AppInfoTerm && (header->dstAddr >> 4) == AppAnzeige);
         if (!forMe) {
-            findApp(record, true);
+            // The sender is alive; the numbers it gives other stations are
+            // not what this station took from it.
+            if (known) {
+                known->lastData = record.lastData;
+                known->aliveAt = record.aliveAt;
+            } else {
+                record.seq = 0;
+                findApp(record, true);
+            }
             return true;
         }
+        record.seqDigest = DatagramRun::digestOf(payload, int(header->size));
+        if (known && known->seq != 0 && !takeDataNumber(known, header, record.seqDigest, sighting))
+            return true;
         if (known && header->seq == known->seq) {
-            if (header->counter == known->counter)
-                return true; // the same datagram over another socket
             if (debugOn())
                 qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
+            record.seqPosition = known->run.position();
             findApp(record, true);
             sendAck(header);
             statistic->countDuplicate(senderCode);
             return true;
         }
+        record.seqPosition = (known ? known->run : record.run).position();
         if (debugOn())
             qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
                    qPrintable(record.hostName()));
@@ -809,6 +832,50 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             record.greetedStamp = ownPingStamp;
         findApp(record, true);
     }
+    return true;
+}
+
+// Within one run a station sends its DATA packets one at a time in the
+// order of their numbers, each transmission with a counter of its own: a
+// packet sent after the one last taken never has a lower number, and a
+// resend of it carries the same payload. A number that went back (or the
+// last number with another payload) sent after the packet last taken is
+// the first of a new run, also where nothing else told it; one sent before
+// it is a late transmission of a packet already done with, dropped without
+// an ACK, however far back it lies.
+bool TavixNetIo::takeDataNumber(AppLocation *known, const NetPacketHeader *header, quint32 payloadDigest,
+                                const DatagramRun::Sighting &sighting)
+{
+    const bool after = known->run.position() > known->seqPosition;
+    bool back = false;
+    if (header->seq == known->seq) {
+        back = payloadDigest != known->seqDigest;
+    } else if (header->seq != nextSeq(&known->seq, false)) {
+        quint32 h = header->seq - known->seq;
+        quint32 l = known->seq - header->seq;
+        if (header->seq > known->seq)
+            l += 0x7FFFFFFFu;
+        else
+            h += 0x7FFFFFFFu;
+        back = l < h;
+        if (debugOn()) {
+            qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
+            if (!back)
+                qDebug("%ld packets lost!!!!!", long(h));
+            else if (!after)
+                qDebug("got old packet - %ld counts.\n", long(l));
+        }
+    }
+    if (!back)
+        return true;
+    if (!after)
+        return false;
+    if (debugOn())
+        qDebug("packet %d after %d: %s started anew", int(header->seq), int(known->seq),
+               qPrintable(known->hostName()));
+    known->run.startAnew(sighting);
+    takeNewStart(known);
+    known->pingStamp = known->run.stamp();
     return true;
 }
 
@@ -879,6 +946,8 @@ AppLocation *TavixNetIo::findApp(const AppLocation &loc, bool add)
             entry->aliveAt = loc.aliveAt;
             entry->counter = loc.counter;
             entry->seq = loc.seq;
+            entry->seqPosition = loc.seqPosition;
+            entry->seqDigest = loc.seqDigest;
         }
         return entry;
     }
@@ -996,6 +1065,7 @@ bool TavixNetIo::changeAddress(int type, unsigned area, int sub)
             QMutexLocker lock(&sendMutex);
             ownAddr = b;
             ownSub = quint8(sub);
+            pingOwed = true;
         }
         heartbeatInterval = 5000 + 500 * type + 100 * int(area);
         sendPing();

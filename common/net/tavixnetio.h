@@ -172,6 +172,11 @@ private:
     // False when the socket had nothing to read.
     bool recvMsg(QUdpSocket *socket);
     void answerPing(const NetPacketHeader *packet, const QHostAddress &source);
+    // Judges a DATA packet for this station by its number against the last
+    // one taken from a known station (seq not 0): false when it is a late
+    // one to drop; a new run it shows is taken (and announced).
+    bool takeDataNumber(AppLocation *known, const NetPacketHeader *header, quint32 payloadDigest,
+                        const DatagramRun::Sighting &sighting);
     void recvPong(const NetPacketHeader *packet, const QHostAddress &source);
     void recvShutdown(const AppLocation &record);
     void recvStatistic(const NetPacketHeader *packet);
@@ -241,6 +246,11 @@ private:
     bool rejoinEnabled = false;
     qint32 versionCountdown = 0;
     quint16 sendCounter = 0;
+    // When the transport started (steady clock, ms): the run age that every
+    // datagram but a PING and a DATA packet carries counts from it.
+    const qint64 startedAt;
+    // Set with a new own address until its PING went out (under sendMutex).
+    bool pingOwed = false;
     QString versionConflicts;
     quint32 lastPacketAge = 0;
     TavixNetStatistic *statistic = nullptr;

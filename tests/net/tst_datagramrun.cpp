@@ -3,7 +3,8 @@
 
 #include <QtTest>
 
-// The judgement of one station's datagrams by their transmission counter.
+// The judgement of one station's datagrams by their transmission counter
+// and the times some of them carry.
 class TestDatagramRun : public QObject
 {
     Q_OBJECT
@@ -14,12 +15,18 @@ private slots:
 };
 
 namespace {
-// A datagram of a script: counter, checksum, path (1: loopback, 2: the card).
+// A datagram of a script: counter, digest, sender address (1 and 2: the
+// station's two cards, 9: another host), and what it carries: 'p' a PING
+// (stamp), 'f' a PING's first transmission, 'b' a heartbeat (clock), 'a'
+// a datagram with a run age; atMs when it is read.
 struct Step
 {
     int counter;
-    quint32 checksum;
-    int path;
+    quint32 digest;
+    quint32 source = 1;
+    char kind = 0;
+    qint64 time = 0; // the stamp or clock, or the run age
+    qint64 atMs = 0;
 };
 } // namespace
 Q_DECLARE_METATYPE(QVector<Step>)
@@ -27,34 +34,89 @@ Q_DECLARE_METATYPE(QVector<Step>)
 void TestDatagramRun::verdicts_data()
 {
     QTest::addColumn<QVector<Step>>("steps");
-    QTest::addColumn<QString>("expected"); // F forward, L late, C copy, N new run
-    QTest::newRow("a run in order") << QVector<Step>{{0, 10, 1}, {1, 11, 1}, {2, 12, 1}} << "FFF";
-    QTest::newRow("the card's copies after later datagrams")
-        << QVector<Step>{{0, 10, 1}, {1, 11, 1}, {2, 12, 1}, {0, 10, 2}, {1, 11, 2}, {3, 13, 1}, {2, 12, 2}}
-        << "FFFCCFC";
-    QTest::newRow("a datagram lost on loopback comes late over the card")
-        << QVector<Step>{{0, 10, 1}, {2, 12, 1}, {3, 13, 1}, {0, 10, 2}, {1, 11, 2}, {2, 12, 2}} << "FFFCLC";
-    QTest::newRow("counting from 0 again on one path")
-        << QVector<Step>{{5, 15, 1}, {6, 16, 1}, {0, 20, 1}, {1, 21, 1}} << "FFNF";
-    QTest::newRow("a counter heard with another checksum")
-        << QVector<Step>{{0, 10, 1}, {1, 11, 1}, {2, 12, 1}, {1, 99, 2}} << "FFFN";
+    QTest::addColumn<QString>("expected"); // F forward, L late, C copy, N new run, S stray
+    QTest::newRow("a run in order") << QVector<Step>{{0, 10}, {1, 11}, {2, 12}} << "FFF";
+    QTest::newRow("the second card's copies after later datagrams")
+        << QVector<Step>{{0, 10}, {1, 11}, {2, 12}, {0, 10, 2}, {1, 11, 2}, {3, 13}, {2, 12, 2}} << "FFFCCFC";
+    QTest::newRow("a datagram lost on one card comes late over the other")
+        << QVector<Step>{{0, 10}, {2, 12}, {3, 13}, {0, 10, 2}, {1, 11, 2}, {2, 12, 2}} << "FFFCLC";
+    QTest::newRow("copies 11, 30 and 900 counters late")
+        << QVector<Step>{{100, 1}, {111, 2}, {130, 3}, {1000, 4}, {100, 1}, {111, 2, 2}, {100, 1}, {130, 3}}
+        << "FFFFCCCC";
+    QTest::newRow("reordered within the window: late, no new run")
+        << QVector<Step>{{100, 1}, {103, 4}, {101, 2}, {102, 3}, {99, 0}, {5, 9}} << "FFLLLL";
+    QTest::newRow("counting from 0 again just behind, nothing else known: late")
+        << QVector<Step>{{5, 15}, {6, 16}, {0, 20}, {1, 21}} << "FFLL";
+    QTest::newRow("a counter heard with another digest")
+        << QVector<Step>{{0, 10}, {1, 11}, {2, 12}, {1, 99}} << "FFFN";
+    QTest::newRow("a counter just behind, then one heard with another digest")
+        << QVector<Step>{{0, 10}, {65535, 2}, {0, 3}} << "FLN";
+    QTest::newRow("the window: 1,023 behind is late, 1,024 a new run")
+        << QVector<Step>{{2000, 1}, {977, 2}, {2001, 3}, {977, 4}} << "FLFN";
+    QTest::newRow("the newest does not move back on a late datagram")
+        << QVector<Step>{{2000, 1}, {1990, 2}, {976, 3}} << "FLN";
     QTest::newRow("the old run's copies after the new start")
-        << QVector<Step>{{7, 17, 1}, {8, 18, 1}, {0, 20, 1}, {8, 18, 2}, {1, 21, 1}} << "FFNCF";
-    QTest::newRow("late datagram first heard over a new path, not a start")
-        << QVector<Step>{{3, 13, 1}, {4, 14, 1}, {1, 11, 2}} << "FFL";
-    QTest::newRow("the counter goes round")
-        << QVector<Step>{{65534, 1, 1}, {65535, 2, 1}, {0, 3, 1}, {1, 4, 1}} << "FFFF";
-    QTest::newRow("a counter just behind on its path")
-        << QVector<Step>{{0, 10, 1}, {65535, 2, 1}, {0, 3, 1}} << "FNF";
-    QTest::newRow("a new start after a long run")
-        << QVector<Step>{{40000, 1, 1}, {40001, 2, 1}, {0, 3, 1}, {1, 4, 1}} << "FFNF";
-    QTest::newRow("a new start after a long run, first heard over a new path")
-        << QVector<Step>{{40000, 1, 1}, {40001, 2, 1}, {0, 3, 2}, {1, 4, 1}} << "FFLN";
+        << QVector<Step>{{3000, 17}, {3001, 18}, {0, 20}, {3001, 18, 2}, {3000, 17}, {1, 21}} << "FFNCCF";
+    QTest::newRow("the counter goes round") << QVector<Step>{{65534, 1}, {65535, 2}, {0, 3}, {1, 4}} << "FFFF";
+    QTest::newRow("into the first counters 4,096 ahead: the counter went round")
+        << QVector<Step>{{61445, 1}, {5, 2}} << "FF";
+    QTest::newRow("into the first counters 4,106 ahead: a new run")
+        << QVector<Step>{{61435, 1}, {5, 2}, {6, 3}} << "FNF";
+    QTest::newRow("a new start after a long run") << QVector<Step>{{40000, 1}, {40001, 2}, {0, 3}, {1, 4}} << "FFNF";
+    QTest::newRow("one card silent while the other brings 78,000 datagrams")
+        << QVector<Step>{{100, 1}, {101, 2, 2}, {20000, 3, 2}, {40000, 4, 2}, {60000, 5, 2}, {13000, 6, 2}, {13001, 7}}
+        << "FFFFFFF";
+    // Another host writing the station's header.
+    QTest::newRow("another host, 30,000 ahead, then the station goes on")
+        << QVector<Step>{{100, 1}, {101, 2}, {30101, 3, 9}, {102, 4}, {103, 5}} << "FFSFF";
+    QTest::newRow("another host, far behind or into the first counters")
+        << QVector<Step>{{40000, 1}, {38000, 2, 9}, {3, 3, 9}, {40001, 4}} << "FSSF";
+    QTest::newRow("another host, a counter heard with another digest")
+        << QVector<Step>{{100, 1}, {101, 2}, {101, 3, 9}, {102, 4}} << "FFSF";
+    QTest::newRow("another host, a PING of a later stamp")
+        << QVector<Step>{{100, 1, 1, 'p', 5000}, {101, 2}, {102, 3, 9, 'p', 9000}, {103, 4, 1, 'p', 5000}}
+        << "FFSF";
+    QTest::newRow("another host near the run is taken, but starts nothing")
+        << QVector<Step>{{100, 1}, {150, 2, 9, 'a', 100}, {151, 3, 9, 'a', 50}, {152, 4}} << "FFFF";
+    QTest::newRow("an address silent a minute is forgotten")
+        << QVector<Step>{{100, 1, 2}, {101, 2, 1, 0, 0, 1000}, {30101, 3, 1, 0, 0, 61001}, {200, 4, 2, 0, 0, 61002}}
+        << "FFFS";
+    // The PING stamps of the run.
+    QTest::newRow("a PING repeated, copied and read late: the same run")
+        << QVector<Step>{{10, 1, 1, 'p', 5000}, {12, 2, 1, 'p', 5000}, {11, 3}, {12, 2, 2, 'p', 5000},
+                         {13, 4, 1, 'p', 5000}}
+        << "FFLCF";
+    QTest::newRow("a PING of a later stamp: a new start")
+        << QVector<Step>{{10, 1, 1, 'p', 5000}, {11, 2}, {12, 3, 1, 'p', 6000}, {13, 4, 1, 'p', 6000}} << "FFNF";
+    QTest::newRow("a late PING of an earlier stamp neither starts nor is recorded")
+        << QVector<Step>{{10, 1, 1, 'p', 5000}, {11, 2}, {9, 3, 1, 'p', 4000}, {12, 4, 1, 'p', 5000}} << "FFLF";
+    QTest::newRow("a PING of an earlier stamp sent after the recorded one")
+        << QVector<Step>{{10, 1, 1, 'p', 5000}, {12, 3, 1, 'p', 4000}} << "FN";
+    // The clocks of heartbeats and PINGs.
+    QTest::newRow("a heartbeat or PING before a heartbeat, with a later time")
+        << QVector<Step>{{10, 1, 1, 'b', 5000}, {8, 2, 1, 'b', 5700}, {9, 3, 1, 'b', 5900}} << "FNF";
+    QTest::newRow("a PING before a heartbeat, stamped before its clock: late")
+        << QVector<Step>{{10, 1, 1, 'b', 5000}, {8, 2, 1, 'p', 4000}} << "FL";
+    QTest::newRow("the first transmission of a PING after a heartbeat, stamped after it")
+        << QVector<Step>{{64000, 1, 1, 'b', 5000}, {3, 2, 1, 'f', 5700}} << "FN";
+    QTest::newRow("a PING repeated after a heartbeat")
+        << QVector<Step>{{64000, 1, 1, 'b', 5000}, {64001, 2, 1, 'p', 5700}} << "FF";
+    QTest::newRow("a PING first sent after a heartbeat, the clock set back")
+        << QVector<Step>{{64000, 1, 1, 'b', 5000}, {64002, 3, 1, 'f', 4000}} << "FF";
+    QTest::newRow("a clock set back between heartbeats")
+        << QVector<Step>{{10, 1, 1, 'b', 5000}, {11, 2, 1, 'b', 1000}, {12, 3, 1, 'b', 1100}} << "FFF";
+    // The run age.
+    QTest::newRow("a younger run age after an older one: a new run")
+        << QVector<Step>{{64000, 1, 1, 'a', 65535}, {64100, 2, 1, 'a', 65535}, {3, 3, 1, 'a', 700}} << "FFN";
+    QTest::newRow("a younger run age read late: late")
+        << QVector<Step>{{100, 1, 1, 'a', 9000}, {99, 2, 1, 'a', 8000}, {101, 3, 1, 'a', 9000}} << "FLF";
+    QTest::newRow("run ages of a transport that writes none")
+        << QVector<Step>{{64000, 1, 1, 'a', 0}, {64100, 2, 1, 'a', 0}, {3, 3, 1, 'a', 0}} << "FFF";
 }
 
-// Copies are copies whatever the path and however late; one path delivers in
-// order, so only a counter behind what the same path brought, or one heard
-// with another checksum, is a new start.
+// Copies are copies whatever the address and however late; a new start is
+// told only where reordering, loss and copies cannot explain a datagram,
+// and a datagram of another host starts nothing.
 void TestDatagramRun::verdicts()
 {
     QFETCH(QVector<Step>, steps);
@@ -62,20 +124,23 @@ void TestDatagramRun::verdicts()
     DatagramRun run;
     QString got;
     for (const Step &s : steps) {
-        switch (run.take(quint16(s.counter), s.checksum, quint64(s.path))) {
-        case DatagramRun::Forward:
-            got += 'F';
-            break;
-        case DatagramRun::Late:
-            got += 'L';
-            break;
-        case DatagramRun::Copy:
-            got += 'C';
-            break;
-        case DatagramRun::NewRun:
-            got += 'N';
-            break;
+        DatagramRun::Sighting sight;
+        sight.counter = quint16(s.counter);
+        sight.digest = s.digest;
+        sight.source = s.source;
+        sight.atMs = s.atMs;
+        if (s.kind == 'p' || s.kind == 'f') {
+            sight.clock = DatagramRun::Stamp;
+            sight.time = s.time;
+            sight.firstSend = s.kind == 'f';
+        } else if (s.kind == 'b') {
+            sight.clock = DatagramRun::Beat;
+            sight.time = s.time;
+        } else if (s.kind == 'a') {
+            sight.runAge = int(s.time);
         }
+        const char verdicts[] = {'C', 'F', 'L', 'N', 'S'};
+        got += QLatin1Char(verdicts[run.take(sight)]);
     }
     QCOMPARE(got, expected);
 }

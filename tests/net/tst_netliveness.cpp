@@ -758,22 +758,30 @@ void TestNetLiveness::restartWithoutData_data()
 {
     QTest::addColumn<int>("station");
     QTest::addColumn<QString>("newRun");
+    QTest::addColumn<int>("oldCounter"); // of its heartbeat, the last datagram of the old run
     for (const int station : {0x41, 0x51}) {
         const QString name = station == 0x41 ? QStringLiteral("display") : QStringLiteral("terminal");
-        for (const char *newRun : {"its PING", "its heartbeat (PINGs lost)", "its answer (PINGs lost)"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, newRun)))
-                << station << QString::fromLatin1(newRun);
+        for (const int oldCounter : {3, 64000}) {
+            for (const char *newRun : {"its PING", "its heartbeat (PINGs lost)", "its answer (PINGs lost)"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2, %3").arg(name).arg(oldCounter).arg(newRun)))
+                    << station << QString::fromLatin1(newRun) << oldCounter;
+        }
     }
 }
 
 // A display or an information terminal (they send no DATA) first met through
-// its heartbeat and started again within a second: recognised by whatever of
-// its new run comes first, its PING or (its PINGs lost) its heartbeat or its
-// answer, and announced once.
+// its heartbeat (carrying the age of a run a minute old, as a transport
+// writes it) and started again within a second, its counter at 3 or near
+// the wrap: recognised by whatever of its new run comes first, its PING
+// (stamped after the heartbeat: sent before it, or the first transmission
+// after it) or, its PINGs lost, its heartbeat (of a later clock, before the
+// old one) or its answer (a young run age after the old one's), and
+// announced once.
 void TestNetLiveness::restartWithoutData()
 {
     QFETCH(int, station);
     QFETCH(QString, newRun);
+    QFETCH(int, oldCounter);
     m_tickMs = steadyMs();
     TavixNetIo io(1, 1, 0);
     useClocks(io);
@@ -783,20 +791,27 @@ void TestNetLiveness::restartWithoutData()
     const quint8 addr = quint8(station);
     const TavixAddress address = TavixAddress::fromWire(addr, 0);
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    auto beat = [&](qint64 clock, quint16 runAge) {
+        PeerPacket p = heartbeatOf(addr, 0, "screen-pc", clock);
+        p.age = runAge;
+        return peer.send(p);
+    };
     // Its start PING went out before the chief listened; then its heartbeat.
-    peer.setCounter(3);
-    QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0)));
+    peer.setCounter(quint16(oldCounter));
+    QVERIFY(beat(t0, 0xFFFF));
     QTRY_VERIFY(io.isAppPresent(address));
     m_tickMs += 700;
     peer.setCounter(0);
     if (newRun.startsWith(QLatin1String("its PING"))) {
         QVERIFY(peer.send(pingOf(addr, "screen-pc", t0 + 700, 0)));
-    } else {
+    } else if (newRun.startsWith(QLatin1String("its heartbeat"))) {
         peer.setCounter(2); // its PING and the repeat were dropped
-        if (newRun.startsWith(QLatin1String("its heartbeat")))
-            QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0 + 700)));
-        else
-            QVERIFY(peer.send(answerOf(addr, 0, "screen-pc", pingPayloadAt(t0, "chief-pc"))));
+        QVERIFY(beat(t0 + 700, 700));
+    } else {
+        peer.setCounter(4); // its PINGs were dropped, the answers it gave them lost
+        PeerPacket answer = answerOf(addr, 0, "screen-pc", pingPayloadAt(t0, "chief-pc"));
+        answer.age = 700;
+        QVERIFY(peer.send(answer));
     }
     QTest::qWait(100);
     m_tickMs += 1000;
@@ -804,7 +819,7 @@ void TestNetLiveness::restartWithoutData()
     QTRY_COMPARE(restarted.count(), 1);
     QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, address);
     // The rest of the new run starts nothing again.
-    QVERIFY(peer.send(heartbeatOf(addr, 0, "screen-pc", t0 + 5700)));
+    QVERIFY(beat(t0 + 5700, 5700));
     QVERIFY(peer.send(pingOf(addr, "screen-pc", t0 + 700, 2000)));
     QTest::qWait(100);
     m_tickMs += 2000;
