@@ -1,14 +1,15 @@
-// The real programs of a venue on a station network that reorders: the chief
-// judge's program, three judge's stations and a display, each a process of
-// its own with a host name of its own, judge for minutes while a firewall
-// rule of this test's namespace steers one datagram in about sixteen to a
-// relay that holds it 20-60 ms, so that the datagrams sent after it overtake
-// it. Two stations are killed and started again meanwhile. Only those two
-// restarts are announced, the competition goes to a station only at its
-// greeting, no queue alarm is raised and no program takes a message twice.
-// Besides: a display started again while its counter stood near the wrap is
-// greeted again, and a forged datagram of another host with a station's
-// header and a counter far ahead keeps none of the station's messages out.
+// The real programs of a venue on a station network that reorders: the
+// chief judge's program, three judge's stations, the office and a display,
+// each a process of its own with a host name of its own, judge for minutes
+// while a firewall rule of this test's namespace steers one datagram in
+// about sixteen to a relay that holds it 20-60 ms, so that the datagrams
+// sent after it overtake it. Two stations are killed and started again
+// meanwhile. Only those two restarts are announced, the competition goes to
+// a jury only at its greeting and when it asks, no queue alarm is raised and
+// no program takes a message twice. Besides: a display started again while
+// its counter stood near the wrap is greeted again, and a forged datagram of
+// another host with a station's header and a counter far ahead keeps none
+// of the station's messages out.
 #include "driverprocess.h"
 #include "fakepeer.h"
 #include "holdingrelay.h"
@@ -526,6 +527,7 @@ void TestVenueReorder::reorderedVenue()
     int deliveries = 0;
     auto scan = [&](const QString &receiver, const QStringList &lines, const QList<qint64> &wallMs) {
         QMap<QString, QSet<QString>> seen; // sender run -> numbers
+        QSet<QString> newRuns;             // the senders whose new run began
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
             if (line.contains(QLatin1String("permanent voll")))
@@ -535,7 +537,12 @@ void TestVenueReorder::reorderedVenue()
                 ++deliveries;
                 QString run = m.captured(2);
                 const int jury = run.startsWith(QLatin1String("jury")) ? run.mid(4, 1).toInt() : 0;
-                if (!wallMs.isEmpty() && killedAt.contains(jury) && wallMs.at(i) > killedAt.value(jury))
+                // The new run of a jury begins with its packet 1 taken after
+                // its kill; packets of the old run may still come in flight.
+                if (!wallMs.isEmpty() && killedAt.contains(jury) && wallMs.at(i) > killedAt.value(jury) &&
+                    m.captured(1) == QLatin1String("1"))
+                    newRuns.insert(run);
+                if (newRuns.contains(run))
                     run += QLatin1String("/new");
                 if (seen[run].contains(m.captured(1)))
                     twice << QStringLiteral("%1 took #%2 of %3 twice").arg(receiver, m.captured(1), run);
