@@ -519,15 +519,15 @@ void TestVenueReorder::reorderedVenue()
     qInfo("competition (4/1) sent to the juries: %d, due: %d", competitionsSent, competitionsDue);
 
     // Queue alarms and double deliveries in every program's log. A DATA
-    // packet taken is logged with its number and sender; a sender's run
-    // ends where it was killed.
+    // packet taken is logged with its number and sender; a killed sender's
+    // new run begins with its packet 1.
     const QRegularExpression taken(QStringLiteral("data #(\\d+) received from (\\S+) "));
     const QRegularExpression anew(QStringLiteral("\\): (\\S+) started anew"));
     QStringList alarms, twice, restartLines;
     int deliveries = 0;
     auto scan = [&](const QString &receiver, const QStringList &lines, const QList<qint64> &wallMs) {
-        QMap<QString, QSet<QString>> seen; // sender run -> numbers
-        QSet<QString> newRuns;             // the senders whose new run began
+        QMap<QString, QMap<QString, int>> seen; // sender run -> number -> its line
+        QSet<QString> newRuns;                  // the senders whose new run began
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
             if (line.contains(QLatin1String("permanent voll")))
@@ -544,9 +544,18 @@ void TestVenueReorder::reorderedVenue()
                     newRuns.insert(run);
                 if (newRuns.contains(run))
                     run += QLatin1String("/new");
-                if (seen[run].contains(m.captured(1)))
-                    twice << QStringLiteral("%1 took #%2 of %3 twice").arg(receiver, m.captured(1), run);
-                seen[run].insert(m.captured(1));
+                if (seen[run].contains(m.captured(1))) {
+                    const int first = seen[run].value(m.captured(1));
+                    twice << QStringLiteral("%1 took #%2 of %3 twice (lines %4 and %5%6)")
+                                 .arg(receiver, m.captured(1), run)
+                                 .arg(first)
+                                 .arg(i)
+                                 .arg(wallMs.isEmpty() ? QString()
+                                                       : QStringLiteral(", %1 ms apart")
+                                                             .arg(wallMs.at(i) - wallMs.at(first)));
+                    continue;
+                }
+                seen[run].insert(m.captured(1), i);
             }
             const QRegularExpressionMatch a = anew.match(line);
             if (a.hasMatch())
