@@ -30,6 +30,11 @@ struct AppLocation
     quint32 seq = 0;
     qint64 seqPosition = 0;
     quint32 seqDigest = 0;
+    // The last DATA packets delivered from it, (number << 32 | payload
+    // digest): a start told only after some of the new run's packets were
+    // delivered leaves no numbering to judge their resends by, and a resend
+    // carries its number and payload.
+    quint64 takenData[4] = {};
     // Send time (ms since 1970, the station's own clock) of the last PING
     // heard from it in its current run; -1 while none was. A later PING of
     // the run with another time announces the station anew (it took its

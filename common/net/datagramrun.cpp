@@ -4,9 +4,13 @@ namespace {
 // Positions start here, so that one a Window behind the first is above 0.
 constexpr qint64 FirstPosition = 0x10000;
 
-quint64 slotValue(qint64 position, quint32 digest)
+// Marks the pair of a datagram from an address not heard from before: a
+// copy of it is a copy, but another datagram of its counter is no sign.
+constexpr quint32 Weak = 0x80000000u;
+
+quint64 slotValue(qint64 position, quint32 digest, bool weak)
 {
-    return (quint64(quint32(position)) << 32) | digest;
+    return (quint64(quint32(position) | (weak ? Weak : 0)) << 32) | digest;
 }
 } // namespace
 
@@ -38,9 +42,12 @@ int DatagramRun::Run::kept(qint64 position, quint32 digest) const
     if (!started || position > newest || position <= newest - Window)
         return -1;
     const quint64 slot = pairs.at(int(position % Window));
-    if (quint32(slot >> 32) != quint32(position))
+    const quint32 at = quint32(slot >> 32);
+    if ((at & ~Weak) != quint32(position))
         return -1;
-    return quint32(slot) == digest ? 1 : 0;
+    if (quint32(slot) == digest)
+        return (at & Weak) ? 1 : 2;
+    return (at & Weak) ? -1 : 0;
 }
 
 bool DatagramRun::Run::contradicts(const Sighting &s, qint64 position) const
@@ -62,7 +69,7 @@ bool DatagramRun::Run::contradicts(const Sighting &s, qint64 position) const
 void DatagramRun::Run::note(const Sighting &s, qint64 position, bool evidence)
 {
     if (position > newest - Window)
-        pairs[int(position % Window)] = slotValue(position, s.digest);
+        pairs[int(position % Window)] = slotValue(position, s.digest, !evidence);
     if (position > newest)
         newest = position;
     if (!evidence)
@@ -141,21 +148,30 @@ DatagramRun::Verdict DatagramRun::take(const Sighting &s)
     const qint64 position = m_run.positionOf(s.counter);
     m_position = position;
     const int seen = m_run.kept(position, s.digest);
-    if (seen == 1 || (m_previous.started && m_previous.kept(m_previous.positionOf(s.counter), s.digest) == 1)) {
-        knownSource(s.source, s.atMs);
+    bool known = knownSource(s.source, s.atMs);
+    if (seen >= 1 || (m_previous.started && m_previous.kept(m_previous.positionOf(s.counter), s.digest) >= 1)) {
+        // The same bytes as a datagram from a known address: another card
+        // of the station.
+        if (!known && seen == 2)
+            addSource(s.source, s.atMs);
         return Copy;
+    }
+    // With every address of the station silent for long, the run goes on
+    // from the one it is heard from now.
+    if (!known && m_sources.isEmpty()) {
+        addSource(s.source, s.atMs);
+        known = true;
     }
     const qint64 ahead = position - m_run.newest;
     const bool farBehind = ahead <= -Window;
     const bool startAfterWrap = ahead > WrapRoom && s.counter < StartWindow;
     const bool sign = seen == 0 || m_run.contradicts(s, position);
-    if (!knownSource(s.source, s.atMs)) {
+    if (!known) {
         // Another host may write the station's header: from an address it
         // was not heard from, only what fits the run is taken, and nothing
         // of it counts as a sign.
         if (farBehind || startAfterWrap || ahead > NewSourceReach || sign)
             return Stray;
-        addSource(s.source, s.atMs);
         m_run.note(s, position, false);
         return ahead > 0 ? Forward : Late;
     }

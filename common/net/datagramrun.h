@@ -29,10 +29,12 @@
 // restart is announced only on a sign that reordering, loss, copies and
 // silence cannot give.
 //
-// The senders' addresses a station was heard from are kept for a while: a
-// datagram from another address (another host written with the station's
-// header) starts nothing and moves nothing unless it fits the run; one that
-// does not fit it is a stray and is dropped.
+// The senders' addresses a station was heard from are kept for a while; an
+// address joins them when it brings a copy of a datagram from one of them
+// (another card of the station), or when they have all been silent for
+// long. A datagram from another address (another host written with the
+// station's header) is taken only where it fits the run, and is no sign of
+// anything; one that does not fit it is a stray and is dropped.
 class DatagramRun
 {
 public:
@@ -107,7 +109,8 @@ private:
         int age = 0;
 
         qint64 positionOf(quint16 counter) const;
-        // -1: not kept; 0: kept with another digest; 1: kept with this one.
+            // -1: not kept (or kept weak with another digest); 0: kept with
+        // another digest; 1: kept weak with this one; 2: kept with this one.
         int kept(qint64 position, quint32 digest) const;
         bool contradicts(const Sighting &s, qint64 position) const;
         void note(const Sighting &s, qint64 position, bool evidence);

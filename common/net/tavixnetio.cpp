@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -778,18 +779,33 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             return true;
         }
         record.seqDigest = DatagramRun::digestOf(payload, int(header->size));
-        if (known && known->seq != 0 && !takeDataNumber(known, header, record.seqDigest, sighting))
-            return true;
-        if (known && header->seq == known->seq) {
+        // A packet of a number and payload just delivered is resent: its
+        // ACK was lost. (Only the last one taken moves the numbering, or
+        // one after a start forgot it.)
+        const quint64 taken = (quint64(header->seq) << 32) | record.seqDigest;
+        if (known && std::count(std::begin(known->takenData), std::end(known->takenData), taken) > 0) {
             if (debugOn())
                 qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
-            record.seqPosition = known->run.position();
-            findApp(record, true);
+            if (header->seq == known->seq || known->seq == 0) {
+                record.seqPosition = known->run.position();
+                findApp(record, true);
+            } else {
+                known->lastData = record.lastData;
+                known->aliveAt = record.aliveAt;
+            }
             sendAck(header);
             statistic->countDuplicate(senderCode);
             return true;
         }
+        if (known && known->seq != 0 && !takeDataNumber(known, header, record.seqDigest, sighting))
+            return true;
         record.seqPosition = (known ? known->run : record.run).position();
+        if (known) {
+            std::copy(std::begin(known->takenData) + 1, std::end(known->takenData), std::begin(known->takenData));
+            known->takenData[3] = taken;
+        } else {
+            record.takenData[3] = taken;
+        }
         if (debugOn())
             qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
                    qPrintable(record.hostName()));

@@ -43,6 +43,24 @@ FakePeer::~FakePeer()
 bool FakePeer::openLoopback() { return openSocket(true, QString()); }
 bool FakePeer::openMulticast(const QString &interfaceName) { return openSocket(false, interfaceName); }
 
+bool FakePeer::openSender(const QString &address)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, address.toLatin1().constData(), &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_sockets.append(Sock{fd, true, nullptr});
+    return true;
+}
+
 bool FakePeer::openSocket(bool loopback, const QString &interfaceName)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -123,7 +141,8 @@ void FakePeer::readSocket(int index)
 void FakePeer::poll()
 {
     for (int i = 0; i < m_sockets.size(); ++i)
-        readSocket(i);
+        if (m_sockets.at(i).notifier)
+            readSocket(i);
 }
 
 static void putBigEndian(char *at, quint32 value, int bytes)

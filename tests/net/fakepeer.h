@@ -69,6 +69,9 @@ public:
 
     bool openLoopback();
     bool openMulticast(const QString &interfaceName);
+    // A socket that only sends, to the loopback broadcast address, from this
+    // local address: any 127.x address stands for another host.
+    bool openSender(const QString &address);
 
     // A packet of a kind between two stations (the peer's running counter unless given).
     static PeerPacket packet(quint8 kind, quint32 seq, quint8 src, quint8 srcSub, quint8 dst, quint8 dstSub,

@@ -55,6 +55,8 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{2000, 1}, {977, 2}, {2001, 3}, {977, 4}} << "FLFN";
     QTest::newRow("the newest does not move back on a late datagram")
         << QVector<Step>{{2000, 1}, {1990, 2}, {976, 3}} << "FLN";
+    QTest::newRow("a start after 300 datagrams, heard first over the other card")
+        << QVector<Step>{{0, 10}, {0, 10, 2}, {300, 11}, {0, 12, 2}, {1, 13}} << "FCFNF";
     QTest::newRow("the old run's copies after the new start")
         << QVector<Step>{{3000, 17}, {3001, 18}, {0, 20}, {3001, 18, 2}, {3000, 17}, {1, 21}} << "FFNCCF";
     QTest::newRow("the counter goes round") << QVector<Step>{{65534, 1}, {65535, 2}, {0, 3}, {1, 4}} << "FFFF";
@@ -64,8 +66,8 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{61435, 1}, {5, 2}, {6, 3}} << "FNF";
     QTest::newRow("a new start after a long run") << QVector<Step>{{40000, 1}, {40001, 2}, {0, 3}, {1, 4}} << "FFNF";
     QTest::newRow("one card silent while the other brings 78,000 datagrams")
-        << QVector<Step>{{100, 1}, {101, 2, 2}, {20000, 3, 2}, {40000, 4, 2}, {60000, 5, 2}, {13000, 6, 2}, {13001, 7}}
-        << "FFFFFFF";
+        << QVector<Step>{{100, 1}, {100, 1, 2}, {20000, 3, 2}, {40000, 4, 2}, {60000, 5, 2}, {13000, 6, 2}, {13001, 7}}
+        << "FCFFFFF";
     // Another host writing the station's header.
     QTest::newRow("another host, 30,000 ahead, then the station goes on")
         << QVector<Step>{{100, 1}, {101, 2}, {30101, 3, 9}, {102, 4}, {103, 5}} << "FFSFF";
@@ -76,8 +78,9 @@ void TestDatagramRun::verdicts_data()
     QTest::newRow("another host, a PING of a later stamp")
         << QVector<Step>{{100, 1, 1, 'p', 5000}, {101, 2}, {102, 3, 9, 'p', 9000}, {103, 4, 1, 'p', 5000}}
         << "FFSF";
-    QTest::newRow("another host near the run is taken, but starts nothing")
-        << QVector<Step>{{100, 1}, {150, 2, 9, 'a', 100}, {151, 3, 9, 'a', 50}, {152, 4}} << "FFFF";
+    QTest::newRow("another host near the run is taken, but tells nothing")
+        << QVector<Step>{{100, 1}, {150, 2, 9, 'a', 100}, {151, 3, 9, 'a', 50}, {152, 4}, {150, 5}, {150, 2, 9}}
+        << "FFFFLS";
     QTest::newRow("an address silent a minute is forgotten")
         << QVector<Step>{{100, 1, 2}, {101, 2, 1, 0, 0, 1000}, {30101, 3, 1, 0, 0, 61001}, {200, 4, 2, 0, 0, 61002}}
         << "FFFS";

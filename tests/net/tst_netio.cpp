@@ -319,22 +319,29 @@ void TestNetIo::sequenceWindow_data()
 {
     QTest::addColumn<quint32>("known");
     QTest::addColumn<quint32>("seq");
+    QTest::addColumn<bool>("sentBefore"); // a transmission from before the known packet's (a lower counter)
     QTest::addColumn<bool>("delivered");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("next") << 7u << 8u << true << QString();
-    QTest::newRow("5 ahead") << 7u << 12u << true << "5 packets lost!!!!!";
-    QTest::newRow("3 behind") << 20u << 17u << false << "got old packet - 3 counts.";
-    QTest::newRow("9 behind") << 20u << 11u << false << "got old packet - 9 counts.";
-    QTest::newRow("10 behind") << 20u << 10u << true << "old pcket: 10 - 20  old=10 wrap=2147483637";
-    QTest::newRow("wrap to 1") << 0x7FFFFFFEu << 1u << true << QString();
-    QTest::newRow("wrap 3 ahead") << 0x7FFFFFFEu << 3u << true << "old pcket: 3 - 2147483646  old=2147483643 wrap=4";
-    QTest::newRow("behind across the wrap") << 1u << 0x7FFFFFFEu << false << "got old packet - 2 counts.";
+    QTest::newRow("next") << 7u << 8u << false << true << QString();
+    QTest::newRow("5 ahead") << 7u << 12u << false << true << "5 packets lost!!!!!";
+    QTest::newRow("3 behind, sent before") << 20u << 17u << true << false << "got old packet - 3 counts.";
+    QTest::newRow("9 behind, sent before") << 20u << 11u << true << false << "got old packet - 9 counts.";
+    QTest::newRow("10 behind, sent before") << 20u << 10u << true << false << "got old packet - 10 counts.";
+    // Sent after the known packet, a lower number begins a new run.
+    QTest::newRow("3 behind, sent after") << 20u << 17u << false << true << "packet 17 after 20: seqpeer started anew";
+    QTest::newRow("10 behind, sent after") << 20u << 10u << false << true << "packet 10 after 20: seqpeer started anew";
+    QTest::newRow("wrap to 1") << 0x7FFFFFFEu << 1u << false << true << QString();
+    QTest::newRow("wrap 3 ahead") << 0x7FFFFFFEu << 3u << false << true
+                                  << "old pcket: 3 - 2147483646  old=2147483643 wrap=4";
+    QTest::newRow("behind across the wrap, sent before") << 1u << 0x7FFFFFFEu << true << false
+                                                         << "got old packet - 2 counts.";
 }
 
 void TestNetIo::sequenceWindow()
 {
     QFETCH(quint32, known);
     QFETCH(quint32, seq);
+    QFETCH(bool, sentBefore);
     QFETCH(bool, delivered);
     QFETCH(QString, logLine);
     auto io = station(2, 1, 2);
@@ -342,10 +349,10 @@ void TestNetIo::sequenceWindow()
     in.attach(io.get());
     FakePeer peer;
     QVERIFY(peer.openLoopback());
-    QVERIFY(peer.send(data(known, 0x11, 0, 0x21, 2, "seqpeer", "first")));
+    QVERIFY(peer.send(data(known, 0x11, 0, 0x21, 2, "seqpeer", "first", 10)));
     QTRY_COMPARE(in.texts, QStringList({"first"}));
     LogCapture log;
-    QVERIFY(peer.send(data(seq, 0x11, 0, 0x21, 2, "seqpeer", "second")));
+    QVERIFY(peer.send(data(seq, 0x11, 0, 0x21, 2, "seqpeer", "second", sentBefore ? 9 : 11)));
     QVERIFY(peer.send(data(1, 0x11, 3, 0x21, 2, "other", "marker")));
     QTRY_VERIFY(in.texts.contains("marker"));
     QCOMPARE(in.texts.contains("second"), delivered);

@@ -121,6 +121,10 @@ private slots:
     void restartAfterMeeting();
     void restartsAnnouncedOncePerSecond();
     void copyReadLate();
+    void lateDataDropped_data();
+    void lateDataDropped();
+    void datagramOfAnotherHost_data();
+    void datagramOfAnotherHost();
     void restartWithoutData_data();
     void restartWithoutData();
     void pingBeforeDataAfterWindow();
@@ -752,6 +756,127 @@ void TestNetLiveness::copyReadLate()
     QTest::qWait(100);
     QCOMPARE(inbox, QStringList({"v1", "v2", "v3"}));
     QCOMPARE(restarted.count(), 0);
+}
+
+void TestNetLiveness::lateDataDropped_data()
+{
+    QTest::addColumn<int>("behind");
+    QTest::addColumn<int>("acks"); // of that packet
+    // One of the last four delivered is taken for a resend: acknowledged again.
+    QTest::newRow("3 before the last delivered") << 3 << 2;
+    QTest::newRow("12 before") << 12 << 1;
+    QTest::newRow("40 before") << 40 << 1;
+}
+
+// The chief's packets 1 to 45, each sent at an even counter; then a
+// transmission of an earlier packet, sent between its first one and the
+// next packet's (its ACK was lost) and read only now: it is not delivered
+// again, however far back it lies, and starts nothing (nor is it
+// acknowledged, unless it is one of the last few); the next packet is
+// delivered.
+void TestNetLiveness::lateDataDropped()
+{
+    QFETCH(int, behind);
+    QFETCH(int, acks);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox, expected;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    auto data = [](quint32 seq, int counter) {
+        PeerPacket p = chiefData(seq, "m" + QByteArray::number(seq));
+        p.counter = counter;
+        return p;
+    };
+    for (quint32 seq = 1; seq <= 45; ++seq) {
+        QVERIFY(peer.send(data(seq, int(2 * seq))));
+        expected << QStringLiteral("m%1").arg(seq);
+    }
+    QTRY_COMPARE(inbox.size(), 45);
+    const quint32 late = quint32(45 - behind);
+    QVERIFY(peer.send(data(late, int(2 * late + 1))));
+    QVERIFY(peer.send(data(46, 92)));
+    expected << QStringLiteral("m46");
+    QTRY_COMPARE(inbox.size(), 46);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, expected);
+    QCOMPARE(peer.matching([late](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == late; }).size(), acks);
+    QCOMPARE(restarted.count(), 0);
+}
+
+void TestNetLiveness::datagramOfAnotherHost_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("seqAhead");
+    QTest::addColumn<int>("counterAhead"); // of the chief's next counter
+    QTest::addColumn<int>("dst");          // of a DATA packet
+    QTest::newRow("DATA for no station, 1,000 numbers and 30,000 counters ahead") << int(DATA) << 1000 << 30000 << 0x7e;
+    QTest::newRow("DATA for this station, 1,000 and 30,000 ahead") << int(DATA) << 1000 << 30000 << 0x21;
+    QTest::newRow("DATA for another station, 1,000 ahead, at the next counter") << int(DATA) << 1000 << 0 << 0x22;
+    QTest::newRow("a heartbeat 30,000 ahead") << int(PONG) << 0 << 30000 << 0;
+    QTest::newRow("a heartbeat at the next counter") << int(PONG) << 0 << 0 << 0;
+    QTest::newRow("a PING of a later stamp, just ahead") << int(PING) << 0 << 1 << 0;
+    QTest::newRow("a PING of a later stamp, into the first counters") << int(PING) << 0 << -4 << 0;
+}
+
+// The chief of area 1 met and 3 of its packets delivered; then one datagram
+// of another host written with the chief's header (another address on the
+// loopback network): the chief's next 50 packets are all delivered and
+// acknowledged once each, and the chief is neither taken for started again
+// nor announced anew.
+void TestNetLiveness::datagramOfAnotherHost()
+{
+    QFETCH(int, kind);
+    QFETCH(int, seqAhead);
+    QFETCH(int, counterAhead);
+    QFETCH(int, dst);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QSignalSpy added(&io, &TavixNetIo::newApp);
+    QStringList inbox, expected;
+    collect(io, inbox);
+    FakePeer peer, other;
+    QVERIFY(peer.openLoopback());
+    QVERIFY(other.openSender(QStringLiteral("127.0.0.9")));
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0, 0)));
+    for (quint32 seq = 1; seq <= 3; ++seq) {
+        QVERIFY(peer.send(chiefData(seq, "m" + QByteArray::number(seq))));
+        expected << QStringLiteral("m%1").arg(seq);
+    }
+    QTRY_COMPARE(inbox.size(), 3);
+    PeerPacket forged = kind == PING   ? pingOf(0x11, "chief-pc", t0 + 5000, 0)
+                        : kind == PONG ? heartbeatOf(0x11, 0, "chief-pc", t0 + 5000)
+                                       : FakePeer::packet(DATA, quint32(3 + seqAhead), 0x11, 0, quint8(dst), 0,
+                                                          "chief-pc", "forged");
+    forged.counter = quint16(peer.nextCounter() + counterAhead);
+    if (kind == PING && counterAhead < 0)
+        forged.counter = 2; // a counter the chief's run has had
+    QVERIFY(other.send(forged));
+    QTest::qWait(50);
+    for (quint32 seq = 4; seq <= 53; ++seq) {
+        QVERIFY(peer.send(chiefData(seq, "m" + QByteArray::number(seq))));
+        expected << QStringLiteral("m%1").arg(seq);
+    }
+    QTRY_COMPARE(inbox.size(), 53);
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.srcAddr() == 0x21; }, 5000, 53));
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, expected);
+    QCOMPARE(peer.matching([](const PeerDatagram &d) { return d.kind() == ACK && d.srcAddr() == 0x21; }).size(), 53);
+    QCOMPARE(restarted.count(), 0);
+    int chiefAdded = 0;
+    for (const QList<QVariant> &args : added)
+        chiefAdded += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
+    QCOMPARE(chiefAdded, 1);
 }
 
 void TestNetLiveness::restartWithoutData_data()

@@ -1,0 +1,631 @@
+#include "fakepeer.h"
+#include "nettestenv.h"
+#include "tavixnetio.h"
+#include "testenv.h"
+
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+#include <queue>
+#include <set>
+
+// A generated venue against the real transport of a chief: stations
+// modelled as their transports behave (a counter per datagram from 0 at each
+// start, a PING at the start repeated until the chief answers it, its own
+// answer to it, heartbeats with their clock and the run age, answers to
+// other stations, ACKs, DATA one at a time resent every 200 ms at most 11
+// times), restarted at counters near 0, 30,000, 61,440-65,535 and past the
+// wrap, their start PINGs lost in some runs, one card of two silent for up
+// to 40,000 datagrams, clocks set back; the network between them delays each
+// datagram by up to 200 ms on each card (so it reorders them), loses 30 %
+// and copies 5 %; hosts written with a station's header send datagrams of
+// their own. Everything runs on a simulated clock: the datagrams go through
+// real loopback sockets (each card and each other host its own 127.x
+// address) in the order the model's network delivers them, and the chief's
+// ACKs and answers go back through it.
+//
+// What must hold: each message of a run is delivered once at most, in the
+// order of its numbers, and every message whose ACK came back was
+// delivered; each start after one the chief heard is announced once, while
+// the new run goes on, and nothing else is announced, added or lost.
+class TestNetModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void venue_data();
+    void venue();
+};
+
+namespace {
+constexpr quint8 ChiefAddr = 0x11;
+constexpr qint64 WallBase = 1767225600000; // 2026-01-01 00:00 UTC
+constexpr int Jitter = 200;
+
+QByteArray pingPayload(qint64 ms, const QByteArray &host)
+{
+    char field[TavixNet::HostNameSize] = {};
+    std::memcpy(field, host.constData(), size_t(qMin(59, host.size())));
+    PingPayload ping;
+    TavixNet::fillPingPayload(&ping, ms, field);
+    return QByteArray(reinterpret_cast<const char *>(&ping), int(sizeof(ping)));
+}
+
+QByteArray littleEndian(quint32 v)
+{
+    return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff) + char((v >> 16) & 0xff) + char(v >> 24);
+}
+
+// One run of a station as the chief saw it.
+struct RunRecord
+{
+    qint64 startAt = 0;
+    qint64 endAt = -1; // -1 while it runs
+    qint64 firstHeardAt = -1;
+    quint16 firstCounter = 0;
+    quint16 endCounter = 0;
+    bool pingsLost = false;
+    bool pingHeard = false;
+    int length = 0;
+    std::set<quint32> sent, acked, delivered;
+    QVector<quint32> deliveries;
+};
+
+struct Message
+{
+    quint32 seq = 0;
+    bool forChief = false;
+    QByteArray payload;
+    qint64 queuedAt = 0;
+    int transmissions = 0;
+    int needed = 0; // for another station: the transmission its ACK follows
+    qint64 nextAt = 0;
+};
+
+struct Station
+{
+    int index = 0;
+    quint8 addr = 0;
+    QByteArray host;
+    std::vector<std::shared_ptr<FakePeer>> cards; // each sends from an address of its own
+    bool writesRunAge = true;
+    int interval = 5000;
+    qint64 clockOffset = 0; // of its wall clock
+    qint64 clockStepAt = -1;
+    // the plan: start counter and length in datagrams of each run
+    QVector<QPair<int, int>> plan;
+    int burst = 0; // datagrams of the long run sent fast, one card silent
+    // the current run
+    int run = -1;
+    bool alive = false;
+    qint64 restartAt = 0;
+    quint16 counter = 0;
+    int left = 0;
+    qint64 runStart = 0;
+    qint64 stamp = 0;
+    bool pingsLost = false;
+    bool greeted = false;
+    qint64 firstPingAt = 0, nextPingAt = 0, lastPingAt = 0;
+    int pingStep = 1000;
+    qint64 nextBeatAt = 0, nextFillAt = 0, nextMessageAt = 0;
+    quint32 seq = 0;
+    bool busy = false;
+    Message message;
+    int silentCard = -1, silentLeft = 0;
+    QVector<RunRecord> runs;
+
+    qint64 wall(qint64 now) const { return WallBase + now + (clockStepAt >= 0 && now >= clockStepAt ? clockOffset : 0); }
+};
+
+struct InFlight
+{
+    qint64 at;
+    quint64 order;
+    std::shared_ptr<FakePeer> from;
+    QByteArray bytes;
+    int station; // -1 for another host
+    int run;
+    bool operator<(const InFlight &o) const { return at != o.at ? at > o.at : order > o.order; }
+};
+
+// What goes back to a station: an ACK of a number, or the chief's answer to a stamp.
+struct Reply
+{
+    qint64 at;
+    quint64 order;
+    int station;
+    bool ack;
+    quint64 value;
+    bool operator<(const Reply &o) const { return at != o.at ? at > o.at : order > o.order; }
+};
+
+class Venue
+{
+public:
+    Venue(quint32 seed, bool longSilence) : rng(seed), m_longSilence(longSilence) {}
+
+    QRandomGenerator rng;
+    std::vector<Station> stations;
+    std::priority_queue<InFlight> wire;
+    std::priority_queue<Reply> replies;
+    quint64 order = 0;
+    qint64 now = 0;
+    FakePeer builder;
+    std::shared_ptr<FakePeer> foreignHost;
+    int foreignSent = 0, datagrams = 0, copies = 0;
+    bool m_longSilence;
+
+    bool chance(double p) { return rng.generateDouble() < p; }
+    int between(int lo, int hi) { return lo + int(rng.bounded(quint32(hi - lo + 1))); }
+
+    void setUp()
+    {
+        const quint8 addrs[] = {0x21, 0x22, 0x30, 0x41, 0x51, 0x23};
+        const int count = between(3, 5);
+        for (int i = 0; i < count; ++i) {
+            Station st;
+            st.index = i;
+            st.addr = addrs[i];
+            st.host = "station" + QByteArray::number(i) + "-pc";
+            st.interval = 5000 + 500 * (st.addr >> 4) + 100 * (st.addr & 15);
+            const int cards = (m_longSilence && i == 0) || chance(0.4) ? 2 : 1;
+            for (int c = 0; c < cards; ++c) {
+                st.cards.push_back(std::make_shared<FakePeer>());
+                opened = st.cards.back()->openSender(QStringLiteral("127.0.%1.%2").arg(c + 1).arg(i + 1)) && opened;
+            }
+            if (chance(0.2)) {
+                st.clockStepAt = between(5000, 40000);
+                st.clockOffset = -3600000;
+            }
+            // The first run was under way when the chief started, at one of
+            // the counters that matter; each later one starts at 0.
+            const int kind = between(0, 3);
+            const int first = kind == 0 ? between(0, 4) : kind == 1 ? between(29900, 30000)
+                                    : kind == 2 ? between(61300, 65300) : between(65440, 65520);
+            st.plan << qMakePair(first, kind == 0 ? between(8, 16) : between(60, 250));
+            const int runs = between(2, 3);
+            for (int r = 0; r < runs; ++r) {
+                const int length = chance(0.35) ? between(2, 16) : between(40, 400);
+                st.plan << qMakePair(0, length);
+            }
+            stations.push_back(st);
+        }
+        // One long run: a card silent while tens of thousands go over the other.
+        if (m_longSilence) {
+            Station &st = stations.front();
+            st.burst = between(30000, 40000);
+            st.plan[1].second += st.burst;
+        }
+    }
+    bool opened = true;
+
+    void schedule(Station &st, const QByteArray &bytes, bool isPing)
+    {
+        ++datagrams;
+        for (int c = 0; c < int(st.cards.size()); ++c) {
+            if (c == st.silentCard && st.silentLeft > 0)
+                continue;
+            if (isPing && st.pingsLost)
+                continue;
+            if (chance(0.3))
+                continue;
+            wire.push(InFlight{now + between(0, Jitter), order++, st.cards.at(size_t(c)), bytes, st.index, st.run});
+            if (chance(0.05)) {
+                ++copies;
+                wire.push(InFlight{now + between(0, Jitter), order++, st.cards.at(size_t(c)), bytes, st.index, st.run});
+            }
+        }
+        if (st.silentLeft > 0)
+            --st.silentLeft;
+        st.runs[st.run].endCounter = quint16(st.counter - 1);
+        if (--st.left <= 0) {
+            st.alive = false;
+            st.runs[st.run].endAt = now;
+            st.restartAt = now + between(1200, 3000);
+        }
+    }
+
+    void emitPacket(Station &st, PeerPacket p)
+    {
+        p.srcAddr = st.addr;
+        p.host = st.host;
+        p.counter = st.counter++;
+        if (p.kind != PING && p.kind != DATA)
+            p.age = st.writesRunAge ? quint16(qMin<qint64>(now - st.runStart, 0xFFFF)) : 0;
+        schedule(st, builder.build(p), p.kind == PING);
+    }
+
+    void ping(Station &st)
+    {
+        PeerPacket p = FakePeer::packet(PING, 0, st.addr, 0, 0, 0, st.host, pingPayload(st.stamp, st.host));
+        p.age = quint16(qMin<qint64>(now - st.firstPingAt, 0xFFFF));
+        st.lastPingAt = now;
+        emitPacket(st, p);
+        // It hears its own PING over loopback and answers it.
+        if (st.alive)
+            emitPacket(st, FakePeer::packet(PONG, 0, st.addr, 0, 0, 0, st.host,
+                                            pingPayload(st.stamp, st.host) + littleEndian(0x7f000001)));
+    }
+
+    void start(Station &st)
+    {
+        ++st.run;
+        st.alive = true;
+        st.counter = quint16(st.plan.at(st.run).first);
+        st.left = st.plan.at(st.run).second;
+        st.runStart = now;
+        st.stamp = st.wall(now);
+        // Its start PINGs lost (the first and every repeat), unless the
+        // run before was too short to tell it by (see below).
+        st.pingsLost = st.run > 0 && st.plan.at(st.run - 1).second > 16 && chance(0.3);
+        st.greeted = false;
+        st.seq = 0;
+        st.busy = false;
+        st.silentCard = -1;
+        st.silentLeft = 0;
+        RunRecord record;
+        record.startAt = now;
+        record.pingsLost = st.pingsLost;
+        record.length = st.left;
+        st.runs << record;
+        st.firstPingAt = now;
+        st.pingStep = 1000;
+        st.nextPingAt = now + 1000;
+        st.nextBeatAt = now + st.interval;
+        st.nextFillAt = now + between(20, 200);
+        st.nextMessageAt = now + between(100, 800);
+        if (st.burst > 0 && st.run == 1) {
+            st.silentCard = st.cards.size() > 1 ? 1 : -1;
+            st.silentLeft = st.burst;
+        }
+        ping(st);
+    }
+
+    void act(Station &st)
+    {
+        if (!st.alive) {
+            if (st.run + 1 < st.plan.size() && now >= st.restartAt)
+                start(st);
+            return;
+        }
+        if (!st.greeted && now >= st.nextPingAt && now - st.firstPingAt <= 26000) {
+            ping(st);
+            st.pingStep = qMin(st.pingStep * 2, 8000);
+            st.nextPingAt = now + st.pingStep;
+        }
+        if (st.alive && now >= st.nextBeatAt) {
+            st.nextBeatAt += st.interval;
+            PeerPacket p = FakePeer::packet(PONG, 0, st.addr, 0, 0, 0, st.host,
+                                            pingPayload(st.wall(now), st.host) + littleEndian(0));
+            emitPacket(st, p);
+        }
+        // Answers to other stations' PINGs and ACKs of their DATA; fast
+        // while the long run's burst lasts.
+        while (st.alive && now >= st.nextFillAt) {
+            const bool fast = st.silentLeft > 0;
+            st.nextFillAt += fast ? 1 : between(20, 300);
+            if (chance(0.5))
+                emitPacket(st, FakePeer::packet(PONG, 0, st.addr, 0, 0, 0, st.host,
+                                                pingPayload(WallBase + between(0, 100000), "other-pc") +
+                                                    littleEndian(0x7f000009)));
+            else
+                emitPacket(st, FakePeer::packet(ACK, quint32(between(1, 500)), st.addr, 0, 0x2f, 1, st.host));
+        }
+        if (st.alive && !st.busy && now >= st.nextMessageAt) {
+            Message &m = st.message;
+            m = Message();
+            m.seq = ++st.seq;
+            m.forChief = chance(0.6);
+            m.payload = "s" + QByteArray::number(st.index) + " r" + QByteArray::number(st.run) + " m" +
+                        QByteArray::number(m.seq);
+            m.queuedAt = now;
+            m.needed = between(1, 3);
+            m.nextAt = now;
+            st.busy = true;
+            if (m.forChief)
+                st.runs[st.run].sent.insert(m.seq);
+        }
+        if (st.alive && st.busy && now >= st.message.nextAt) {
+            Message &m = st.message;
+            if (m.transmissions == 11 || (!m.forChief && m.transmissions == m.needed)) {
+                st.busy = false;
+                st.nextMessageAt = now + between(50, 1500);
+                return;
+            }
+            // A receiver that has not answered the start PING gets it first.
+            if (m.forChief && !st.greeted && (now - st.firstPingAt <= 26000 || now - st.lastPingAt >= 5000))
+                ping(st);
+            if (!st.alive)
+                return;
+            PeerPacket p = FakePeer::packet(DATA, m.seq, st.addr, 0, m.forChief ? ChiefAddr : 0x2f,
+                                            m.forChief ? 0 : 1, st.host, m.payload);
+            p.age = quint16(qMin<qint64>(now - m.queuedAt, 0xFFFF));
+            ++m.transmissions;
+            m.nextAt = now + 200;
+            emitPacket(st, p);
+        }
+    }
+
+    // A datagram of a station's header from another host: a DATA for no
+    // station 30,000 counters and 1,000 numbers ahead, a heartbeat or an
+    // answer at any counter, or a PING of another stamp near its counter.
+    void foreign(Station &st)
+    {
+        const int n = ++foreignSent;
+        // Each from an address of its own: one datagram of another host.
+        foreignHost = std::make_shared<FakePeer>();
+        foreignHost->openSender(QStringLiteral("127.0.%1.%2").arg(10 + n / 200).arg(1 + n % 200));
+        PeerPacket p;
+        switch (between(0, 3)) {
+        case 0:
+            p = FakePeer::packet(DATA, st.seq + 1000, st.addr, 0, 0x7e, 0, st.host, "forged");
+            p.counter = quint16(st.counter + 30000);
+            break;
+        case 1:
+            p = FakePeer::packet(PONG, 0, st.addr, 0, 0, 0, st.host,
+                                 pingPayload(WallBase + between(0, 10000000), st.host) + littleEndian(0));
+            p.counter = int(rng.bounded(65536u));
+            p.age = quint16(rng.bounded(65536u));
+            break;
+        case 2:
+            p = FakePeer::packet(PING, 0, st.addr, 0, 0, 0, st.host, pingPayload(st.wall(now) + 77, st.host));
+            p.counter = quint16(st.counter + between(-20, 20));
+            break;
+        default:
+            p = FakePeer::packet(ACK, 5, st.addr, 0, 0x2f, 1, st.host);
+            p.counter = quint16(st.counter + between(-300, 300));
+            p.age = quint16(rng.bounded(65536u));
+            break;
+        }
+        wire.push(InFlight{now + between(0, Jitter), order++, foreignHost, builder.build(p), -1, -1});
+    }
+
+    bool done() const
+    {
+        for (const Station &st : stations)
+            if (st.alive || st.run + 1 < st.plan.size())
+                return false;
+        return true;
+    }
+};
+} // namespace
+
+void TestNetModel::initTestCase()
+{
+    QString why;
+    QVERIFY2(NetTestEnv::isolated(&why), qPrintable(why));
+    // The transport's lines for every datagram: hundreds of thousands here.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+void TestNetModel::venue_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("longSilence");
+    for (quint32 seed = 1; seed <= 100; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+    for (quint32 seed = 1001; seed <= 1008; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1, a card silent for 30,000-40,000 datagrams").arg(seed)))
+            << seed << true;
+}
+
+void TestNetModel::venue()
+{
+    QFETCH(quint32, seed);
+    QFETCH(bool, longSilence);
+    Venue v(seed, longSilence);
+    v.setUp();
+
+    qint64 simMs = 0;
+    TavixNetIo chief(1, 1, 0);
+    chief.setMonotonicClock([&simMs] { return 100000000 + simMs; });
+    chief.setClock([&simMs] { return (WallBase + simMs) / 1000; });
+    const QByteArray chiefHost = chief.ownHostName().toUtf8();
+    std::map<QByteArray, int> byHost;
+    for (const Station &st : v.stations)
+        byHost[st.host] = st.index;
+    std::map<int, QVector<qint64>> announced;
+    std::map<int, int> added, lost;
+    connect(&chief, &TavixNetIo::appRestarted, this, [&](const AppLocation &loc) {
+        const auto it = byHost.find(QByteArray(loc.host));
+        announced[it == byHost.end() ? -1 : it->second] << simMs;
+        chief.setProperty("announced", chief.property("announced").toInt() + 1);
+    });
+    connect(&chief, &TavixNetIo::newApp, this, [&](const AppLocation &loc) {
+        const auto it = byHost.find(QByteArray(loc.host));
+        if (it != byHost.end())
+            ++added[it->second];
+    });
+    connect(&chief, &TavixNetIo::appLost, this, [&](const AppLocation &loc) {
+        // A station whose last run ended goes after its silence.
+        const auto it = byHost.find(QByteArray(loc.host));
+        if (it != byHost.end() && (v.stations.at(size_t(it->second)).alive ||
+                                   v.stations.at(size_t(it->second)).runs.last().endAt > simMs - 20000))
+            ++lost[it->second];
+    });
+    QStringList strays;
+    connect(&chief, &TavixNetIo::dataReceived, this, [&](const void *data, int size, TavixAddress &) {
+        const QList<QByteArray> parts = QByteArray(static_cast<const char *>(data), size).split(' ');
+        if (parts.size() != 3) {
+            strays << QString::fromLatin1(QByteArray(static_cast<const char *>(data), size));
+            return;
+        }
+        Station &st = v.stations.at(size_t(parts.at(0).mid(1).toInt()));
+        RunRecord &r = st.runs[parts.at(1).mid(1).toInt()];
+        const quint32 seq = parts.at(2).mid(1).toUInt();
+        r.deliveries << seq;
+        r.delivered.insert(seq);
+    });
+    FakePeer listener; // what the chief sends: its ACKs and answers
+    QVERIFY(listener.openLoopback());
+    QVERIFY(v.opened);
+
+    for (Station &st : v.stations)
+        v.start(st);
+    int ticks = 0;
+    qint64 nextForeign = 3000, nextHousekeeping = 200;
+    const qint64 limit = 400000;
+    while (simMs < limit && !(v.done() && v.wire.empty())) {
+        v.now = simMs;
+        for (Station &st : v.stations)
+            v.act(st);
+        if (simMs >= nextForeign) {
+            nextForeign += v.between(1000, 6000);
+            Station &st = v.stations.at(size_t(v.between(0, int(v.stations.size()) - 1)));
+            if (st.alive && st.run >= 0 && st.runs.at(st.run).firstHeardAt >= 0)
+                v.foreign(st);
+        }
+        bool wrote = false;
+        while (!v.wire.empty() && v.wire.top().at <= simMs) {
+            const InFlight d = v.wire.top();
+            v.wire.pop();
+            if (d.station >= 0) {
+                RunRecord &r = v.stations.at(size_t(d.station)).runs[d.run];
+                if (r.firstHeardAt < 0) {
+                    r.firstHeardAt = simMs;
+                    r.firstCounter = qFromBigEndian<quint16>(d.bytes.constData() + 78);
+                }
+                r.pingHeard = r.pingHeard || d.bytes.at(15) == PING;
+            }
+            d.from->sendRaw(d.bytes);
+            wrote = true;
+        }
+        if (wrote || ++ticks % 10 == 0) {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        if (simMs >= nextHousekeeping) {
+            nextHousekeeping += 200;
+            chief.checkAlive();
+        }
+        listener.poll();
+        for (const PeerDatagram &d : listener.datagrams()) {
+            if (!d.isValidHeader() || d.srcAddr() != ChiefAddr || d.host().toUtf8() != chiefHost)
+                continue;
+            if (d.kind() == ACK) {
+                for (const Station &st : v.stations)
+                    if (st.addr == d.dstAddr() && !v.chance(0.3))
+                        v.replies.push(Reply{simMs + v.between(0, Jitter), v.order++, st.index, true, d.seq()});
+            } else if (d.kind() == PONG && d.size() == 72) {
+                const QByteArray payload = d.payload();
+                const auto *pong = reinterpret_cast<const PongPayload *>(payload.constData());
+                const auto it = byHost.find(QByteArray(pong->ping.host));
+                if (qFromLittleEndian(pong->ipv4) != 0 && it != byHost.end() && !v.chance(0.3))
+                    v.replies.push(Reply{simMs + v.between(0, Jitter), v.order++, it->second, false,
+                                         quint64(TavixNet::pingPayloadTime(&pong->ping))});
+            }
+        }
+        listener.clear();
+        while (!v.replies.empty() && v.replies.top().at <= simMs) {
+            const Reply r = v.replies.top();
+            v.replies.pop();
+            Station &st = v.stations.at(size_t(r.station));
+            if (!st.alive)
+                continue;
+            if (!r.ack) {
+                st.greeted = st.greeted || qint64(r.value) == st.stamp;
+            } else if (st.busy && st.message.forChief && st.message.seq == quint32(r.value)) {
+                st.runs[st.run].acked.insert(st.message.seq);
+                st.busy = false;
+                st.nextMessageAt = simMs + v.between(50, 1500);
+            }
+        }
+        simMs += 5;
+    }
+    v.now = simMs;
+    for (Station &st : v.stations)
+        if (st.runs.last().endAt < 0)
+            st.runs.last().endAt = simMs;
+    // Pending announcements are made a second after the last one.
+    simMs += 1500;
+    chief.checkAlive();
+    QCoreApplication::processEvents();
+
+    QStringList faults;
+    int expectedStarts = 0, optionalStarts = 0, messages = 0, delivered = 0;
+    for (const Station &st : v.stations) {
+        const QString who = QString::fromLatin1(st.host);
+        // Where each start is announced. Two runs of which one sent no more
+        // than 16 datagrams and the chief heard no PING of one: nothing it
+        // heard may tell them apart (their counters overlap, and neither
+        // clock nor number may have been heard on both sides), so that start
+        // may go unannounced; announced, it is announced once.
+        struct Window
+        {
+            qint64 from, to;
+            bool optional;
+        };
+        QVector<Window> windows;
+        QStringList positions;
+        int previous = -1;
+        for (int r = 0; r < st.runs.size(); ++r) {
+            const RunRecord &run = st.runs.at(r);
+            for (quint32 seq : run.acked)
+                if (!run.delivered.count(seq))
+                    faults << QStringLiteral("%1 run %2: message %3 acknowledged, not delivered").arg(who).arg(r).arg(seq);
+            for (int i = 1; i < run.deliveries.size(); ++i)
+                if (run.deliveries.at(i) <= run.deliveries.at(i - 1))
+                    faults << QStringLiteral("%1 run %2: delivered %3 after %4").arg(who).arg(r)
+                                  .arg(run.deliveries.at(i)).arg(run.deliveries.at(i - 1));
+            for (quint32 seq : run.delivered)
+                if (!run.sent.count(seq))
+                    faults << QStringLiteral("%1 run %2: message %3 never sent").arg(who).arg(r).arg(seq);
+            messages += int(run.sent.size());
+            delivered += run.deliveries.size();
+            if (run.firstHeardAt < 0)
+                continue;
+            if (previous >= 0) {
+                const RunRecord &before = st.runs.at(previous);
+                windows << Window{run.firstHeardAt, run.endAt + 1200,
+                                  (before.length <= 16 || run.length <= 16) && !(before.pingHeard && run.pingHeard)};
+                positions << QStringLiteral("run %1 after %2 (%3, PINGs %4)")
+                                 .arg(r).arg(st.runs.at(previous).endCounter).arg(run.firstCounter)
+                                 .arg(run.pingsLost ? "lost" : "sent");
+            }
+            previous = r;
+        }
+        expectedStarts += windows.size();
+        for (const Window &w : windows)
+            optionalStarts += w.optional;
+        const QVector<qint64> got = announced[st.index];
+        QStringList at;
+        for (qint64 t : got)
+            at << QString::number(t);
+        bool match = true;
+        int g = 0;
+        for (const Window &w : windows) {
+            const bool in = g < got.size() && got.at(g) >= w.from && got.at(g) <= w.to;
+            if (in)
+                ++g;
+            else if (!w.optional)
+                match = false;
+        }
+        match = match && g == got.size();
+        if (!match) {
+            QStringList w;
+            for (const Window &p : windows)
+                w << QStringLiteral("%1-%2%3").arg(p.from).arg(p.to).arg(p.optional ? "?" : "");
+            faults << QStringLiteral("%1: starts announced at [%2], due in [%3] (%4)")
+                          .arg(who, at.join(QLatin1Char(' ')), w.join(QLatin1Char(' ')), positions.join(QLatin1String("; ")));
+        }
+        if (added[st.index] != 1 || lost[st.index] != 0)
+            faults << QStringLiteral("%1: added %2 times, lost %3 times").arg(who).arg(added[st.index]).arg(lost[st.index]);
+    }
+    if (!announced[-1].isEmpty())
+        faults << QStringLiteral("%1 starts announced of other stations").arg(announced[-1].size());
+    if (!strays.isEmpty())
+        faults << QStringLiteral("delivered what no station sent: %1").arg(strays.join(QLatin1String(", ")));
+    qInfo("seed %u: %d s simulated, %d datagrams (%d copies), %d of other hosts, %d starts due (%d that may go "
+          "untold), %d announced, %d messages, %d delivered",
+          seed, int(simMs / 1000), v.datagrams, v.copies, v.foreignSent, expectedStarts, optionalStarts,
+          int(chief.property("announced").toInt()), messages, delivered);
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("seed %1:\n  ").arg(seed) + faults.join(QLatin1String("\n  "))));
+}
+
+TAVIX_TEST_MAIN_CORE(TestNetModel)
+#include "tst_netmodel.moc"
