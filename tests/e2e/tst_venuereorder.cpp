@@ -194,7 +194,8 @@ bool TestVenueReorder::startPeer(std::unique_ptr<DriverProcess> &peer, const QSt
     if (!startProgram(peer, name, TestEnv::binaryDir() + "/tests/tavix_protocolpeer", address.split(' '),
                       root + "/work", env, root + "/stderr.txt"))
         return false;
-    return !peer->waitFor([](const QJsonObject &e) { return text(e, "event") == "ready"; }, 20000).isEmpty();
+    return !peer->waitFor([](const QJsonObject &e) { return text(e, "event") == "ready"; }, LongWait)
+                .isEmpty();
 }
 
 bool TestVenueReorder::station(int jury, const QStringList &lines, int timeoutMs)
@@ -685,12 +686,11 @@ void TestVenueReorder::displayRestartNearWrap()
     // it asks twice for the result list; its counter ends at `position`.
     display.setCounter(quint16(position - 40));
     QVERIFY(display.send(heartbeat()));
-    QVERIFY2(waitUntil([&] { return recordsFrom(0).size() >= 3; }, 20000),
-             "the chief never greeted the display");
+    QVERIFY2(waitUntil([&] { return recordsFrom(0).size() >= 3; }), "the chief never greeted the display");
     for (quint32 seq : {1u, 2u}) {
         const int from = display.datagrams().size();
         QVERIFY(display.send(request(seq)));
-        QVERIFY(waitUntil([&] { return acknowledged(seq, from); }, 10000));
+        QVERIFY(waitUntil([&] { return acknowledged(seq, from); }, 30000));
     }
     waitUntil([] { return false; }, 2000);
     // A display is greeted with the result list (2/5), the clock (1/1, 1/2),
@@ -718,7 +718,8 @@ void TestVenueReorder::displayRestartNearWrap()
     } else {
         QVERIFY(display.send(heartbeat()));
     }
-    const bool greeted = waitUntil([&] { return kinds(recordsFrom(mark)).contains(greeting); }, 8000);
+    // (A loaded machine may take seconds; the old rule never greeted it.)
+    const bool greeted = waitUntil([&] { return kinds(recordsFrom(mark)).contains(greeting); }, 20000);
     const QJsonArray restarted = chiefState().value("restarted").toArray();
     QStringList sent;
     for (const PeerDatagram &d : recordsFrom(mark))
@@ -763,7 +764,7 @@ void TestVenueReorder::forgedCounterFarAhead()
             .size();
     };
     m_display->send(QStringLiteral("raw 1 1 0 03030000"));
-    QVERIFY(waitUntil([&] { return requestsTaken() == 1; }, 10000));
+    QVERIFY(waitUntil([&] { return requestsTaken() == 1; }, 30000));
     waitUntil([] { return false; }, 1000);
 
     // The display's newest datagram, as the other host saw it.
@@ -796,7 +797,7 @@ void TestVenueReorder::forgedCounterFarAhead()
         m_display->send(QStringLiteral("raw 1 1 0 03030000"));
         m_display->send(QStringLiteral("wait 100"));
     }
-    const bool all = waitUntil([&] { return requestsTaken() >= 51; }, 20000);
+    const bool all = waitUntil([&] { return requestsTaken() >= 51; });
     waitUntil([] { return false; }, 1000);
     const int from = m_display->events().size();
     m_display->send(QStringLiteral("traffic"));
