@@ -28,6 +28,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <memory>
@@ -616,9 +617,9 @@ void TestVenueReorder::displayRestartNearWrap_data()
 
 // A display (scripted, speaking as one) whose transport's counter stood at
 // `position` is started again, its start PINGs lost: the chief meets its new
-// run by its heartbeat or by its DATA 1 (a request for the result list),
-// announces the start once and greets it with the records it greeted its
-// first run with.
+// run by its heartbeat or by its DATA 1 (a request for the result list, as
+// its first run's DATA 1 was), announces the start once, greets it with the
+// records it greets a display with and answers the new run's request.
 void TestVenueReorder::displayRestartNearWrap()
 {
     TAVIX_REQUIRE_TOOL("unshare");
@@ -704,7 +705,8 @@ void TestVenueReorder::displayRestartNearWrap()
     QCOMPARE(chiefState().value("restarted").toArray().size(), 0);
 
     // Its new run: PINGs 0 and 1 lost, then its heartbeat, or its DATA 1
-    // sent again until acknowledged as its transport does.
+    // (the same request, numbered 1 again) sent again until acknowledged as
+    // its transport does, and then its heartbeat.
     const int mark = display.datagrams().size();
     newRun.start();
     display.setCounter(2);
@@ -715,18 +717,27 @@ void TestVenueReorder::displayRestartNearWrap()
             QVERIFY(display.send(data));
             waitUntil([&] { return acknowledged(1, mark); }, 1000);
         }
-    } else {
-        QVERIFY(display.send(heartbeat()));
     }
+    QVERIFY(display.send(heartbeat()));
     // (A loaded machine may take seconds; the old rule never greeted it.)
-    const bool greeted = waitUntil([&] { return kinds(recordsFrom(mark)).contains(greeting); }, 20000);
+    // The request of the new run is answered with a result list of its own.
+    const int lists = byData ? 2 : 1;
+    auto done = [&] {
+        const QVector<PeerDatagram> records = recordsFrom(mark);
+        return kinds(records).contains(greeting) &&
+               std::count_if(records.begin(), records.end(), [](const PeerDatagram &d) {
+                   return kindOf(d) == QLatin1String("2/5");
+               }) >= lists;
+    };
+    const bool greeted = waitUntil(done, 20000);
     const QJsonArray restarted = chiefState().value("restarted").toArray();
     QStringList sent;
     for (const PeerDatagram &d : recordsFrom(mark))
         sent << kindOf(d);
     qInfo("records sent to the display after its new start: %d (%s), restarts announced: %d",
           int(sent.size()), qPrintable(sent.join(' ')), int(restarted.size()));
-    QVERIFY2(greeted, "the chief did not greet the display's new run");
+    QVERIFY2(greeted, qPrintable(QStringLiteral("the chief did not greet the display's new run%1")
+                                     .arg(byData ? QStringLiteral(" and answer its request") : QString())));
     QCOMPARE(restarted.size(), 1);
     QCOMPARE(restarted.at(0).toString(), QStringLiteral("4.1.0"));
 }
