@@ -110,6 +110,9 @@ HttpEngine::HttpEngine()
     m_sendTimer.setSingleShot(true);
     // Requests are spaced at least the full delay apart.
     m_sendTimer.setTimerType(Qt::PreciseTimer);
+    // A coarse timer may end a try or a request up to 5 % before its limit.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_totalTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &HttpEngine::timeout);
     connect(&m_totalTimer, &QTimer::timeout, this, &HttpEngine::totalTimeout);
     connect(&m_sendTimer, &QTimer::timeout, this, &HttpEngine::sendFromQueue);

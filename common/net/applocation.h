@@ -79,7 +79,7 @@ Q_DECLARE_METATYPE(AppLocation)
 // host byte order between transmissions, then the payload).
 struct QueuePacket
 {
-    qint64 queuedAt = 0; // milliseconds of the transport's monotonic clock
+    qint64 queuedAt = 0;    // milliseconds of the transport's monotonic clock
     quint16 latestKind = 0; // sendLatest's kind; 0 for a packet that keeps its place whatever comes
     alignas(8) char packet[TavixNet::MaxDatagram] = {};
 

@@ -157,8 +157,8 @@ DatagramRun::Verdict DatagramRun::take(const Sighting &s)
     // well send the same bytes under it again (its first DATA packets carry
     // no time), and that is the new run's.
     const qint64 ahead = position - m_run.newest;
-    const bool ofPrevious = m_previous.started && !(ahead > 0 && ahead <= NewSourceReach)
-        && m_previous.kept(m_previous.positionOf(s.counter), s.digest) >= 1;
+    const bool ofPrevious = m_previous.started && !(ahead > 0 && ahead <= NewSourceReach) &&
+                            m_previous.kept(m_previous.positionOf(s.counter), s.digest) >= 1;
     if (seen >= 1 || ofPrevious) {
         // The same bytes from two addresses, one of them known: the other
         // is another card of the station.

@@ -71,7 +71,8 @@ bool isLoopbackSource(const QHostAddress &address)
 #define LOCK_QUEUE() lockQueue(__LINE__)
 #define UNLOCK_QUEUE() unlockQueue(__LINE__)
 
-TavixNetIo::TavixNetIo(int type, unsigned area, int sub) : startedAt(steadyMs())
+TavixNetIo::TavixNetIo(int type, unsigned area, int sub)
+    : startedAt(steadyMs())
 {
     sendQueue.setAutoDelete(true);
     resendTimer.setSingleShot(true);
@@ -105,7 +106,8 @@ TavixNetIo::TavixNetIo(int type, unsigned area, int sub) : startedAt(steadyMs())
     aliveTimer.start(1000);
 
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TavixNetIo::sendShutdown);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &TavixNetIo::sendShutdown);
 
     copyToBuffer(hostName, localHostName(), TavixNet::HostNameSize);
 
@@ -330,7 +332,8 @@ void TavixNetIo::slotReconnect(QWidget *parent)
 {
     Q_UNUSED(parent)
     // A reconnect the user asked for is carried out even without the repair option.
-    if (askYesNo(tr("Netzwerk rücksetzen"), tr("Wollen Sie die Netzwerkverbidung wirklich neu initialisieren?")))
+    if (askYesNo(tr("Netzwerk rücksetzen"),
+                 tr("Wollen Sie die Netzwerkverbidung wirklich neu initialisieren?")))
         doReconnect();
 }
 
@@ -343,11 +346,14 @@ void TavixNetIo::enableRejoin(bool rejoin)
     request.kind = PromptRequest::Message;
     request.title = tr("Netzwerk Bugfix");
     request.icon = PromptRequest::Information;
-    request.text =
-        tr("Unter <b>Windows 10 und neuer</b> gibt es Probleme mit einigen <b>WLAN Karten</b>. Dabei kommt es nach "
-           "ca. 4-5 Minuten zur Verbindungsunterbrechung.<p>Verwenden Sie diese Möglichkeit nur, wenn das genannte "
-           "Problem auftritt. Es kommt sonst zu unnötiger Netzwerkbelastung!<p>Sollte nicht <b>innerhalb der nächsten "
-           "Minute</b> die Verbindung wieder hergestellt sein, liegt wahrscheinlich ein anderes Problem vor.");
+    request.text = tr(
+        "Unter <b>Windows 10 und neuer</b> gibt es Probleme mit einigen <b>WLAN Karten</b>. Dabei kommt es "
+        "nach "
+        "ca. 4-5 Minuten zur Verbindungsunterbrechung.<p>Verwenden Sie diese Möglichkeit nur, wenn das "
+        "genannte "
+        "Problem auftritt. Es kommt sonst zu unnötiger Netzwerkbelastung!<p>Sollte nicht <b>innerhalb der "
+        "nächsten "
+        "Minute</b> die Verbindung wieder hergestellt sein, liegt wahrscheinlich ein anderes Problem vor.");
     request.richText = true;
     UserPrompt::ask(request);
 }
@@ -520,7 +526,8 @@ void TavixNetIo::sendPong()
     if (lastHeartbeatTick != 0) {
         const qint64 measured = tick - lastHeartbeatTick;
         if (qAbs(measured - heartbeatTimer->interval()) > 10)
-            qDebug("TavixNetIo::sendPong: timeout was %d instead of %d", int(measured), heartbeatTimer->interval());
+            qDebug("TavixNetIo::sendPong: timeout was %d instead of %d", int(measured),
+                   heartbeatTimer->interval());
     }
     lastHeartbeatTick = tick;
     if (interval != heartbeatTimer->interval()) {
@@ -633,9 +640,10 @@ void TavixNetIo::noteVersionConflict(const NetPacketHeader *header)
 {
     const TavixAddress from = TavixAddress::fromWire(header->srcAddr, header->srcSub);
     const QString host = decodeText(header->host, int(qstrnlen(header->host, TavixNet::HostNameSize)));
-    const QString line = QString::asprintf("FL=%d %s (%s)  <b>%s</b> Version<br>", int(from.area),
-                                           qPrintable(from.getAppName()), qPrintable(host.toHtmlEscaped()),
-                                           header->version > TavixNet::ProtocolVersion ? "neuere" : "&auml;ltere");
+    const QString line =
+        QString::asprintf("FL=%d %s (%s)  <b>%s</b> Version<br>", int(from.area),
+                          qPrintable(from.getAppName()), qPrintable(host.toHtmlEscaped()),
+                          header->version > TavixNet::ProtocolVersion ? "neuere" : "&auml;ltere");
     if (!versionConflicts.contains(line))
         versionConflicts += line;
 }
@@ -663,12 +671,13 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     const TavixAddress dst = TavixAddress::fromWire(header->dstAddr, header->dstSub);
     const bool delayed = (header->packetType == DATA || header->packetType == PING) && header->age > 50;
     if ((delayed || recvDepth > 0) && debugOn()) {
-        qDebug("TavixNetIo::recvMsg %s (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  from=%s/%s  "
+        qDebug("TavixNetIo::recvMsg %s (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  "
+               "from=%s/%s  "
                "thread=%p",
                recvDepth > 0 ? "TWICE" : "", int(header->size), int(header->packetType), int(header->seq),
-               record.address.type, int(record.address.area), int(record.address.sub), dst.type, int(dst.area),
-               int(dst.sub), int(header->age), qPrintable(source.toString()), qPrintable(record.hostName()),
-               static_cast<void *>(QThread::currentThreadId()));
+               record.address.type, int(record.address.area), int(record.address.sub), dst.type,
+               int(dst.area), int(dst.sub), int(header->age), qPrintable(source.toString()),
+               qPrintable(record.hostName()), static_cast<void *>(QThread::currentThreadId()));
     }
 
     AppLocation *known = findApp(record, false);
@@ -698,6 +707,11 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     if (header->packetType != PING && header->packetType != DATA)
         sighting.runAge = header->age;
     DatagramRun::Verdict verdict = DatagramRun::Forward;
+    // How far the datagram's counter lies ahead of the newest before it: a
+    // resend follows its first transmission within a few, while a program
+    // started anew jumps (also to below the wrap).
+    const int aheadOfNewest =
+        known && known->run.isStarted() ? int(qint16(quint16(header->counter - known->run.newest()))) : 0;
     if (known)
         verdict = known->run.take(sighting);
     else
@@ -763,9 +777,10 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     case DATA: {
         const int ownType = ownAddr >> 4;
         const int senderType = record.address.type;
-        const bool forMe = (header->dstAddr == ownAddr && (header->dstSub == 0 || header->dstSub == ownSub) &&
-                            (pupilMode ? senderType == AppAusbilder : senderType != AppAusbilder)) ||
-                           (header->dstAddr != ownAddr && ownType == AppInfoTerm && (header->dstAddr >> 4) == AppAnzeige);
+        const bool forMe =
+            (header->dstAddr == ownAddr && (header->dstSub == 0 || header->dstSub == ownSub) &&
+             (pupilMode ? senderType == AppAusbilder : senderType != AppAusbilder)) ||
+            (header->dstAddr != ownAddr && ownType == AppInfoTerm && (header->dstAddr >> 4) == AppAnzeige);
         if (!forMe) {
             // The sender is alive; the numbers it gives other stations are
             // not what this station took from it.
@@ -785,10 +800,12 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         const quint64 taken = (quint64(header->seq) << 32) | record.seqDigest;
         bool resent = false;
         for (int i = 0; known && i < 4; ++i)
-            resent = resent || (known->takenData[i] == taken && known->takenCounter[i] != header->counter);
+            resent = resent || (known->takenData[i] == taken && known->takenCounter[i] != header->counter &&
+                                aheadOfNewest <= DatagramRun::NewSourceReach);
         if (resent) {
             if (debugOn())
-                qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter), int(known->counter));
+                qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter),
+                       int(known->counter));
             if (header->seq == known->seq || known->seq == 0) {
                 record.seqPosition = known->run.position();
                 findApp(record, true);
@@ -804,7 +821,8 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             return true;
         record.seqPosition = (known ? known->run : record.run).position();
         if (known) {
-            std::copy(std::begin(known->takenData) + 1, std::end(known->takenData), std::begin(known->takenData));
+            std::copy(std::begin(known->takenData) + 1, std::end(known->takenData),
+                      std::begin(known->takenData));
             std::copy(std::begin(known->takenCounter) + 1, std::end(known->takenCounter),
                       std::begin(known->takenCounter));
             std::copy(std::begin(known->takenBehind) + 1, std::end(known->takenBehind),
@@ -830,7 +848,8 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         const int took = int(processingClock.elapsed());
         statistic->countReceived(senderCode, took);
         if (took > 100) {
-            qDebug(">>>>>>>>>>> Processing for (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms]  took "
+            qDebug(">>>>>>>>>>> Processing for (%d bytes) type=%d seq=%d %d.%d.%d -> %d.%d.%d  delay=%d [ms] "
+                   " took "
                    "too long (%d [ms]) <<<<<<<<<<<<<<<< ",
                    int(header->size), int(header->packetType), int(header->seq), record.address.type,
                    int(record.address.area), int(record.address.sub), dst.type, int(dst.area), int(dst.sub),
@@ -885,7 +904,8 @@ bool TavixNetIo::takeDataNumber(AppLocation *known, const NetPacketHeader *heade
             h += 0x7FFFFFFFu;
         back = l < h;
         if (debugOn()) {
-            qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l), long(h));
+            qDebug("old pcket: %d - %d  old=%ld wrap=%ld", int(header->seq), int(known->seq), long(l),
+                   long(h));
             if (!back)
                 qDebug("%ld packets lost!!!!!", long(h));
             else if (!after)
@@ -921,13 +941,14 @@ void TavixNetIo::recvPong(const NetPacketHeader *packet, const QHostAddress &sou
             statistic->countLoopTime(int(qMax<qint64>(0, nowMs() - TavixNet::pingPayloadTime(&pong->ping))));
     }
     const int ownType = ownAddr >> 4;
-    if (ownType != AppNetMon && ownType != AppInfoTerm && packet->srcAddr == ownAddr && packet->srcSub == ownSub &&
-        std::strncmp(packet->host, hostName, TavixNet::HostNameSize) != 0) {
+    if (ownType != AppNetMon && ownType != AppInfoTerm && packet->srcAddr == ownAddr &&
+        packet->srcSub == ownSub && std::strncmp(packet->host, hostName, TavixNet::HostNameSize) != 0) {
         const QString other = decodeText(packet->host, int(qstrnlen(packet->host, TavixNet::HostNameSize)));
         qDebug("duplicated Application at host '%s'", qPrintable(other));
-        emit Warning(tr("<b>duplicated Application</b><br><br>Das gleiche Programm läuft auch auf dem Rechner Namens "
-                        "'<b>%1</b>'!")
-                         .arg(other.toHtmlEscaped()));
+        emit Warning(
+            tr("<b>duplicated Application</b><br><br>Das gleiche Programm läuft auch auf dem Rechner Namens "
+               "'<b>%1</b>'!")
+                .arg(other.toHtmlEscaped()));
     }
 }
 
@@ -1083,9 +1104,10 @@ bool TavixNetIo::changeAddress(int type, unsigned area, int sub)
             const TavixAddress wanted(type, area, sub);
             for (AppLocation *entry = stations.first(); entry; entry = stations.next()) {
                 if (entry->address == wanted) {
-                    emit Warning(tr("<b>duplicated Application</b><br><br>Das gleiche Programm läuft auch auf dem "
-                                    "Rechner Namens '<b>%1</b>'!")
-                                     .arg(entry->hostName().toHtmlEscaped()));
+                    emit Warning(
+                        tr("<b>duplicated Application</b><br><br>Das gleiche Programm läuft auch auf dem "
+                           "Rechner Namens '<b>%1</b>'!")
+                            .arg(entry->hostName().toHtmlEscaped()));
                     return false;
                 }
             }
@@ -1133,14 +1155,16 @@ void TavixNetIo::checkAlive()
     for (const ExtendedNetworkInterface *iface : *ifManager.interfaces()) {
         if (!iface->isUsable() || iface->getType() == ExtendedNetworkInterface::Loopback)
             continue;
-        if ((lastExternal != 0 && lastLoopback - lastExternal > 25) || (lastLoopback != 0 && t - lastLoopback > 25)) {
+        if ((lastExternal != 0 && lastLoopback - lastExternal > 25) ||
+            (lastLoopback != 0 && t - lastLoopback > 25)) {
             lastExternal = 0;
             lastLoopback = 0;
-            emit Warning(tr("Keine Daten über das externe Netzwerk!<br> Entweder ist ein <b>FIREWALL AKTIV</b> oder "
-                            "die <b>Netzwerkverbindung ist unterbrochen</b>! <br><br>Bitte deaktivieren sie den "
-                            "Firewall bzw. prüfen das Netzwerk!<br><br>Die Netzwerkverbindung wird jetzt neu "
-                            "initialisiert...<br><b>Sollte das Problem bestehen bleiben, starten Sie dieses Program "
-                            "neu!</b>"));
+            emit Warning(
+                tr("Keine Daten über das externe Netzwerk!<br> Entweder ist ein <b>FIREWALL AKTIV</b> oder "
+                   "die <b>Netzwerkverbindung ist unterbrochen</b>! <br><br>Bitte deaktivieren sie den "
+                   "Firewall bzw. prüfen das Netzwerk!<br><br>Die Netzwerkverbindung wird jetzt neu "
+                   "initialisiert...<br><b>Sollte das Problem bestehen bleiben, starten Sie dieses Program "
+                   "neu!</b>"));
             // The warning tells the user the connection is re-initialised: do so.
             doReconnect();
         }
@@ -1150,14 +1174,15 @@ void TavixNetIo::checkAlive()
     if (versionCountdown > 0) {
         --versionCountdown;
         if (versionCountdown == 0 && !versionConflicts.isEmpty())
-            emit Warning(tr("<b>Versions Konflikt!</b><br><br>Folgende Rechner verwenden eine andere, inkompatible "
-                            "Softwareversion:<br><br>") +
-                         versionConflicts);
+            emit Warning(
+                tr("<b>Versions Konflikt!</b><br><br>Folgende Rechner verwenden eine andere, inkompatible "
+                   "Softwareversion:<br><br>") +
+                versionConflicts);
     }
 
     if (!sendQueue.isEmpty())
-        countTrouble(&sendBusyCount,
-                     tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Sendequeue ist permanent voll!</b>"));
+        countTrouble(&sendBusyCount, tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Sendequeue "
+                                        "ist permanent voll!</b>"));
     else
         sendBusyCount = 0;
 }
@@ -1194,11 +1219,13 @@ void TavixNetIo::checkReceiveQueue()
         return;
     }
     qWarning("checkMoniSocket: %s %p  State=%d bytes pending: %d / %d, forceing readyRead()",
-             qPrintable(stuck->localAddress().toString()), reinterpret_cast<void *>(stuck->socketDescriptor()),
-             int(stuck->state()), int(stuck->bytesAvailable()), int(stuck->hasPendingDatagrams()));
+             qPrintable(stuck->localAddress().toString()),
+             reinterpret_cast<void *>(stuck->socketDescriptor()), int(stuck->state()),
+             int(stuck->bytesAvailable()), int(stuck->hasPendingDatagrams()));
     QMetaObject::invokeMethod(this, "recvMoniPort", Qt::QueuedConnection);
-    countTrouble(&recvStuckCount,
-                 tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Empfangsqueue ist permanent voll!</b>"));
+    countTrouble(
+        &recvStuckCount,
+        tr("Es scheint Probleme mit dem Netzwerk zu geben.<br><b>Die Empfangsqueue ist permanent voll!</b>"));
 }
 
 void TavixNetIo::rejoin()
@@ -1241,7 +1268,8 @@ void TavixNetIo::lockQueue(int line)
 void TavixNetIo::unlockQueue(int line)
 {
     if (queueLockDepth <= 0) {
-        qWarning("%s %d: !!!!FATAL   UNLOCK_MUTEX: try to unlock a none locked mutex  FATAL!!!!!", "TavixNetIo", line);
+        qWarning("%s %d: !!!!FATAL   UNLOCK_MUTEX: try to unlock a none locked mutex  FATAL!!!!!",
+                 "TavixNetIo", line);
         return;
     }
     --queueLockDepth;
@@ -1433,7 +1461,8 @@ bool TavixNetIo::addresses(const AppLocation &entry, quint8 dstAddr, quint8 dstS
 {
     const int T = dstAddr >> 4, A = dstAddr & 15, S = dstSub;
     const TavixAddress &e = entry.address;
-    return (e.type == T && e.area == A && (S == 0 || e.sub == S)) || (T == AppAnzeige && e.type == AppInfoTerm);
+    return (e.type == T && e.area == A && (S == 0 || e.sub == S)) ||
+           (T == AppAnzeige && e.type == AppInfoTerm);
 }
 
 void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
@@ -1494,8 +1523,8 @@ void TavixNetIo::sendPacketFromQueue(QueuePacket *newPacket)
             qDebug() << "too many resends, packet dropped";
             statistic->countDropped(code);
         } else if (pendingAcks.isEmpty()) {
-            reason = QString::asprintf("no such app: %d fl: %d sub:%d ", header->dstAddr >> 4, header->dstAddr & 15,
-                                       int(header->dstSub));
+            reason = QString::asprintf("no such app: %d fl: %d sub:%d ", header->dstAddr >> 4,
+                                       header->dstAddr & 15, int(header->dstSub));
         }
         if (reason.isEmpty()) {
             resendTimer.start(m_resendInterval);

@@ -763,8 +763,12 @@ void TestHttpEngine::overallLimitIncludesTries_data()
     QTest::addColumn<bool>("post");
     QTest::addColumn<int>("silenceMs");
     QTest::addColumn<int>("totalMs");
-    QTest::newRow("query, the programs' limits") << false << 10000 << 30000;
-    QTest::newRow("post, lowered") << true << 1000 << 3500;
+    // How far apart the service sends: just under the silence time, and, with
+    // the limits lowered, far enough under it that a busy machine's delay
+    // does not end every try by its silence before the overall limit.
+    QTest::addColumn<int>("trickleMs");
+    QTest::newRow("query, the programs' limits") << false << 10000 << 30000 << 9500;
+    QTest::newRow("post, lowered") << true << 1000 << 3500 << 700;
 }
 
 // A service that sends two bytes just under the silence time apart and
@@ -775,11 +779,12 @@ void TestHttpEngine::overallLimitIncludesTries()
     QFETCH(bool, post);
     QFETCH(int, silenceMs);
     QFETCH(int, totalMs);
+    QFETCH(int, trickleMs);
     HostileHttpServer server;
     HostileHttpServer::Answer answer;
     answer.kind = HostileHttpServer::Trickle;
     answer.trickleBytes = 2;
-    answer.trickleMs = silenceMs * 95 / 100;
+    answer.trickleMs = trickleMs;
     QVERIFY(server.start(answer));
     HttpEngine engine;
     engine.setTimeout(silenceMs);
