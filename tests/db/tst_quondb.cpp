@@ -342,7 +342,8 @@ class TstQuonDB : public QObject
 
 private:
     // Makes a file with a table t of one row, changed by schema, and opens
-    // it in a child as the programs do, which must end within 20 s: the
+    // it in a child as the programs do, which must end within 90 s (seconds
+    // in a release build; a loaded sanitizer run is many times slower): the
     // file as given, and the child's lines (its result, then each box).
     void openGivenFile(const QString &file, const QString &schema, QByteArray *given, QStringList *lines,
                        const QString &mode = QStringLiteral("open-upgrade"))
@@ -357,12 +358,12 @@ private:
         *given = fileContents(file);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode, file});
-        const bool finished = child.waitForFinished(20000);
+        const bool finished = child.waitForFinished(90000);
         if (!finished) {
             child.kill();
             child.waitForFinished(5000);
         }
-        QVERIFY2(finished, "the opening did not end within 20 s");
+        QVERIFY2(finished, "the opening did not end within 90 s");
         *lines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
         QVERIFY2(lines->size() == 2,
                  qPrintable(lines->join(QLatin1Char('|')) + QString::fromUtf8(child.readAllStandardError().right(2000))));

@@ -1408,8 +1408,11 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
         }
     }
     const qint64 opening = phase.elapsed();
+    // Where the opening took longer than the idle time (a busy machine, the
+    // sanitizers), the relay has rightly closed the first ones already.
+    const bool slowOpening = opening >= 15000;
     QTRY_VERIFY2_WITH_TIMEOUT(
-        descriptorCount(pid) >= descriptors - spare,
+        slowOpening || descriptorCount(pid) >= descriptors - spare,
         qPrintable(QStringLiteral("the relay holds %1 descriptors").arg(descriptorCount(pid))), 10000);
 
     // The relay holds every descriptor it may take: it waits without spinning.
