@@ -1212,10 +1212,19 @@ void TestKampfrichterStation::restartWithStartPingDropped()
     chief->clear();
     // The station holds sheet 150: it asks whether to go on with it.
     QVERIFY(killAndStartAgain({QStringLiteral("answer Ja")}));
+    // Asked every half second: each question forks this process, which
+    // under the sanitizers holds the chief's transport still for a while.
     QString rules;
-    QTRY_VERIFY_WITH_TIMEOUT(NetTestEnv::sh(QStringLiteral("nft list table inet tvxping"), &rules) &&
-                                 !rules.contains(QStringLiteral("packets 0 ")),
-                             10000);
+    QElapsedTimer asking;
+    asking.start();
+    bool dropping = false;
+    while (!dropping && asking.elapsed() < 10000) {
+        dropping = NetTestEnv::sh(QStringLiteral("nft list table inet tvxping"), &rules) &&
+                   !rules.contains(QStringLiteral("packets 0 "));
+        if (!dropping)
+            QTest::qWait(500);
+    }
+    QVERIFY(dropping);
     NetTestEnv::sh(QStringLiteral("nft delete table inet tvxping"));
     // Not by its start PING; the new run's first DATA, numbered from 1
     // again, may have told the chief already.
