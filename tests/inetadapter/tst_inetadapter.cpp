@@ -618,7 +618,8 @@ public:
     quint16 port() const { return m_port; }
     bool send(const QByteArray &bytes)
     {
-        return m_fd >= 0 && ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+        return m_fd >= 0 &&
+               ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
     // Reads what has arrived, as a client that takes what it is sent would,
     // or at most that many bytes, as a slow one; the number of bytes read.
@@ -908,7 +909,8 @@ public:
         if (::getrlimit(RLIMIT_NOFILE, &m_before) != 0)
             return;
         int highest = 0;
-        for (const QString &entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        for (const QString &entry :
+             QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
             highest = qMax(highest, entry.toInt());
         const rlimit lowered{rlim_t(highest + 64), m_before.rlim_max};
         if (lowered.rlim_cur > m_before.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
@@ -1448,7 +1450,8 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers_data()
     QTest::newRow("one address, 1,050 silent connections, 1,024 descriptors") << 1024 << 1 << 1050 << 0 << 0;
     // Its connections send now and then (a record the relay drops): still
     // the ones quiet longest make room.
-    QTest::newRow("one address, 1,050 connections that talk, 1,024 descriptors") << 1024 << 1 << 1050 << 2000 << 0;
+    QTest::newRow("one address, 1,050 connections that talk, 1,024 descriptors")
+        << 1024 << 1 << 1050 << 2000 << 0;
     // Addresses within their bound take every descriptor: however few each
     // holds, the quietest make room; peers that close meanwhile change nothing.
     QTest::newRow("20 addresses, 13 each, 256 descriptors") << 256 << 20 << 13 << 0 << 40;
@@ -1598,7 +1601,8 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
     QTest::qWait(1000);
     const int closedByRelay = total(&IdleConnections::closedByRelay);
     const int needed = qMax(0, opened - closedByPeers + 2 - room);
-    fprintf(stderr, "room for %d clients beside the relay's own %d descriptors: %d of %d idle connections closed by "
+    fprintf(stderr,
+            "room for %d clients beside the relay's own %d descriptors: %d of %d idle connections closed by "
             "the relay, %d needed\n",
             room, ownDescriptors, closedByRelay, opened, needed);
     QVERIFY2(closedByRelay <= needed + 2,
@@ -1705,8 +1709,8 @@ void TestInternetAdapter::fullTableClosesLongestQuiet_data()
     // A newcomer is quiet only from its own connect: the next one does not
     // close it, however long the relay ran before.
     QTest::newRow("a newcomer counts its quiet from its connect")
-        << QStringList{"a@127.0.1.1", "b@127.0.1.1", "c@127.0.1.1"} << QString()
-        << QStringList{"a", "b", "c"} << QStringList{"n1@127.0.3.1", "n2@127.0.3.2"} << QStringList{"a", "b"};
+        << QStringList{"a@127.0.1.1", "b@127.0.1.1", "c@127.0.1.1"} << QString() << QStringList{"a", "b", "c"}
+        << QStringList{"n1@127.0.3.1", "n2@127.0.3.2"} << QStringList{"a", "b"};
     // One that stopped taking what it is sent holds memory besides its
     // descriptor: it goes before one that has been quiet longer.
     QTest::newRow("a stalled one before one quiet longer")

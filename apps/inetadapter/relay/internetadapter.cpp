@@ -462,9 +462,10 @@ bool InternetAdapter::giveBackDescriptor(const QList<QTcpSocket *> &newcomers)
     const qint64 now = m_clock.elapsed();
     if (isStalled(going)) {
         const qint64 since = m_backlogs.value(going).takenMs;
-        dropConnection(going, tr("Client %1 getrennt: keine Dateideskriptoren frei, hat seit %2 s nichts abgenommen")
-                                  .arg(peerText(going))
-                                  .arg((now - since) / 1000));
+        dropConnection(going,
+                       tr("Client %1 getrennt: keine Dateideskriptoren frei, hat seit %2 s nichts abgenommen")
+                           .arg(peerText(going))
+                           .arg((now - since) / 1000));
     } else {
         dropConnection(going, tr("Client %1 getrennt: keine Dateideskriptoren frei, seit %2 s ruhig")
                                   .arg(peerText(going))
