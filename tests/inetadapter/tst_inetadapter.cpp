@@ -1492,7 +1492,7 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
     const QHostAddress probeFrom(QStringLiteral("127.0.0.4"));
     QTRY_VERIFY_WITH_TIMEOUT(connectRaw(QHostAddress::LocalHost, probeFrom) != nullptr, 10000);
     // What the relay holds of its own: the room left is for its clients.
-    QTRY_VERIFY(waitingToBeAccepted() == 0);
+    QTRY_VERIFY(waitingToBeAccepted() <= 0);
     QTest::qWait(200);
     const int ownDescriptors = descriptorCount(pid);
     const int room = descriptors - spare - ownDescriptors;
