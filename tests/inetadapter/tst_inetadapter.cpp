@@ -1,5 +1,6 @@
 #include "internetadapter.h"
 #include "internetadapterwidget.h"
+#include "loadgauge.h"
 #include "logcapture.h"
 #include "multiplexer.h"
 #include "nettestenv.h"
@@ -8,6 +9,7 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -264,10 +267,14 @@ private slots:
     void stalledConnectionsHoldBoundedMemory();
     void clientReconnectsWhenServerStopsReading();
     void healthyClientsOfOneAddressStayConnected();
+    void quietClientsOfOneAddressStayConnected();
     void stalledConnectionsOfOneAddressAreClosed();
     void idleConnectionsLeaveRoomForOthers_data();
     void idleConnectionsLeaveRoomForOthers();
     void totalBoundClosesFirstStalledFirst();
+    void fullTableClosesLongestQuiet_data();
+    void fullTableClosesLongestQuiet();
+    void fullTablePauseIsShown();
     void everyConnectionSendsWithoutDelay();
     void recordForForeignPortIsDropped();
     void allowList_data();
@@ -609,6 +616,11 @@ public:
     }
     bool isConnected() const { return m_fd >= 0; }
     quint16 port() const { return m_port; }
+    bool send(const QByteArray &bytes)
+    {
+        return m_fd >= 0 &&
+               ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
     // Reads what has arrived, as a client that takes what it is sent would,
     // or at most that many bytes, as a slow one; the number of bytes read.
     qint64 drain(qint64 most = std::numeric_limits<qint64>::max())
@@ -884,6 +896,64 @@ private:
     int m_connections = 0;
     int m_closes = 0;
 };
+
+// Takes every free descriptor of this process but a given number, as the
+// libraries beneath a relay would, by lowering its soft limit of open files
+// a little above the highest in use and opening /dev/null into the rest.
+// Everything is given back when the object goes.
+class FullTable
+{
+public:
+    FullTable()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &m_before) != 0)
+            return;
+        int highest = 0;
+        for (const QString &entry :
+             QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            highest = qMax(highest, entry.toInt());
+        const rlimit lowered{rlim_t(highest + 64), m_before.rlim_max};
+        if (lowered.rlim_cur > m_before.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            return;
+        m_lowered = true;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+        m_full = errno == EMFILE;
+    }
+    ~FullTable()
+    {
+        for (int fd : m_taken)
+            ::close(fd);
+        if (m_lowered)
+            ::setrlimit(RLIMIT_NOFILE, &m_before);
+    }
+    bool isFull() const { return m_full; }
+    // Gives that many descriptors back.
+    void release(int count)
+    {
+        for (; count > 0 && !m_taken.empty(); --count) {
+            ::close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+
+private:
+    rlimit m_before{};
+    bool m_lowered = false;
+    bool m_full = false;
+    std::vector<int> m_taken;
+};
+
+// The descriptors this process could still open.
+int freeDescriptors()
+{
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    for (int fd : taken)
+        ::close(fd);
+    return int(taken.size());
+}
 
 void TestInternetAdapter::clientThatStopsReadingIsClosed()
 {
@@ -1235,6 +1305,55 @@ void TestInternetAdapter::healthyClientsOfOneAddressStayConnected()
                  qPrintable(QStringLiteral("client %1: ").arg(i) + figures));
 }
 
+void TestInternetAdapter::quietClientsOfOneAddressStayConnected()
+{
+    // Client relays of a venue whose stations are closed between two
+    // competitions send and take nothing. Behind one router they share an
+    // address; while the server has descriptors to spare, none of them is
+    // closed for its quiet, and each gets every record once traffic comes back.
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    LogCapture log;
+    InternetAdapter far(true, false);
+    far.widget()->connectButton()->click();
+    QVERIFY(far.isListening());
+    const QHostAddress address(QStringLiteral("127.0.1.1"));
+    const int count = 20;
+    std::vector<std::unique_ptr<ReadingClient>> clients;
+    for (int i = 0; i < count; ++i)
+        clients.push_back(std::make_unique<ReadingClient>(address));
+    ReadingClient sender(address);
+    QTRY_COMPARE_WITH_TIMEOUT(far.clientCount(), count + 1, 10000);
+    quint32 sent = 0;
+    auto sendAndCheck = [&](int records) {
+        for (int i = 0; i < records; ++i)
+            if (!sender.send(sent++))
+                return false;
+        return QTest::qWaitFor(
+            [&] {
+                return std::all_of(clients.begin(), clients.end(), [&](const auto &client) {
+                    return quint32(client->received().size()) >= sent;
+                });
+            },
+            10000);
+    };
+    QVERIFY(sendAndCheck(5));
+    QTest::qWait(40000);
+    QVERIFY2(sendAndCheck(5), qPrintable(log.matching(QStringLiteral("getrennt")).join('\n')));
+
+    QVector<quint32> every(int(sent), 0u);
+    std::iota(every.begin(), every.end(), 0u);
+    int closes = sender.closes();
+    for (const auto &client : clients)
+        closes += client->closes();
+    QVERIFY2(closes == 0, qPrintable(QStringLiteral("%1 closes: ").arg(closes) +
+                                     log.matching(QStringLiteral("getrennt")).join('\n')));
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(clients[size_t(i)]->received() == every, qPrintable(QStringLiteral("client %1").arg(i)));
+    QCOMPARE(far.clientCount(), count + 1);
+    QCOMPARE(far.statusText(), QStringLiteral("listening"));
+}
+
 void TestInternetAdapter::stalledConnectionsOfOneAddressAreClosed()
 {
     // Past the bound of one address, its connections that stopped taking what
@@ -1326,18 +1445,17 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers_data()
     QTest::addColumn<int>("perAddress");
     QTest::addColumn<int>("talkEveryMs");
     QTest::addColumn<int>("closedByPeers");
-    QTest::addColumn<int>("keptAtLast");
-    // One address takes every descriptor: its connections past the bound
-    // make room for other peers, and once idle go down to the bound.
-    QTest::newRow("one address, 1,050 silent connections, 1,024 descriptors")
-        << 1024 << 1 << 1050 << 0 << 0 << int(InternetAdapter::MaxConnectionsPerPeer);
-    // Its connections send now and then (a record the relay drops): they
-    // never count as idle, yet those past the bound still make room.
+    // One address takes every descriptor: its quietest connections make room
+    // for other peers.
+    QTest::newRow("one address, 1,050 silent connections, 1,024 descriptors") << 1024 << 1 << 1050 << 0 << 0;
+    // Its connections send now and then (a record the relay drops): still
+    // the ones quiet longest make room.
     QTest::newRow("one address, 1,050 connections that talk, 1,024 descriptors")
-        << 1024 << 1 << 1050 << 2000 << 0 << -1;
-    // Addresses within their bound take every descriptor: the relay waits
-    // for one to be free, and takes the waiting peers once some close.
-    QTest::newRow("20 addresses, 13 each, 256 descriptors") << 256 << 20 << 13 << 0 << 40 << -1;
+        << 1024 << 1 << 1050 << 2000 << 0;
+    // Addresses within their bound take every descriptor: however few each
+    // holds, the quietest make room; peers that close meanwhile change nothing.
+    QTest::newRow("20 addresses, 13 each, 256 descriptors") << 256 << 20 << 13 << 0 << 40;
+    QTest::newRow("64 addresses, 16 each, 1,024 descriptors") << 1024 << 64 << 16 << 0 << 0;
 }
 
 void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
@@ -1351,7 +1469,6 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
     QFETCH(int, perAddress);
     QFETCH(int, talkEveryMs);
     QFETCH(int, closedByPeers);
-    QFETCH(int, keptAtLast);
     if (!m_loopbackOnly)
         QSKIP("needs the private network namespace of the test harness");
     // This process holds every connection the relay has and more.
@@ -1374,6 +1491,11 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
     const int spare = InternetAdapter::SpareDescriptors;
     const QHostAddress probeFrom(QStringLiteral("127.0.0.4"));
     QTRY_VERIFY_WITH_TIMEOUT(connectRaw(QHostAddress::LocalHost, probeFrom) != nullptr, 10000);
+    // What the relay holds of its own: the room left is for its clients.
+    QTRY_VERIFY(waitingToBeAccepted() <= 0);
+    QTest::qWait(200);
+    const int ownDescriptors = descriptorCount(pid);
+    const int room = descriptors - spare - ownDescriptors;
 
     // 127.0.1.1, 127.0.1.2, ...; a few at a time, which the kernel's queue
     // of waiting connections holds, once the relay has taken the ones before
@@ -1427,9 +1549,19 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
             double(wall.elapsed()) / 1000);
     QVERIFY2(cpuShare >= 0 && cpuShare < 0.3,
              qPrintable(QStringLiteral("%1 % of a core").arg(100 * cpuShare)));
+    // Eight descriptors stay free for what the relay and the libraries
+    // beneath it open on their own, such as its station sockets when it
+    // listens again, as the README says.
+    const int held = descriptorCount(pid);
+    QVERIFY2(held > 0 && held <= descriptors - 8,
+             qPrintable(QStringLiteral("the relay holds %1 of %2 descriptors").arg(held).arg(descriptors)));
 
-    // The venue's client and sender connect; where no address is past its
-    // bound, some idle peers close to make room.
+    // The venue's client and sender connect; the quietest connections make
+    // room for them at once, and they exchange their records within a few
+    // seconds.
+    LoadGauge gauge(pid);
+    QElapsedTimer venue;
+    venue.start();
     auto sender = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
     auto reader = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.3")));
     QVERIFY(sender && reader);
@@ -1450,6 +1582,12 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
     sender->write(records.next(20));
     QVERIFY2(QTest::qWaitFor(takeRecords, 20000), qPrintable(records.progress()));
     QVERIFY(records.inOrder());
+    const qint64 exchangeMs = venue.elapsed();
+    gauge.stop();
+    fprintf(stderr, "the venue's client and sender exchanged their records %.1f s after they connected\n",
+            double(exchangeMs) / 1000);
+    const QString late = gauge.overLimit(exchangeMs, 5000);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
     // The sender may still get greetings written before the first one passed.
     const QByteArray reply = makeRecord(20594, "reply");
     reader->write(reply);
@@ -1458,19 +1596,17 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
         ;
     QCOMPARE(got, reply);
 
-    if (keptAtLast >= 0) {
-        // Once idle, the address keeps no more than its bound.
-        QTRY_VERIFY2_WITH_TIMEOUT(opened - total(&IdleConnections::closedByRelay) <= keptAtLast,
-                                  qPrintable(QStringLiteral("%1 of %2 still open")
-                                                 .arg(opened - total(&IdleConnections::closedByRelay))
-                                                 .arg(opened)),
-                                  InternetAdapter::IdleMs + 10000);
-        fprintf(stderr, "the relay holds %d descriptors once the address's idle connections are closed\n",
-                descriptorCount(pid));
-        sender->write(records.next(1));
-        QVERIFY(QTest::qWaitFor(takeRecords, 10000));
-        QVERIFY(records.inOrder());
-    }
+    // The relay closed no more than the newcomers needed: it keeps its quiet
+    // connections while descriptors remain.
+    QTest::qWait(1000);
+    const int closedByRelay = total(&IdleConnections::closedByRelay);
+    const int needed = qMax(0, opened - closedByPeers + 2 - room);
+    fprintf(stderr,
+            "room for %d clients beside the relay's own %d descriptors: %d of %d idle connections closed by "
+            "the relay, %d needed\n",
+            room, ownDescriptors, closedByRelay, opened, needed);
+    QVERIFY2(closedByRelay <= needed + 2,
+             qPrintable(QStringLiteral("%1 closed, %2 needed").arg(closedByRelay).arg(needed)));
     // The venue's connections were never closed.
     QCOMPARE(sender->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(reader->state(), QAbstractSocket::ConnectedState);
@@ -1480,6 +1616,7 @@ void TestInternetAdapter::idleConnectionsLeaveRoomForOthers()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     QVERIFY(!text.contains("127.0.0.2:") && !text.contains("127.0.0.3:"));
+    QVERIFY(!text.contains("accepting stops"));
 }
 
 void TestInternetAdapter::totalBoundClosesFirstStalledFirst()
@@ -1543,6 +1680,189 @@ void TestInternetAdapter::totalBoundClosesFirstStalledFirst()
     QCOMPARE(closedPorts(log, notice), stallOrder);
     QVERIFY(far.queuedBytes() <= InternetAdapter::MaxTotalBacklog);
     QCOMPARE(reader.closes(), 0);
+}
+
+void TestInternetAdapter::fullTableClosesLongestQuiet_data()
+{
+    // Connections as "name@address" in the order they connect; the one that
+    // stops reading; those that send a record (one the relay drops) after
+    // all are connected, in this order; the newcomers that each take a spare
+    // descriptor; the connections the relay closes for them, in this order.
+    QTest::addColumn<QStringList>("connections");
+    QTest::addColumn<QString>("stalled");
+    QTest::addColumn<QStringList>("talkers");
+    QTest::addColumn<QStringList>("newcomers");
+    QTest::addColumn<QStringList>("closed");
+    QStringList twenty;
+    QStringList talkingTwenty;
+    for (int i = 1; i <= 20; ++i) {
+        twenty << QStringLiteral("b%1@127.0.2.1").arg(i);
+        talkingTwenty << QStringLiteral("b%1").arg(i);
+    }
+    // However many connections an address holds, the quietest of all goes.
+    QTest::newRow("an address holding one before one holding twenty")
+        << QStringList{"a@127.0.1.1"} + twenty << QString() << talkingTwenty << QStringList{"n@127.0.3.1"}
+        << QStringList{"a"};
+    QTest::newRow("one that talked lately stays, one of its address goes")
+        << QStringList{"a@127.0.1.1", "b@127.0.1.1"} << QString() << QStringList{"a"}
+        << QStringList{"n@127.0.3.1"} << QStringList{"b"};
+    // A newcomer is quiet only from its own connect: the next one does not
+    // close it, however long the relay ran before.
+    QTest::newRow("a newcomer counts its quiet from its connect")
+        << QStringList{"a@127.0.1.1", "b@127.0.1.1", "c@127.0.1.1"} << QString() << QStringList{"a", "b", "c"}
+        << QStringList{"n1@127.0.3.1", "n2@127.0.3.2"} << QStringList{"a", "b"};
+    // One that stopped taking what it is sent holds memory besides its
+    // descriptor: it goes before one that has been quiet longer.
+    QTest::newRow("a stalled one before one quiet longer")
+        << QStringList{"sender@127.0.0.2", "q@127.0.1.1", "s@127.0.2.1"} << QStringLiteral("s")
+        << QStringList{"s", "sender"} << QStringList{"n@127.0.3.1"} << QStringList{"s"};
+}
+
+void TestInternetAdapter::fullTableClosesLongestQuiet()
+{
+    // A newcomer that takes one of the server's spare descriptors makes one
+    // other connection go: a stalled one first, else the one of any address
+    // quiet longest, never the newcomer itself.
+    QFETCH(QStringList, connections);
+    QFETCH(QString, stalled);
+    QFETCH(QStringList, talkers);
+    QFETCH(QStringList, newcomers);
+    QFETCH(QStringList, closed);
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    LogCapture log;
+    InternetAdapter far(true, true);
+    QVERIFY(far.isListening());
+    struct Peer
+    {
+        std::unique_ptr<QTcpSocket> socket;
+        std::unique_ptr<StalledPeer> stalled;
+        quint16 port = 0;
+    };
+    std::map<QString, Peer> peers;
+    QHash<quint16, QString> nameOf;
+    auto connectPeer = [&](const QString &entry) {
+        const QString name = entry.section('@', 0, 0);
+        const QHostAddress from(entry.section('@', 1));
+        Peer &peer = peers[name];
+        if (name == stalled) {
+            peer.stalled = std::make_unique<StalledPeer>(from.toIPv4Address());
+            peer.port = peer.stalled->isConnected() ? peer.stalled->port() : 0;
+        } else {
+            peer.socket = connectRaw(QHostAddress::LocalHost, from);
+            peer.port = peer.socket ? peer.socket->localPort() : 0;
+        }
+        nameOf.insert(peer.port, name);
+        return peer.port != 0;
+    };
+    for (const QString &entry : connections) {
+        QVERIFY(connectPeer(entry));
+        QTRY_COMPARE(far.clientCount(), int(peers.size()));
+    }
+    if (!stalled.isEmpty()) {
+        // The sender's records fill what the stalled one does not take; the
+        // others read them.
+        QVERIFY(keepSendBufferSmall(far, peers[stalled].port));
+        QTcpSocket *socket = serverSocketOf(far, peers[stalled].port);
+        // Enough that what the kernels hold for it is full, whatever moves.
+        quint32 sent = 0;
+        while (socket->bytesToWrite() < 4 * demultiplex_t::MaxPayload && sent < 500) {
+            peers["sender"].socket->write(ReadingClient::record(sent++, demultiplex_t::MaxPayload));
+            QTest::qWait(10);
+        }
+        QTest::qWait(InternetAdapter::StallMs + 1000);
+        QVERIFY(socket->bytesToWrite() > 0);
+    }
+    // A record for no station port: the relay takes and drops it.
+    const QByteArray talk = makeRecord(0, QByteArray());
+    for (const QString &name : talkers) {
+        QTest::qWait(20);
+        Peer &peer = peers[name];
+        if (peer.stalled)
+            QVERIFY(peer.stalled->send(talk));
+        else
+            QVERIFY(peer.socket->write(talk) == talk.size() && peer.socket->flush());
+    }
+    QTest::qWait(100);
+    QVERIFY(log.matching(QStringLiteral("getrennt")).isEmpty());
+
+    const QString notice = QStringLiteral("keine Dateideskriptoren frei");
+    const QString paused = QStringLiteral("keine Verbindungen an");
+    {
+        FullTable table;
+        QVERIFY(table.isFull());
+        const int free = InternetAdapter::SpareDescriptors + 1;
+        table.release(free);
+        QCOMPARE(freeDescriptors(), free);
+        for (int i = 0; i < newcomers.size(); ++i) {
+            QVERIFY(connectPeer(newcomers.at(i)));
+            QTRY_VERIFY2(closedPorts(log, notice).size() > i || far.statusText().contains(paused),
+                         qPrintable(far.statusText()));
+            QVERIFY2(closedPorts(log, notice).size() == i + 1, qPrintable(far.statusText()));
+            // The closed one's own end goes too: the table is as before.
+            Peer &gone = peers[nameOf.value(closedPorts(log, notice).last())];
+            if (gone.socket)
+                QTRY_COMPARE(gone.socket->state(), QAbstractSocket::UnconnectedState);
+            gone.socket.reset();
+            gone.stalled.reset();
+            QTRY_COMPARE(freeDescriptors(), free);
+        }
+    }
+    QStringList closedNames;
+    for (quint16 port : closedPorts(log, notice))
+        closedNames << nameOf.value(port);
+    QCOMPARE(closedNames, closed);
+    QCOMPARE(log.matching(QStringLiteral("getrennt")).size(), closed.size());
+    QTRY_COMPARE(far.clientCount(), connections.size() + newcomers.size() - closed.size());
+    QVERIFY2(!far.statusText().contains(paused), qPrintable(far.statusText()));
+    // The newcomers are served.
+    for (const QString &entry : newcomers)
+        QVERIFY(serverSocketOf(far, peers[entry.section('@', 0, 0)].port));
+}
+
+void TestInternetAdapter::fullTablePauseIsShown()
+{
+    // With no other connection to close for a newcomer that takes a spare
+    // descriptor, the server stops accepting until the spares are free again,
+    // and its window says so, then that it accepts again.
+    if (!m_loopbackOnly)
+        QSKIP("needs the private network namespace of the test harness");
+    InternetAdapter far(true, false);
+    far.widget()->connectButton()->click();
+    QVERIFY(far.isListening());
+    const QLabel *status = far.widget()->statusLabel();
+    std::unique_ptr<QTcpSocket> first;
+    std::unique_ptr<QTcpSocket> second;
+    {
+        FullTable table;
+        QVERIFY(table.isFull());
+        table.release(InternetAdapter::SpareDescriptors + 1);
+        first = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(first);
+        QTRY_COMPARE(far.clientCount(), 1);
+        const QRegularExpression paused(
+            QStringLiteral("^listening -- nimmt seit \\d\\d:\\d\\d:\\d\\d keine Verbindungen an: "
+                           "keine Dateideskriptoren frei$"));
+        QTRY_VERIFY2(paused.match(status->text()).hasMatch(), qPrintable(status->text()));
+        QCOMPARE(far.statusText(), status->text());
+        // The next one waits in the kernel's queue; the first one stays.
+        second = connectRaw(QHostAddress::LocalHost, QHostAddress(QStringLiteral("127.0.0.3")));
+        QVERIFY(second);
+        QTest::qWait(InternetAdapter::AcceptPauseMs + 500);
+        QCOMPARE(far.clientCount(), 1);
+        QCOMPARE(first->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(paused.match(status->text()).hasMatch());
+        // Descriptors come free: the server takes the waiting one.
+        table.release(InternetAdapter::SpareDescriptors + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(far.clientCount(), 2, 3 * InternetAdapter::AcceptPauseMs + 2000);
+        const QRegularExpression resumed(
+            QStringLiteral("^listening -- nimmt seit \\d\\d:\\d\\d:\\d\\d wieder Verbindungen an$"));
+        QVERIFY2(resumed.match(status->text()).hasMatch(), qPrintable(status->text()));
+    }
+    const QByteArray record = makeRecord(20594, "after the pause");
+    second->write(record);
+    QCOMPARE(readRecord(first.get()), record);
+    QCOMPARE(far.clientCount(), 2);
 }
 
 void TestInternetAdapter::everyConnectionSendsWithoutDelay()

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTime>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -60,10 +61,8 @@ InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
         m_title += QStringLiteral(" (Server)");
 
     m_clock.start();
-    m_idleCheck.setInterval(1000);
-    connect(&m_idleCheck, &QTimer::timeout, this, &InternetAdapter::boundConnectionsPerPeer);
-    m_resumeAccepting.setSingleShot(true);
-    connect(&m_resumeAccepting, &QTimer::timeout, this, &InternetAdapter::keepDescriptorFree);
+    m_resumeAccepting.setInterval(AcceptPauseMs);
+    connect(&m_resumeAccepting, &QTimer::timeout, this, &InternetAdapter::resumeWhenFree);
     m_retry.setSingleShot(true);
     m_retry.setInterval(retryDelayMs);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -88,7 +87,6 @@ InternetAdapter::InternetAdapter(bool server, bool headless, QObject *parent)
         updateConnectionState(QAbstractSocket::UnconnectedState);
         connect(m_tcpServer, &QTcpServer::newConnection, this, &InternetAdapter::newClient);
         m_maxPending = m_tcpServer->maxPendingConnections();
-        m_idleCheck.start();
         showClientCount();
     }
 
@@ -206,6 +204,7 @@ void InternetAdapter::stop()
         // Listening again starts accepting anew.
         m_resumeAccepting.stop();
         m_acceptPaused = false;
+        m_pauseText.clear();
         m_tcpServer->setMaxPendingConnections(m_maxPending);
         m_tcpServer->close();
         for (QTcpSocket *client : qAsConst(m_clients))
@@ -347,25 +346,15 @@ QHash<QHostAddress, QList<QTcpSocket *>> InternetAdapter::openClientsByAddress()
     return clientsOf;
 }
 
-QList<QTcpSocket *> InternetAdapter::closingOrder(QList<QTcpSocket *> clients, bool idleOnly) const
+bool InternetAdapter::closesBefore(QTcpSocket *a, QTcpSocket *b) const
 {
     // The stalled ones first, the one that stalled first first; then the
-    // others by the time they were last active, the longest idle first.
-    const qint64 now = m_clock.elapsed();
+    // others by the time they were last active, the longest quiet first.
     const auto rank = [this](QTcpSocket *client) {
         return std::make_pair(isStalled(client) ? m_backlogs.value(client).order : ~quint64(0),
                               m_activeMs.value(client));
     };
-    if (idleOnly) {
-        clients.erase(std::remove_if(clients.begin(), clients.end(),
-                                     [&](QTcpSocket *client) {
-                                         return !isStalled(client) && now - m_activeMs.value(client) < IdleMs;
-                                     }),
-                      clients.end());
-    }
-    std::stable_sort(clients.begin(), clients.end(),
-                     [&](QTcpSocket *a, QTcpSocket *b) { return rank(a) < rank(b); });
-    return clients;
+    return rank(a) < rank(b);
 }
 
 void InternetAdapter::boundConnectionsPerPeer()
@@ -374,12 +363,17 @@ void InternetAdapter::boundConnectionsPerPeer()
         return;
     const auto clientsOf = openClientsByAddress();
     for (auto it = clientsOf.constBegin(); it != clientsOf.constEnd(); ++it) {
-        int count = it.value().size();
-        if (count <= MaxConnectionsPerPeer)
+        if (it.value().size() <= MaxConnectionsPerPeer)
             continue;
-        const QList<QTcpSocket *> closing = closingOrder(it.value(), true);
-        for (int i = 0; i < closing.size() && count > MaxConnectionsPerPeer; ++i, --count)
-            dropForNumber(closing.at(i), it.key());
+        QList<QTcpSocket *> stalled;
+        for (QTcpSocket *client : it.value())
+            if (isStalled(client))
+                stalled << client;
+        std::sort(stalled.begin(), stalled.end(),
+                  [this](QTcpSocket *a, QTcpSocket *b) { return closesBefore(a, b); });
+        int count = it.value().size();
+        for (int i = 0; i < stalled.size() && count > MaxConnectionsPerPeer; ++i, --count)
+            dropForNumber(stalled.at(i), it.key());
     }
 }
 
@@ -404,51 +398,79 @@ void InternetAdapter::pauseAccepting(bool paused)
 {
     // The server takes every waiting connection in one go, whatever its
     // notifier: with no room for pending ones it stops before the next.
+    if (paused == m_acceptPaused)
+        return;
     m_acceptPaused = paused;
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     if (paused) {
+        qDebug() << "InternetAdapter: no descriptor to spare and no connection to close, accepting stops";
         m_tcpServer->setMaxPendingConnections(0);
         m_tcpServer->pauseAccepting();
+        m_pauseText = tr("nimmt seit %1 keine Verbindungen an: keine Dateideskriptoren frei").arg(now);
+        m_resumeAccepting.start();
     } else {
+        qDebug() << "InternetAdapter: accepting again";
+        m_resumeAccepting.stop();
         m_tcpServer->setMaxPendingConnections(m_maxPending);
         m_tcpServer->resumeAccepting();
+        m_pauseText.clear();
+        m_notice = tr("nimmt seit %1 wieder Verbindungen an").arg(now);
     }
+    showStatus(m_state);
 }
 
-void InternetAdapter::keepDescriptorFree()
+void InternetAdapter::keepDescriptorFree(const QList<QTcpSocket *> &newcomers)
 {
     // With no descriptor left, the kernel keeps the next connection waiting
     // and the listening socket stays readable: accepting on would run the
-    // event loop round without end. Unless an address past its bound gives
-    // one back, accepting stops until the spares are free again.
+    // event loop round without end. Each connection that took a spare one
+    // makes another give its descriptor back; with none to give, accepting
+    // stops until the spares are free again. A descriptor given back is free
+    // at once, so a few rounds at most refill the spares.
     if (!m_tcpServer->isListening())
         return;
-    const bool room = sparesLeft() || giveBackDescriptor();
-    if (room && m_acceptPaused) {
-        qDebug() << "InternetAdapter: accepting again";
-        pauseAccepting(false);
-    } else if (!room) {
-        if (!m_acceptPaused)
-            qDebug() << "InternetAdapter: no descriptor to spare, accepting stops for a while";
+    bool room = sparesLeft();
+    for (int round = 0; !room && round < SpareDescriptors && giveBackDescriptor(newcomers); ++round)
+        room = sparesLeft();
+    if (!room)
         pauseAccepting(true);
-        m_resumeAccepting.start(AcceptPauseMs);
-    }
 }
 
-bool InternetAdapter::giveBackDescriptor()
+void InternetAdapter::resumeWhenFree()
 {
-    // With the spare descriptors taken, the address holding the most
-    // connections past its bound gives back its longest idle one even before
-    // it counts as idle (and even one that works), so that other peers still
-    // get in: the only case in which a connection that works is closed for
-    // the number.
-    const auto clientsOf = openClientsByAddress();
-    auto largest = clientsOf.constEnd();
-    for (auto it = clientsOf.constBegin(); it != clientsOf.constEnd(); ++it)
-        if (largest == clientsOf.constEnd() || it.value().size() > largest.value().size())
-            largest = it;
-    if (largest == clientsOf.constEnd() || largest.value().size() <= MaxConnectionsPerPeer)
+    // Only the spares coming free end a pause: the connections kept
+    // meanwhile are not closed for the peers waiting in the kernel's queue.
+    if (!m_tcpServer->isListening() || !m_acceptPaused)
+        return;
+    if (sparesLeft())
+        pauseAccepting(false);
+}
+
+bool InternetAdapter::giveBackDescriptor(const QList<QTcpSocket *> &newcomers)
+{
+    // Of all open connections but the ones just taken, the stalled one that
+    // stalled first, else the one quiet longest, whatever its address holds.
+    QTcpSocket *going = nullptr;
+    for (QTcpSocket *client : qAsConst(m_clients)) {
+        if (!client->isOpen() || newcomers.contains(client))
+            continue;
+        if (!going || closesBefore(client, going))
+            going = client;
+    }
+    if (!going)
         return false;
-    dropForNumber(closingOrder(largest.value(), false).first(), largest.key());
+    const qint64 now = m_clock.elapsed();
+    if (isStalled(going)) {
+        const qint64 since = m_backlogs.value(going).takenMs;
+        dropConnection(going,
+                       tr("Client %1 getrennt: keine Dateideskriptoren frei, hat seit %2 s nichts abgenommen")
+                           .arg(peerText(going))
+                           .arg((now - since) / 1000));
+    } else {
+        dropConnection(going, tr("Client %1 getrennt: keine Dateideskriptoren frei, seit %2 s ruhig")
+                                  .arg(peerText(going))
+                                  .arg((now - m_activeMs.value(going)) / 1000));
+    }
     return true;
 }
 
@@ -521,6 +543,7 @@ void InternetAdapter::deliver(const demultiplex_t &record, QTcpSocket *source)
 void InternetAdapter::newClient()
 {
     qDebug("newClient");
+    QList<QTcpSocket *> newcomers;
     while (m_tcpServer->hasPendingConnections()) {
         QTcpSocket *client = m_tcpServer->nextPendingConnection();
         const QHostAddress peer = client->peerAddress();
@@ -532,6 +555,7 @@ void InternetAdapter::newClient()
         }
         sendWithoutDelay(client);
         m_clients.append(client);
+        newcomers << client;
         m_activeMs.insert(client, m_clock.elapsed());
         connect(client, &QIODevice::bytesWritten, this, [this, client] { takenFrom(client); });
         connect(client, &QIODevice::readyRead, this, &InternetAdapter::dataFromInternet);
@@ -542,9 +566,9 @@ void InternetAdapter::newClient()
     }
     // A new connection is never refused (a venue reconnecting after a link
     // loss the server never saw must get in); one more of its address may
-    // make a stalled or idle one go.
+    // make a stalled one go, and one that takes a spare descriptor another.
     boundConnectionsPerPeer();
-    keepDescriptorFree();
+    keepDescriptorFree(newcomers);
     showClientCount();
 }
 
@@ -570,6 +594,8 @@ void InternetAdapter::showStatus(const QString &text)
     m_status = text;
     if (!m_sendError.isEmpty())
         m_status += QStringLiteral(" (%1)").arg(m_sendError);
+    if (!m_pauseText.isEmpty())
+        m_status += QStringLiteral(" -- ") + m_pauseText;
     if (!m_notice.isEmpty())
         m_status += QStringLiteral(" -- ") + m_notice;
     if (m_widget)

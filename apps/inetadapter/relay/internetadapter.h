@@ -37,35 +37,31 @@ public:
     // stalled first are closed. A client relay holds at most MaxClientBacklog
     // for its server.
     enum : qint64 { MaxTotalBacklog = 16 * MaxClientBacklog };
-    // Connections of one address a server keeps while they stall or idle:
-    // besides what the server holds, each one has a descriptor and the
-    // kernel's buffers. Past it the address's stalled connections are closed,
+    // Connections of one address past which its stalled ones are closed,
     // the one that stalled first first (such as those left behind by
-    // reconnects the server never saw end), then its idle ones, the longest
-    // idle first. A connection that sends or takes what it is sent is not
-    // closed for the number (many computers behind one router share an
-    // address), unless the server runs short of descriptors for other peers.
+    // reconnects the server never saw end): besides what the server holds
+    // for it, each one has a descriptor and the kernel's buffers. A
+    // connection that is not stalled is never closed for the number (many
+    // computers behind one router share an address).
     enum : int { MaxConnectionsPerPeer = 16 };
     // A client is stalled once the relay holds bytes for it of which the
     // kernel has taken none for this long: longer than a working link is
     // held up by lost segments, so a slow reader or a short hold-up counts
     // as working.
     enum : int { StallMs = 10000 };
-    // A client is idle once nothing came from it and the kernel took nothing
-    // of what it is sent for this long (counted from its connect when it
-    // never did either). A working client relay is never quiet that long
-    // both ways: its stations send a heartbeat every 5 s and the server
-    // passes every other station's on to it.
-    enum : int { IdleMs = 15000 };
-    // How long a server stops accepting when its spare descriptors are taken
-    // and no address holds more than its bound to give one back. The waiting
-    // peers stay in the kernel's queue meanwhile.
+    // How often a server whose accepting paused looks again for free
+    // descriptors. The waiting peers stay in the kernel's queue meanwhile.
     enum : int { AcceptPauseMs = 1000 };
     // Descriptors a server keeps free while it accepts, for what it and the
     // libraries beneath it open on their own (its station sockets when it
-    // listens again). Below them the address holding the most connections
-    // past its bound gives back its longest idle one for each new one, or
-    // accepting stops for a while.
+    // listens again). A new connection that takes one of them makes another
+    // go: a stalled one first, the one that stalled first, else the one of
+    // any address that has been quiet longest (nothing sent, nothing of what
+    // it is sent taken; counted from its connect when neither yet), however
+    // few its address holds. Only with no other connection to close does
+    // accepting stop until the descriptors are free again; the window says
+    // so. A quiet connection stays for as long as descriptors remain: a
+    // client relay whose venue runs no station sends and takes nothing.
     enum : int { SpareDescriptors = 8 };
 
     InternetAdapter(bool server, bool headless, QObject *parent = nullptr);
@@ -114,12 +110,13 @@ private:
     void takenFrom(QTcpSocket *client);
     bool isStalled(QTcpSocket *client) const;
     QHash<QHostAddress, QList<QTcpSocket *>> openClientsByAddress() const;
-    QList<QTcpSocket *> closingOrder(QList<QTcpSocket *> clients, bool idleOnly) const;
+    bool closesBefore(QTcpSocket *a, QTcpSocket *b) const;
     void boundConnectionsPerPeer();
     bool sparesLeft() const;
     void pauseAccepting(bool paused);
-    bool giveBackDescriptor();
-    void keepDescriptorFree();
+    bool giveBackDescriptor(const QList<QTcpSocket *> &newcomers);
+    void keepDescriptorFree(const QList<QTcpSocket *> &newcomers);
+    void resumeWhenFree();
     void boundTotalBacklog();
     void dropConnection(QTcpSocket *socket, const QString &notice);
     void dropForNumber(QTcpSocket *client, const QHostAddress &address);
@@ -149,11 +146,11 @@ private:
     // When each client last sent something or had some of what it is sent
     // taken by the kernel (its connect when neither yet).
     QHash<QTcpSocket *, qint64> m_activeMs;
-    // Checks for idle clients while no traffic does.
-    QTimer m_idleCheck;
     // Accepting again after a pause for want of descriptors.
     QTimer m_resumeAccepting;
     bool m_acceptPaused = false;
+    // Shown beside the state while accepting is paused.
+    QString m_pauseText;
     int m_maxPending = 0;
     QElapsedTimer m_clock;
     QTcpSocket *m_socket = nullptr;
