@@ -6,8 +6,8 @@
 #include "modaldriver.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
-#include "printserver.h"
 #include "printpreview.h"
+#include "printserver.h"
 #include "quondb.h"
 #include "quonprops.h"
 #include "scriptedprompter.h"
@@ -595,9 +595,8 @@ private slots:
             return d->result();
         });
         const QString file = m_dir.filePath(QStringLiteral("zwischendurch.pdf"));
-        PrinterDialog::setFileAsker([&file](QWidget *, const QString &, const QString &, const QString &) {
-            return file;
-        });
+        PrinterDialog::setFileAsker(
+            [&file](QWidget *, const QString &, const QString &, const QString &) { return file; });
         TestDoc doc;
         // The first print: the service's default offered, the choice made.
         answer = chosen;
@@ -611,7 +610,8 @@ private slots:
         } else if (between == QLatin1String("file")) {
             answer = QString();
             doc.print();
-            QVERIFY(DocsTest::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains("Name 3"));
+            QVERIFY(
+                DocsTest::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains("Name 3"));
         } else if (between == QLatin1String("removed")) {
             QVERIFY2(PrintServer::lpoptions({QStringLiteral("-x"), chosen}, &output), qPrintable(output));
         }
@@ -623,7 +623,8 @@ private slots:
         QCOMPARE(server.lastJobAttributes(queue).value(QStringLiteral("copies"), 1).toInt(), copies);
         const QStringList documents = server.jobDocuments();
         QCOMPARE(documents.size(), 2);
-        QVERIFY(DocsTest::run(QStringLiteral("pdftotext"), {documents.last(), QStringLiteral("-")}).contains("Name 3"));
+        QVERIFY(DocsTest::run(QStringLiteral("pdftotext"), {documents.last(), QStringLiteral("-")})
+                    .contains("Name 3"));
         QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
     }
 

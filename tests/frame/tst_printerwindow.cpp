@@ -638,10 +638,12 @@ private slots:
                            QStringLiteral("cancel"), QStringLiteral("print")};
         // The user's default is the plain queue: the user chooses the instance.
         QTest::newRow("the instance chosen: print, cancel, print")
-            << false << QStringList{QStringLiteral("choose"), QStringLiteral("cancel"), QStringLiteral("print")};
+            << false
+            << QStringList{QStringLiteral("choose"), QStringLiteral("cancel"), QStringLiteral("print")};
         // A cancel of the file's name after "Datei (PDF)" is a cancel too.
         QTest::newRow("the instance chosen: print, file cancelled, print")
-            << false << QStringList{QStringLiteral("choose"), QStringLiteral("file"), QStringLiteral("print")};
+            << false
+            << QStringList{QStringLiteral("choose"), QStringLiteral("file"), QStringLiteral("print")};
     }
 
     // The preview keeps its print window. An instance with two copies on
@@ -705,9 +707,8 @@ private slots:
             d->accept();
             return d->result();
         });
-        PrinterDialog::setFileAsker([](QWidget *, const QString &, const QString &, const QString &) {
-            return QString();
-        });
+        PrinterDialog::setFileAsker(
+            [](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
         // Answers the hint that a window cancelled at once may show.
         ScriptedPrompter prompter;
         QStringList expected;
@@ -726,7 +727,8 @@ private slots:
             QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
             const QVariantMap attributes = server.lastJobAttributes(queue);
             QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), 2);
-            QCOMPARE(attributes.value(QStringLiteral("sides")).toString(), QStringLiteral("two-sided-long-edge"));
+            QCOMPARE(attributes.value(QStringLiteral("sides")).toString(),
+                     QStringLiteral("two-sided-long-edge"));
         }
         QCOMPARE(offered, expected);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
