@@ -91,4 +91,7 @@ private:
     QFileDialog *saveDialog(const QString &caption, const QStringList &filters);
 
     QWidget *options = nullptr;
+    // The queue or instance ("queue/instance") this document was printed on
+    // last, which its print window offers again; empty before the first.
+    QString printChoice;
 };

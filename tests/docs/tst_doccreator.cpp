@@ -4,7 +4,10 @@
 #include "docstestutil.h"
 #include "logcapture.h"
 #include "modaldriver.h"
+#include "printerdialog.h"
+#include "printerwindow.h"
 #include "printpreview.h"
+#include "printserver.h"
 #include "quondb.h"
 #include "quonprops.h"
 #include "scriptedprompter.h"
@@ -20,6 +23,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextTable>
@@ -143,7 +148,12 @@ private slots:
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     void init() { m_opened.urls.clear(); }
-    void cleanup() { DocCreator::setWritableCheck({}); }
+    void cleanup()
+    {
+        DocCreator::setWritableCheck({});
+        PrinterDialog::setDialogRunner({});
+        PrinterDialog::setFileAsker({});
+    }
 
     void defaults()
     {
@@ -513,6 +523,109 @@ private slots:
         QCOMPARE(driver.seen().first().className, QStringLiteral("PrintPreview"));
         QCOMPARE(doc.builds, 1);
         QCOMPARE(pages, 1);
+    }
+
+    void printWindowOffersLastChoice_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<int>("copies");
+        const QString instance = QStringLiteral("Halle_PDF/zwei");
+        const QString queue = QStringLiteral("Halle_PDF");
+        QTest::newRow("an instance") << instance << QString() << instance << 2;
+        QTest::newRow("an instance, a print cancelled since") << instance << "cancel" << instance << 2;
+        QTest::newRow("an instance, a file printed since") << instance << "file" << instance << 2;
+        QTest::newRow("a queue, not the default") << queue << QString() << queue << 1;
+        // An instance no longer set up prints as its queue.
+        QTest::newRow("an instance removed since") << instance << "removed" << queue << 1;
+    }
+
+    // The document's print window, opened anew, offers the queue or
+    // instance chosen at the document's last print, with the instance's
+    // copies (an instance set up with the print system's own tool), and the
+    // job comes out at the service with them; a cancel or a file printed in
+    // between changes nothing of that.
+    void printWindowOffersLastChoice()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        TAVIX_REQUIRE_TOOL("lpoptions");
+        QFETCH(QString, chosen);
+        QFETCH(QString, between);
+        QFETCH(QString, offered);
+        QFETCH(int, copies);
+        // A user of the test's own: no options file, no default printer.
+        QTemporaryDir user;
+        QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("home"))));
+        QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("etc"))));
+        QMap<QByteArray, QByteArray> old;
+        for (const char *name : {"HOME", "CUPS_SERVERROOT", "PRINTER", "LPDEST"})
+            old.insert(name, qgetenv(name));
+        const auto restore = qScopeGuard([&old] {
+            for (auto it = old.cbegin(); it != old.cend(); ++it) {
+                if (it.value().isEmpty())
+                    qunsetenv(it.key().constData());
+                else
+                    qputenv(it.key().constData(), it.value());
+            }
+        });
+        qputenv("HOME", user.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("CUPS_SERVERROOT", user.filePath(QStringLiteral("etc")).toUtf8());
+        qunsetenv("PRINTER");
+        qunsetenv("LPDEST");
+        const QString queue = QStringLiteral("Halle_PDF");
+        PrintServer server;
+        QVERIFY2(server.start() && server.addQueue(queue) && server.setDefault(PrintServer::queue()),
+                 qPrintable(server.error()));
+        QString output;
+        QVERIFY2(PrintServer::lpoptions({QStringLiteral("-p"), queue + QStringLiteral("/zwei"),
+                                         QStringLiteral("-o"), QStringLiteral("copies=2")},
+                                        &output),
+                 qPrintable(output));
+        ScriptedPrompter prompter;
+        QStringList seen;
+        QString answer;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            seen << QStringLiteral("%1, %2 copies")
+                        .arg(d->chosenEntry())
+                        .arg(d->findChild<QSpinBox *>(QStringLiteral("copies"))->value());
+            if (answer == QLatin1String("cancel") || !d->chooseQueue(answer))
+                return int(QDialog::Rejected);
+            d->accept();
+            return d->result();
+        });
+        const QString file = m_dir.filePath(QStringLiteral("zwischendurch.pdf"));
+        PrinterDialog::setFileAsker(
+            [&file](QWidget *, const QString &, const QString &, const QString &) { return file; });
+        TestDoc doc;
+        // The first print: the service's default offered, the choice made.
+        answer = chosen;
+        doc.print();
+        QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
+        const int chosenCopies = chosen.contains(QLatin1Char('/')) ? 2 : 1;
+        QCOMPARE(server.lastJobAttributes(queue).value(QStringLiteral("copies"), 1).toInt(), chosenCopies);
+        if (between == QLatin1String("cancel")) {
+            answer = between;
+            doc.print();
+        } else if (between == QLatin1String("file")) {
+            answer = QString();
+            doc.print();
+            QVERIFY(
+                DocsTest::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains("Name 3"));
+        } else if (between == QLatin1String("removed")) {
+            QVERIFY2(PrintServer::lpoptions({QStringLiteral("-x"), chosen}, &output), qPrintable(output));
+        }
+        // Opened anew: what was chosen before, as it is now; printed as offered.
+        answer = offered;
+        doc.print();
+        QCOMPARE(seen.last(), QStringLiteral("%1, %2 copies").arg(offered).arg(copies));
+        QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
+        QCOMPARE(server.lastJobAttributes(queue).value(QStringLiteral("copies"), 1).toInt(), copies);
+        const QStringList documents = server.jobDocuments();
+        QCOMPARE(documents.size(), 2);
+        QVERIFY(DocsTest::run(QStringLiteral("pdftotext"), {documents.last(), QStringLiteral("-")})
+                    .contains("Name 3"));
+        QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
     }
 
     void printRouteCancelled()

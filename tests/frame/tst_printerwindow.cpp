@@ -2,12 +2,14 @@
 #include "printerdialog.h"
 #include "printerwindow.h"
 #include "printjob.h"
+#include "printpreview.h"
 #include "printserver.h"
 #include "printservice.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 #include "userprinter.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -621,6 +623,116 @@ private slots:
         QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), copies);
         QCOMPARE(attributes.value(QStringLiteral("Collate")).toString(),
                  collated ? QStringLiteral("true") : QString());
+    }
+
+    void previewWindowAfterCancel_data()
+    {
+        QTest::addColumn<bool>("isDefault");
+        QTest::addColumn<QStringList>("answers");
+        // The instance is the user's default: the first opening offers it.
+        QTest::newRow("the default instance: cancel, print")
+            << true << QStringList{QStringLiteral("cancel"), QStringLiteral("print")};
+        QTest::newRow("the default instance: cancel, cancel, print, cancel, print")
+            << true
+            << QStringList{QStringLiteral("cancel"), QStringLiteral("cancel"), QStringLiteral("print"),
+                           QStringLiteral("cancel"), QStringLiteral("print")};
+        // The user's default is the plain queue: the user chooses the instance.
+        QTest::newRow("the instance chosen: print, cancel, print")
+            << false
+            << QStringList{QStringLiteral("choose"), QStringLiteral("cancel"), QStringLiteral("print")};
+        // A cancel of the file's name after "Datei (PDF)" is a cancel too.
+        QTest::newRow("the instance chosen: print, file cancelled, print")
+            << false
+            << QStringList{QStringLiteral("choose"), QStringLiteral("file"), QStringLiteral("print")};
+    }
+
+    // The preview keeps its print window. An instance with two copies on
+    // both sides (set up with the print system's own tool) that the window
+    // offered or the user chose is offered again, with its options, after
+    // the window was cancelled, and every print comes out at the service
+    // with two copies on both sides. Each answer is what the user does in
+    // one opening: cancel, choose the instance and print, or print what the
+    // window offers, or choose "Datei (PDF)" and cancel the file's name.
+    void previewWindowAfterCancel()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        TAVIX_REQUIRE_TOOL("lpoptions");
+        QFETCH(bool, isDefault);
+        QFETCH(QStringList, answers);
+        PrintServer server;
+        QVERIFY2(server.start() && server.addDuplexQueue() && server.setDefault(PrintServer::queue()),
+                 qPrintable(server.error()));
+        const QString queue = PrintServer::duplexQueue();
+        const QString instance = queue + QStringLiteral("/zwei");
+        // As root, lpoptions writes the system's file, in a folder of the test's own.
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("etc"))));
+        QString output;
+        QVERIFY2(PrintServer::lpoptions({QStringLiteral("-p"), instance, QStringLiteral("-o"),
+                                         QStringLiteral("copies=2"), QStringLiteral("-o"),
+                                         QStringLiteral("sides=two-sided-long-edge")},
+                                        &output),
+                 qPrintable(output));
+        QVERIFY2(PrintServer::lpoptions({QStringLiteral("-d"), isDefault ? instance : PrintServer::queue()},
+                                        &output),
+                 qPrintable(output));
+        PrintPreview preview;
+        // The pages go to the service as a document's print sends them.
+        int jobs = 0;
+        QStringList failures;
+        connect(&preview, &PrintPreview::paintRequested, this, [&](QPrinter *printer) {
+            PrintJob job(printer);
+            QPainter painter;
+            if (job.begin(&painter)) {
+                painter.drawText(100, 100, QStringLiteral("Hallo Druck"));
+                job.end(&painter);
+            }
+            if (PrintJob::isQueue(printer))
+                ++jobs;
+            if (job.result() != PrintJob::Printed)
+                failures << job.reason();
+        });
+        QStringList offered;
+        int answer = 0;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            const QString step = answers.value(answer++);
+            const int copies = d->findChild<QSpinBox *>(QStringLiteral("copies"))->value();
+            const int sides = d->findChild<QComboBox *>(QStringLiteral("sides"))->currentIndex();
+            offered << QStringLiteral("%1, %2 copies, sides %3").arg(d->chosenEntry()).arg(copies).arg(sides);
+            if (step == QLatin1String("cancel"))
+                return int(QDialog::Rejected);
+            if (step == QLatin1String("choose") && !d->chooseQueue(instance))
+                return int(QDialog::Rejected);
+            if (step == QLatin1String("file") && !d->chooseQueue(QString()))
+                return int(QDialog::Rejected);
+            d->accept();
+            return d->result();
+        });
+        PrinterDialog::setFileAsker(
+            [](QWidget *, const QString &, const QString &, const QString &) { return QString(); });
+        // Answers the hint that a window cancelled at once may show.
+        ScriptedPrompter prompter;
+        QStringList expected;
+        int printed = 0;
+        for (int i = 0; i < answers.size(); ++i) {
+            preview.findChild<QAction *>(QStringLiteral("printAction"))->trigger();
+            if (i > 0 || isDefault)
+                expected << QStringLiteral("%1, 2 copies, sides 1").arg(instance);
+            else
+                offered.removeFirst(); // the user's default, before the instance is chosen
+            QCOMPARE(jobs, printed + int(answers.at(i) == QLatin1String("print") ||
+                                         answers.at(i) == QLatin1String("choose")));
+            if (jobs == printed)
+                continue;
+            printed = jobs;
+            QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
+            const QVariantMap attributes = server.lastJobAttributes(queue);
+            QCOMPARE(attributes.value(QStringLiteral("copies"), 1).toInt(), 2);
+            QCOMPARE(attributes.value(QStringLiteral("sides")).toString(),
+                     QStringLiteral("two-sided-long-edge"));
+        }
+        QCOMPARE(offered, expected);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(server.settledDocuments(), printed);
     }
 
     // The queue the user chose in the window is preselected at the next

@@ -34,12 +34,24 @@ QString hostileMessage(int length)
     return text;
 }
 
-// The text of a widget's tool tip as the user reads it.
+// A state message of one word: letters and digits, no place to break a line.
+QString wordWithoutBlank(int length)
+{
+    QString text;
+    const QString piece = QStringLiteral("PapierstauFach2TonerLeer");
+    while (text.size() < length)
+        text += piece;
+    text.truncate(length);
+    return text;
+}
+
+// The text of a widget's tool tip as the user reads it (the invisible
+// chances to break a line left out).
 QString tipText(const QString &toolTip)
 {
     QTextDocument document;
     document.setHtml(toolTip);
-    return document.toPlainText();
+    return document.toPlainText().remove(QChar(0x200B));
 }
 
 // The tool tip's window while one is shown.
@@ -82,6 +94,9 @@ private slots:
             << true << refusing << hostileMessage(2000);
         QTest::newRow("a queue's state message, 32,000 characters")
             << true << refusing << hostileMessage(32000);
+        // One word: the line and its tool tip can break it nowhere else.
+        QTest::newRow("a queue's state message, 32,000 characters without a blank")
+            << true << refusing << wordWithoutBlank(32000);
         // As a rejecting queue's reason of 1,000 bytes can be set.
         QTest::newRow("a queue's state message, 500 line feeds")
             << true << refusing << QStringLiteral("a\n").repeated(500);
@@ -94,6 +109,8 @@ private slots:
         // No queue listed: the line says why (the service's note).
         QTest::newRow("why no queue is listed, 32,000 characters")
             << false << QString() << hostileMessage(32000);
+        QTest::newRow("why no queue is listed, 32,000 characters without a blank")
+            << false << QString() << wordWithoutBlank(32000);
         QTest::newRow("why no queue is listed, 500 line feeds")
             << false << QString() << QStringLiteral("\nx").repeated(500);
     }

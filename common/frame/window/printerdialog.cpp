@@ -9,10 +9,55 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QWidget>
 
 namespace {
+
+// What the print window and its preparation change on a printer: a print
+// that was not accepted gives the printer back as it was, so that the queue
+// or instance chosen before, and its options, are what the next opening
+// finds.
+struct PrinterSettings
+{
+    QString choice;
+    QString file;
+    int copies = 1;
+    bool collate = true;
+    QPrinter::PrintRange range = QPrinter::AllPages;
+    int from = 0;
+    int to = 0;
+    int sides = QPrinter::DuplexNone;
+};
+
+PrinterSettings settingsOf(const QPrinter *printer)
+{
+    PrinterSettings kept;
+    kept.choice = PrintService::choice(printer);
+    kept.file = printer->outputFileName();
+    kept.copies = printer->copyCount();
+    kept.collate = printer->collateCopies();
+    kept.range = printer->printRange();
+    kept.from = printer->fromPage();
+    kept.to = printer->toPage();
+    kept.sides = PrintService::sides(printer);
+    return kept;
+}
+
+void restore(QPrinter *printer, const PrinterSettings &kept)
+{
+    // On the engine, as PrintService::setQueue does: the printer's own
+    // setter would ask the service about the queue.
+    PrintService::setChoice(printer, kept.choice);
+    if (!kept.file.isEmpty())
+        printer->printEngine()->setProperty(QPrintEngine::PPK_OutputFileName, kept.file);
+    printer->setCopyCount(kept.copies);
+    printer->setCollateCopies(kept.collate);
+    printer->setFromTo(kept.from, kept.to);
+    printer->setPrintRange(kept.range);
+    PrintService::setSides(printer, kept.sides);
+}
 
 PrinterDialog::DialogRunner &runner()
 {
@@ -104,6 +149,8 @@ int PrinterDialog::exec()
         if (chosen.isEmpty())
             chosen = !serviceDefault.isEmpty() ? serviceDefault : listed.value(0);
     }
+    // A print not accepted leaves the printer as it is now.
+    const PrinterSettings before = settingsOf(m_printer);
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     // What an instance brought goes with it: the copies, their collation,
@@ -123,8 +170,6 @@ int PrinterDialog::exec()
     const qint64 opened = MonotonicClock::nowMs();
     int result = run(m_dialog);
     m_printer = m_dialog->printer();
-    if (result == QDialog::Accepted)
-        m_chosenEntry = m_dialog->chosenEntry();
 
     if (m_noPrinterHint && result != QDialog::Accepted && MonotonicClock::nowMs() - opened < 200) {
         PromptRequest r;
@@ -151,11 +196,16 @@ int PrinterDialog::exec()
                                : QFileDialog::getSaveFileName(m_parent, caption, m_printer->outputFileName(),
                                                               filter);
             if (name.isEmpty())
-                return 0;
-            if (QFileInfo(name).suffix().isEmpty())
+                result = 0;
+            else if (QFileInfo(name).suffix().isEmpty())
                 name += QStringLiteral(".pdf");
-            m_printer->setOutputFileName(name);
+            if (result == QDialog::Accepted)
+                m_printer->setOutputFileName(name);
         }
     }
+    if (result == QDialog::Accepted)
+        m_chosenEntry = m_dialog->chosenEntry();
+    else if (m_printer)
+        restore(m_printer, before);
     return result;
 }

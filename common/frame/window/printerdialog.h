@@ -29,7 +29,9 @@ public:
     PrinterDialog(QPrinter *printer, QWidget *parent);
     ~PrinterDialog() override;
 
-    // 1 when the user accepted (and, for a PDF, chose a file); callers print only on 1.
+    // 1 when the user accepted (and, for a PDF, chose a file); callers print
+    // only on 1. Otherwise the printer is left as it was before: its queue or
+    // instance, file and options are what the next opening starts from.
     int exec();
     // The print window's title; and whether a window closed at once (in
     // less than 200 ms) tells that no printer is set up (the default).

@@ -33,7 +33,8 @@ int rowOfDuplex(int duplex)
 // state message, the reason the service lists none) is shown as written and
 // kept short enough for a small screen: a name to this width in the list, a
 // state as one line of this many characters at most; the state's tool tip
-// holds the rest of it, up to a length that a small screen still shows.
+// holds the rest of it, up to a length that a small screen still shows, in
+// lines it can wrap.
 constexpr int nameWidth = 360;
 constexpr int stateLength = 240;
 constexpr int stateWidth = 480;
@@ -62,6 +63,30 @@ QString cut(const QString &text, int length)
 QString plainToolTip(const QString &text)
 {
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+// A tool tip wraps its lines only where the text lets it: a word of
+// thousands of characters would make it wider than any screen. Such a word
+// gets an invisible chance to break (a zero-width space) after every so
+// many characters; shorter words stay as they are.
+constexpr int tipWordLength = 80;
+
+QString breakableWords(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / tipWordLength);
+    int run = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // Not between the two halves of a character outside the BMP.
+        if (run >= tipWordLength && !c.isLowSurrogate() && !c.isSpace()) {
+            result += QChar(0x200B);
+            run = 0;
+        }
+        result += c;
+        run = c.isSpace() ? 0 : run + 1;
+    }
+    return result;
 }
 
 } // namespace
@@ -251,7 +276,7 @@ void PrinterWindow::showQueue()
     const QString line = oneLine(state);
     const QString shown = cut(line, stateLength);
     m_state->setText(shown);
-    m_state->setToolTip(shown == line ? QString() : plainToolTip(cut(line, stateTipLength)));
+    m_state->setToolTip(shown == line ? QString() : plainToolTip(breakableWords(cut(line, stateTipLength))));
 }
 
 PrinterWindow::Options PrinterWindow::shownOptions() const
