@@ -1181,7 +1181,6 @@ void TestWertungEdit::printOverASlowService()
     QCOMPARE(server.settledDocuments(1000), boxed || noQueue ? 0 : 1);
 }
 
-
 // The sheet's print window, opened anew for the next sheet, offers the
 // instance the last sheet was printed on, with its copies (set up with the
 // print system's own tool), and the job comes out with them; a print window
@@ -1215,8 +1214,8 @@ void TestWertungEdit::printWindowOffersLastChoice()
     QVERIFY2(server.start() && server.addQueue(queue) && server.setDefault(PrintServer::queue()),
              qPrintable(server.error()));
     QString output;
-    QVERIFY2(PrintServer::lpoptions({QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2")},
-                                    &output),
+    QVERIFY2(PrintServer::lpoptions(
+                 {QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2")}, &output),
              qPrintable(output));
     qint64 now = 0;
     MonotonicClock::setSource([&now] { return now; });
