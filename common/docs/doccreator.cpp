@@ -126,20 +126,14 @@ void DocCreator::print()
 {
     // The print window offers what the print service answered, and file
     // output; where the service does not answer, its state line says so.
-    // Each print gets a new printer (one whose file could not be written
-    // keeps nothing of it), which the window opens on the queue or
-    // instance chosen at the last print, while the service still has it.
-    const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
-    if (!printChoice.isEmpty())
-        PrintService::setChoice(printer.get(), printChoice);
+    // The window opens on the queue or instance chosen at the last print.
+    const std::unique_ptr<QPrinter> printer = printChoice.newPrinter();
     PrinterDialog dialog(printer.get(), nullptr);
     dialog.setWindowTitle(tr("Print Document"));
     dialog.setNoPrinterHint(false);
     if (dialog.exec() != 1)
         return;
-    // A file chosen instead leaves the queue to offer next time.
-    if (printer->outputFileName().isEmpty())
-        printChoice = PrintService::choice(printer.get());
+    printChoice.keep(printer.get());
     outputMode = PagedMode;
     build();
     print(printer.get());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lastprintchoice.h"
+
 #include <QObject>
 #include <QPrinter>
 #include <QStringList>
@@ -91,7 +93,7 @@ private:
     QFileDialog *saveDialog(const QString &caption, const QStringList &filters);
 
     QWidget *options = nullptr;
-    // The queue or instance ("queue/instance") this document was printed on
-    // last, which its print window offers again; empty before the first.
-    QString printChoice;
+    // The queue or instance this document was printed on last, which its
+    // print window offers again.
+    LastPrintChoice printChoice;
 };

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -459,12 +460,14 @@ void WertungEdit::print()
                     PromptRequest::Warning);
         return;
     }
-    // The dialog makes the printer; its window opens also without a print
-    // service, with file output.
-    PrinterDialog dialog(nullptr, this);
+    // The window opens also without a print service, with file output, and
+    // on the queue or instance the last sheet was printed on.
+    const std::unique_ptr<QPrinter> owned = m_printChoice.newPrinter();
+    QPrinter *printer = owned.get();
+    PrinterDialog dialog(printer, this);
     if (dialog.exec() != 1)
         return;
-    QPrinter *printer = dialog.printer();
+    m_printChoice.keep(printer);
     printer->setPageOrientation(QPageLayout::Portrait);
     // Printed is what the print service took: a queue that refuses or holds
     // jobs, or a service that does not answer, leaves the sheet unprinted.

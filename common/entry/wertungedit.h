@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acjudgementdata.h"
+#include "lastprintchoice.h"
 #include "starter_t.h"
 #include "stationcompetition.h"
 #include "wertung_t.h"
@@ -181,4 +182,7 @@ private:
     QLabel *m_announcerCaption = nullptr;
     QLabel *m_announcer = nullptr;
     QPushButton *m_printButton = nullptr;
+    // The queue or instance the last sheet was printed on, which the next
+    // print window offers again.
+    LastPrintChoice m_printChoice;
 };

@@ -30,12 +30,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -106,6 +108,7 @@ private slots:
     void printOverASlowService_data();
     void printOverASlowService();
     void failureBoxReadsAsWritten();
+    void printWindowOffersLastChoice();
 
 private:
     int registration(const QString &name, const QStringList &codes, int startNumber);
@@ -1176,6 +1179,78 @@ void TestWertungEdit::printOverASlowService()
     const bool boxed = !prompter.requests().isEmpty();
     QCOMPARE(done.count(), boxed || noQueue ? 0 : 1);
     QCOMPARE(server.settledDocuments(1000), boxed || noQueue ? 0 : 1);
+}
+
+// The sheet's print window, opened anew for the next sheet, offers the
+// instance the last sheet was printed on, with its copies (set up with the
+// print system's own tool), and the job comes out with them; a print window
+// cancelled in between changes nothing of that.
+void TestWertungEdit::printWindowOffersLastChoice()
+{
+    TAVIX_REQUIRE_TOOL("cupsd");
+    TAVIX_REQUIRE_TOOL("lpoptions");
+    // A user of the test's own: no options file, no default printer.
+    QTemporaryDir user;
+    QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("home"))));
+    QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("etc"))));
+    QMap<QByteArray, QByteArray> old;
+    for (const char *name : {"HOME", "CUPS_SERVERROOT", "PRINTER", "LPDEST"})
+        old.insert(name, qgetenv(name));
+    const auto restore = qScopeGuard([&old] {
+        for (auto it = old.cbegin(); it != old.cend(); ++it) {
+            if (it.value().isEmpty())
+                qunsetenv(it.key().constData());
+            else
+                qputenv(it.key().constData(), it.value());
+        }
+    });
+    qputenv("HOME", user.filePath(QStringLiteral("home")).toUtf8());
+    qputenv("CUPS_SERVERROOT", user.filePath(QStringLiteral("etc")).toUtf8());
+    qunsetenv("PRINTER");
+    qunsetenv("LPDEST");
+    const QString queue = QStringLiteral("Halle_PDF");
+    const QString instance = queue + QStringLiteral("/zwei");
+    PrintServer server;
+    QVERIFY2(server.start() && server.addQueue(queue) && server.setDefault(PrintServer::queue()),
+             qPrintable(server.error()));
+    QString output;
+    QVERIFY2(PrintServer::lpoptions(
+                 {QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2")}, &output),
+             qPrintable(output));
+    qint64 now = 0;
+    MonotonicClock::setSource([&now] { return now; });
+    QStringList offered;
+    QString answer;
+    PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+        now += 1000;
+        offered << QStringLiteral("%1, %2 copies")
+                       .arg(d->chosenEntry())
+                       .arg(d->findChild<QSpinBox *>(QStringLiteral("copies"))->value());
+        if (answer.isEmpty() || !d->chooseQueue(answer))
+            return int(QDialog::Rejected);
+        d->accept();
+        return d->result();
+    });
+    ScriptedPrompter prompter;
+    QSignalSpy done(panel, &WertungEdit::WertungPrinted);
+    selectRow(1);
+    panel->stepX(true);
+    panel->setState(4);
+    answer = instance;
+    panel->print();
+    QCOMPARE(done.count(), 1);
+    answer.clear(); // cancelled
+    panel->print();
+    answer = instance;
+    panel->print();
+    QCOMPARE(offered.size(), 3);
+    QCOMPARE(offered.at(1), QStringLiteral("%1, 2 copies").arg(instance));
+    QCOMPARE(offered.at(2), QStringLiteral("%1, 2 copies").arg(instance));
+    QCOMPARE(done.count(), 2);
+    QCOMPARE(server.lastJobEndState(queue), QStringLiteral("completed"));
+    QCOMPARE(server.lastJobAttributes(queue).value(QStringLiteral("copies"), 1).toInt(), 2);
+    QCOMPARE(server.jobDocuments().size(), 2);
+    QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
 }
 
 TAVIX_TEST_MAIN(TestWertungEdit)
