@@ -4,6 +4,7 @@
 #include "docstestutil.h"
 #include "logcapture.h"
 #include "modaldriver.h"
+#include "ownprintuser.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
 #include "printpreview.h"
@@ -554,25 +555,7 @@ private slots:
         QFETCH(QString, between);
         QFETCH(QString, offered);
         QFETCH(int, copies);
-        // A user of the test's own: no options file, no default printer.
-        QTemporaryDir user;
-        QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("home"))));
-        QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("etc"))));
-        QMap<QByteArray, QByteArray> old;
-        for (const char *name : {"HOME", "CUPS_SERVERROOT", "PRINTER", "LPDEST"})
-            old.insert(name, qgetenv(name));
-        const auto restore = qScopeGuard([&old] {
-            for (auto it = old.cbegin(); it != old.cend(); ++it) {
-                if (it.value().isEmpty())
-                    qunsetenv(it.key().constData());
-                else
-                    qputenv(it.key().constData(), it.value());
-            }
-        });
-        qputenv("HOME", user.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("CUPS_SERVERROOT", user.filePath(QStringLiteral("etc")).toUtf8());
-        qunsetenv("PRINTER");
-        qunsetenv("LPDEST");
+        const OwnPrintUser user; // no options file, no default printer
         const QString queue = QStringLiteral("Halle_PDF");
         PrintServer server;
         QVERIFY2(server.start() && server.addQueue(queue) && server.setDefault(PrintServer::queue()),

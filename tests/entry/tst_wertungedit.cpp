@@ -5,15 +5,17 @@
 #include "delayingproxy.h"
 #include "heldwritelock.h"
 #include "hostileprintservice.h"
+#include "loadgauge.h"
 #include "logcapture.h"
 #include "modaldriver.h"
 #include "monotonicclock.h"
+#include "ownprintuser.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
 #include "printjob.h"
 #include "printserver.h"
-#include "queuechoice.h"
 #include "printservice.h"
+#include "queuechoice.h"
 #include "reglementdb.h"
 #include "scriptedprompter.h"
 #include "smalldisk.h"
@@ -23,7 +25,6 @@
 #include "wertungkeymap.h"
 #include "wertungtable.h"
 #include "wettkampfdb.h"
-#include "loadgauge.h"
 
 #include <QDialog>
 #include <QDir>
@@ -1189,25 +1190,7 @@ void TestWertungEdit::printWindowOffersLastChoice()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
     TAVIX_REQUIRE_TOOL("lpoptions");
-    // A user of the test's own: no options file, no default printer.
-    QTemporaryDir user;
-    QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("home"))));
-    QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("etc"))));
-    QMap<QByteArray, QByteArray> old;
-    for (const char *name : {"HOME", "CUPS_SERVERROOT", "PRINTER", "LPDEST"})
-        old.insert(name, qgetenv(name));
-    const auto restore = qScopeGuard([&old] {
-        for (auto it = old.cbegin(); it != old.cend(); ++it) {
-            if (it.value().isEmpty())
-                qunsetenv(it.key().constData());
-            else
-                qputenv(it.key().constData(), it.value());
-        }
-    });
-    qputenv("HOME", user.filePath(QStringLiteral("home")).toUtf8());
-    qputenv("CUPS_SERVERROOT", user.filePath(QStringLiteral("etc")).toUtf8());
-    qunsetenv("PRINTER");
-    qunsetenv("LPDEST");
+    const OwnPrintUser user; // no options file, no default printer
     const QString queue = QStringLiteral("Halle_PDF");
     const QString instance = queue + QStringLiteral("/zwei");
     PrintServer server;

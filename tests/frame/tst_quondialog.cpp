@@ -1,6 +1,7 @@
 #include "basetext.h"
 #include "helpviewer.h"
 #include "modaldriver.h"
+#include "ownprintuser.h"
 #include "printerdialog.h"
 #include "printerwindow.h"
 #include "printserver.h"
@@ -13,11 +14,13 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -350,6 +353,47 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
         QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Bogen des Editors")));
+    }
+
+    // An edit dialog's print window, in another dialog opened later, offers
+    // the instance printed on last, with its copies, and the job comes out
+    // with them.
+    void printWindowOffersLastChoice()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        TAVIX_REQUIRE_TOOL("lpoptions");
+        const OwnPrintUser user;
+        const QString queue = QStringLiteral("Halle_PDF");
+        const QString instance = queue + QStringLiteral("/zwei");
+        PrintServer server;
+        QVERIFY2(server.start() && server.addQueue(queue) && server.setDefault(PrintServer::queue()),
+                 qPrintable(server.error()));
+        QString output;
+        QVERIFY2(
+            PrintServer::lpoptions(
+                {QStringLiteral("-p"), instance, QStringLiteral("-o"), QStringLiteral("copies=2")}, &output),
+            qPrintable(output));
+        QStringList offered;
+        PrinterDialog::setDialogRunner([&](PrinterWindow *d) {
+            offered << QStringLiteral("%1, %2 copies")
+                           .arg(d->chosenEntry())
+                           .arg(d->findChild<QSpinBox *>(QStringLiteral("copies"))->value());
+            if (!d->chooseQueue(instance))
+                return int(QDialog::Rejected);
+            d->accept();
+            return d->result();
+        });
+        const auto reset = qScopeGuard([] { PrinterDialog::setDialogRunner({}); });
+        for (int i = 0; i < 2; ++i) {
+            RecordEditor editor;
+            editor.setAttribute(Qt::WA_DeleteOnClose, false);
+            editor.print();
+            QCOMPARE(editor.paints, 1);
+        }
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered.last(), QStringLiteral("%1, 2 copies").arg(instance));
+        QCOMPARE(server.jobDocuments().size(), 2);
+        QCOMPARE(server.lastJobAttributes(queue).value(QStringLiteral("copies"), 1).toInt(), 2);
     }
 
     void helpOpensTheViewer()

@@ -6,6 +6,7 @@
 #include "builtinicons.h"
 #include "failurereport.h"
 #include "helpviewer.h"
+#include "lastprintchoice.h"
 #include "printerdialog.h"
 #include "printjob.h"
 #include "printpreview.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -229,11 +231,16 @@ void QuonDialog::askForUndo()
 
 void QuonDialog::print()
 {
-    // The dialog makes the printer; its window opens also without a print
-    // service, with file output.
-    PrinterDialog dialog(nullptr, this);
-    if (dialog.exec() == 1)
-        printPreview(dialog.printer());
+    // The window opens also without a print service, with file output, and
+    // on the queue or instance an edit dialog printed on last (the dialogs
+    // come and go, their print route stays).
+    static LastPrintChoice lastChoice;
+    const std::unique_ptr<QPrinter> printer = lastChoice.newPrinter();
+    PrinterDialog dialog(printer.get(), this);
+    if (dialog.exec() != 1)
+        return;
+    lastChoice.keep(printer.get());
+    printPreview(printer.get());
 }
 
 void QuonDialog::preview()
