@@ -1,6 +1,7 @@
 #include "applicationwindow.h"
 #include "frametestdb.h"
 #include "quonprops.h"
+#include "rawsql.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 #include "windowsversion.h"
@@ -736,6 +737,61 @@ private slots:
         QVERIFY2(prompter->texts().last().contains(QStringLiteral("kann nicht angelegt werden")),
                  qPrintable(prompter->texts().last()));
         QVERIFY(filesNamed(work->path(), QStringLiteral("Obmann")) == given);
+    }
+
+
+    // The database chosen at the question stands in for the program's file
+    // from then on (also for another process: the choice is on the disk at
+    // once); one chosen later in place of it stands for the same file;
+    // naming that file itself again forgets the choice; a chosen file that
+    // is gone leaves the program's file, never a new, empty database under
+    // the chosen name.
+    void chosenDatabaseIsKept()
+    {
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        const QString first = work->filePath(QStringLiteral("Erste.ldb"));
+        const QString second = work->filePath(QStringLiteral("Zweite.ldb"));
+        const QString view = QStringLiteral("CREATE VIEW tv AS SELECT 1;");
+        QVERIFY(leaveLoggedDatabase(work->filePath(QStringLiteral("running.ldb")), file, "CREATE VIEW tv AS SELECT 1;"));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), file);
+        const auto choose = [this](const QString &opened, const QString &name) {
+            FrameTestDB db;
+            if (db.open(opened, false))
+                return false;
+            prompter->answerText(name);
+            const bool chosen = ApplicationWindow::checkDatabase(nullptr, &db) && db.fileName() == name;
+            db.close();
+            return chosen;
+        };
+        const auto stored = [] {
+            QSettings settings(QStringLiteral("Lumo_Tavix"), QStringLiteral("TavixObmann"));
+            return QStringList{settings.value(QStringLiteral("CHOSEN_DB")).toString(),
+                               settings.value(QStringLiteral("CHOSEN_DB_FOR")).toString()};
+        };
+
+        QVERIFY(choose(file, first));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), first);
+        QCOMPARE(ApplicationWindow::databaseInUse(second), second);
+        QCOMPARE(stored(), QStringList({first, file}));
+
+        QCOMPARE(rawSql(first, view), QString());
+        QVERIFY(choose(ApplicationWindow::databaseInUse(file), second));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), second);
+        QCOMPARE(ApplicationWindow::databaseInUse(first), first);
+
+        QCOMPARE(rawSql(second, view), QString());
+        QCOMPARE(rawSql(file, QStringLiteral("DROP VIEW tv;")), QString());
+        QVERIFY(choose(ApplicationWindow::databaseInUse(file), file));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), file);
+        QCOMPARE(stored(), QStringList({QString(), QString()}));
+
+        const QString third = work->filePath(QStringLiteral("Dritte.ldb"));
+        QVERIFY(choose(second, third));
+        QCOMPARE(ApplicationWindow::databaseInUse(second), third);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(third + QLatin1String(suffix));
+        QCOMPARE(ApplicationWindow::databaseInUse(second), second);
+        QVERIFY(!QFileInfo::exists(third));
     }
 
     void unusableFileThatCannotBeSetAside()
