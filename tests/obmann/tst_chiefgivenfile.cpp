@@ -236,6 +236,48 @@ private slots:
         QVERIFY(contents(QFileInfo(chosen).absolutePath() + QStringLiteral("/Obmann.ldb")) == refused);
     }
 
+    // The chief's own sound Obmann.ldb, held locked by another program (a
+    // write of it under way) when the chief starts: the chief says that
+    // another program uses it and offers to try again. Enter while the lock
+    // is held tries again and asks again; Enter once the lock is gone runs
+    // the chief on its own database. No new, empty database is made.
+    void lockedDatabaseTriedAgain()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+        }
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(chief.database.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        chief.send(QStringLiteral("start"));
+        for (int round = 0; round < 2; ++round) {
+            const QString refusal = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+            QVERIFY2(refusal.contains(QStringLiteral("database is locked")), qPrintable(refusal));
+            const QString asked = chief.nextDialog().value(QStringLiteral("text")).toString();
+            QVERIFY2(asked.contains(QStringLiteral("von einem anderen Programm verwendet"))
+                         && asked.contains(chief.database),
+                     qPrintable(asked));
+            if (round == 1)
+                QCOMPARE(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY(chief.command(QStringLiteral("key Return")));
+        }
+        // The start-up dialogue on the chief's own database.
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("text")).toString(), emptyDatabase);
+        QVERIFY(!chief.state().isEmpty());
+        QCOMPARE(chief.quit(), 0);
+        const QString folder = QFileInfo(chief.database).absolutePath();
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("Obmann*")}, QDir::Files), QStringList{"Obmann.ldb"});
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        QCOMPARE(db.count(QStringLiteral("wettkampf")), 1);
+    }
+
     void readOnlyFolder_data()
     {
         QTest::addColumn<bool>("hugeLog");
