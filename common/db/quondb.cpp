@@ -112,6 +112,33 @@ qint64 committedLogLength(QFile &log, qint64 limit)
     return committed;
 }
 
+// Why the file at path is certainly no database, read before SQLite opens it:
+// SQLite would take a journal beside such a file for one a crash left and play
+// it into the file or delete it, and rebuild its -shm, so that neither it nor
+// the files beside it could be kept as they were. Empty when there is no file,
+// when it is empty (SQLite makes a database of it) or cannot be read (SQLite
+// names why), or when it begins as every database does. notFile tells a name
+// that is no regular file (a folder, a pipe), which is not read at all.
+QString notDatabaseReason(const QString &path, bool *notFile)
+{
+    *notFile = false;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QString();
+    if (!info.isFile()) {
+        *notFile = true;
+        return info.isDir() ? QCoreApplication::translate("QuonDB", "Dies ist ein Ordner, keine Datenbank.")
+                            : QCoreApplication::translate("QuonDB", "Dies ist keine gewöhnliche Datei, keine Datenbank.");
+    }
+    QFile file(path);
+    if (info.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return QString();
+    static const QByteArray databaseStart("SQLite format 3", 16);
+    if (file.read(databaseStart.size()) == databaseStart)
+        return QString();
+    return QCoreApplication::translate("QuonDB", "Die Datei ist keine Datenbank.");
+}
+
 // Copies the first length bytes of from into a new file to.
 bool copyStart(QFile &from, const QString &to, qint64 length)
 {
@@ -225,7 +252,20 @@ bool QuonDB::open(const QString &path, bool readOnly)
     m_lastError = statusText(StatusOk);
     m_failure.clear();
     m_refused = false;
+    m_busy = false;
+    m_openFailure.clear();
     m_fileName = path;
+
+    bool notFile = false;
+    const QString notDatabase = notDatabaseReason(path, &notFile);
+    if (!notDatabase.isEmpty()) {
+        m_lastError = notDatabase;
+        qDebug() << "QuonDB::open finds no database in" << path << m_lastError;
+        showOpenFailure(path);
+        if (!notFile)
+            emit newDB();
+        return false;
+    }
 
     const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE)
                                : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
@@ -275,13 +315,18 @@ bool QuonDB::open(const QString &path, bool readOnly)
         emit newDB();
         return false;
     }
-    if (!beyond.isEmpty())
+    const auto lockedByOther = [](int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; };
+    if (!beyond.isEmpty()) {
+        m_busy = lockedByOther(code);
         return refuse(path, beyond);
+    }
     {
         const QStringList foreign = foreignObjects(&code);
         const QStringList computed = foreign.isEmpty() && code == SQLITE_OK ? foreignExpressions(&code) : QStringList();
-        if (code != SQLITE_OK)
+        if (code != SQLITE_OK) {
+            m_busy = lockedByOther(code);
             return refuse(path, checkFailure(code));
+        }
         if (!foreign.isEmpty())
             return refuse(path, QCoreApplication::translate("QuonDB",
                                                             "Die Datenbank enthält Trigger, Sichten oder virtuelle "
@@ -411,6 +456,7 @@ int QuonDB::schemaChecks()
 
 void QuonDB::showOpenFailure(const QString &path)
 {
+    m_openFailure = m_lastError;
     showMessage(QStringLiteral("Lumo - Qt"), path.toHtmlEscaped() + QStringLiteral("<br>") + m_lastError.toHtmlEscaped(),
                 PromptRequest::Critical, true);
 }

@@ -158,6 +158,14 @@ public:
     // is left as it was, log included, and must not be set aside or replaced.
     // False for a file that is no database at all (damaged).
     bool isRefused() const { return m_refused; }
+    // True when the last open() could not look into the file because
+    // another connection (another program) held its lock: nothing was
+    // found wrong with it, and it opens once that program lets go. Such a
+    // file counts as refused too, so that it is never set aside.
+    bool isBusy() const { return m_busy; }
+    // Why the last open() failed (empty when it opened): kept apart from
+    // lastError(), which every later statement sets, also on a closed file.
+    QString openFailure() const { return m_openFailure; }
     bool isReadLocked() const { return m_readLocked; }
     bool isWriteLocked() const { return m_writeLocked; }
     bool hasReadPassword() const { return !m_rdPasswd.isEmpty(); }
@@ -238,6 +246,8 @@ private:
 
     QString m_lastError;
     bool m_refused = false;
+    bool m_busy = false;
+    QString m_openFailure;
     // Progress checks left for reading a new connection's schema (-1: no
     // bound), and whether the bound ended a statement.
     int m_schemaChecks = -1;

@@ -59,7 +59,9 @@ QuonProps *QuonProps::instance()
 void QuonProps::setDB(QuonDB *database)
 {
     db = database;
-    if (db && !db->hasTable(QLatin1String(propsTable)))
+    // A database that did not open keeps the reason of its opening as its
+    // last error: no statement runs on it.
+    if (db && db->isOpen() && !db->hasTable(QLatin1String(propsTable)))
         db->exec(QStringLiteral("CREATE TABLE %1 ( key VARCHAR(64), value VARCHAR(1024));")
                      .arg(QLatin1String(propsTable)));
 }

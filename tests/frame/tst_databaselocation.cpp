@@ -1,5 +1,7 @@
 #include "applicationwindow.h"
 #include "frametestdb.h"
+#include "quonprops.h"
+#include "rawsql.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 #include "windowsversion.h"
@@ -119,6 +121,54 @@ QMap<QString, QByteArray> databaseFiles(const QString &path)
     return files;
 }
 
+// Every file whose name begins with prefix in folder, with its bytes.
+QMap<QString, QByteArray> filesNamed(const QString &folder, const QString &prefix)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        files.insert(name, readBytes(folder + QLatin1Char('/') + name));
+    return files;
+}
+
+// Answers every box as a user who presses Enter does: the default button,
+// the suggested text, OK; Escape instead once enough boxes came.
+PromptAnswer pressEnter(const PromptRequest &request, bool escape)
+{
+    PromptAnswer answer;
+    answer.accepted = !escape;
+    answer.button = escape ? request.escapeButton : request.defaultButton;
+    answer.text = escape ? QString() : request.value;
+    return answer;
+}
+
+// Holds the whole lock of a database file in rollback-journal mode, as
+// another program writing to it does, until release().
+class ExclusiveHolder
+{
+public:
+    explicit ExclusiveHolder(const QString &path)
+    {
+        m_held = sqlite3_open_v2(path.toUtf8().constData(), &m_handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                 && sqlite3_exec(m_handle, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ExclusiveHolder()
+    {
+        release();
+        sqlite3_close(m_handle);
+    }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_handle, "COMMIT;", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_handle = nullptr;
+    bool m_held = false;
+};
+
 } // namespace
 
 class TstDatabaseLocation : public QObject
@@ -127,13 +177,23 @@ class TstDatabaseLocation : public QObject
     QTemporaryDir *work = nullptr;
     ScriptedPrompter *prompter = nullptr;
     QString systemTemp;
+    QTemporaryDir *settingsFolder = nullptr;
 
     QString home() const { return work->filePath(QStringLiteral("home")); }
     QString dataFolder() const { return home() + QStringLiteral("/AppData/Local/Lumo_Tavix/databases/"); }
     QString marker(const QString &name) const { return home() + QStringLiteral("/Kunstrad/update/oldPath_") + name; }
 
 private slots:
-    void initTestCase() { systemTemp = QDir::tempPath(); }
+    void initTestCase()
+    {
+        systemTemp = QDir::tempPath();
+        // The per-user settings stay in one folder of their own from the
+        // first test to the last, whatever home each test gives.
+        settingsFolder = new QTemporaryDir(systemTemp + QStringLiteral("/settings-XXXXXX"));
+        QVERIFY(settingsFolder->isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder->path());
+    }
+    void cleanupTestCase() { delete settingsFolder; }
     void init()
     {
         work = new QTemporaryDir(systemTemp + QStringLiteral("/tst-XXXXXX"));
@@ -151,6 +211,8 @@ private slots:
     {
         setWindowsVersionSource(nullptr);
         QSettings().remove(QStringLiteral("ALTERNATIVE_DB"));
+        QSettings().remove(QStringLiteral("CHOSEN_DB"));
+        QSettings().remove(QStringLiteral("CHOSEN_DB_FOR"));
         delete prompter;
         QDir::setCurrent(systemTemp);
         qputenv("TMPDIR", systemTemp.toUtf8());
@@ -420,6 +482,316 @@ private slots:
         const QStringList kept = QDir(work->path()).entryList({QStringLiteral("Obmann.ldb.unusable-*")}, QDir::Files);
         QCOMPARE(kept.size(), 3);
         QVERIFY(databaseFiles(work->filePath(kept.first())) == given);
+    }
+
+
+    void namedAtTheQuestion_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder with a backup") << "Sicherungen" << "Ordner";
+        QTest::newRow("text file") << "notizen.txt" << "keine Datenbank";
+        QTest::newRow("database of another program") << "Fremd.ldb" << "vom erforderlichen Typ";
+        QTest::newRow("database with a view") << "Sicht.ldb" << "Sichten";
+    }
+
+    // The chief's database is refused; the user names a folder, a text
+    // file or a database the program may not use: the name is left as it
+    // is (nothing renamed, nothing made in its place), the question comes
+    // again naming it and why, and the database named next is used.
+    void namedAtTheQuestion()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        QVERIFY(leaveLoggedDatabase(work->filePath(QStringLiteral("running.ldb")), file,
+                                    "CREATE VIEW tv AS SELECT v FROM t;"));
+        const QString named = work->filePath(name);
+        if (name == QLatin1String("Sicherungen")) {
+            QVERIFY(writeBytes(named + QStringLiteral("/Obmann.ldb"), QByteArray("a backup\n").repeated(300)));
+        } else if (name == QLatin1String("notizen.txt")) {
+            QVERIFY(writeBytes(named, QByteArray("Notizen zum Wettkampf\n").repeated(100)));
+        } else {
+            sqlite3 *handle = nullptr;
+            QCOMPARE(sqlite3_open(named.toUtf8().constData(), &handle), SQLITE_OK);
+            const char *sql = name == QLatin1String("Fremd.ldb")
+                                  ? "CREATE TABLE Descriptor (magic INTEGER, version VARCHAR(128), rdPasswd "
+                                    "VARCHAR(16), wrPasswd VARCHAR(16)); INSERT INTO Descriptor VALUES (99, '', '', '');"
+                                  : "CREATE TABLE t (v); CREATE VIEW tv AS SELECT v FROM t;";
+            QCOMPARE(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(handle);
+        }
+        const QMap<QString, QByteArray> before = filesNamed(work->path(), name);
+        const QStringList folderBefore = QDir(named).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        prompter->clear();
+        const QString other = work->filePath(QStringLiteral("Anders.ldb"));
+        QStringList names{name, other};
+        prompter->setFallback([&names](const PromptRequest &request) {
+            PromptAnswer answer;
+            if (request.kind == PromptRequest::TextInput)
+                answer.text = names.isEmpty() ? QString() : names.takeFirst();
+            return answer;
+        });
+        QVERIFY(ApplicationWindow::checkDatabase(nullptr, &db));
+        QCOMPARE(db.fileName(), other);
+        QCOMPARE(db.magic(), 4711);
+        db.close();
+
+        QList<PromptRequest> questions;
+        for (const PromptRequest &r : prompter->requests()) {
+            if (r.kind == PromptRequest::TextInput)
+                questions << r;
+        }
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions.at(1).text.contains(QStringLiteral("'") + named + QStringLiteral("'"))
+                     && questions.at(1).text.contains(reason),
+                 qPrintable(questions.at(1).text));
+        // Still the suggestion beside the refused file.
+        QCOMPARE(questions.at(1).value, work->filePath(QStringLiteral("Obmann-neu.ldb")));
+        QVERIFY(QDir(work->path()).entryList({QStringLiteral("*.unusable-*")}, QDir::AllEntries).isEmpty());
+        if (name == QLatin1String("Fremd.ldb")) {
+            // Opened to read its type, it keeps its name and rows.
+            QCOMPARE(filesNamed(work->path(), name).keys(), before.keys());
+            sqlite3 *handle = nullptr;
+            sqlite3_stmt *stmt = nullptr;
+            QCOMPARE(sqlite3_open_v2(named.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            const bool read = sqlite3_prepare_v2(handle, "SELECT magic FROM Descriptor;", -1, &stmt, nullptr) == SQLITE_OK
+                              && sqlite3_step(stmt) == SQLITE_ROW;
+            const int magic = read ? sqlite3_column_int(stmt, 0) : -1;
+            sqlite3_finalize(stmt);
+            sqlite3_close(handle);
+            QCOMPARE(magic, 99);
+        } else {
+            QVERIFY(filesNamed(work->path(), name) == before);
+        }
+        QCOMPARE(QDir(named).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), folderBefore);
+        if (name == QLatin1String("Sicherungen")) {
+            QVERIFY(QFileInfo(named).isDir());
+            QCOMPARE(readBytes(named + QStringLiteral("/Obmann.ldb")), QByteArray("a backup\n").repeated(300));
+        }
+    }
+
+    // The question after a refusal names the refusal's reason, also when
+    // statements ran on the closed database since (the program binds its
+    // settings to it first); the database chosen gets the settings' table.
+    void questionNamesTheRefusal()
+    {
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        QVERIFY(leaveLoggedDatabase(work->filePath(QStringLiteral("running.ldb")), file,
+                                    "CREATE TRIGGER tt AFTER INSERT ON t BEGIN SELECT 1; END;"));
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        QuonProps props;
+        props.setDB(&db);
+        QCOMPARE(props.getInt(QStringLiteral("X"), 7), 7);
+        prompter->clear();
+        prompter->answerText(QStringLiteral("Anders.ldb"));
+        QVERIFY(ApplicationWindow::checkDatabase(nullptr, &db));
+        QCOMPARE(prompter->requests().size(), 1);
+        const QString asked = prompter->requests().first().text;
+        QVERIFY2(asked.contains(QStringLiteral("Die Datenbank enthält Trigger, Sichten oder virtuelle Tabellen, die "
+                                               "dieses Programm nicht anlegt: tt."))
+                     && !asked.contains(QuonDB::statusText(QuonDB::StatusNoDatabase)),
+                 qPrintable(asked));
+        QVERIFY(props.setInt(QStringLiteral("X"), 3));
+        QCOMPARE(props.getInt(QStringLiteral("X"), 7), 3);
+        props.setDB(nullptr);
+    }
+
+    void lockedDatabase_data()
+    {
+        QTest::addColumn<bool>("releasedBeforeEnter");
+        QTest::newRow("lock given up, Enter tries again") << true;
+        QTest::newRow("lock kept, Enter twice, then Escape") << false;
+    }
+
+    // A sound database that another program holds locked is no refusal:
+    // the user is told that another program uses it and may try again.
+    // Enter never puts the program on a new, empty database; once the lock
+    // is gone it opens the user's database with its rows.
+    void lockedDatabase()
+    {
+        QFETCH(bool, releasedBeforeEnter);
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        {
+            FrameTestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec("CREATE TABLE t (v); INSERT INTO t VALUES (1);"));
+        }
+        const QByteArray given = readBytes(file);
+        ExclusiveHolder other(file);
+        QVERIFY(other.isHeld());
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        prompter->clear();
+        int asked = 0;
+        prompter->setFallback([&](const PromptRequest &request) {
+            if (request.kind == PromptRequest::Message)
+                return PromptAnswer();
+            ++asked;
+            if (releasedBeforeEnter)
+                other.release();
+            return pressEnter(request, asked > 2);
+        });
+        QCOMPARE(ApplicationWindow::checkDatabase(nullptr, &db), releasedBeforeEnter);
+        // Each try that finds the lock again shows the opening's box first.
+        int questions = 0;
+        for (const PromptRequest &r : prompter->requests()) {
+            if (r.kind == PromptRequest::Message)
+                continue;
+            ++questions;
+            QCOMPARE(r.kind, PromptRequest::Buttons);
+            QVERIFY2(r.text.contains(file) && r.text.contains(QStringLiteral("anderen Programm")), qPrintable(r.text));
+        }
+        QCOMPARE(questions, releasedBeforeEnter ? 1 : 3);
+        QCOMPARE(db.isOpen(), releasedBeforeEnter);
+        if (releasedBeforeEnter) {
+            QCOMPARE(db.fileName(), file);
+            QCOMPARE(db.count(QStringLiteral("t")), 1);
+            db.close();
+        }
+        other.release();
+        QCOMPARE(QDir(work->path()).entryList({QStringLiteral("Obmann*")}, QDir::AllEntries),
+                 QStringList{QStringLiteral("Obmann.ldb")});
+        if (!releasedBeforeEnter)
+            QCOMPARE(readBytes(file), given);
+    }
+
+    void noDatabaseWithItsFiles_data()
+    {
+        QTest::addColumn<QStringList>("suffixes");
+        QTest::newRow("journal") << QStringList{"", "-journal"};
+        QTest::newRow("log, shared memory and journal") << QStringList{"", "-wal", "-shm", "-journal"};
+    }
+
+    // A file that is no database with the files SQLite keeps beside one: no
+    // journal is played into it or deleted, no shared memory rebuilt; all
+    // are set aside together with their bytes as they were, and the new
+    // database under the name takes nothing of them.
+    void noDatabaseWithItsFiles()
+    {
+        QFETCH(QStringList, suffixes);
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        QMap<QString, QByteArray> given;
+        for (const QString &suffix : suffixes) {
+            const QByteArray bytes =
+                QByteArray("content of Obmann.ldb") + suffix.toUtf8() + QByteArray(" - no database\n").repeated(300);
+            given.insert(suffix, bytes);
+            QVERIFY(writeBytes(file + suffix, bytes));
+        }
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        QVERIFY(!db.isRefused());
+        prompter->clear();
+        QVERIFY(ApplicationWindow::checkDatabase(nullptr, &db));
+        QCOMPARE(db.magic(), 4711);
+        QVERIFY(!db.hasTable(QStringLiteral("t")));
+        const QStringList kept = QDir(work->path()).entryList({QStringLiteral("Obmann.ldb.unusable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), suffixes.size());
+        const QString aside = work->filePath(kept.first());
+        for (const QString &suffix : suffixes)
+            QVERIFY2(readBytes(aside + suffix) == given.value(suffix), qPrintable(suffix));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
+        db.close();
+    }
+
+    void setAsideFailsHalfWay_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("log") << "-wal";
+        QTest::newRow("shared memory") << "-shm";
+        QTest::newRow("journal") << "-journal";
+    }
+
+    // Setting a file that is no database aside fails half-way (a name the
+    // companion would take is there already): every file renamed already
+    // goes back, so that no log or journal is left under the name for a
+    // new database to take, and none is made.
+    void setAsideFailsHalfWay()
+    {
+        QFETCH(QString, failing);
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        QMap<QString, QByteArray> given;
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            const QByteArray bytes = QByteArray("Obmann.ldb") + suffix + QByteArray(": no database\n").repeated(200);
+            given.insert(QStringLiteral("Obmann.ldb") + QLatin1String(suffix), bytes);
+            QVERIFY(writeBytes(file + QLatin1String(suffix), bytes));
+        }
+        // The name the companion gets, for every second the check may take.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = -2; second <= 120; ++second) {
+            const QString name = QStringLiteral("Obmann.ldb.unusable-")
+                                 + now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss")) + failing;
+            given.insert(name, QByteArray("taken"));
+            QVERIFY(writeBytes(work->filePath(name), "taken"));
+        }
+        FrameTestDB db;
+        QVERIFY(!db.open(file, false));
+        prompter->clear();
+        QVERIFY(!ApplicationWindow::checkDatabase(nullptr, &db));
+        QVERIFY(!db.isOpen());
+        QVERIFY(!prompter->texts().isEmpty());
+        QVERIFY2(prompter->texts().last().contains(QStringLiteral("kann nicht angelegt werden")),
+                 qPrintable(prompter->texts().last()));
+        QVERIFY(filesNamed(work->path(), QStringLiteral("Obmann")) == given);
+    }
+
+
+    // The database chosen at the question stands in for the program's file
+    // from then on (also for another process: the choice is on the disk at
+    // once); one chosen later in place of it stands for the same file;
+    // naming that file itself again forgets the choice; a chosen file that
+    // is gone leaves the program's file, never a new, empty database under
+    // the chosen name.
+    void chosenDatabaseIsKept()
+    {
+        const QString file = work->filePath(QStringLiteral("Obmann.ldb"));
+        const QString first = work->filePath(QStringLiteral("Erste.ldb"));
+        const QString second = work->filePath(QStringLiteral("Zweite.ldb"));
+        const QString view = QStringLiteral("CREATE VIEW tv AS SELECT 1;");
+        QVERIFY(leaveLoggedDatabase(work->filePath(QStringLiteral("running.ldb")), file, "CREATE VIEW tv AS SELECT 1;"));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), file);
+        const auto choose = [this](const QString &opened, const QString &name) {
+            FrameTestDB db;
+            if (db.open(opened, false))
+                return false;
+            prompter->answerText(name);
+            const bool chosen = ApplicationWindow::checkDatabase(nullptr, &db) && db.fileName() == name;
+            db.close();
+            return chosen;
+        };
+        const auto stored = [] {
+            QSettings settings(QStringLiteral("Lumo_Tavix"), QStringLiteral("TavixObmann"));
+            return QStringList{settings.value(QStringLiteral("CHOSEN_DB")).toString(),
+                               settings.value(QStringLiteral("CHOSEN_DB_FOR")).toString()};
+        };
+
+        QVERIFY(choose(file, first));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), first);
+        QCOMPARE(ApplicationWindow::databaseInUse(second), second);
+        QCOMPARE(stored(), QStringList({first, file}));
+
+        QCOMPARE(rawSql(first, view), QString());
+        QVERIFY(choose(ApplicationWindow::databaseInUse(file), second));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), second);
+        QCOMPARE(ApplicationWindow::databaseInUse(first), first);
+
+        QCOMPARE(rawSql(second, view), QString());
+        QCOMPARE(rawSql(file, QStringLiteral("DROP VIEW tv;")), QString());
+        QVERIFY(choose(ApplicationWindow::databaseInUse(file), file));
+        QCOMPARE(ApplicationWindow::databaseInUse(file), file);
+        QCOMPARE(stored(), QStringList({QString(), QString()}));
+
+        const QString third = work->filePath(QStringLiteral("Dritte.ldb"));
+        QVERIFY(choose(second, third));
+        QCOMPARE(ApplicationWindow::databaseInUse(second), third);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(third + QLatin1String(suffix));
+        QCOMPARE(ApplicationWindow::databaseInUse(second), second);
+        QVERIFY(!QFileInfo::exists(third));
     }
 
     void unusableFileThatCannotBeSetAside()

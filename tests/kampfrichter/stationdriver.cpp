@@ -77,8 +77,9 @@
 //
 // Reports: {"event":"ready","im":...} once the window is shown; for every box
 // {"event":"box","kind":...,"title":...,"text":...,"icon":...,"buttons":[...],
-// "answer":...}; for every other modal dialog {"event":"dialog","class":...,
-// "title":...}; {"event":"exit","code":n} at the end.
+// "answer":...,"value":...} (value: a text question's suggestion); for every
+// other modal dialog {"event":"dialog","class":...,"title":...};
+// {"event":"exit","code":n} at the end.
 
 #include "helpviewer.h"
 #include "kampfrichtermainwindow.h"
@@ -198,6 +199,7 @@ public:
                              {"icon", request.icon},
                              {"buttons", buttons},
                              {"answer", given},
+                             {"value", request.value},
                              {"ms", double(nowMs())}});
         return answer;
     }

@@ -46,6 +46,7 @@ private slots:
     void countsEveryJudgement();
     void oldTeamTableWithJudgedSheet();
     void refusedDatabaseIsKeptWithItsLog();
+    void chosenDatabaseAfterKill();
 
 private:
     QString folder(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -436,6 +437,61 @@ void TestKampfrichterStart::refusedDatabaseIsKeptWithItsLog()
     sqlite3_finalize(stmt);
     sqlite3_close(handle);
     QCOMPARE(judgements, 1);
+}
+
+// The station's database is refused (it holds a view); the question names
+// that reason and the user takes the suggested new database, which gets a
+// judgement. The station is killed and started again: it runs on the chosen
+// database with that judgement at once, without a refusal or a question.
+void TestKampfrichterStart::chosenDatabaseAfterKill()
+{
+    const QString given = StationProcess(folder("chosen")).databasePath();
+    const QString chosen = QFileInfo(given).absolutePath() + QStringLiteral("/Kampfrichter-neu.ldb");
+    {
+        StationProcess station(folder("chosen"));
+        {
+            WettkampfDB db;
+            QVERIFY(prepareDatabase(station, db));
+            QVERIFY(addSheet(db, 3) > 0);
+        }
+        QCOMPARE(rawSql(given, QStringLiteral("CREATE VIEW judged AS SELECT * FROM wertung;")), QString());
+        QVERIFY(station.start({QStringLiteral("answer ") + chosen, QStringLiteral("connect cancel")}));
+        QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+        const QList<QJsonObject> boxes = station.boxes();
+        QCOMPARE(boxes.size(), 3);
+        const QJsonObject asked = boxes.at(1);
+        QCOMPARE(asked.value(QStringLiteral("kind")).toInt(), int(PromptRequest::TextInput));
+        const QString text = asked.value(QStringLiteral("text")).toString();
+        QVERIFY2(text.contains(QStringLiteral("Trigger, Sichten oder virtuelle Tabellen, die dieses Programm nicht "
+                                              "anlegt: judged."))
+                     && !text.contains(QStringLiteral("Keine Datenbank geöffnet")),
+                 qPrintable(text));
+        QCOMPARE(asked.value(QStringLiteral("value")).toString(), chosen);
+        QCOMPARE(boxes.at(2).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Die Datenbank enthält noch keine Wertungen"));
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chosen, false));
+            const int sheet = addSheet(db, 3);
+            QVERIFY(sheet > 0);
+            QVERIFY(addJudgedCompetition(db, sheet, QStringLiteral("Tagespokal"), QDate(2026, 3, 1)) > 0);
+        }
+        station.process().kill();
+        QVERIFY(station.process().waitForFinished(10000));
+    }
+    StationProcess again(folder("chosen"));
+    QVERIFY(again.start({QStringLiteral("answer Ja"), QStringLiteral("connect cancel")}));
+    QVERIFY(!again.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const QList<QJsonObject> boxes = again.boxes();
+    QVERIFY(!boxes.isEmpty());
+    const QString first = boxes.at(0).value(QStringLiteral("text")).toString();
+    QVERIFY2(first.startsWith(QStringLiteral("Die Datenbank enthält <b>1 Wertung(en)!</b>"))
+                 && first.contains(QStringLiteral("Tagespokal")),
+             qPrintable(first));
+    QCOMPARE(again.finish(), 0);
+    QCOMPARE(QDir(QFileInfo(given).absolutePath()).entryList({QStringLiteral("Kampfrichter*.ldb")}, QDir::Files),
+             QStringList({"Kampfrichter-neu.ldb", "Kampfrichter.ldb"}));
+    QVERIFY(QDir(QFileInfo(given).absolutePath()).entryList({QStringLiteral("*.unusable-*")}).isEmpty());
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStart)

@@ -49,6 +49,21 @@ qint64 bytesOf(const QString &folder, const QString &name)
     return bytes;
 }
 
+// A released judgement of jury 1 for the competition and sheet 1.
+int storeJudgement(WettkampfDB &db, int competition)
+{
+    Wertung_t w;
+    w.clear();
+    w.WettID = competition;
+    w.WbID = 1;
+    w.Startnummer = 1;
+    w.Gericht = 1;
+    w.State = 4;
+    w.timeStamp = 5000;
+    w.ID = db.insertWertung(w);
+    return w.ID > 0 && db.updateWertung(w) ? w.ID : -1;
+}
+
 } // namespace
 
 // The chief judge's real window given database files from elsewhere: files
@@ -160,6 +175,107 @@ private slots:
         sqlite3_finalize(stmt);
         sqlite3_close(handle);
         QCOMPARE(competitions, 2);
+    }
+
+    // The chief's Obmann.ldb is refused (it holds a view); the question
+    // names that reason, and the user takes the suggested new database and
+    // judges on it. The chief is killed, as a crash ends it, and started
+    // again: it runs on the chosen database with its judgement at once,
+    // without a refusal or a question, and no further database is made.
+    void chosenDatabaseAfterKill()
+    {
+        const QString root = newRoot();
+        QString folder;
+        QString chosen;
+        QByteArray refused;
+        {
+            ChiefProcess chief(root);
+            QVERIFY(chief.start());
+            {
+                WettkampfDB db;
+                QVERIFY(db.open(chief.database, false));
+                QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+            }
+            QCOMPARE(rawSql(chief.database, QStringLiteral("CREATE VIEW judged AS SELECT * FROM wettkampf;")), QString());
+            refused = contents(chief.database);
+            folder = QFileInfo(chief.database).absolutePath();
+            chosen = folder + QStringLiteral("/Obmann-neu.ldb");
+            chief.send(QStringLiteral("start"));
+            const QString refusal = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+            QVERIFY2(refusal.contains(QStringLiteral("nicht anlegt: judged.")), qPrintable(refusal));
+            const QString asked = chief.nextDialog().value(QStringLiteral("text")).toString();
+            QVERIFY2(asked.contains(QStringLiteral("wird nicht verwendet"))
+                         && asked.contains(QStringLiteral("Trigger, Sichten oder virtuelle Tabellen, die dieses "
+                                                          "Programm nicht anlegt: judged."))
+                         && !asked.contains(QStringLiteral("Keine Datenbank geöffnet")),
+                     qPrintable(asked));
+            // Enter: the suggestion as it stands.
+            QVERIFY(chief.command(QStringLiteral("accept")));
+            QCOMPARE(chief.nextDialog().value(QStringLiteral("text")).toString(), emptyDatabase);
+            QVERIFY(QFileInfo::exists(chosen));
+            {
+                WettkampfDB db;
+                QVERIFY(db.open(chosen, false));
+                const int id = addCompetition(db, QStringLiteral("Tagespokal"));
+                QVERIFY(id > 0);
+                QVERIFY(storeJudgement(db, id) > 0);
+            }
+            chief.kill();
+        }
+        ChiefProcess again(root);
+        QVERIFY(again.start());
+        again.send(QStringLiteral("start"));
+        const QString first = again.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(first.startsWith(QStringLiteral("Die Datenbank entält <b>1 Wertung(en)!</b>"))
+                     && first.contains(QStringLiteral("Tagespokal")),
+                 qPrintable(first));
+        again.kill();
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("Obmann*.ldb")}, QDir::Files),
+                 QStringList({"Obmann-neu.ldb", "Obmann.ldb"}));
+        QVERIFY(QDir(folder).entryList({QStringLiteral("*.unusable-*")}).isEmpty());
+        QVERIFY(contents(QFileInfo(chosen).absolutePath() + QStringLiteral("/Obmann.ldb")) == refused);
+    }
+
+    // The chief's own sound Obmann.ldb, held locked by another program (a
+    // write of it under way) when the chief starts: the chief says that
+    // another program uses it and offers to try again. Enter while the lock
+    // is held tries again and asks again; Enter once the lock is gone runs
+    // the chief on its own database. No new, empty database is made.
+    void lockedDatabaseTriedAgain()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+        }
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(chief.database.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        chief.send(QStringLiteral("start"));
+        for (int round = 0; round < 2; ++round) {
+            const QString refusal = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+            QVERIFY2(refusal.contains(QStringLiteral("database is locked")), qPrintable(refusal));
+            const QString asked = chief.nextDialog().value(QStringLiteral("text")).toString();
+            QVERIFY2(asked.contains(QStringLiteral("von einem anderen Programm verwendet"))
+                         && asked.contains(chief.database),
+                     qPrintable(asked));
+            if (round == 1)
+                QCOMPARE(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY(chief.command(QStringLiteral("key Return")));
+        }
+        // The start-up dialogue on the chief's own database.
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("text")).toString(), emptyDatabase);
+        QVERIFY(!chief.state().isEmpty());
+        QCOMPARE(chief.quit(), 0);
+        const QString folder = QFileInfo(chief.database).absolutePath();
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("Obmann*")}, QDir::Files), QStringList{"Obmann.ldb"});
+        WettkampfDB db;
+        QVERIFY(db.open(chief.database, false));
+        QCOMPARE(db.count(QStringLiteral("wettkampf")), 1);
     }
 
     void readOnlyFolder_data()

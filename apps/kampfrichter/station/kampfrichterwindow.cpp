@@ -40,7 +40,7 @@ KampfrichterWindow::KampfrichterWindow()
     QApplication::setWindowIcon(iconById(89));
     setFocusPolicy(Qt::StrongFocus);
 
-    databasePath = getDatabasePath("Kampfrichter.ldb");
+    databasePath = databaseInUse(getDatabasePath("Kampfrichter.ldb"));
     stationDb.open(databasePath, false);
     database = &stationDb;
     QuonProps::instance()->setDB(&stationDb);

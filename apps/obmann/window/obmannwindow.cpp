@@ -59,7 +59,7 @@ ObmannWindow::ObmannWindow()
     setWindowIcon(iconById(89));
     QApplication::setWindowIcon(iconById(89));
 
-    dbPath = getDatabasePath("Obmann.ldb");
+    dbPath = databaseInUse(getDatabasePath("Obmann.ldb"));
     db.open(dbPath, false);
     QuonProps::instance()->setDB(&db);
     databasePath = dbPath;

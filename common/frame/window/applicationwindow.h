@@ -36,8 +36,17 @@ public:
     // The program's database file in the user's data folder (or the per-user
     // alternative database); takes an older installation's file over once.
     static QString getDatabasePath(const char *fileName);
-    // True when db is open and writable, or when a file that was no database
-    // could be set aside and a new empty one created in its place.
+    // The database the program opens for path (what getDatabasePath gave):
+    // the one the user chose in its place at checkDatabase's question while
+    // that file is there, else path.
+    static QString databaseInUse(const QString &path);
+    // True when db is open and writable, or when a file of the program's own
+    // that was no database could be set aside and a new empty one created in
+    // its place. A database refused for what it holds, or any name the user
+    // gives, is never set aside: the user names another database (an
+    // existing one, or a new one that is made), which is then the program's
+    // database from one start to the next; a file another program holds
+    // locked may be tried again.
     static bool checkDatabase(QWidget *parent, QuonDB *db);
 
     // Addresses of the maker's services (per-user settings with neutral defaults).

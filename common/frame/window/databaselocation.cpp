@@ -4,6 +4,7 @@
 #include "applicationwindow.h"
 
 #include "quondb.h"
+#include "quonprops.h"
 #include "userprompt.h"
 #include "windowsversion.h"
 
@@ -120,6 +121,33 @@ namespace {
 // deleted by SQLite with the commits it holds.
 const char *const companionSuffixes[] = {"-wal", "-shm", "-journal"};
 
+// The per-user settings of the database the user chose at the question of
+// checkDatabase, and of the file it takes the place of.
+const char *const chosenKey = "CHOSEN_DB";
+const char *const chosenForKey = "CHOSEN_DB_FOR";
+
+// Keeps chosen as the database in place of given from now on. A database
+// chosen in place of one chosen before stands for the same file the first
+// did; choosing that file itself again forgets the choice. Written at once:
+// a program that is killed afterwards still finds it at its next start.
+void rememberDatabase(const QString &given, const QString &chosen)
+{
+    QSettings settings;
+    const QString replaced = settings.value(QLatin1String(chosenKey)).toString() == given
+                                     && settings.contains(QLatin1String(chosenForKey))
+                                 ? settings.value(QLatin1String(chosenForKey)).toString()
+                                 : given;
+    if (chosen == replaced) {
+        settings.remove(QLatin1String(chosenKey));
+        settings.remove(QLatin1String(chosenForKey));
+    } else {
+        settings.setValue(QLatin1String(chosenKey), chosen);
+        settings.setValue(QLatin1String(chosenForKey), replaced);
+    }
+    settings.sync();
+    qDebug() << "ApplicationWindow::checkDatabase uses" << chosen << "in place of" << replaced;
+}
+
 // A name for a new database beside path that no file has yet.
 QString newDatabaseName(const QString &path)
 {
@@ -164,33 +192,96 @@ bool setAside(const QString &path, const QString &aside, QStringList *moved)
 
 } // namespace
 
+QString ApplicationWindow::databaseInUse(const QString &path)
+{
+    QSettings settings;
+    if (settings.value(QLatin1String(chosenForKey)).toString() != path)
+        return path;
+    const QString chosen = settings.value(QLatin1String(chosenKey)).toString();
+    // Never a new, empty database under the chosen name: a chosen file that
+    // is gone leaves the given one, and its check asks again.
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile()) {
+        qDebug() << "ApplicationWindow::databaseInUse the database chosen for" << path << "is missing:" << chosen;
+        return path;
+    }
+    qDebug() << "ApplicationWindow::databaseInUse" << chosen << "in place of" << path;
+    return chosen;
+}
+
 bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
 {
     const QString title = parent ? parent->windowTitle() : QString();
-    // A database that SQLite reads but that was refused for what it holds
-    // (objects or a size no program makes) stays under its name, with its
-    // log and every commit in it, unchanged: it may be a backup or another
-    // program's file. The user chooses another database, or names a new
-    // one; nothing runs on a new database under the refused file's name.
-    while (!db->isOpen() && db->isRefused()) {
-        const QString refused = db->fileName();
-        qDebug() << "ApplicationWindow::checkDatabase refused database:" << refused;
+    // The file the program opened, and the one the user's answers speak of.
+    const QString given = db->fileName();
+    QString subject = given;
+    QString reason = db->openFailure().isEmpty() ? db->lastError() : db->openFailure();
+    bool named = false;
+    bool busy = db->isBusy();
+    for (;;) {
+        if (db->isOpen())
+            break;
+        // A file that another program holds locked was found neither wrong
+        // nor right: nothing else takes its place, the user may try again.
+        if (busy) {
+            qDebug() << "ApplicationWindow::checkDatabase database in use by another program:" << subject;
+            PromptRequest request;
+            request.kind = PromptRequest::Buttons;
+            request.title = title;
+            request.icon = PromptRequest::Warning;
+            request.text = tr("Die Datenbank '%1' wird gerade von einem anderen Programm verwendet und kann nicht "
+                              "geöffnet werden. Sie bleibt unverändert erhalten.\n\nBeenden Sie das andere Programm "
+                              "oder warten Sie, bis es fertig ist, und versuchen Sie es dann erneut.")
+                               .arg(subject);
+            request.buttons = QStringList{tr("Abbrechen"), tr("Erneut versuchen")};
+            request.defaultButton = 1;
+            request.escapeButton = 0;
+            if (UserPrompt::ask(request).button != 1) {
+                qDebug() << "ApplicationWindow::checkDatabase not tried again";
+                return false;
+            }
+            db->open(subject, false);
+            reason = db->openFailure();
+            busy = db->isBusy();
+            continue;
+        }
+        // A database that SQLite reads but that was refused for what it
+        // holds (objects or a size no program makes) stays under its name,
+        // with its log and every commit in it, unchanged: it may be a backup
+        // or another program's file. So does everything the user names
+        // here: a name that the program cannot use as its database is
+        // refused with the reason, and the user asked again. The user
+        // chooses another database, or names a new one; nothing runs on a
+        // new database under the refused file's name.
+        if (!named && !db->isRefused())
+            break;
+        qDebug() << "ApplicationWindow::checkDatabase refused database:" << subject << reason;
         PromptRequest request;
         request.kind = PromptRequest::TextInput;
         request.title = title;
         request.icon = PromptRequest::Warning;
         request.text = tr("Die Datenbank '%1' wird nicht verwendet:\n%2\n\nSie bleibt unverändert erhalten. Geben "
                           "Sie den Namen einer anderen Datenbank an, oder den einer neuen, die angelegt wird:")
-                           .arg(refused, db->lastError());
-        request.value = newDatabaseName(refused);
+                           .arg(subject, reason);
+        request.value = newDatabaseName(given);
         const PromptAnswer answer = UserPrompt::ask(request);
         const QString chosen = answer.text.trimmed();
         if (!answer.accepted || chosen.isEmpty()) {
             qDebug() << "ApplicationWindow::checkDatabase no other database chosen";
             return false;
         }
-        db->open(QFileInfo(chosen).isRelative() ? QFileInfo(refused).absolutePath() + QLatin1Char('/') + chosen : chosen,
-                 false);
+        subject = QFileInfo(QFileInfo(chosen).isRelative() ? QFileInfo(given).absolutePath() + QLatin1Char('/') + chosen
+                                                            : chosen)
+                      .absoluteFilePath();
+        named = true;
+        db->open(subject, false);
+        reason = db->openFailure();
+        busy = db->isBusy();
+    }
+    if (named && db->isOpen()) {
+        rememberDatabase(given, subject);
+        // The settings of the program's data live in the database in use.
+        if (QuonProps::instance()->database() == db)
+            QuonProps::instance()->setDB(db);
     }
     if (db->isOpen()) {
         if (!db->isReadLocked() && !db->isWriteLocked())
@@ -211,6 +302,15 @@ bool ApplicationWindow::checkDatabase(QWidget *parent, QuonDB *db)
     const QString path = db->fileName();
     qDebug() << "ApplicationWindow::checkDatabase no database:" << path;
     db->close();
+    // Only a file is set aside: a folder or another kind of name is left.
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) && !info.isFile()) {
+        qDebug() << "ApplicationWindow::checkDatabase no file:" << path;
+        showRichMessage(title, tr("'<b>%1</b>' ist keine Datei und kann nicht als Datenbank verwendet werden.")
+                                   .arg(path.toHtmlEscaped()),
+                        PromptRequest::Critical);
+        return false;
+    }
     const QString cannotCreate =
         tr("Die Datenbank '<b>%1</b>' kann nicht angelegt werden!<br><br>Folgende Ursachen sind möglich: <ul><li> es "
            "existiert eine <b>fehlerhafte Datei</b> </li><li> der Name enthält <b>Umlaute oder Sonderzeichen</b> "
