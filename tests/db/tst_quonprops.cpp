@@ -1,3 +1,4 @@
+#include "blackpng.h"
 #include "logcapture.h"
 #include "quondb.h"
 #include "quonprops.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -535,19 +537,28 @@ private slots:
     void pictureBeyondTheBounds_data()
     {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("png");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<bool>("read");
-        QTest::newRow("20,000 x 20,000 stored") << QSize(20000, 20000) << true << false;
-        QTest::newRow("20,000 x 20,000 in the working folder") << QSize(20000, 20000) << false << false;
-        QTest::newRow("a side past the bound") << QSize(QuonProps::pictureSideLimit() + 1, 1) << true << false;
-        QTest::newRow("a pixel past the bound") << QSize(4097, 4096) << true << false;
-        QTest::newRow("the pixels of the bound") << QSize(4096, 4096) << true << true;
-        QTest::newRow("the side of the bound") << QSize(QuonProps::pictureSideLimit(), 1024) << true << true;
-        QTest::newRow("the side of the bound, a file") << QSize(QuonProps::pictureSideLimit(), 1024) << false << true;
+        const QSize huge(20000, 20000);
+        const QByteArray colour = BlackPng::blackColourPng(huge.width());
+        QTest::newRow("20,000 x 20,000 in colour stored") << huge << colour << true << false;
+        QTest::newRow("20,000 x 20,000 in colour in the working folder") << huge << colour << false << false;
+        QTest::newRow("20,000 x 20,000 of one bit stored") << huge << blankPng(huge) << true << false;
+        const QSize side(QuonProps::pictureSideLimit() + 1, 1);
+        QTest::newRow("a side past the bound") << side << blankPng(side) << true << false;
+        QTest::newRow("a pixel past the bound") << QSize(4097, 4096) << blankPng(QSize(4097, 4096)) << true << false;
+        QTest::newRow("the pixels of the bound") << QSize(4096, 4096) << blankPng(QSize(4096, 4096)) << true << true;
+        const QSize longest(QuonProps::pictureSideLimit(), 1024);
+        QTest::newRow("the side of the bound") << longest << blankPng(longest) << true << true;
+        QTest::newRow("the side of the bound, a file") << longest << blankPng(longest) << false << true;
+        QTest::newRow("the pixels of the bound in colour")
+            << QSize(4096, 4096) << BlackPng::blackColourPng(4096) << true << true;
     }
     void pictureBeyondTheBounds()
     {
         QFETCH(QSize, size);
+        QFETCH(QByteArray, png);
         QFETCH(bool, stored);
         QFETCH(bool, read);
         QTemporaryDir work;
@@ -556,7 +567,6 @@ private slots:
         const QString file = path(QStringLiteral("large-picture.ldb"));
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(file + QLatin1String(suffix));
-        QByteArray png = blankPng(size);
         qInfo("a PNG of %d bytes declares %d x %d pixels", int(png.size()), size.width(), size.height());
         if (stored) {
             QVERIFY(storeRaw(file, QStringLiteral("HEADER_LOGO_0"), png.toBase64()));
