@@ -935,7 +935,7 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
     // default that every row reads) never take more than the bound.
     qint64 taken = 0;
     bool beyond = false;
-    for (; rc == SQLITE_ROW && !beyond; rc = sqlite3_step(stmt)) {
+    while (rc == SQLITE_ROW) {
         const int n = sqlite3_data_count(stmt);
         QStringList row;
         row.reserve(n);
@@ -945,8 +945,10 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
             if (!beyond)
                 row << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
         }
-        if (!beyond)
-            result.rows << row;
+        if (beyond)
+            break;
+        result.rows << row;
+        rc = sqlite3_step(stmt);
     }
     if (beyond) {
         result.rows.clear();

@@ -47,6 +47,7 @@ private slots:
     void oldTeamTableWithJudgedSheet();
     void refusedDatabaseIsKeptWithItsLog();
     void rowsReadingALongDefault();
+    void storedRowsPastTheBound();
 
 private:
     QString folder(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -495,6 +496,50 @@ void TestKampfrichterStart::rowsReadingALongDefault()
     QFile after(given);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QVERIFY(after.readAll() == bytes);
+}
+
+// A station database whose 40 competitions carry names of 1 MB each: it
+// opens, but the read at the start would take more than the bound on a
+// query's rows. The station says why and asks nothing about judgements it
+// could not count; its memory grew by no more than the bound, and the file
+// keeps every competition.
+void TestKampfrichterStart::storedRowsPastTheBound()
+{
+    StationProcess station(folder("past-the-bound"));
+    const QString given = station.databasePath();
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        QVERIFY(db.exec("INSERT INTO wettkampf (Datum, Ort, Veranstalter, Name) WITH RECURSIVE c(x) AS (SELECT 1 "
+                        "UNION ALL SELECT x + 1 FROM c WHERE x < 40) SELECT 0, 'Halle', 'Verein', "
+                        "printf('%.*c', 1024 * 1024, 'x') FROM c;"));
+    }
+    QVERIFY(station.start({QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    QFile status(QStringLiteral("/proc/%1/status").arg(station.process().processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 peak = -1;
+    qint64 now = -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            peak = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith("VmRSS:"))
+            now = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 1);
+    const QString text = boxes.at(0).value(QStringLiteral("text")).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("Die Wertungen der Datenbank '%1' können nicht gelesen werden:\nDie "
+                                            "gelesenen Daten wären größer als ")
+                                 .arg(given)),
+             qPrintable(text.left(300)));
+    QVERIFY(peak > 0 && now > 0);
+    QVERIFY2(peak - now < 80 * 1024, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
+    QCOMPARE(station.finish(), 0);
+    WettkampfDB db;
+    QVERIFY(db.open(given, false));
+    QCOMPARE(db.count(QStringLiteral("wettkampf")), 40);
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStart)
