@@ -478,6 +478,32 @@ private slots:
         QVERIFY(log.matching(QStringLiteral("HEADER_LOGO_0")).isEmpty());
     }
 
+    // A given file may hold any number of rows of a key: a look-up reads
+    // the first of them only, so that the rows together never count against
+    // the bound on a query's rows (lowered here, so that the file stays
+    // small), and the value is found.
+    void settingOfManyRowsReadsTheFirst()
+    {
+        const qint64 kept = QuonDB::resultSizeLimit();
+        QuonDB::setResultSizeLimit(1024 * 1024);
+        auto restore = qScopeGuard([kept] { QuonDB::setResultSizeLimit(kept); });
+        const QString file = path(QStringLiteral("many-rows.ldb"));
+        QVERIFY(storeRaw(file, QStringLiteral("STYLE"), QByteArray("Fusion")));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(storeRaw(file, QStringLiteral("STYLE"), QByteArray(600 * 1024, 'x')));
+        PropsDB db;
+        QVERIFY(db.open(file, false));
+        QuonProps props;
+        props.setDB(&db);
+        QuonDBResult all;
+        QVERIFY(!db.select("SELECT value FROM QuonProps WHERE key = 'STYLE';", all));
+        bool found = false;
+        QCOMPARE(props.get(QStringLiteral("STYLE"), "Windows", &found), QStringLiteral("Fusion"));
+        QVERIFY(found);
+        QVERIFY(props.setString(QStringLiteral("STYLE"), QStringLiteral("Breeze")));
+        QCOMPARE(props.get(QStringLiteral("STYLE")), QStringLiteral("Breeze"));
+    }
+
     // A look-up of a stored logo that fails for a moment, because another
     // program holds the file, keeps the stored logo: the default of the
     // working folder is not written over it when the lock is gone before
