@@ -1408,8 +1408,15 @@ private slots:
             QCOMPARE(figures.value(0), QStringLiteral("1"));
             QCOMPARE(figures.value(1), QString::number(rows));
         }
-        // The bound, and what SQLite and the last value take beside it.
-        QVERIFY2(grownKb < (QuonDB::resultSizeLimit() + 16 * 1024 * 1024) / 1024, qPrintable(out.at(0)));
+        // The bound, and what SQLite and the last value take beside it (and
+        // under the address sanitizer its shadow and the room around each
+        // block).
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 slack = QuonDB::resultSizeLimit() / 4 + 16 * 1024 * 1024;
+#else
+        const qint64 slack = 16 * 1024 * 1024;
+#endif
+        QVERIFY2(grownKb < (QuonDB::resultSizeLimit() + slack) / 1024, qPrintable(out.at(0)));
     }
 
     // The bounds on a given file's schema lie far above what the programs

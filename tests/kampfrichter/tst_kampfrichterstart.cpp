@@ -535,7 +535,14 @@ void TestKampfrichterStart::storedRowsPastTheBound()
                                  .arg(given)),
              qPrintable(text.left(300)));
     QVERIFY(peak > 0 && now > 0);
-    QVERIFY2(peak - now < 80 * 1024, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
+    // The bound on a query's rows and what the rest of the read takes (under
+    // the address sanitizer also its shadow and the room around each block).
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 boundKb = 112 * 1024;
+#else
+    const qint64 boundKb = 80 * 1024;
+#endif
+    QVERIFY2(peak - now < boundKb, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
     QCOMPARE(station.finish(), 0);
     WettkampfDB db;
     QVERIFY(db.open(given, false));

@@ -252,7 +252,14 @@ private slots:
         const qint64 now = memoryKb(chief.processId(), "VmRSS:");
         qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
         QVERIFY(peak > 0 && now > 0);
-        QVERIFY2(peak - now < 80 * 1024, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
+        // The bound on a query's rows and what the rest of the read takes (under
+        // the address sanitizer also its shadow and the room around each block).
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 boundKb = 112 * 1024;
+#else
+        const qint64 boundKb = 80 * 1024;
+#endif
+        QVERIFY2(peak - now < boundKb, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
         QCOMPARE(chief.quit(), 0);
         QCOMPARE(rawSql(chief.database, QStringLiteral("PRAGMA wal_checkpoint;")), QString());
         sqlite3 *handle = nullptr;
