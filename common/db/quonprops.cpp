@@ -61,7 +61,6 @@ QuonProps *QuonProps::instance()
 void QuonProps::setDB(QuonDB *database)
 {
     db = database;
-    refusedPictures.clear();
     if (db && !db->hasTable(QLatin1String(propsTable)))
         db->exec(QStringLiteral("CREATE TABLE %1 ( key VARCHAR(64), value VARCHAR(1024));")
                      .arg(QLatin1String(propsTable)));
@@ -256,6 +255,19 @@ QImage QuonProps::readPicture(QIODevice *device, QString *refusal)
     return image;
 }
 
+bool QuonProps::firstRefusal(const QString &name)
+{
+    // Once another database is bound, its pictures are told anew.
+    if (refusedFor != db) {
+        refusedFor = db;
+        refusedPictures.clear();
+    }
+    if (refusedPictures.contains(name))
+        return false;
+    refusedPictures.insert(name);
+    return true;
+}
+
 QImage QuonProps::pictureOf(const QString &key, const QByteArray &base64)
 {
     QByteArray bytes = QByteArray::fromBase64(base64);
@@ -265,8 +277,7 @@ QImage QuonProps::pictureOf(const QString &key, const QByteArray &base64)
     const QImage image = readPicture(&buffer, &refusal);
     if (!refusal.isEmpty()) {
         qDebug() << "QuonProps::getImage refuses" << key << refusal;
-        if (!refusedPictures.contains(key)) {
-            refusedPictures.insert(key);
+        if (firstRefusal(key)) {
             showMessage(QCoreApplication::translate("QuonProps", "Das gespeicherte Bild %1 wird nicht gelesen: %2")
                             .arg(key, refusal),
                         PromptRequest::Warning);
@@ -421,8 +432,7 @@ QImage QuonProps::getHeaderLogo(int n)
         // look-up tries the file again.
         if (!refusal.isEmpty()) {
             qDebug() << "QuonProps::getHeaderLogo refuses" << file.fileName() << refusal;
-            if (!props->refusedPictures.contains(file.fileName())) {
-                props->refusedPictures.insert(file.fileName());
+            if (props->firstRefusal(file.fileName())) {
                 showMessage(QCoreApplication::translate("QuonProps", "Das Bild %1 wird nicht gelesen: %2")
                                 .arg(file.fileName(), refusal),
                             PromptRequest::Warning);

@@ -112,6 +112,11 @@ private:
 
     QuonDB *db = nullptr;
     int transactionCount = 0;
-    // The keys whose stored picture was refused since the database was bound.
+    // True the first time a picture (a key, or a picture file) is refused
+    // on the bound database: the user is told once.
+    bool firstRefusal(const QString &name);
+
+    // The keys and picture files refused on the database refusedFor.
     QSet<QString> refusedPictures;
+    QuonDB *refusedFor = nullptr;
 };
