@@ -163,6 +163,23 @@ int valueLimitBytes = 128 * 1024 * 1024;
 // The steps of a statement between two looks of the progress handler.
 const int progressGrain = 100;
 
+// Far above the largest read of the programs' own files (all starters of a
+// large competition take a few megabytes).
+qint64 resultLimitBytes = 64 * 1024 * 1024;
+
+// The room a value of a result takes beside its characters: the text's
+// header and its place in the row's list.
+const qint64 resultValueOverhead = 32;
+
+// Why a select stopped at the bound on its result.
+QString resultBeyondText()
+{
+    const QLocale locale;
+    return QCoreApplication::translate("QuonDB", "Die gelesenen Daten wären größer als %1, weit mehr, als die Programme "
+                                                 "in einer Tabelle anlegen. Die Abfrage wurde abgebrochen.")
+        .arg(locale.formattedDataSize(resultLimitBytes));
+}
+
 } // namespace
 
 int QuonDB::statementTimeLimit()
@@ -198,6 +215,22 @@ int QuonDB::schemaTextLimit()
 int QuonDB::descriptorValueLimit()
 {
     return 4096;
+}
+
+qint64 QuonDB::resultSizeLimit()
+{
+    return resultLimitBytes;
+}
+
+void QuonDB::setResultSizeLimit(qint64 bytes)
+{
+    resultLimitBytes = bytes;
+}
+
+qint64 QuonDB::resultValueSize(qint64 utf8Bytes)
+{
+    // A character of UTF-8 takes at most two bytes as UTF-16.
+    return 2 * utf8Bytes + resultValueOverhead;
 }
 
 QString QuonDB::failureText(int rc, const char *message) const
@@ -346,6 +379,13 @@ bool QuonDB::open(const QString &path, bool readOnly)
                                                         "Werte von mehr als %1 Bytes, wie sie kein Programm anlegt. "
                                                         "Sie wird nicht geöffnet.")
                                 .arg(descriptorValueLimit()));
+    {
+        const QString amplified = defaultsBeyondBounds(&code);
+        if (code != SQLITE_OK)
+            return refuse(path, checkFailure(code));
+        if (!amplified.isEmpty())
+            return refuse(path, amplified);
+    }
     if (!readOnly) {
         // A released judgement must survive a power cut: write-ahead log with
         // full syncs (one sync per commit).
@@ -666,6 +706,66 @@ QStringList QuonDB::foreignExpressions(int *rc)
     return names;
 }
 
+QString QuonDB::defaultsBeyondBounds(int *rc)
+{
+    // A column added to a table with a default is not stored in the rows
+    // that were there before: each of them reads the default. A file of a
+    // few hundred kilobytes may so read gigabytes; the programs add columns
+    // with short defaults or none.
+    QStringList tables;
+    sqlite3_stmt *stmt = nullptr;
+    *rc = sqlite3_prepare_v2(m_handle,
+                             "SELECT name FROM sqlite_master WHERE lower(type) = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                             "ESCAPE '\\' ORDER BY name;",
+                             -1, &stmt, nullptr);
+    if (*rc == SQLITE_OK) {
+        while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            tables << columnText(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    if (*rc != SQLITE_DONE)
+        return QString();
+    *rc = SQLITE_OK;
+    for (const QString &table : qAsConst(tables)) {
+        const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        qint64 perRow = 0;
+        stmt = nullptr;
+        *rc = sqlite3_prepare_v2(m_handle, QStringLiteral("PRAGMA main.table_xinfo(%1);").arg(quoted).toUtf8().constData(),
+                                 -1, &stmt, nullptr);
+        if (*rc == SQLITE_OK) {
+            while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
+                    perRow += 2 * qint64(sqlite3_column_bytes(stmt, 4));
+        }
+        sqlite3_finalize(stmt);
+        if (*rc != SQLITE_DONE)
+            return QString();
+        *rc = SQLITE_OK;
+        if (perRow == 0)
+            continue;
+        qint64 rows = 0;
+        stmt = nullptr;
+        *rc = sqlite3_prepare_v2(m_handle, QStringLiteral("SELECT count(*) FROM main.%1;").arg(quoted).toUtf8().constData(),
+                                 -1, &stmt, nullptr);
+        if (*rc == SQLITE_OK && (*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            rows = sqlite3_column_int64(stmt, 0);
+            *rc = SQLITE_OK;
+        }
+        sqlite3_finalize(stmt);
+        if (*rc != SQLITE_OK)
+            return QString();
+        if (rows > 0 && perRow > resultLimitBytes / rows) {
+            const QLocale locale;
+            return QCoreApplication::translate("QuonDB", "Die Tabelle %1 der Datenbank hat Spalten mit langen "
+                                                         "Vorgabewerten, die jede ihrer %2 Zeilen liest: zusammen "
+                                                         "mehr als %3, weit mehr, als die Programme anlegen. Die "
+                                                         "Datenbank wird nicht geöffnet.")
+                .arg(table, locale.toString(rows), locale.formattedDataSize(resultLimitBytes));
+        }
+    }
+    return QString();
+}
+
 // Whether the connection reads the file's schema.
 bool QuonDB::readable(sqlite3 *handle)
 {
@@ -877,13 +977,32 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
         result.names << QString::fromLatin1(sqlite3_column_name(stmt, i));
         result.types << QString::fromLatin1(sqlite3_column_decltype(stmt, i));
     }
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+    // Each value is counted before it is read: a given file's rows (a long
+    // default that every row reads) never take more than the bound.
+    qint64 taken = 0;
+    bool beyond = false;
+    while (rc == SQLITE_ROW) {
         const int n = sqlite3_data_count(stmt);
         QStringList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+        for (int i = 0; i < n && !beyond; ++i) {
+            taken += resultValueSize(sqlite3_column_bytes(stmt, i));
+            beyond = taken > resultLimitBytes;
+            if (!beyond)
+                row << decodeText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+        }
+        if (beyond)
+            break;
         result.rows << row;
+        rc = sqlite3_step(stmt);
+    }
+    if (beyond) {
+        result.rows.clear();
+        m_lastError = resultBeyondText();
+        m_failure = m_lastError;
+        qDebug() << "SQL FAILED: '" << sql << "': " << m_lastError;
+        sqlite3_reset(stmt);
+        return false;
     }
     noteBusy(rc);
     if (rc != SQLITE_DONE) {
@@ -896,6 +1015,47 @@ bool QuonDB::select(const char *sql, QuonDBResult &result)
     }
     // Reset at once: a kept statement that is not reset would hold its read
     // transaction open.
+    sqlite3_reset(stmt);
+    return true;
+}
+
+bool QuonDB::selectValue(const QString &sql, QByteArray *value, bool *found)
+{
+    value->clear();
+    *found = false;
+    const QByteArray text = sql.toUtf8();
+    QMutexLocker lock(&m_mutex);
+    if (!m_handle) {
+        m_lastError = statusText(StatusNoDatabase);
+        return false;
+    }
+    if (m_readLocked) {
+        m_lastError = statusText(StatusReadProtected);
+        return false;
+    }
+    m_lastError = statusText(StatusOk);
+    sqlite3_stmt *stmt = preparedSelect(text.constData());
+    if (!stmt) {
+        m_lastError = decodeText(sqlite3_errmsg(m_handle));
+        m_failure = m_lastError;
+        return false;
+    }
+    const int rc = sqlite3_step(stmt);
+    noteBusy(rc);
+    if (rc == SQLITE_ROW) {
+        *found = true;
+        if (sqlite3_data_count(stmt) > 0) {
+            const char *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            if (data)
+                *value = QByteArray(data, sqlite3_column_bytes(stmt, 0));
+        }
+    } else if (rc != SQLITE_DONE) {
+        m_lastError = failureText(rc, nullptr);
+        m_failure = m_lastError;
+        noteLoss();
+        sqlite3_reset(stmt);
+        return false;
+    }
     sqlite3_reset(stmt);
     return true;
 }

@@ -59,8 +59,16 @@ public:
     // The same for deletions of several statements or tables: they run as
     // one group, whole or not at all.
     bool removeGroup(const std::function<bool()> &deletions);
+    // Fails with the reason, and an empty result, once the rows read would
+    // take more memory than resultSizeLimit().
     bool select(const char *sql, QuonDBResult &result);
     bool select(const QString &sql, QuonDBResult &result);
+    // The first value of the first row of a query, as SQLite's text of it
+    // (UTF-8), within valueLengthLimit() and no further row read: for a
+    // single setting, which may be longer than the rows of a select may be
+    // (a header logo). found tells whether a row was read; false when the
+    // query failed.
+    bool selectValue(const QString &sql, QByteArray *value, bool *found);
 
     bool describeTable(const QString &table, QuonDBResult &result);
     QStringList tables();
@@ -134,6 +142,16 @@ public:
     static int schemaTextLimit();
     // The longest value of the descriptor row that is read (in bytes).
     static int descriptorValueLimit();
+    // The most memory the rows of one select may take (in bytes, counted
+    // as the texts of the result hold them): many times what a program's
+    // own tables read, so that only a file given from elsewhere meets it.
+    // A file whose tables' defaults alone would read more is refused by
+    // open().
+    static qint64 resultSizeLimit();
+    static void setResultSizeLimit(qint64 bytes);
+    // What one value of a result is counted with: its text and the room
+    // its list takes.
+    static qint64 resultValueSize(qint64 utf8Bytes);
 
     static QString sqliteVersion();
     static QString statusText(int code);
@@ -224,6 +242,10 @@ private:
     // Reads the file's schema within the bounds; the reason when it is
     // beyond them or cannot be read (rc then SQLite's code), else empty.
     QString schemaBeyondBounds(int *rc);
+    // The reason when the columns a table gained with a default (read by
+    // every row stored before) would bring the table's rows past
+    // resultSizeLimit(), else empty; rc as with the checks above.
+    QString defaultsBeyondBounds(int *rc);
     // Refuses the opening with the reason: the file stays as given.
     bool refuse(const QString &path, const QString &reason);
     // The reason of a check that could not run, for the box.

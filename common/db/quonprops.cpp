@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QImageReader>
 
 namespace {
 
@@ -68,22 +70,30 @@ void QuonProps::setDB(QuonDB *database)
 
 bool QuonProps::lookup(const QString &key, QString *value, bool *failed)
 {
+    QByteArray bytes;
+    if (!lookupBytes(key, &bytes, failed))
+        return false;
+    *value = decodeText(bytes.constData());
+    return true;
+}
+
+bool QuonProps::lookupBytes(const QString &key, QByteArray *value, bool *failed)
+{
     if (failed)
         *failed = false;
     if (!db || key.isEmpty())
         return false;
-    QuonDBResult result;
+    // Only the first row is read: a given file may hold any number of rows
+    // of a key.
     const QString sql = QStringLiteral("SELECT value FROM %1 WHERE key = %2;")
                             .arg(QLatin1String(propsTable), sqlQuote(key));
-    if (!db->select(sql, result)) {
+    bool found = false;
+    if (!db->selectValue(sql, value, &found)) {
         if (failed)
             *failed = true;
         return false;
     }
-    if (result.rows.isEmpty() || result.rows.first().isEmpty())
-        return false;
-    *value = result.rows.first().first();
-    return true;
+    return found;
 }
 
 QString QuonProps::get(const QString &key, const char *defaultValue, bool *found)
@@ -183,19 +193,115 @@ bool QuonProps::setString(const QString &key, const QString &text)
 
 QImage QuonProps::getImage(const QString &key, bool *found)
 {
-    QString value;
-    const bool hit = lookup(key, &value);
+    QByteArray value;
+    const bool hit = lookupBytes(key, &value);
     if (found)
         *found = hit;
     if (!hit)
         return QImage();
-    return QImage::fromData(QByteArray::fromBase64(value.toUtf8()));
+    return pictureOf(key, value);
+}
+
+int QuonProps::pictureSideLimit()
+{
+    return 16384;
+}
+
+qint64 QuonProps::picturePixelLimit()
+{
+    // 64 MB as 32-bit pixels; a page of A4 at 300 dpi has 8.7 million.
+    return qint64(4096) * 4096;
+}
+
+namespace {
+
+bool beyondPictureBounds(const QSize &size)
+{
+    return size.width() > QuonProps::pictureSideLimit() || size.height() > QuonProps::pictureSideLimit()
+           || qint64(size.width()) * size.height() > QuonProps::picturePixelLimit();
+}
+
+QString pictureBoundsText()
+{
+    const QLocale locale;
+    return QCoreApplication::translate("QuonProps", "höchstens %1 Pixel, keine Seite länger als %2")
+        .arg(locale.toString(QuonProps::picturePixelLimit()), locale.toString(QuonProps::pictureSideLimit()));
+}
+
+} // namespace
+
+QImage QuonProps::readPicture(QIODevice *device, QString *refusal)
+{
+    if (refusal)
+        refusal->clear();
+    QImageReader reader(device);
+    // The declared size is read from the picture's header, before anything
+    // is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        if (reader.canRead() && refusal)
+            *refusal = QCoreApplication::translate("QuonProps", "Die Größe des Bildes ist nicht angegeben.");
+        return QImage();
+    }
+    if (beyondPictureBounds(size)) {
+        const QLocale locale;
+        if (refusal)
+            *refusal = QCoreApplication::translate("QuonProps", "Das Bild ist %1 × %2 Pixel groß, weit mehr, als eine "
+                                                                "Seite oder ein Bildschirm zeigt (%3).")
+                           .arg(locale.toString(size.width()), locale.toString(size.height()), pictureBoundsText());
+        return QImage();
+    }
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    return image;
+}
+
+bool QuonProps::firstRefusal(const QString &name)
+{
+    // Once another database is bound, its pictures are told anew.
+    if (refusedFor != db) {
+        refusedFor = db;
+        refusedPictures.clear();
+    }
+    if (refusedPictures.contains(name))
+        return false;
+    refusedPictures.insert(name);
+    return true;
+}
+
+QImage QuonProps::pictureOf(const QString &key, const QByteArray &base64)
+{
+    QByteArray bytes = QByteArray::fromBase64(base64);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString refusal;
+    const QImage image = readPicture(&buffer, &refusal);
+    if (!refusal.isEmpty()) {
+        qDebug() << "QuonProps::getImage refuses" << key << refusal;
+        if (firstRefusal(key)) {
+            showMessage(QCoreApplication::translate("QuonProps", "Das gespeicherte Bild %1 wird nicht gelesen: %2")
+                            .arg(key, refusal),
+                        PromptRequest::Warning);
+        }
+    }
+    return image;
 }
 
 bool QuonProps::setImage(const QString &key, const QImage &image)
 {
     if (!db || key.isEmpty())
         return false;
+    // A picture that no look-up would read is not stored.
+    if (!image.isNull() && beyondPictureBounds(image.size())) {
+        const QLocale locale;
+        qDebug() << "QuonProps::setImage refuses" << key << "of" << image.size();
+        showMessage(QCoreApplication::translate("QuonProps", "Das Bild ist zu groß, um gespeichert zu werden (%1 × %2 "
+                                                             "Pixel, %3). Es wurde nicht gespeichert.")
+                        .arg(locale.toString(image.width()), locale.toString(image.height()), pictureBoundsText()),
+                    PromptRequest::Warning);
+        return false;
+    }
     QByteArray bytes;
     if (!image.isNull()) {
         QBuffer buffer(&bytes);
@@ -305,21 +411,37 @@ void QuonProps::setDecimalSeparator(char c)
 
 QImage QuonProps::getHeaderLogo(int n)
 {
+    QuonProps *props = instance();
     const QString key = logoKey(n);
-    QString value;
+    QByteArray value;
     bool failed = false;
-    if (instance()->lookup(key, &value, &failed))
-        return QImage::fromData(QByteArray::fromBase64(value.toUtf8()));
-    // A stored logo that cannot be read is not replaced, nor a second row added.
+    if (props->lookupBytes(key, &value, &failed))
+        return props->pictureOf(key, value);
+    // A stored logo that cannot be read (for the moment: another program's
+    // lock) is not replaced, nor a second row added.
     if (failed) {
         qDebug("logo %s cannot be read", key.toUtf8().constData());
         return QImage();
     }
     QImage image;
     qDebug("logo %s not present", key.toUtf8().constData());
-    if (n == 0 || n == 1)
-        image = QImage(QDir::current().filePath(
-            n == 0 ? QStringLiteral("logo_left.png") : QStringLiteral("logo_right.png")));
+    if (n == 0 || n == 1) {
+        QFile file(QDir::current().filePath(n == 0 ? QStringLiteral("logo_left.png") : QStringLiteral("logo_right.png")));
+        QString refusal;
+        if (file.open(QIODevice::ReadOnly))
+            image = readPicture(&file, &refusal);
+        // A picture file too large is neither read nor stored: the next
+        // look-up tries the file again.
+        if (!refusal.isEmpty()) {
+            qDebug() << "QuonProps::getHeaderLogo refuses" << file.fileName() << refusal;
+            if (props->firstRefusal(file.fileName())) {
+                showMessage(QCoreApplication::translate("QuonProps", "Das Bild %1 wird nicht gelesen: %2")
+                                .arg(file.fileName(), refusal),
+                            PromptRequest::Warning);
+            }
+            return QImage();
+        }
+    }
     setHeaderLogo(n, image);
     return image;
 }

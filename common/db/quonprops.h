@@ -2,7 +2,10 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QString>
+
+class QIODevice;
 
 class QuonDB;
 
@@ -44,10 +47,24 @@ public:
     bool setString(const QString &key, const QString &text);
 
     // The picture stored under a key (null when none); found is true whenever
-    // a row was read.
+    // a row was read. A picture whose declared size is beyond the bounds
+    // below is not decoded: it reads as null, and the first such look-up
+    // of a key on the bound database tells the user.
     QImage getImage(const QString &key, bool *found = nullptr);
-    // Stores a picture as Base64 of its PNG form; a null picture as an empty value.
+    // Stores a picture as Base64 of its PNG form; a null picture as an empty
+    // value. A picture beyond the bounds below is not stored (a box says so).
     bool setImage(const QString &key, const QImage &image);
+
+    // The largest picture that is read or stored: far more than a page or a
+    // screen shows (a header logo is printed at most a page wide), and
+    // small enough that decoding it takes a bounded amount of memory.
+    static int pictureSideLimit();
+    static qint64 picturePixelLimit();
+    // Reads the picture a device holds, once its declared size is known to
+    // be within the bounds; otherwise a null picture, and *refusal (when
+    // given) says why the picture was not read. No refusal where the
+    // device holds no picture at all.
+    static QImage readPicture(QIODevice *device, QString *refusal = nullptr);
 
     // Typed settings, working on the instance.
     static bool getNameFormat();
@@ -84,10 +101,22 @@ private:
     // True when a row was read; *failed (when given) tells a failed query
     // from a missing row, which must not be taken for "none stored".
     bool lookup(const QString &key, QString *value, bool *failed = nullptr);
+    // The same, the value as the bytes SQLite reads (UTF-8).
+    bool lookupBytes(const QString &key, QByteArray *value, bool *failed = nullptr);
+    // The picture of a value read, or null; a refusal is shown once per key
+    // and bound database.
+    QImage pictureOf(const QString &key, const QByteArray &base64);
     // Inserts, updates or (value null) deletes the row of a key inside a
     // numbered transaction; logged when log is set.
     bool write(const QString &key, const QString *value, bool log);
 
     QuonDB *db = nullptr;
     int transactionCount = 0;
+    // True the first time a picture (a key, or a picture file) is refused
+    // on the bound database: the user is told once.
+    bool firstRefusal(const QString &name);
+
+    // The keys and picture files refused on the database refusedFor.
+    QSet<QString> refusedPictures;
+    QuonDB *refusedFor = nullptr;
 };

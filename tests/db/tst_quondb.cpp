@@ -87,9 +87,47 @@ QString values(QuonDB &db)
     return v.join(QLatin1Char(','));
 }
 
+// The resident memory of this process now (kilobytes), as the kernel counts it.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 // Child modes of this test program, started by the tests below.
 int childMain(const QString &mode, const QString &path, const ScriptedPrompter &prompter)
 {
+    if (mode == QLatin1String("select-peak")) {
+        // Opens a file, runs the statements of <file>.after on it (what a
+        // given file may hold that its opening does not refuse), then reads
+        // table t whole, under the bound on memory of "open-peak". Prints
+        // the result, the rows, the memory before and the peak (kilobytes),
+        // and the last error.
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlim_t bound = rlim_t(1536) * 1024 * 1024;
+        const struct rlimit limit = {bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+#endif
+        TestDB db;
+        if (!db.open(path, false))
+            return 2;
+        QFile after(path + QStringLiteral(".after"));
+        if (after.open(QIODevice::ReadOnly) && !db.exec(QString::fromUtf8(after.readAll())))
+            return 3;
+        const qint64 before = residentKb();
+        QuonDBResult r;
+        const bool ok = db.select("SELECT * FROM t;", r);
+        struct rusage usage;
+        ::getrusage(RUSAGE_SELF, &usage);
+        std::printf("%d %d %lld %ld\n%s\n", ok ? 1 : 0, int(r.rows.size()), before, long(usage.ru_maxrss),
+                    qPrintable(db.lastError()));
+        return 0;
+    }
     if (mode == QLatin1String("insert-and-die")) {
         TestDB db;
         if (!db.open(path, false))
@@ -1128,6 +1166,23 @@ private slots:
         QTest::newRow("60 MB default read by 100,000 descriptor rows") << rows + added.arg(60 * 1024 * 1024) << longer;
         // Within the schema's bound, the descriptor's own four columns: a
         // 200 KB default of the last one that each of 100,000 rows reads.
+        // Every entry within its own bound, all of them together past 4 MB.
+        QTest::newRow("4 MB of schema in entries of 250 KB")
+            << QStringLiteral("PRAGMA writable_schema=ON; INSERT INTO sqlite_master WITH RECURSIVE c(x) AS (SELECT 1 "
+                              "UNION ALL SELECT x + 1 FROM c WHERE x < 17) SELECT 'table', 'f' || x, 'f' || x, 2, "
+                              "'CREATE TABLE f' || x || ' (a /*' || printf('%.*c', 250 * 1024, 'x') || '*/)' FROM c; "
+                              "PRAGMA writable_schema=OFF;")
+            << longer;
+        // A file of a few hundred kilobytes: a column added later with a
+        // default of nearly 256 KB (its table's schema within the bound),
+        // which each of 8,000 rows stored before reads.
+        QTest::newRow("8,000 rows read a 256 KB default added later")
+            << QStringLiteral("INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                              "8000) SELECT x FROM c; ALTER TABLE t ADD COLUMN Bemerkung VARCHAR(32) DEFAULT '")
+                   + QString(256 * 1024 - 200, QLatin1Char('x')) + QStringLiteral("';")
+            << QStringLiteral("Die Tabelle t der Datenbank hat Spalten mit langen Vorgabewerten, die jede ihrer %1 "
+                              "Zeilen liest: zusammen mehr als %2,")
+                   .arg(QLocale().toString(8000), QLocale().formattedDataSize(QuonDB::resultSizeLimit()));
         QTest::newRow("200 KB descriptor value read by 100,000 rows")
             << "DROP TABLE Descriptor; CREATE TABLE Descriptor (magic INTEGER, version VARCHAR(128), rdPasswd "
                "VARCHAR(16)); INSERT INTO Descriptor WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
@@ -1178,6 +1233,190 @@ private slots:
         QVERIFY2(db.open(file, false), qPrintable(db.lastError()));
         QVERIFY(m_prompter->requests().isEmpty());
         QCOMPARE(db.tables().size(), QuonDB::schemaEntryLimit());
+    }
+
+    // The schema text of all entries together, each far within its own
+    // bound: up to 4 MB opens, one byte more is refused.
+    void schemaTextInAll_data()
+    {
+        QTest::addColumn<int>("past");
+        QTest::newRow("4 MB exactly") << 0;
+        QTest::newRow("one byte more") << 1;
+    }
+    void schemaTextInAll()
+    {
+        QFETCH(int, past);
+        const QString file = path("schema-text.ldb");
+        QFile::remove(file);
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+        }
+        const auto total = [&file] {
+            sqlite3 *handle = nullptr;
+            sqlite3_stmt *stmt = nullptr;
+            qint64 n = -1;
+            if (sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+                && sqlite3_prepare_v2(handle, "SELECT total(length(sql)) FROM sqlite_master;", -1, &stmt, nullptr)
+                       == SQLITE_OK
+                && sqlite3_step(stmt) == SQLITE_ROW)
+                n = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+            sqlite3_close(handle);
+            return n;
+        };
+        // Tables of 200 KB of schema text each, the last one filling up to
+        // the bound (or one byte past it).
+        const int entry = 200 * 1024;
+        const QString table = QStringLiteral("'CREATE TABLE f%1 (a /*' || printf('%.*c', %2, 'x') || '*/)'");
+        const int frame = QStringLiteral("CREATE TABLE f00 (a /**/)").size();
+        QStringList inserts;
+        qint64 left = QuonDB::schemaTextLimit() + past - total();
+        for (int i = 10; left > 0; ++i) {
+            const int text = int(qMin<qint64>(left, entry));
+            QVERIFY(text > frame);
+            inserts << QStringLiteral("INSERT INTO sqlite_master VALUES ('table', 'f%1', 'f%1', 2, %2);")
+                           .arg(i)
+                           .arg(table.arg(i).arg(text - frame));
+            left -= text;
+        }
+        QCOMPARE(rawSql(file, QStringLiteral("PRAGMA writable_schema=ON; ") + inserts.join(QLatin1Char(' '))
+                                  + QStringLiteral(" PRAGMA writable_schema=OFF;")),
+                 QString());
+        QCOMPARE(total(), qint64(QuonDB::schemaTextLimit() + past));
+        TestDB db;
+        QCOMPARE(db.open(file, false), past == 0);
+        if (past == 0) {
+            QVERIFY(m_prompter->requests().isEmpty());
+            return;
+        }
+        QVERIFY(db.isRefused());
+        QCOMPARE(m_prompter->requests().size(), 1);
+        QVERIFY2(m_prompter->requests().first().text.startsWith(
+                     file + QStringLiteral("<br>Die Beschreibung der Tabellen und Indizes der Datenbank ist weit länger")),
+                 qPrintable(m_prompter->requests().first().text.left(300)));
+    }
+
+    // The descriptor is read from exactly its four columns: one with a
+    // column less or more does not type the file, and a rule book opened
+    // read-only with it is refused.
+    void descriptorOfFourColumns_data()
+    {
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("four columns") << "CREATE TABLE Descriptor (magic INTEGER, version VARCHAR(128), rdPasswd "
+                                         "VARCHAR(16), wrPasswd VARCHAR(16)); INSERT INTO Descriptor VALUES (640925, "
+                                         "'', '', '');"
+                                      << true;
+        QTest::newRow("no write password column")
+            << "CREATE TABLE Descriptor (magic INTEGER, version VARCHAR(128), rdPasswd VARCHAR(16)); INSERT INTO "
+               "Descriptor VALUES (640925, '', '');"
+            << false;
+        QTest::newRow("a fifth column")
+            << "CREATE TABLE Descriptor (magic INTEGER, version VARCHAR(128), rdPasswd VARCHAR(16), wrPasswd "
+               "VARCHAR(16), extra); INSERT INTO Descriptor VALUES (640925, '', '', '', 1);"
+            << false;
+        QTest::newRow("one column") << "CREATE TABLE Descriptor (magic INTEGER); INSERT INTO Descriptor VALUES "
+                                       "(640925);"
+                                    << false;
+    }
+    void descriptorOfFourColumns()
+    {
+        QFETCH(QString, descriptor);
+        QFETCH(bool, typed);
+        const QString file = path("four.ldb");
+        QFile::remove(file);
+        {
+            sqlite3 *h = nullptr;
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+            sqlite3_close(h);
+        }
+        QCOMPARE(rawSql(file, descriptor), QString());
+        TestDB rules(640925);
+        QCOMPARE(rules.open(file, true), typed);
+        QCOMPARE(rules.isOpen(), typed);
+        if (typed) {
+            QCOMPARE(rules.magic(), 640925);
+            QVERIFY(!rules.hasWritePassword());
+            QVERIFY(m_prompter->requests().isEmpty());
+        } else {
+            QCOMPARE(m_prompter->requests().size(), 1);
+            QCOMPARE(m_prompter->requests().first().text, file + QStringLiteral("<br>") + QuonDB::statusText(8));
+        }
+    }
+
+    // Whatever a file holds, the rows of one select take no more memory
+    // than the bound: a read past it fails with the reason and an empty
+    // result; one within it reads whole. Run in a child whose memory is
+    // bounded, which prints its peak.
+    void selectStopsAtTheResultBound_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("rows");
+        const QString values = QStringLiteral("CREATE TABLE t (v); INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 "
+                                              "UNION ALL SELECT x + 1 FROM c WHERE x < %1) SELECT printf('%.*c', "
+                                              "1024 * 1024, 'x') FROM c;");
+        // Added after the opening, as a forgotten caller reads it: 2 GB
+        // of text from a file of a few hundred kilobytes.
+        QTest::newRow("8,000 rows read a 256 KB default")
+            << "CREATE TABLE t (v); INSERT INTO t WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+               "WHERE x < 8000) SELECT x FROM c;"
+            << "ALTER TABLE t ADD COLUMN w DEFAULT '" + QString(256 * 1024 - 200, QLatin1Char('x')) + "';" << -1;
+        QTest::newRow("40 values of 1 MB stored") << values.arg(40) << QString() << -1;
+        QTest::newRow("30 values of 1 MB stored") << values.arg(30) << QString() << 30;
+    }
+    void selectStopsAtTheResultBound()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, after);
+        QFETCH(int, rows);
+        const QString file = path("result-bound.ldb");
+        for (const char *suffix : {"", "-wal", "-shm", ".after"})
+            QFile::remove(file + QLatin1String(suffix));
+        {
+            TestDB db;
+            QVERIFY(db.open(file, false));
+            QVERIFY(db.exec(content));
+        }
+        if (!after.isEmpty()) {
+            QFile statements(file + QStringLiteral(".after"));
+            QVERIFY(statements.open(QIODevice::WriteOnly));
+            statements.write(after.toUtf8());
+        }
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("select-peak"), file});
+        const bool finished = child.waitForFinished(90000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        QVERIFY2(finished, "the read did not end within 90 s");
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && out.size() == 2,
+                 qPrintable(out.join(QLatin1Char('|')) + QString::fromUtf8(child.readAllStandardError().right(2000))));
+        const QStringList figures = out.at(0).split(QLatin1Char(' '));
+        const qint64 grownKb = figures.value(3).toLongLong() - figures.value(2).toLongLong();
+        qInfo("read %s rows, memory grew by %lld MB", qPrintable(figures.value(1)), grownKb / 1024);
+        if (rows < 0) {
+            QCOMPARE(figures.value(0), QStringLiteral("0"));
+            QCOMPARE(figures.value(1), QStringLiteral("0"));
+            QVERIFY2(out.at(1).startsWith(QStringLiteral("Die gelesenen Daten wären größer als %1,")
+                                              .arg(QLocale().formattedDataSize(64 * 1024 * 1024))),
+                     qPrintable(out.at(1)));
+        } else {
+            QCOMPARE(figures.value(0), QStringLiteral("1"));
+            QCOMPARE(figures.value(1), QString::number(rows));
+        }
+        // The bound, and what SQLite and the last value take beside it (and
+        // under the address sanitizer its shadow and the room around each
+        // block).
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 slack = QuonDB::resultSizeLimit() / 4 + 16 * 1024 * 1024;
+#else
+        const qint64 slack = 16 * 1024 * 1024;
+#endif
+        QVERIFY2(grownKb < (QuonDB::resultSizeLimit() + slack) / 1024, qPrintable(out.at(0)));
     }
 
     // The bounds on a given file's schema lie far above what the programs

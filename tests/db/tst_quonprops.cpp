@@ -1,3 +1,4 @@
+#include "blackpng.h"
 #include "logcapture.h"
 #include "quondb.h"
 #include "quonprops.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -78,6 +80,54 @@ qint64 rawLength(const QString &file, const QString &key)
     sqlite3_finalize(stmt);
     sqlite3_close(handle);
     return length;
+}
+
+// The connection of another program that holds the file, given up on the
+// first line this process logs after it was set (see logoLookUpLocked).
+sqlite3 *s_lockHolder = nullptr;
+QtMessageHandler s_previousHandler = nullptr;
+
+void releaseOnFirstLine(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (s_lockHolder) {
+        sqlite3_exec(s_lockHolder, "COMMIT;", nullptr, nullptr, nullptr);
+        s_lockHolder = nullptr;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, text);
+}
+
+// Sets the peak resident memory of this process (VmHWM) back to what it
+// holds now; false where the kernel does not let it.
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A memory figure of this process (kilobytes), -1 when it cannot be read.
+qint64 memoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A one-bit PNG of the size, all black: small however large it declares
+// itself (20,000 x 20,000 pixels in a few kilobytes).
+QByteArray blankPng(const QSize &size)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -426,6 +476,183 @@ private slots:
             QCOMPARE(QuonProps::getHeaderLogo(0).convertToFormat(QImage::Format_ARGB32), testPicture(Qt::cyan));
         QCOMPARE(db.count(QStringLiteral("QuonProps"), QStringLiteral("WHERE key = 'HEADER_LOGO_0'")), 1);
         QVERIFY(log.matching(QStringLiteral("HEADER_LOGO_0")).isEmpty());
+    }
+
+    // A given file may hold any number of rows of a key: a look-up reads
+    // the first of them only, so that the rows together never count against
+    // the bound on a query's rows (lowered here, so that the file stays
+    // small), and the value is found.
+    void settingOfManyRowsReadsTheFirst()
+    {
+        const qint64 kept = QuonDB::resultSizeLimit();
+        QuonDB::setResultSizeLimit(1024 * 1024);
+        auto restore = qScopeGuard([kept] { QuonDB::setResultSizeLimit(kept); });
+        const QString file = path(QStringLiteral("many-rows.ldb"));
+        QVERIFY(storeRaw(file, QStringLiteral("STYLE"), QByteArray("Fusion")));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(storeRaw(file, QStringLiteral("STYLE"), QByteArray(600 * 1024, 'x')));
+        PropsDB db;
+        QVERIFY(db.open(file, false));
+        QuonProps props;
+        props.setDB(&db);
+        QuonDBResult all;
+        QVERIFY(!db.select("SELECT value FROM QuonProps WHERE key = 'STYLE';", all));
+        bool found = false;
+        QCOMPARE(props.get(QStringLiteral("STYLE"), "Windows", &found), QStringLiteral("Fusion"));
+        QVERIFY(found);
+        QVERIFY(props.setString(QStringLiteral("STYLE"), QStringLiteral("Breeze")));
+        QCOMPARE(props.get(QStringLiteral("STYLE")), QStringLiteral("Breeze"));
+    }
+
+    // A look-up of a stored logo that fails for a moment, because another
+    // program holds the file, keeps the stored logo: the default of the
+    // working folder is not written over it when the lock is gone before
+    // the next statement, and the next look-up reads the stored one.
+    void logoLookUpLocked()
+    {
+        QTemporaryDir work;
+        QVERIFY(testPicture(Qt::blue).save(work.filePath(QStringLiteral("logo_left.png"))));
+        QDir::setCurrent(work.path());
+        auto back = qScopeGuard([this] { QDir::setCurrent(m_dir.path()); });
+        const QString file = path(QStringLiteral("locked-logo.ldb"));
+        QByteArray red;
+        {
+            QBuffer buffer(&red);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(testPicture(Qt::red).save(&buffer, "PNG"));
+        }
+        QVERIFY(storeRaw(file, QStringLiteral("HEADER_LOGO_0"), red.toBase64()));
+        // The other program reads while the file is opened, so that the file
+        // stays in the journal mode in which a writer's lock holds readers
+        // off; then it takes that lock.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        auto closeOther = qScopeGuard([&other] {
+            s_lockHolder = nullptr;
+            sqlite3_close(other);
+        });
+        QCOMPARE(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM QuonProps;", nullptr, nullptr, nullptr), SQLITE_OK);
+        PropsDB db;
+        QVERIFY(db.open(file, false));
+        QuonProps props;
+        props.setDB(&db);
+        QuonDBResult mode;
+        QVERIFY(db.select("PRAGMA journal_mode;", mode));
+        QCOMPARE(mode.rows.value(0).value(0), QStringLiteral("delete"));
+        QCOMPARE(sqlite3_exec(other, "COMMIT; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        ScriptedPrompter prompter;
+        s_lockHolder = other;
+        s_previousHandler = qInstallMessageHandler(releaseOnFirstLine);
+        const QImage first = QuonProps::getHeaderLogo(0);
+        qInstallMessageHandler(s_previousHandler);
+        QVERIFY2(!s_lockHolder, "the look-up logged nothing");
+        QVERIFY(first.isNull());
+        QCOMPARE(rowsOf(db, QStringLiteral("HEADER_LOGO_0")),
+                 QList<QStringList>({{QStringLiteral("HEADER_LOGO_0"), QString::fromLatin1(red.toBase64())}}));
+        QCOMPARE(QuonProps::getHeaderLogo(0).convertToFormat(QImage::Format_ARGB32), testPicture(Qt::red));
+        QVERIFY(prompter.requests().isEmpty());
+    }
+
+    // A picture is read only when its declared size is within the bounds:
+    // one far beyond what a page or a screen shows (20,000 x 20,000 pixels
+    // in a PNG of a few kilobytes would take 1.5 GB to decode) is not
+    // decoded, the user is told once, and the stored logo is kept (nor is a
+    // picture file of the working folder stored in its place). A picture
+    // past the bounds is not stored either.
+    void pictureBeyondTheBounds_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("read");
+        const QSize huge(20000, 20000);
+        const QByteArray colour = BlackPng::blackColourPng(huge.width());
+        QTest::newRow("20,000 x 20,000 in colour stored") << huge << colour << true << false;
+        QTest::newRow("20,000 x 20,000 in colour in the working folder") << huge << colour << false << false;
+        QTest::newRow("20,000 x 20,000 of one bit stored") << huge << blankPng(huge) << true << false;
+        const QSize side(QuonProps::pictureSideLimit() + 1, 1);
+        QTest::newRow("a side past the bound") << side << blankPng(side) << true << false;
+        QTest::newRow("a pixel past the bound") << QSize(4097, 4096) << blankPng(QSize(4097, 4096)) << true << false;
+        QTest::newRow("the pixels of the bound") << QSize(4096, 4096) << blankPng(QSize(4096, 4096)) << true << true;
+        const QSize longest(QuonProps::pictureSideLimit(), 1024);
+        QTest::newRow("the side of the bound") << longest << blankPng(longest) << true << true;
+        QTest::newRow("the side of the bound, a file") << longest << blankPng(longest) << false << true;
+        QTest::newRow("the pixels of the bound in colour")
+            << QSize(4096, 4096) << BlackPng::blackColourPng(4096) << true << true;
+    }
+    void pictureBeyondTheBounds()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, png);
+        QFETCH(bool, stored);
+        QFETCH(bool, read);
+        QTemporaryDir work;
+        QDir::setCurrent(work.path());
+        auto back = qScopeGuard([this] { QDir::setCurrent(m_dir.path()); });
+        const QString file = path(QStringLiteral("large-picture.ldb"));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+        qInfo("a PNG of %d bytes declares %d x %d pixels", int(png.size()), size.width(), size.height());
+        if (stored) {
+            QVERIFY(storeRaw(file, QStringLiteral("HEADER_LOGO_0"), png.toBase64()));
+            QVERIFY(testPicture(Qt::blue).save(work.filePath(QStringLiteral("logo_left.png"))));
+        } else {
+            QFile picture(work.filePath(QStringLiteral("logo_left.png")));
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            QCOMPARE(picture.write(png), qint64(png.size()));
+        }
+        PropsDB db;
+        QVERIFY(db.open(file, false));
+        QuonProps props;
+        props.setDB(&db);
+        ScriptedPrompter prompter;
+        const bool measured = resetPeak();
+        const qint64 before = memoryKb("VmRSS:");
+        for (int i = 0; i < 2; ++i) {
+            const QImage logo = QuonProps::getHeaderLogo(0);
+            QCOMPARE(logo.isNull(), !read);
+            if (read)
+                QCOMPARE(logo.size(), size);
+        }
+        const qint64 grownKb = memoryKb("VmHWM:") - before;
+        const QLocale locale;
+        const QString declared = QStringLiteral("Das Bild ist %1 × %2 Pixel groß, weit mehr, als eine Seite oder ein "
+                                                "Bildschirm zeigt")
+                                     .arg(locale.toString(size.width()), locale.toString(size.height()));
+        if (read) {
+            QVERIFY(prompter.requests().isEmpty());
+        } else {
+            QCOMPARE(prompter.requests().size(), 1);
+            QVERIFY2(prompter.texts().first().startsWith(
+                         (stored ? QStringLiteral("Das gespeicherte Bild HEADER_LOGO_0 wird nicht gelesen: ")
+                                 : QStringLiteral("Das Bild %1 wird nicht gelesen: ")
+                                       .arg(work.filePath(QStringLiteral("logo_left.png"))))
+                         + declared),
+                     qPrintable(prompter.texts().first()));
+        }
+        // The stored logo stays; a file is stored only when it was read.
+        if (stored)
+            QCOMPARE(rowsOf(db, QStringLiteral("HEADER_LOGO_0")),
+                     QList<QStringList>({{QStringLiteral("HEADER_LOGO_0"), QString::fromLatin1(png.toBase64())}}));
+        else
+            QCOMPARE(rowsOf(db, QStringLiteral("HEADER_LOGO_0")).size(), read ? 1 : 0);
+        if (measured && !read) {
+            qInfo("the look-ups grew the memory by %lld KB", grownKb);
+            QVERIFY2(grownKb < 64 * 1024, qPrintable(QString::number(grownKb)));
+        }
+
+        prompter.clear();
+        QImage picture(size, QImage::Format_Mono);
+        picture.fill(0);
+        QCOMPARE(QuonProps::setHeaderLogo(1, picture), read);
+        QCOMPARE(prompter.requests().size(), read ? 0 : 1);
+        if (!read)
+            QVERIFY2(prompter.texts().first().startsWith(
+                         QStringLiteral("Das Bild ist zu groß, um gespeichert zu werden (%1 × %2 Pixel")
+                             .arg(locale.toString(size.width()), locale.toString(size.height()))),
+                     qPrintable(prompter.texts().first()));
+        QCOMPARE(rowsOf(db, QStringLiteral("HEADER_LOGO_1")).size(), read ? 1 : 0);
     }
 
     // A stored logo that a look-up cannot read (longer than a statement may

@@ -1,4 +1,5 @@
 #include "basetext.h"
+#include "blackpng.h"
 #include "competition.h"
 #include "doccreator.h"
 #include "docstestutil.h"
@@ -17,6 +18,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -455,6 +458,57 @@ private slots:
         QuonProps::setHeaderLayout(0);
         QuonProps::setHeaderContent(7);
         QuonProps::setHeaderLogo(0, QImage());
+    }
+
+    // A stored logo that declares 20,000 x 20,000 pixels (1.6 GB once
+    // decoded) in a PNG of a few megabytes: the page header is built
+    // without it, the user is told once, the stored logo stays, and the
+    // memory does not grow by what decoding it would take.
+    void pageHeaderWithALogoBeyondTheBounds()
+    {
+        const QByteArray png = BlackPng::blackColourPng(20000);
+        QImage small(300, 64, QImage::Format_RGB32);
+        small.fill(Qt::darkGreen);
+        QVERIFY(QuonProps::setHeaderLogo(0, small));
+        QVERIFY(m_db.exec(QStringLiteral("UPDATE QuonProps SET value = '%1' WHERE key = 'HEADER_LOGO_0';")
+                              .arg(QString::fromLatin1(png.toBase64()))));
+        QuonProps::setHeaderLogo(1, QImage());
+        QuonProps::setHeaderLayout(0);
+        QFile::remove(QStringLiteral("logo_left.png"));
+        auto restore = qScopeGuard([] { QuonProps::setHeaderLogo(0, QImage()); });
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        ScriptedPrompter prompter;
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        const bool measured = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+        refs.close();
+        const auto memoryKb = [](const char *field) {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith(field))
+                    return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = memoryKb("VmRSS:");
+        for (int i = 0; i < 2; ++i) {
+            TestDoc doc;
+            LogCapture log;
+            doc.headerFrom(c);
+            QVERIFY(!log.contains(QStringLiteral("logo_left.png")));
+            QVERIFY(!QFileInfo::exists(QStringLiteral("logo_left.png")));
+        }
+        const qint64 grownKb = memoryKb("VmHWM:") - before;
+        QCOMPARE(prompter.requests().size(), 1);
+        QVERIFY2(prompter.texts().first().startsWith(QStringLiteral("Das gespeicherte Bild HEADER_LOGO_0 wird nicht "
+                                                                    "gelesen: Das Bild ist ")),
+                 qPrintable(prompter.texts().first()));
+        QCOMPARE(QuonProps::instance()->get(QStringLiteral("HEADER_LOGO_0")).toLatin1(), png.toBase64());
+        if (measured) {
+            qInfo("building the headers grew the memory by %lld KB", grownKb);
+            QVERIFY2(grownKb < 64 * 1024, qPrintable(QString::number(grownKb)));
+        }
     }
 
     void printOnPrinter_data()

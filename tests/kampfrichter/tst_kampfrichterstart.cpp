@@ -47,6 +47,8 @@ private slots:
     void oldTeamTableWithJudgedSheet();
     void refusedDatabaseIsKeptWithItsLog();
     void chosenDatabaseAfterKill();
+    void rowsReadingALongDefault();
+    void storedRowsPastTheBound();
 
 private:
     QString folder(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -492,6 +494,115 @@ void TestKampfrichterStart::chosenDatabaseAfterKill()
     QCOMPARE(QDir(QFileInfo(given).absolutePath()).entryList({QStringLiteral("Kampfrichter*.ldb")}, QDir::Files),
              QStringList({"Kampfrichter-neu.ldb", "Kampfrichter.ldb"}));
     QVERIFY(QDir(QFileInfo(given).absolutePath()).entryList({QStringLiteral("*.unusable-*")}).isEmpty());
+}
+
+// A station database of a few hundred kilobytes within every bound on its
+// schema, whose 8,000 competitions read a default of nearly 256 KB of a
+// column added later (2 GB for the read at the start): the station refuses
+// it with a box that names why, keeps it unchanged and goes on with the
+// database named; its memory never grew far past what it holds afterwards.
+void TestKampfrichterStart::rowsReadingALongDefault()
+{
+    StationProcess station(folder("long-default"));
+    const QString given = station.databasePath();
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        Competition c;
+        c.Name = QStringLiteral("Pokal");
+        c.Ort = QStringLiteral("Halle");
+        QVERIFY(db.insertCompetition(c) > 0);
+    }
+    QCOMPARE(rawSql(given, QStringLiteral("INSERT INTO wettkampf (Datum, Ort, Veranstalter, Name) WITH RECURSIVE c(x) "
+                                          "AS (SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < 8000) SELECT 0, "
+                                          "'Halle', 'Verein', 'Pokal ' || x FROM c; ALTER TABLE wettkampf ADD COLUMN "
+                                          "Bemerkung VARCHAR(32) DEFAULT '")
+                               + QString(256 * 1024 - 200, QLatin1Char('x'))
+                               + QStringLiteral("'; PRAGMA journal_mode=DELETE;")),
+             QString());
+    QFile file(given);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString other = folder("long-default-other.ldb");
+    QVERIFY(station.start({QStringLiteral("answer ") + other, QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    const auto memoryKb = [&station](const char *field) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(station.process().processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        return qint64(-1);
+    };
+    const qint64 peak = memoryKb("VmHWM:");
+    const qint64 now = memoryKb("VmRSS:");
+    qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
+    const QList<QJsonObject> boxes = station.boxes();
+    QVERIFY(boxes.size() >= 2);
+    QVERIFY2(boxes.at(0).value(QStringLiteral("text")).toString().contains(
+                 QStringLiteral("Die Tabelle wettkampf der Datenbank hat Spalten mit langen Vorgabewerten")),
+             qPrintable(boxes.at(0).value(QStringLiteral("text")).toString().left(300)));
+    QCOMPARE(boxes.at(1).value(QStringLiteral("kind")).toInt(), int(PromptRequest::TextInput));
+    QVERIFY(peak > 0 && now > 0);
+    QVERIFY2(peak - now < 64 * 1024, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
+    QCOMPARE(station.finish(), 0);
+    QVERIFY(QFileInfo::exists(other));
+    QFile after(given);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY(after.readAll() == bytes);
+}
+
+// A station database whose 40 competitions carry names of 1 MB each: it
+// opens, but the read at the start would take more than the bound on a
+// query's rows. The station says why and asks nothing about judgements it
+// could not count; its memory grew by no more than the bound, and the file
+// keeps every competition.
+void TestKampfrichterStart::storedRowsPastTheBound()
+{
+    StationProcess station(folder("past-the-bound"));
+    const QString given = station.databasePath();
+    {
+        WettkampfDB db;
+        QVERIFY(prepareDatabase(station, db));
+        QVERIFY(db.exec("INSERT INTO wettkampf (Datum, Ort, Veranstalter, Name) WITH RECURSIVE c(x) AS (SELECT 1 "
+                        "UNION ALL SELECT x + 1 FROM c WHERE x < 40) SELECT 0, 'Halle', 'Verein', "
+                        "printf('%.*c', 1024 * 1024, 'x') FROM c;"));
+    }
+    QVERIFY(station.start({QStringLiteral("connect cancel")}));
+    QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
+    QFile status(QStringLiteral("/proc/%1/status").arg(station.process().processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 peak = -1;
+    qint64 now = -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            peak = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith("VmRSS:"))
+            now = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
+    const QList<QJsonObject> boxes = station.boxes();
+    QCOMPARE(boxes.size(), 1);
+    const QString text = boxes.at(0).value(QStringLiteral("text")).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("Die Wertungen der Datenbank '%1' können nicht gelesen werden:\nDie "
+                                            "gelesenen Daten wären größer als ")
+                                 .arg(given)),
+             qPrintable(text.left(300)));
+    QVERIFY(peak > 0 && now > 0);
+    // The bound on a query's rows and what the rest of the read takes (under
+    // the address sanitizer also its shadow and the room around each block).
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 boundKb = 112 * 1024;
+#else
+    const qint64 boundKb = 80 * 1024;
+#endif
+    QVERIFY2(peak - now < boundKb, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
+    QCOMPARE(station.finish(), 0);
+    WettkampfDB db;
+    QVERIFY(db.open(given, false));
+    QCOMPARE(db.count(QStringLiteral("wettkampf")), 40);
 }
 
 TAVIX_TEST_MAIN(TestKampfrichterStart)

@@ -64,6 +64,19 @@ int storeJudgement(WettkampfDB &db, int competition)
     return w.ID > 0 && db.updateWertung(w) ? w.ID : -1;
 }
 
+// A memory figure of a process ("VmHWM:", "VmRSS:") in kilobytes, -1 when
+// it cannot be read.
+qint64 memoryKb(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 } // namespace
 
 // The chief judge's real window given database files from elsewhere: files
@@ -276,6 +289,104 @@ private slots:
         WettkampfDB db;
         QVERIFY(db.open(chief.database, false));
         QCOMPARE(db.count(QStringLiteral("wettkampf")), 1);
+    }
+
+    // An Obmann.ldb of a few hundred kilobytes within every bound on its
+    // schema, whose 8,000 competitions read a default of nearly 256 KB of a
+    // column added later (2 GB for the read at the start): the chief
+    // refuses it with a box that names why, keeps it unchanged, asks for
+    // another database and goes on there; its memory never grew far past
+    // what it holds afterwards.
+    void rowsReadingALongDefault()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        QFile::remove(chief.database);
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+        }
+        QCOMPARE(rawSql(chief.database,
+                        QStringLiteral("INSERT INTO wettkampf (Datum, Ort, Veranstalter, Name) WITH RECURSIVE c(x) AS "
+                                       "(SELECT 2 UNION ALL SELECT x + 1 FROM c WHERE x < 8000) SELECT 0, 'Halle', "
+                                       "'Verein', 'Pokal ' || x FROM c; ALTER TABLE wettkampf ADD COLUMN Bemerkung "
+                                       "VARCHAR(32) DEFAULT '")
+                            + QString(256 * 1024 - 200, QLatin1Char('x'))
+                            + QStringLiteral("'; PRAGMA journal_mode=DELETE;")),
+                 QString());
+        const QByteArray given = contents(chief.database);
+        qInfo("a file of %d bytes", int(given.size()));
+        chief.send(QStringLiteral("start"));
+        const QString refusal = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        QVERIFY2(refusal.startsWith(chief.database + QStringLiteral("<br>Die Tabelle wettkampf der Datenbank hat "
+                                                                    "Spalten mit langen Vorgabewerten, die jede ihrer ")),
+                 qPrintable(refusal.left(300)));
+        const QString asked = chief.nextDialog().value(QStringLiteral("text")).toString();
+        QVERIFY2(asked.contains(QStringLiteral("wird nicht verwendet")), qPrintable(asked.left(300)));
+        const QString other = chief.path("work") + QStringLiteral("/Neu.ldb");
+        QVERIFY(chief.command(QStringLiteral("fill QLineEdit ") + other));
+        QVERIFY(chief.command(QStringLiteral("accept")));
+        QCOMPARE(chief.nextDialog().value(QStringLiteral("text")).toString(), emptyDatabase);
+        const qint64 peak = memoryKb(chief.processId(), "VmHWM:");
+        const qint64 now = memoryKb(chief.processId(), "VmRSS:");
+        qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
+        QVERIFY(peak > 0 && now > 0);
+        QVERIFY2(peak - now < 64 * 1024, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
+        QCOMPARE(chief.quit(), 0);
+        QVERIFY(contents(chief.database) == given);
+        QVERIFY(QFileInfo::exists(other));
+    }
+
+    // An Obmann.ldb whose 40 competitions carry names of 1 MB each: it
+    // opens, but the read at the start would take more than the bound on a
+    // query's rows. The chief says why and judges nothing on it (no
+    // question about judgements it could not count); its memory grew by
+    // no more than the bound, and the file keeps every competition.
+    void storedRowsPastTheBound()
+    {
+        ChiefProcess chief(newRoot());
+        QVERIFY(chief.start());
+        QFile::remove(chief.database);
+        {
+            WettkampfDB db;
+            QVERIFY(db.open(chief.database, false));
+            QVERIFY(addCompetition(db, QStringLiteral("Pokal")) > 0);
+            QVERIFY(db.exec("INSERT INTO wettkampf (Datum, Ort, Veranstalter, Name) WITH RECURSIVE c(x) AS (SELECT 2 "
+                            "UNION ALL SELECT x + 1 FROM c WHERE x < 40) SELECT 0, 'Halle', 'Verein', "
+                            "printf('%.*c', 1024 * 1024, 'x') FROM c;"));
+        }
+        chief.send(QStringLiteral("start"));
+        const QString box = chief.answerDialog(QStringLiteral("OK")).value(QStringLiteral("text")).toString();
+        QVERIFY2(box.startsWith(QStringLiteral("Die Wertungen der Datenbank '%1' können nicht gelesen werden:\nDie "
+                                               "gelesenen Daten wären größer als ")
+                                    .arg(chief.database)),
+                 qPrintable(box.left(300)));
+        QVERIFY(!chief.state().isEmpty());
+        QVERIFY(chief.nextDialog(2000).isEmpty());
+        const qint64 peak = memoryKb(chief.processId(), "VmHWM:");
+        const qint64 now = memoryKb(chief.processId(), "VmRSS:");
+        qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
+        QVERIFY(peak > 0 && now > 0);
+        // The bound on a query's rows and what the rest of the read takes (under
+        // the address sanitizer also its shadow and the room around each block).
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 boundKb = 112 * 1024;
+#else
+        const qint64 boundKb = 80 * 1024;
+#endif
+        QVERIFY2(peak - now < boundKb, qPrintable(QStringLiteral("%1 %2").arg(peak).arg(now)));
+        QCOMPARE(chief.quit(), 0);
+        QCOMPARE(rawSql(chief.database, QStringLiteral("PRAGMA wal_checkpoint;")), QString());
+        sqlite3 *handle = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        QCOMPARE(sqlite3_open_v2(chief.database.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        const bool read = sqlite3_prepare_v2(handle, "SELECT count(*) FROM wettkampf;", -1, &stmt, nullptr) == SQLITE_OK
+                          && sqlite3_step(stmt) == SQLITE_ROW;
+        const int competitions = read ? sqlite3_column_int(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        sqlite3_close(handle);
+        QCOMPARE(competitions, 40);
     }
 
     void readOnlyFolder_data()

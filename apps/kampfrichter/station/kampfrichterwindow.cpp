@@ -224,8 +224,16 @@ void KampfrichterWindow::neu()
         return;
     // Every stored judgement counts, also those of a judging after the
     // competitions were deleted: nothing judged is hidden from the question.
+    // A database whose judgements cannot be read is not judged on as if it
+    // held none: the user learns why.
     WettkampfDB::StoredJudgements stored;
-    stationDb.storedJudgements(stored);
+    if (!stationDb.storedJudgements(stored)) {
+        showMessage(windowTitle(),
+                    tr("Die Wertungen der Datenbank '%1' können nicht gelesen werden:\n%2")
+                        .arg(stationDb.fileName(), stationDb.lastError()),
+                    PromptRequest::Critical);
+        return;
+    }
     const int count = stored.count;
     const QList<int> &noted = stored.competitions;
     const int current = stored.newestCompetition;

@@ -411,8 +411,16 @@ int ObmannWindow::neu()
 
     // Every stored judgement counts, also those of a judging after the
     // competitions were deleted: nothing judged is hidden from the question.
+    // A database whose judgements cannot be read is not judged on as if it
+    // held none: the user learns why.
     WettkampfDB::StoredJudgements stored;
-    db.storedJudgements(stored);
+    if (!db.storedJudgements(stored)) {
+        showMessage(windowTitle(),
+                    tr("Die Wertungen der Datenbank '%1' können nicht gelesen werden:\n%2")
+                        .arg(db.fileName(), db.lastError()),
+                    PromptRequest::Critical);
+        return -1;
+    }
     const int counted = stored.count;
     const QList<int> &judged = stored.competitions;
     const int result = stored.newestId;
