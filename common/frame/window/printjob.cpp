@@ -458,8 +458,10 @@ void PrintJob::cancel(http_t *http, const QByteArray &queue, int id, int msec)
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     bool timedOut = false;
-    const PrintService::AnswerLimit limit(http, &timedOut, msec);
-    ippDelete(PrintService::send(http, request, "/jobs/"));
+    {
+        const PrintService::AnswerLimit limit(http, &timedOut, msec);
+        ippDelete(PrintService::send(http, request, "/jobs/"));
+    }
     qDebug().noquote() << "PrintJob::cancel: job" << id << "on" << queue
                        << (timedOut                            ? "no answer"
                            : PrintService::lastRequestFailed() ? "refused"

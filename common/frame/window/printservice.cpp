@@ -21,6 +21,7 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -245,14 +246,40 @@ int unreadBytes(int fd)
     return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
+// Whether two socket addresses name the same peer.
+bool samePeer(const sockaddr_storage &a, const sockaddr_storage &b)
+{
+    if (a.ss_family != b.ss_family)
+        return false;
+    switch (a.ss_family) {
+    case AF_INET: {
+        const auto &x = reinterpret_cast<const sockaddr_in &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_in &>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    case AF_INET6: {
+        const auto &x = reinterpret_cast<const sockaddr_in6 &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_in6 &>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    case AF_UNIX: {
+        const auto &x = reinterpret_cast<const sockaddr_un &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_un &>(b);
+        return ::strncmp(x.sun_path, y.sun_path, sizeof x.sun_path) == 0;
+    }
+    default:
+        return false;
+    }
+}
+
 // The connection's socket while it is connected to the peer, else -1.
-int socketTo(http_t *http, const sockaddr_storage &peer, socklen_t peerLength)
+int socketTo(http_t *http, const sockaddr_storage &peer)
 {
     const int fd = httpGetFd(http);
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (fd >= 0 && ::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
-        length == peerLength && std::memcmp(&address, &peer, peerLength) == 0)
+        samePeer(address, peer))
         return fd;
     return -1;
 }
@@ -282,11 +309,17 @@ PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int silence
     // to: a socket the library closed meanwhile and the system gave to
     // somebody else is left alone. The watch reads the connection's socket
     // anew each time, as the library may have connected again.
+    // A connection the service closed after its last answer is known by
+    // the address the library connects to again.
     const int fd = httpGetFd(http);
     sockaddr_storage peer{};
     socklen_t peerLength = sizeof peer;
-    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
-        return;
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0) {
+        const http_addr_t *address = httpGetAddress(http);
+        if (!address)
+            return;
+        std::memcpy(&peer, address, qMin(sizeof peer, size_t(httpAddrLength(address))));
+    }
     Watch *watch = m_watch.get();
     const bool dataGo = takingMs != nullptr;
     // While data go, the library's own waits for the socket end only when
@@ -294,14 +327,14 @@ PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int silence
     // taking more for longer than the library's limit while the service
     // still takes what was written.
     if (dataGo)
-        httpSetTimeout(http, progressStepMs / 1000.0, waitWhileWatched, &watch->fired);
-    watch->thread = std::thread([watch, http, peer, peerLength, silenceMs, totalMs, dataGo] {
+        httpSetTimeout(http, answerTimeoutMs / 1000.0, waitWhileWatched, &watch->fired);
+    watch->thread = std::thread([watch, http, peer, silenceMs, totalMs, dataGo] {
         std::unique_lock<std::mutex> lock(watch->mutex);
         QElapsedTimer clock;
         clock.start();
         qint64 before = 0;
         qint64 lastTaken = 0;
-        int socket = socketTo(http, peer, peerLength);
+        int socket = socketTo(http, peer);
         int unread = dataGo && socket >= 0 ? unreadBytes(socket) : -1;
         for (;;) {
             const qint64 silence = before - lastTaken;
@@ -317,7 +350,7 @@ PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int silence
             // a time, or a connection made anew, is no sign of it.
             bool taken = false;
             if (dataGo) {
-                const int nowSocket = socketTo(http, peer, peerLength);
+                const int nowSocket = socketTo(http, peer);
                 const int nowUnread = nowSocket >= 0 ? unreadBytes(nowSocket) : -1;
                 taken = nowSocket == socket && unread >= 0 && nowUnread >= 0 && nowUnread < unread;
                 socket = nowSocket;
@@ -336,7 +369,7 @@ PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int silence
         // it then holds to the same address is shut down too, until the
         // question ends.
         do {
-            const int now = socketTo(http, peer, peerLength);
+            const int now = socketTo(http, peer);
             if (now >= 0) {
                 watch->fired = true;
                 ::shutdown(now, SHUT_RDWR);
