@@ -594,8 +594,9 @@ private slots:
     // A service that falls silent while the pages go over, or answers them
     // a byte at a time, never whole and never silent long enough for the
     // library's own limit: the job waits the limit once (not once more for
-    // an answer to pages that never arrived); once the pages went over
-    // whole, it says the sheet may still come out.
+    // an answer to pages that never arrived), and a job whose pages did not
+    // go over whole is then cancelled within a short time of its own; once
+    // the pages went over whole, it says the sheet may still come out.
     void pagesNotAnswered()
     {
         QFETCH(int, kind);
@@ -619,7 +620,7 @@ private slots:
         qDebug("%s: the hand-over over after %lld ms", QTest::currentDataTag(), ms);
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
         QCOMPARE(reason.contains(PrintJob::mayStillPrint()), mayStillPrint);
-        const QString over = gauge.overLimit(ms, 8000);
+        const QString over = gauge.overLimit(ms, 10000);
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
@@ -1007,6 +1008,50 @@ private slots:
         QVERIFY2(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Ergebnisliste Rauschen")),
                  "the document arrived cut short");
         QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
+    }
+
+    // The same slow link, the service held still while the pages go over,
+    // more of them than the sockets on the way hold: once it took none of
+    // them for the limit, the job is not printed, and without a sentence
+    // that it may still come out, since the service never gets them whole;
+    // the job is cancelled or ends broken off, so that none is left open
+    // once the service goes on.
+    void pagesNoLongerTaken()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        RateLimitedProxy proxy;
+        QVERIFY(proxy.start(server.socketPath(), 200 * 1000));
+        PrintServer::useAddress(proxy.address());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        std::unique_ptr<FreezeLater> freeze;
+        LoadGauge gauge;
+        QElapsedTimer clock;
+        PrintJob::setBeforeHandOver([&] {
+            freeze = std::make_unique<FreezeLater>(&server, 2000);
+            gauge.restart();
+            clock.start();
+        });
+        auto restore = qScopeGuard([] { PrintJob::setBeforeHandOver(nullptr); });
+        QString reason;
+        const int result = printNoise(printer.get(), &reason, 2600);
+        const qint64 took = clock.elapsed();
+        gauge.stop();
+        freeze.reset();
+        QVERIFY(server.setFrozen(false));
+        qDebug("held after 2 s: %lld bytes went over, the hand-over over after %lld ms: %s", proxy.passedBytes(),
+               took, qPrintable(reason));
+        QCOMPARE(result, int(PrintJob::Refused));
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
+        QVERIFY2(!reason.contains(PrintJob::mayStillPrint()), qPrintable(reason));
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+        PrintServer::useAddress(server.socketPath().toLocal8Bit());
+        const QString end = server.lastJobEndState();
+        QVERIFY2(end == QLatin1String("canceled") || end == QLatin1String("aborted"), qPrintable(end));
+        QCOMPARE(server.openJobs(), 0);
     }
 
     void mostOfTheWaitSpent_data()

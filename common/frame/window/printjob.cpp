@@ -432,10 +432,14 @@ bool PrintJob::handOver()
     const ipp_status_t status = cupsLastError();
     const bool refused = !sent && !timedOut && !mayStillBePrinted;
     // A job without its whole document, or whose pages the service refused,
-    // is no job. One that may still be printed is left to the service:
-    // cancelled, a sheet already coming out could be cut short.
-    if (id > 0 && refused)
-        cancel(http, queue, id, qMin(PrintService::answerTimeoutMs, qMax(left(), cancelMinimumMs)));
+    // is no job, also when the service fell silent while the pages went:
+    // it is cancelled. One that may still be printed is left to the
+    // service: cancelled, a sheet already coming out could be cut short.
+    // A service that fell silent is not waited for long once more: the
+    // cancel, sent whole, takes effect once it goes on.
+    if (id > 0 && !sent && !mayStillBePrinted)
+        cancel(http, queue, id,
+               timedOut ? cancelMinimumMs : qMin(PrintService::answerTimeoutMs, qMax(left(), cancelMinimumMs)));
     httpClose(http);
     // The service names a queue that stopped taking jobs in general words;
     // the queue's own reason says why, when there is time to ask for it.
@@ -458,14 +462,21 @@ void PrintJob::cancel(http_t *http, const QByteArray &queue, int id, int msec)
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     bool timedOut = false;
+    bool cancelled = false;
     {
+        // Without asking for a go-ahead first: a service held still reads
+        // the whole request once it goes on, also after the program stopped
+        // waiting for its answer, and cancels the job then; it would drop a
+        // request whose go-ahead it cannot send.
         const PrintService::AnswerLimit limit(http, &timedOut, msec);
-        ippDelete(PrintService::send(http, request, "/jobs/"));
+        if (PrintService::startRequest(http, request, "/jobs/") == HTTP_STATUS_CONTINUE) {
+            ipp_t *answer = PrintService::answer(http, "/jobs/");
+            cancelled = answer && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+            ippDelete(answer);
+        }
     }
     qDebug().noquote() << "PrintJob::cancel: job" << id << "on" << queue
-                       << (timedOut                            ? "no answer"
-                           : PrintService::lastRequestFailed() ? "refused"
-                                                               : "cancelled");
+                       << (timedOut ? "no answer" : cancelled ? "cancelled" : "refused");
 }
 
 QString PrintJob::mayStillPrint()
