@@ -28,8 +28,9 @@ typedef struct _http_s http_t;
 // PrintService::answerTimeoutMs, neither answering nor taking any of the
 // pages, and all of them together wait at most silenceLimitMs for a silent
 // service, however long the painting takes: pages the service keeps taking
-// go on however long they take. A job refused is cancelled within a short
-// limit of its own after that. A printer that
+// go on however long they take. A job made that cannot print (refused, or
+// its pages cut off by a silent service) is cancelled within a short limit
+// of its own after that. A printer that
 // writes a file of the user's (PDF) or records pages (the preview) does not
 // go through the service and is judged by the painter alone; the programs'
 // printers write PDF and carry their queue's name (PrintService::setQueue).
