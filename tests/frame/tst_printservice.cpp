@@ -4,8 +4,6 @@
 #include "printserver.h"
 #include "queuechoice.h"
 #include "printservice.h"
-#include "ratelimitedproxy.h"
-#include "logcapture.h"
 #include "scriptedprompter.h"
 #include "testenv.h"
 
@@ -14,8 +12,10 @@
 #include "droppedresolver.h"
 #include "hostileprintservice.h"
 #include "loadgauge.h"
+#include "logcapture.h"
 #include "previewprinter.h"
 #include "printpreview.h"
+#include "ratelimitedproxy.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -1005,7 +1005,8 @@ private slots:
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {documents.first(), QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
-        QVERIFY2(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Ergebnisliste Rauschen")),
+        QVERIFY2(QString::fromUtf8(text.readAllStandardOutput())
+                     .contains(QStringLiteral("Ergebnisliste Rauschen")),
                  "the document arrived cut short");
         QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
     }
@@ -1041,8 +1042,8 @@ private slots:
         gauge.stop();
         freeze.reset();
         QVERIFY(server.setFrozen(false));
-        qDebug("held after 2 s: %lld bytes went over, the hand-over over after %lld ms: %s", proxy.passedBytes(),
-               took, qPrintable(reason));
+        qDebug("held after 2 s: %lld bytes went over, the hand-over over after %lld ms: %s",
+               proxy.passedBytes(), took, qPrintable(reason));
         QCOMPARE(result, int(PrintJob::Refused));
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
         QVERIFY2(!reason.contains(PrintJob::mayStillPrint()), qPrintable(reason));
@@ -1080,10 +1081,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, result);
         QFETCH(QString, cancel);
-        HostilePrintService service(HostilePrintService::Kind(kind),
-                                    {{IPP_OP_GET_PRINTER_ATTRIBUTES, 4600},
-                                     {IPP_OP_CREATE_JOB, 4600},
-                                     {IPP_OP_CANCEL_JOB, 1000}});
+        HostilePrintService service(
+            HostilePrintService::Kind(kind),
+            {{IPP_OP_GET_PRINTER_ATTRIBUTES, 4600}, {IPP_OP_CREATE_JOB, 4600}, {IPP_OP_CANCEL_JOB, 1000}});
         QVERIFY(service.isListening());
         useServer(service.address());
         const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();

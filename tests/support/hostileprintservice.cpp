@@ -186,8 +186,8 @@ bool HostilePrintService::answer(int client)
         if (at >= 0)
             length = head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toInt();
         const bool refusesPages = m_kind == PagesTooLarge || m_kind == PagesUnauthorized;
-        const bool answersNormally = m_kind == PagesUnread || m_kind == AnswerTrickled || refusesPages ||
-                                     m_kind == PagesTaken;
+        const bool answersNormally =
+            m_kind == PagesUnread || m_kind == AnswerTrickled || refusesPages || m_kind == PagesTaken;
         if (answersNormally && m_kind != PagesTaken && head.contains("expect: 100-continue") &&
             !sendAll(client, "HTTP/1.1 100 Continue\r\n\r\n"))
             return true;

@@ -439,7 +439,8 @@ bool PrintJob::handOver()
     // cancel, sent whole, takes effect once it goes on.
     if (id > 0 && !sent && !mayStillBePrinted)
         cancel(http, queue, id,
-               timedOut ? cancelMinimumMs : qMin(PrintService::answerTimeoutMs, qMax(left(), cancelMinimumMs)));
+               timedOut ? cancelMinimumMs
+                        : qMin(PrintService::answerTimeoutMs, qMax(left(), cancelMinimumMs)));
     httpClose(http);
     // The service names a queue that stopped taking jobs in general words;
     // the queue's own reason says why, when there is time to ask for it.
@@ -476,7 +477,9 @@ void PrintJob::cancel(http_t *http, const QByteArray &queue, int id, int msec)
         }
     }
     qDebug().noquote() << "PrintJob::cancel: job" << id << "on" << queue
-                       << (timedOut ? "no answer" : cancelled ? "cancelled" : "refused");
+                       << (timedOut    ? "no answer"
+                           : cancelled ? "cancelled"
+                                       : "refused");
 }
 
 QString PrintJob::mayStillPrint()

@@ -13,12 +13,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <linux/sockios.h>
 #include <mutex>
 #include <thread>
 
 #include <poll.h>
 #include <strings.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -338,8 +338,8 @@ PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int silence
         int unread = dataGo && socket >= 0 ? unreadBytes(socket) : -1;
         for (;;) {
             const qint64 silence = before - lastTaken;
-            const qint64 step =
-                qBound<qint64>(0, qMin<qint64>(silenceMs - silence, totalMs - watch->silentMs), progressStepMs);
+            const qint64 step = qBound<qint64>(
+                0, qMin<qint64>(silenceMs - silence, totalMs - watch->silentMs), progressStepMs);
             if (silence >= silenceMs || watch->silentMs >= totalMs)
                 break;
             if (watch->wake.wait_for(lock, std::chrono::milliseconds(step), [watch] { return watch->done; }))
