@@ -952,6 +952,9 @@ private slots:
             QVERIFY2(result == PrintJob::Printed, qPrintable(reason));
         else
             QVERIFY2(result == PrintJob::Printed || result == PrintJob::Refused, qPrintable(reason));
+        // Not printed, the reason names the whole wait, not one question's.
+        if (result != PrintJob::Printed)
+            QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach insgesamt 10 s")), qPrintable(reason));
         const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
         // Straight to the service: what became of the job.

@@ -423,7 +423,12 @@ bool PrintJob::handOver()
     // that broke the connection or fell silent after that (restarted or
     // killed just after the pages reached its spool) may still print them.
     const bool mayStillBePrinted = id > 0 && !sent && !pagesRefused && !pagesCut;
-    if (timedOut)
+    // A service that answered each question late, until the job's whole
+    // wait was spent, is named by that wait.
+    if (timedOut && left() <= spentMarginMs)
+        m_reason =
+            PrintService::unreachable(tr("keine Antwort nach insgesamt %1 s").arg(silenceLimitMs / 1000));
+    else if (timedOut)
         m_reason = PrintService::noAnswer();
     else if (!sent)
         m_reason = failure;

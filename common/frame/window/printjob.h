@@ -107,6 +107,8 @@ private:
     // least this long to be cancelled.
     static constexpr int jobMinimumMs = 1000;
     static constexpr int cancelMinimumMs = 2000;
+    // With this little left, the job's wait counts as spent.
+    static constexpr int spentMarginMs = 100;
 
     QPrinter *m_printer;
     // While a queue's pages are painted: the file they go to.
