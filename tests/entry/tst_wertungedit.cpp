@@ -1133,8 +1133,9 @@ void TestWertungEdit::printOverASlowService_data()
 // within one limit from the print key: the window's question and the job's
 // questions together. Answers just inside the limit of a question leave no
 // time for all of the job's: the print ends with one box (or with a window
-// that lists no queue), and no job comes later. Answers that leave time
-// print the sheet, one job and no box.
+// that lists no queue), and a job comes later only where the box says that
+// the sheet may still come out. Answers that leave time print the sheet,
+// one job and no box.
 void TestWertungEdit::printOverASlowService()
 {
     TAVIX_REQUIRE_TOOL("cupsd");
@@ -1179,7 +1180,8 @@ void TestWertungEdit::printOverASlowService()
     QVERIFY2(prompter.requests().size() <= 1, qPrintable(prompter.texts().join('\n')));
     const bool boxed = !prompter.requests().isEmpty();
     QCOMPARE(done.count(), boxed || noQueue ? 0 : 1);
-    QCOMPARE(server.settledDocuments(1000), boxed || noQueue ? 0 : 1);
+    const bool mayStillPrint = boxed && prompter.texts().join('\n').contains(PrintJob::mayStillPrint());
+    QCOMPARE(server.settledDocuments(1000), (boxed && !mayStillPrint) || noQueue ? 0 : 1);
 }
 
 // The sheet's print window, opened anew for the next sheet, offers the

@@ -12,13 +12,17 @@
 #include "droppedresolver.h"
 #include "hostileprintservice.h"
 #include "loadgauge.h"
+#include "logcapture.h"
 #include "previewprinter.h"
 #include "printpreview.h"
+#include "ratelimitedproxy.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -88,11 +92,12 @@ int askQueues(QString *reason, qint64 *ms)
     return state;
 }
 
-// One page of noise, many megabytes in the PDF (noise does not compress),
-// through the job; the job's result.
-int printNoise(QPrinter *printer, QString *reason)
+// One page of noise, many megabytes in the PDF (noise hardly compresses:
+// somewhat more than side × side bytes), with a line of text, through the
+// job; the job's result.
+int printNoise(QPrinter *printer, QString *reason, int side = 2500)
 {
-    QImage noise(2500, 2500, QImage::Format_RGB32);
+    QImage noise(side, side, QImage::Format_RGB32);
     quint32 seed = 4711;
     for (int y = 0; y < noise.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
@@ -105,6 +110,7 @@ int printNoise(QPrinter *printer, QString *reason)
     QPainter painter;
     if (job.begin(&painter)) {
         painter.drawImage(QRect(0, 0, noise.width(), noise.height()), noise);
+        painter.drawText(100, noise.height() + 200, QStringLiteral("Ergebnisliste Rauschen"));
         job.end(&painter);
     }
     *reason = job.reason();
@@ -588,8 +594,9 @@ private slots:
     // A service that falls silent while the pages go over, or answers them
     // a byte at a time, never whole and never silent long enough for the
     // library's own limit: the job waits the limit once (not once more for
-    // an answer to pages that never arrived); once the pages went over
-    // whole, it says the sheet may still come out.
+    // an answer to pages that never arrived), and a job whose pages did not
+    // go over whole is then cancelled within a short time of its own; once
+    // the pages went over whole, it says the sheet may still come out.
     void pagesNotAnswered()
     {
         QFETCH(int, kind);
@@ -613,7 +620,7 @@ private slots:
         qDebug("%s: the hand-over over after %lld ms", QTest::currentDataTag(), ms);
         QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
         QCOMPARE(reason.contains(PrintJob::mayStillPrint()), mayStillPrint);
-        const QString over = gauge.overLimit(ms, 8000);
+        const QString over = gauge.overLimit(ms, 10000);
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
@@ -896,19 +903,41 @@ private slots:
         QCOMPARE(job.value(QStringLiteral("media")).toString(), QStringLiteral("A4"));
     }
 
-    // A service that answers every question after 0.6 to 0.9 s: the print
-    // window's question and a job on the queue take a few of its answers,
-    // all of the job's within its one limit, and the job prints.
+    void slowService_data()
+    {
+        QTest::addColumn<int>("minMs");
+        QTest::addColumn<int>("maxMs");
+        QTest::addColumn<bool>("mustPrint");
+        QTest::newRow("answers after 0.6-0.9 s") << 600 << 900 << true;
+        // Three of the job's answers take longer than one question's limit
+        // together: each exchange keeps to its own.
+        QTest::newRow("answers after 1.7-2.5 s") << 1700 << 2500 << true;
+        QTest::newRow("answers after 2.5 s") << 2500 << 2500 << true;
+        // Each answer just inside the limit of a question: the job's wait
+        // for the service ends before its last answer.
+        QTest::newRow("answers after 4.9 s") << 4900 << 4900 << false;
+    }
+
+    // A service that answers every question late (a print server over a
+    // poor link): the print window's question and a job on the queue take a
+    // few of its answers, each within its limit, and the job prints. Answers
+    // so late that the job stops waiting for them end within the limit, with
+    // one box that says the sheet may still come out exactly where it then
+    // does; no job is left open without its document.
     void slowService()
     {
         TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
+        QFETCH(bool, mustPrint);
         PrintServer server;
         QVERIFY2(server.start(), qPrintable(server.error()));
         DelayingProxy proxy;
-        QVERIFY(proxy.start(server.socketPath(), 600, 900));
+        QVERIFY(proxy.start(server.socketPath(), minMs, maxMs));
         PrintServer::useAddress(proxy.address());
         PrinterDialog::setDialogRunner([](PrinterWindow *d) { return chooseQueueAndAccept(d); });
         ScriptedPrompter prompter;
+        LoadGauge gauge;
         QElapsedTimer clock;
         clock.start();
         PrinterDialog dialog(nullptr, nullptr);
@@ -916,11 +945,159 @@ private slots:
         QString reason;
         const int result = printLine(dialog.printer(), &reason);
         const qint64 took = clock.elapsed();
-        qDebug("a print over a service that answers after 0.6-0.9 s: %lld ms", took);
-        QVERIFY2(result == PrintJob::Printed, qPrintable(reason));
+        gauge.stop();
+        qDebug("%s: %lld ms, %s", QTest::currentDataTag(), took, qPrintable(reason));
         QVERIFY2(prompter.requests().isEmpty(), qPrintable(prompter.texts().join('\n')));
-        QCOMPARE(server.jobDocuments().size(), 1);
-        QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+        if (mustPrint)
+            QVERIFY2(result == PrintJob::Printed, qPrintable(reason));
+        else
+            QVERIFY2(result == PrintJob::Printed || result == PrintJob::Refused, qPrintable(reason));
+        // Not printed, the reason names the whole wait, not one question's.
+        if (result != PrintJob::Printed)
+            QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach insgesamt 10 s")), qPrintable(reason));
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+        // Straight to the service: what became of the job.
+        PrintServer::useAddress(server.socketPath().toLocal8Bit());
+        const bool mayPrint = result == PrintJob::Printed || reason.contains(PrintJob::mayStillPrint());
+        if (mayPrint)
+            QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
+        QCOMPARE(server.settledDocuments(1000), mayPrint ? 1 : 0);
+        QCOMPARE(server.openJobs(), 0);
+    }
+
+    void pagesOverASlowLink_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("bytesPerSecond");
+        // Pages that take well over a question's limit to send.
+        QTest::newRow("1.6 MB at 200 KB/s") << 1200 << 200 * 1000;
+        QTest::newRow("7.6 MB at 1 MB/s") << 2600 << 1000 * 1000;
+    }
+
+    // A large document through a slow link to the service: the service
+    // takes the pages all the time they go over, however long that is, so
+    // the job waits for nothing and prints, whole, without a box.
+    void pagesOverASlowLink()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        QFETCH(int, side);
+        QFETCH(int, bytesPerSecond);
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        RateLimitedProxy proxy;
+        QVERIFY(proxy.start(server.socketPath(), bytesPerSecond));
+        PrintServer::useAddress(proxy.address());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        QElapsedTimer clock;
+        PrintJob::setBeforeHandOver([&clock] { clock.start(); });
+        auto restore = qScopeGuard([] { PrintJob::setBeforeHandOver(nullptr); });
+        QString reason;
+        const int result = printNoise(printer.get(), &reason, side);
+        const qint64 took = clock.elapsed();
+        const qint64 passed = proxy.passedBytes();
+        qDebug("%s: %lld bytes handed over in %lld ms", QTest::currentDataTag(), passed, took);
+        QVERIFY2(result == PrintJob::Printed, qPrintable(reason));
+        QVERIFY2(took > PrintService::answerTimeoutMs, qPrintable(QString::number(took)));
+        PrintServer::useAddress(server.socketPath().toLocal8Bit());
+        const QStringList documents = server.jobDocuments();
+        QCOMPARE(documents.size(), 1);
+        QVERIFY2(QFileInfo(documents.first()).size() > qint64(side) * side,
+                 qPrintable(QString::number(QFileInfo(documents.first()).size())));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {documents.first(), QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        QVERIFY2(QString::fromUtf8(text.readAllStandardOutput())
+                     .contains(QStringLiteral("Ergebnisliste Rauschen")),
+                 "the document arrived cut short");
+        QCOMPARE(server.lastJobEndState(), QStringLiteral("completed"));
+    }
+
+    // The same slow link, the service held still while the pages go over,
+    // more of them than the sockets on the way hold: once it took none of
+    // them for the limit, the job is not printed, and without a sentence
+    // that it may still come out, since the service never gets them whole;
+    // the job is cancelled or ends broken off, so that none is left open
+    // once the service goes on.
+    void pagesNoLongerTaken()
+    {
+        TAVIX_REQUIRE_TOOL("cupsd");
+        PrintServer server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        RateLimitedProxy proxy;
+        QVERIFY(proxy.start(server.socketPath(), 200 * 1000));
+        PrintServer::useAddress(proxy.address());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        std::unique_ptr<FreezeLater> freeze;
+        LoadGauge gauge;
+        QElapsedTimer clock;
+        PrintJob::setBeforeHandOver([&] {
+            freeze = std::make_unique<FreezeLater>(&server, 2000);
+            gauge.restart();
+            clock.start();
+        });
+        auto restore = qScopeGuard([] { PrintJob::setBeforeHandOver(nullptr); });
+        QString reason;
+        const int result = printNoise(printer.get(), &reason, 2600);
+        const qint64 took = clock.elapsed();
+        gauge.stop();
+        freeze.reset();
+        QVERIFY(server.setFrozen(false));
+        qDebug("held after 2 s: %lld bytes went over, the hand-over over after %lld ms: %s",
+               proxy.passedBytes(), took, qPrintable(reason));
+        QCOMPARE(result, int(PrintJob::Refused));
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
+        QVERIFY2(!reason.contains(PrintJob::mayStillPrint()), qPrintable(reason));
+        const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+        PrintServer::useAddress(server.socketPath().toLocal8Bit());
+        const QString end = server.lastJobEndState();
+        QVERIFY2(end == QLatin1String("canceled") || end == QLatin1String("aborted"), qPrintable(end));
+        QCOMPARE(server.openJobs(), 0);
+    }
+
+    void mostOfTheWaitSpent_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("cancel");
+        // The pages go without waiting for a go-ahead that never comes: the
+        // wait for it would spend the job's last second.
+        QTest::newRow("pages taken, no go-ahead")
+            << int(HostilePrintService::PagesTaken) << int(PrintJob::Printed) << QString();
+        // A refused job's cancel waits for an answer a second late, longer
+        // than the job has left.
+        QTest::newRow("pages refused, cancel answered after 1 s")
+            << int(HostilePrintService::PagesTooLarge) << int(PrintJob::Refused)
+            << QStringLiteral("PrintJob::cancel: job 1 on %1 cancelled").arg(PrintServer::queue());
+    }
+
+    // A service that answers the queue's and the job's questions each after
+    // 4.6 s, so that less than a second is left of the job's wait for a
+    // silent service once the job is made: the pages still go at once and
+    // print, and a job whose pages the service refused is still cancelled
+    // in a time of its own.
+    void mostOfTheWaitSpent()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, result);
+        QFETCH(QString, cancel);
+        HostilePrintService service(
+            HostilePrintService::Kind(kind),
+            {{IPP_OP_GET_PRINTER_ATTRIBUTES, 4600}, {IPP_OP_CREATE_JOB, 4600}, {IPP_OP_CANCEL_JOB, 1000}});
+        QVERIFY(service.isListening());
+        useServer(service.address());
+        const std::unique_ptr<QPrinter> printer = PrintService::newPdfPrinter();
+        PrintService::setQueue(printer.get(), PrintServer::queue());
+        LogCapture log;
+        QString reason;
+        QCOMPARE(printLine(printer.get(), &reason), result);
+        qDebug("%s: %s", QTest::currentDataTag(), qPrintable(reason));
+        QVERIFY2(!reason.contains(PrintJob::mayStillPrint()), qPrintable(reason));
+        if (!cancel.isEmpty())
+            QVERIFY2(log.contains(cancel), qPrintable(log.matching(QStringLiteral("PrintJob::")).join('\n')));
     }
 };
 

@@ -54,6 +54,12 @@ QByteArray goodAnswer(int requestId, int operation)
 
 } // namespace
 
+HostilePrintService::HostilePrintService(Kind kind, const QHash<int, int> &answerDelays)
+    : HostilePrintService(kind)
+{
+    m_answerDelays = answerDelays;
+}
+
 HostilePrintService::HostilePrintService(Kind kind, int acceptAfterMs, int giveUpMs)
     : m_kind(kind)
     , m_acceptAfterMs(acceptAfterMs)
@@ -180,8 +186,9 @@ bool HostilePrintService::answer(int client)
         if (at >= 0)
             length = head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toInt();
         const bool refusesPages = m_kind == PagesTooLarge || m_kind == PagesUnauthorized;
-        const bool answersNormally = m_kind == PagesUnread || m_kind == AnswerTrickled || refusesPages;
-        if (answersNormally && head.contains("expect: 100-continue") &&
+        const bool answersNormally =
+            m_kind == PagesUnread || m_kind == AnswerTrickled || refusesPages || m_kind == PagesTaken;
+        if (answersNormally && m_kind != PagesTaken && head.contains("expect: 100-continue") &&
             !sendAll(client, "HTTP/1.1 100 Continue\r\n\r\n"))
             return true;
         if (chunked && m_kind == PagesUnread) {
@@ -224,6 +231,9 @@ bool HostilePrintService::answer(int client)
         // connections a second, not tens of thousands.
         if (m_kind == Redirect301 || m_kind == Redirect307)
             ::usleep(2000);
+        const qint64 answerAt = nowMs() + m_answerDelays.value(operation);
+        while (!stopping() && nowMs() < answerAt)
+            ::usleep(10000);
         switch (m_kind) {
         case Redirect301:
             if (!sendAll(client, "HTTP/1.1 301 Moved Permanently\r\nLocation: http://" + address() +
@@ -262,6 +272,10 @@ bool HostilePrintService::answer(int client)
             }
             if (operation == IPP_OP_CANCEL_JOB)
                 ++m_cancels;
+            if (!sendAll(client, goodAnswer(requestId, operation)))
+                return true;
+            break;
+        case PagesTaken:
             if (!sendAll(client, goodAnswer(requestId, operation)))
                 return true;
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 
 #include <atomic>
 #include <thread>
@@ -35,13 +36,20 @@ public:
         // HTTP 413 (too large), the connection closed, or 401 (a password
         // wanted); a job cancelled then is answered and counted.
         PagesTooLarge,
-        PagesUnauthorized
+        PagesUnauthorized,
+        // The queue and the job are answered, the pages read whole and
+        // answered with success; no go-ahead ("100 Continue") is ever sent,
+        // as by a service whose answers a slow link holds back.
+        PagesTaken
     };
 
     // With acceptAfterMs the service takes no connection before that long:
     // the system's queue of connections waiting for it is full, so that a
     // connect waits (the client tries again after 1 s and 3 s).
     explicit HostilePrintService(Kind kind, int acceptAfterMs = 0, int giveUpMs = 20000);
+    // The same, holding the answer to each operation named back for its
+    // milliseconds (the operation's code, for example IPP_OP_CREATE_JOB).
+    HostilePrintService(Kind kind, const QHash<int, int> &answerDelays);
     ~HostilePrintService();
     HostilePrintService(const HostilePrintService &) = delete;
     HostilePrintService &operator=(const HostilePrintService &) = delete;
@@ -66,6 +74,7 @@ private:
     bool sendAll(int client, const QByteArray &bytes);
 
     Kind m_kind;
+    QHash<int, int> m_answerDelays;
     int m_acceptAfterMs;
     int m_giveUpMs;
     int m_listener = -1;

@@ -114,13 +114,13 @@ public:
     static int windowsWithoutQueue();
 
     // A print against a service that answers nothing, or late, is over
-    // within this: the print's 5 s limit for the service's answers (twice:
-    // the print window's question, and the job's questions together), and
-    // the cancel of a job refused, with room for a busy machine, far from
-    // the minute that waiting for the service would take. Checked with
+    // within this: the print window's question (5 s at most), the job's
+    // waits for a silent service together (PrintJob::silenceLimitMs, 10 s),
+    // and the cancel of a job refused, with room for a busy machine, far
+    // from the minute that waiting for the service would take. Checked with
     // LoadGauge::overLimit, which stretches it while other processes share
     // the cores.
-    static constexpr int heldLimitMs = 15000;
+    static constexpr int heldLimitMs = 20000;
 
     // The queue's name, as the print dialog lists it.
     static QString queue() { return QStringLiteral("tavixsheets"); }

@@ -271,21 +271,27 @@ void PrintJob::writeToQueue()
 // its options, then the file as its one document), all on a connection of
 // its own; false with the reason when the service did not take them. The
 // pages count as taken only when the service answered them itself, with
-// success, within the limit: a service that went away or fell silent after
-// the pages went over took nothing the program knows of, but may print them
-// all the same, and the reason then says so. A service that answered them
-// with a refusal, of the print protocol or of HTTP (too large, a password
-// wanted), took nothing: its job is cancelled.
+// success, before it fell silent for the limit: a service that went away or
+// fell silent after the pages went over took nothing the program knows of,
+// but may print them all the same, and the reason then says so. A service
+// that answered them with a refusal, of the print protocol or of HTTP (too
+// large, a password wanted), took nothing: its job is cancelled.
 bool PrintJob::handOver()
 {
     const QByteArray queue = queueName(m_printer).toUtf8();
     QElapsedTimer clock;
     clock.start();
-    // The time the test hooks took does not count.
+    // The time the test hooks took does not count, nor the time the service
+    // took the pages in: what is left is of the time the job waited for a
+    // silent service.
     qint64 hooksMs = 0;
+    qint64 takingMs = 0;
     const auto left = [&] {
-        return int(PrintService::answerTimeoutMs - m_exchangesMs - clock.elapsed() + hooksMs);
+        return int(silenceLimitMs - m_exchangesMs - clock.elapsed() + hooksMs + takingMs);
     };
+    // One exchange waits for a silent service at most its own limit, and no
+    // longer than the job has left.
+    const auto limit = [&] { return qMin(PrintService::answerTimeoutMs, left()); };
     const auto runHook = [&](const std::function<void()> &hook) {
         QElapsedTimer hookClock;
         hookClock.start();
@@ -300,7 +306,7 @@ bool PrintJob::handOver()
         return false;
     }
     bool timedOut = false;
-    http_t *http = PrintService::connect(&timedOut, &m_reason, left());
+    http_t *http = PrintService::connect(&timedOut, &m_reason, limit());
     if (!http)
         return false;
     const QByteArray resource = "/printers/" + queue;
@@ -319,7 +325,7 @@ bool PrintJob::handOver()
         timedOut = true;
         ippDelete(request);
     } else {
-        const PrintService::AnswerLimit limit(http, &timedOut, left());
+        const PrintService::AnswerLimit watch(http, &timedOut, limit());
         response = PrintService::send(http, request, resource.constData());
     }
     ipp_attribute_t *idAttribute = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
@@ -347,7 +353,9 @@ bool PrintJob::handOver()
     const auto readAnswer = [&](bool whole) {
         ipp_t *answer = nullptr;
         {
-            const PrintService::AnswerLimit limit(http, &timedOut, left());
+            // The end of the pages may still be on their way to the service.
+            const PrintService::AnswerLimit watch(http, &timedOut, PrintService::answerTimeoutMs, left(),
+                                                  &takingMs);
             answer = PrintService::answer(http, resource.constData());
         }
         // The service's own answer to the pages decides: the library's
@@ -377,7 +385,9 @@ bool PrintJob::handOver()
             ippAddString(document, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                          CUPS_FORMAT_AUTO);
             ippAddBoolean(document, IPP_TAG_OPERATION, "last-document", 1);
-            const PrintService::AnswerLimit limit(http, &timedOut, left());
+            // Pages the service keeps taking go on however long they take.
+            const PrintService::AnswerLimit watch(http, &timedOut, PrintService::answerTimeoutMs, left(),
+                                                  &takingMs);
             status = http_status_t(PrintService::startRequest(http, document, resource.constData()));
             started = status == HTTP_STATUS_CONTINUE && !timedOut;
             whole = started;
@@ -413,7 +423,12 @@ bool PrintJob::handOver()
     // that broke the connection or fell silent after that (restarted or
     // killed just after the pages reached its spool) may still print them.
     const bool mayStillBePrinted = id > 0 && !sent && !pagesRefused && !pagesCut;
-    if (timedOut)
+    // A service that answered each question late, until the job's whole
+    // wait was spent, is named by that wait.
+    if (timedOut && left() <= spentMarginMs)
+        m_reason =
+            PrintService::unreachable(tr("keine Antwort nach insgesamt %1 s").arg(silenceLimitMs / 1000));
+    else if (timedOut)
         m_reason = PrintService::noAnswer();
     else if (!sent)
         m_reason = failure;
@@ -422,17 +437,22 @@ bool PrintJob::handOver()
     const ipp_status_t status = cupsLastError();
     const bool refused = !sent && !timedOut && !mayStillBePrinted;
     // A job without its whole document, or whose pages the service refused,
-    // is no job. One that may still be printed is left to the service:
-    // cancelled, a sheet already coming out could be cut short.
-    if (id > 0 && refused)
-        cancel(http, queue, id, qMax(left(), cancelMinimumMs));
+    // is no job, also when the service fell silent while the pages went:
+    // it is cancelled. One that may still be printed is left to the
+    // service: cancelled, a sheet already coming out could be cut short.
+    // A service that fell silent is not waited for long once more: the
+    // cancel, sent whole, takes effect once it goes on.
+    if (id > 0 && !sent && !mayStillBePrinted)
+        cancel(http, queue, id,
+               timedOut ? cancelMinimumMs
+                        : qMin(PrintService::answerTimeoutMs, qMax(left(), cancelMinimumMs)));
     httpClose(http);
     // The service names a queue that stopped taking jobs in general words;
     // the queue's own reason says why, when there is time to ask for it.
     if (refused && left() > 0 &&
         (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS || status == IPP_STATUS_ERROR_NOT_POSSIBLE)) {
         const QString general = m_reason;
-        if (queueReady(left()))
+        if (queueReady(limit()))
             m_reason = general;
     }
     // A queue removed meanwhile is named, as the other refusals are.
@@ -448,12 +468,23 @@ void PrintJob::cancel(http_t *http, const QByteArray &queue, int id, int msec)
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     bool timedOut = false;
-    const PrintService::AnswerLimit limit(http, &timedOut, msec);
-    ippDelete(PrintService::send(http, request, "/jobs/"));
+    bool cancelled = false;
+    {
+        // Without asking for a go-ahead first: a service held still reads
+        // the whole request once it goes on, also after the program stopped
+        // waiting for its answer, and cancels the job then; it would drop a
+        // request whose go-ahead it cannot send.
+        const PrintService::AnswerLimit limit(http, &timedOut, msec);
+        if (PrintService::startRequest(http, request, "/jobs/") == HTTP_STATUS_CONTINUE) {
+            ipp_t *answer = PrintService::answer(http, "/jobs/");
+            cancelled = answer && ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING;
+            ippDelete(answer);
+        }
+    }
     qDebug().noquote() << "PrintJob::cancel: job" << id << "on" << queue
-                       << (timedOut                            ? "no answer"
-                           : PrintService::lastRequestFailed() ? "refused"
-                                                               : "cancelled");
+                       << (timedOut    ? "no answer"
+                           : cancelled ? "cancelled"
+                                       : "refused");
 }
 
 QString PrintJob::mayStillPrint()

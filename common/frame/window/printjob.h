@@ -22,11 +22,15 @@ typedef struct _http_s http_t;
 // after it ended the job hands that file to the queue itself, with the
 // printer's job options, and the service's answer decides. A file that was
 // not written whole (a full temporary folder) is not handed over, and the
-// printer gets a fresh engine for its next job. The job's questions to the
-// service (whether the queue takes jobs, the job, its pages and the answer
-// to them) take at most PrintService::answerTimeoutMs together, whatever
-// the service answers and however long the painting takes; a job refused
-// is cancelled within a short limit of its own after that. A printer that
+// printer gets a fresh engine for its next job. Each of the job's questions
+// to the service (whether the queue takes jobs, the job, its pages and the
+// answer to them) ends once the service was silent for
+// PrintService::answerTimeoutMs, neither answering nor taking any of the
+// pages, and all of them together wait at most silenceLimitMs for a silent
+// service, however long the painting takes: pages the service keeps taking
+// go on however long they take. A job made that cannot print (refused, or
+// its pages cut off by a silent service) is cancelled within a short limit
+// of its own after that. A printer that
 // writes a file of the user's (PDF) or records pages (the preview) does not
 // go through the service and is judged by the painter alone; the programs'
 // printers write PDF and carry their queue's name (PrintService::setQueue).
@@ -91,16 +95,26 @@ private:
     bool handOver();
     static void cancel(http_t *http, const QByteArray &queue, int id, int msec);
 
-    // A job is made only with this much of the limit left, and a job
-    // refused is given at least this long to be cancelled.
+public:
+    // How long all of a job's questions together wait for a silent service:
+    // one answer late by up to the limit of a question for the queue, and
+    // as much again for the job, its pages and their answer.
+    static constexpr int silenceLimitMs = 10000;
+
+private:
+    // A job is made only with this much of the silence left, so that the
+    // answer with its number is awaited, and a job refused is given at
+    // least this long to be cancelled.
     static constexpr int jobMinimumMs = 1000;
     static constexpr int cancelMinimumMs = 2000;
+    // With this little left, the job's wait counts as spent.
+    static constexpr int spentMarginMs = 100;
 
     QPrinter *m_printer;
     // While a queue's pages are painted: the file they go to.
     std::unique_ptr<QTemporaryFile> m_pages;
     Result m_result = Printed;
     QString m_reason;
-    // How long the job's questions to the service took so far.
+    // How long the job's questions to the service waited for it so far.
     qint64 m_exchangesMs = 0;
 };

@@ -13,12 +13,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <linux/sockios.h>
 #include <mutex>
 #include <thread>
 
 #include <poll.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -227,37 +230,147 @@ struct PrintService::AnswerLimit::Watch {
     std::condition_variable wake;
     bool done = false;
     std::atomic<bool> fired{false};
+    // How long the service was silent, and how long it took data, so far.
+    std::atomic<qint64> silentMs{0};
+    std::atomic<qint64> takingMs{0};
     std::thread thread;
 };
 
+namespace {
+
+// The bytes written to the socket that its peer has not taken yet (for a
+// TCP connection: not acknowledged); -1 when the system does not say.
+int unreadBytes(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+// Whether two socket addresses name the same peer.
+bool samePeer(const sockaddr_storage &a, const sockaddr_storage &b)
+{
+    if (a.ss_family != b.ss_family)
+        return false;
+    switch (a.ss_family) {
+    case AF_INET: {
+        const auto &x = reinterpret_cast<const sockaddr_in &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_in &>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    case AF_INET6: {
+        const auto &x = reinterpret_cast<const sockaddr_in6 &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_in6 &>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    case AF_UNIX: {
+        const auto &x = reinterpret_cast<const sockaddr_un &>(a);
+        const auto &y = reinterpret_cast<const sockaddr_un &>(b);
+        return ::strncmp(x.sun_path, y.sun_path, sizeof x.sun_path) == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+// The connection's socket while it is connected to the peer, else -1.
+int socketTo(http_t *http, const sockaddr_storage &peer)
+{
+    const int fd = httpGetFd(http);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (fd >= 0 && ::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
+        samePeer(address, peer))
+        return fd;
+    return -1;
+}
+
+// The library's wait for the socket while data go: it waits on as long as
+// the watch has not ended the question.
+int waitWhileWatched(http_t *, void *fired)
+{
+    return static_cast<std::atomic<bool> *>(fired)->load() ? 0 : 1;
+}
+
+} // namespace
+
 PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int msec)
+    : AnswerLimit(http, timedOut, msec, msec, nullptr)
+{
+}
+
+PrintService::AnswerLimit::AnswerLimit(http_t *http, bool *timedOut, int silenceMs, int totalMs,
+                                       qint64 *takingMs)
     : m_watch(std::make_unique<Watch>())
+    , m_http(http)
     , m_timedOut(timedOut)
+    , m_takingMs(takingMs)
 {
     // The connection is known by its socket and the address it is connected
     // to: a socket the library closed meanwhile and the system gave to
     // somebody else is left alone. The watch reads the connection's socket
     // anew each time, as the library may have connected again.
+    // A connection the service closed after its last answer is known by
+    // the address the library connects to again.
     const int fd = httpGetFd(http);
     sockaddr_storage peer{};
     socklen_t peerLength = sizeof peer;
-    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
-        return;
-    Watch *watch = m_watch.get();
-    watch->thread = std::thread([watch, http, peer, peerLength, msec] {
-        std::unique_lock<std::mutex> lock(watch->mutex);
-        if (watch->wake.wait_for(lock, std::chrono::milliseconds(msec), [watch] { return watch->done; }))
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0) {
+        const http_addr_t *address = httpGetAddress(http);
+        if (!address)
             return;
+        std::memcpy(&peer, address, qMin(sizeof peer, size_t(httpAddrLength(address))));
+    }
+    Watch *watch = m_watch.get();
+    const bool dataGo = takingMs != nullptr;
+    // While data go, the library's own waits for the socket end only when
+    // the watch ends the question: a slow link may keep the socket from
+    // taking more for longer than the library's limit while the service
+    // still takes what was written.
+    if (dataGo)
+        httpSetTimeout(http, answerTimeoutMs / 1000.0, waitWhileWatched, &watch->fired);
+    watch->thread = std::thread([watch, http, peer, silenceMs, totalMs, dataGo] {
+        std::unique_lock<std::mutex> lock(watch->mutex);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 before = 0;
+        qint64 lastTaken = 0;
+        int socket = socketTo(http, peer);
+        int unread = dataGo && socket >= 0 ? unreadBytes(socket) : -1;
+        for (;;) {
+            const qint64 silence = before - lastTaken;
+            const qint64 step = qBound<qint64>(
+                0, qMin<qint64>(silenceMs - silence, totalMs - watch->silentMs), progressStepMs);
+            if (silence >= silenceMs || watch->silentMs >= totalMs)
+                break;
+            if (watch->wake.wait_for(lock, std::chrono::milliseconds(step), [watch] { return watch->done; }))
+                return;
+            const qint64 now = clock.elapsed();
+            // The service took data when fewer of the written bytes wait for
+            // it on the same socket than before: an answer coming a byte at
+            // a time, or a connection made anew, is no sign of it.
+            bool taken = false;
+            if (dataGo) {
+                const int nowSocket = socketTo(http, peer);
+                const int nowUnread = nowSocket >= 0 ? unreadBytes(nowSocket) : -1;
+                taken = nowSocket == socket && unread >= 0 && nowUnread >= 0 && nowUnread < unread;
+                socket = nowSocket;
+                unread = nowUnread;
+            }
+            if (taken) {
+                lastTaken = now;
+                watch->takingMs += now - before;
+            } else {
+                watch->silentMs += now - before;
+            }
+            before = now;
+        }
         // The library may connect again on its own (an answer that closes
         // the connection, a redirect, a password asked for): every socket
         // it then holds to the same address is shut down too, until the
         // question ends.
         do {
-            const int now = httpGetFd(http);
-            sockaddr_storage address{};
-            socklen_t length = sizeof address;
-            if (now >= 0 && ::getpeername(now, reinterpret_cast<sockaddr *>(&address), &length) == 0 &&
-                length == peerLength && std::memcmp(&address, &peer, peerLength) == 0) {
+            const int now = socketTo(http, peer);
+            if (now >= 0) {
                 watch->fired = true;
                 ::shutdown(now, SHUT_RDWR);
             }
@@ -274,6 +387,10 @@ PrintService::AnswerLimit::~AnswerLimit()
         }
         m_watch->wake.notify_all();
         m_watch->thread.join();
+        if (m_takingMs) {
+            httpSetTimeout(m_http, answerTimeoutMs / 1000.0, giveUp, m_timedOut);
+            *m_takingMs += m_watch->takingMs;
+        }
     }
     if (m_watch->fired)
         *m_timedOut = true;

@@ -93,27 +93,38 @@ public:
         QByteArray m_server;
     };
 
-    // While it lives, a question on the connection ends at the latest msec
-    // from its start (the limit and the wait for the go-ahead), whatever the
-    // service answers: the library waits the connection's limit for each
-    // piece of an answer, on an answer cut short once more while it reads on
-    // and flushes it, and it connects again on its own where an answer tells
-    // it to. At msec the connection is shut down, which ends any wait on it
-    // at once, and so is every connection the library makes to the same
-    // address after it, until the question ends; *timedOut is then set when
-    // it ends.
+    // While it lives, a question on the connection ends once the service has
+    // been silent for msec (the limit and the wait for the go-ahead): it
+    // neither answered nor took any of the question's data. The library
+    // waits the connection's limit for each piece of an answer, on an answer
+    // cut short once more while it reads on and flushes it, and it connects
+    // again on its own where an answer tells it to. At the limit the
+    // connection is shut down, which ends any wait on it at once, and so is
+    // every connection the library makes to the same address after it,
+    // until the question ends; *timedOut is then set when it ends.
     class AnswerLimit
     {
     public:
         AnswerLimit(http_t *http, bool *timedOut, int msec = answerTimeoutMs + continueWaitMs);
+        // For a question whose data (a job's pages) go over while it lives:
+        // the service is silent only while it takes none of them, and the
+        // question ends once it was silent for silenceMs in a row, or for
+        // totalMs in all. Data the service keeps taking go on however long
+        // they take; *takingMs gets the time it took them added, and the
+        // library's own waits for the socket end only with the question.
+        AnswerLimit(http_t *http, bool *timedOut, int silenceMs, int totalMs, qint64 *takingMs);
         ~AnswerLimit();
         AnswerLimit(const AnswerLimit &) = delete;
         AnswerLimit &operator=(const AnswerLimit &) = delete;
 
     private:
+        // How often the watch looks whether the service took data.
+        static constexpr int progressStepMs = 50;
         struct Watch;
         std::unique_ptr<Watch> m_watch;
+        http_t *m_http;
         bool *m_timedOut;
+        qint64 *m_takingMs;
     };
 
     // A connection of its own to the service, which sets *timedOut when an
