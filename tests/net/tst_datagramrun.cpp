@@ -68,6 +68,9 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{100, 1}, {101, 2, 2, 'p', 5000}, {101, 2, 1, 'p', 5000}, {102, 3, 1, 'p', 6000}} << "FSFN";
     QTest::newRow("a start after 300 datagrams, heard first over the other card")
         << cards + QVector<Step>{{300, 13}, {0, 14, 2}, {1, 15}} << "FCFCFCFNF";
+    QTest::newRow("the old run's bytes just ahead of the new run are the new run's")
+        << QVector<Step>{{3, 1, 1, 'p', 5000}, {4, 2}, {5, 77}, {6, 3}, {0, 10, 1, 'p', 6000}, {1, 11}, {5, 77}, {6, 12}}
+        << "FFFFNFFF";
     QTest::newRow("the old run's copies after the new start")
         << QVector<Step>{{3000, 17}, {3001, 18}, {0, 20}, {3001, 18, 2}, {3000, 17}, {1, 21}} << "FFNCCF";
     QTest::newRow("the counter goes round") << QVector<Step>{{65534, 1}, {65535, 2}, {0, 3}, {1, 4}} << "FFFF";

@@ -134,6 +134,7 @@ private slots:
     void ageZeroOnTheWire();
     void restartNearWrapPingHeard_data();
     void restartNearWrapPingHeard();
+    void firstPacketAgainUnderItsCounter();
     void clockSteppedBack_data();
     void clockSteppedBack();
     void pingBeforeDataAfterWindow();
@@ -1201,6 +1202,46 @@ void TestNetLiveness::restartNearWrapPingHeard()
     QCOMPARE(restarted.count(), 1);
     if (station == 0x21)
         QCOMPARE(inbox, QStringList({"old five", "new one", "new two"}));
+}
+
+// The chief's DATA 1 read behind a later datagram of its run (so it is kept
+// through a start), then the chief started anew, its PINGs lost: the new
+// run's DATA 1 with the same payload under the same counter (another age:
+// not a copy) is the new run's first packet, delivered; a resend of it
+// comes under another counter and is not delivered again.
+void TestNetLiveness::firstPacketAgainUnderItsCounter()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    PeerPacket ping = pingOf(0x11, "chief-pc", t0, 0);
+    ping.counter = 0;
+    QVERIFY(peer.send(ping));
+    PeerPacket beat = heartbeatOf(0x11, 0, "chief-pc", t0 + 50);
+    beat.counter = 3;
+    QVERIFY(peer.send(beat));
+    PeerPacket one = chiefData(1, "hello");
+    one.counter = 2;
+    QVERIFY(peer.send(one));
+    QTRY_COMPARE(inbox, QStringList({"hello"}));
+    m_tickMs += 3000;
+    one.age = 4; // the new run's first packet waited 4 ms in its queue
+    QVERIFY(peer.send(one));
+    QTRY_COMPARE(inbox, QStringList({"hello", "hello"}));
+    one.counter = 4; // its ACK lost
+    QVERIFY(peer.send(one));
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 1 && d.srcAddr() == 0x21; },
+                         5000, 3));
+    m_tickMs += 1000;
+    io.checkAlive();
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(inbox, QStringList({"hello", "hello"}));
 }
 
 void TestNetLiveness::clockSteppedBack_data()
