@@ -107,6 +107,7 @@ private slots:
     void heartbeatIntervals();
     void changeAddress();
     void changeAddressRefusedForOtherHost();
+    void nothingBeforeTheNewPing();
     void addressEdgeCases();
     void silentStationDropped();
     void clockSteps_data();
@@ -237,6 +238,43 @@ void TestNetLiveness::changeAddress()
 }
 
 // Another computer already runs jury 3 of area 1 (its host name carries markup).
+// A heartbeat due while the address changes, between the SHUTDOWN of the
+// old address and the PING of the new one, does not go out under the new
+// address before its PING: nothing of a run comes before its PING.
+void TestNetLiveness::nothingBeforeTheNewPing()
+{
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    TavixNetIo io(2, 1, 1);
+    bool armed = false;
+    // The PING's clock is read after the address changed and before the
+    // PING goes out: the heartbeat comes due just then.
+    io.setPingClock([&] {
+        if (armed) {
+            armed = false;
+            io.sendPong();
+        }
+        return QDateTime::currentMSecsSinceEpoch();
+    });
+    QTest::qWait(50);
+    armed = true;
+    QVERIFY(io.changeAddress(2, 1, 2)); // the same heartbeat interval
+    QVERIFY(!armed);
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return from(d, 0x21, 2, PING); }));
+    QTest::qWait(50);
+    const auto underNew = peer.matching([](const PeerDatagram &d) {
+        return d.isValidHeader() && d.srcAddr() == 0x21 && d.srcSub() == 2 && d.kind() != DATA;
+    });
+    QVERIFY(!underNew.isEmpty());
+    quint16 ping = 0;
+    for (const PeerDatagram &d : underNew)
+        if (d.kind() == PING)
+            ping = d.counter();
+    for (const PeerDatagram &d : underNew)
+        QVERIFY2(d.kind() == PING || quint16(d.counter() - ping) < 0x8000,
+                 qPrintable(QStringLiteral("kind %1 at counter %2 before the PING at %3").arg(d.kind()).arg(d.counter()).arg(ping)));
+}
+
 void TestNetLiveness::changeAddressRefusedForOtherHost()
 {
     const QString otherHost = QStringLiteral("<i>judge</i>-pc");
