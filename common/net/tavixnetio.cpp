@@ -807,10 +807,15 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         // ACK was lost. (Only the last one taken moves the numbering, or
         // one after a start forgot it.)
         const quint64 taken = (quint64(header->seq) << 32) | record.seqDigest;
+        // A packet taken before the last one is resent only before that one
+        // was sent: one at a time, a packet follows the last transmission
+        // of the one before it.
+        const bool afterLast = known && known->seq != 0 && known->run.position() > known->seqPosition;
+        const quint64 last = known ? (quint64(known->seq) << 32) | known->seqDigest : 0;
         bool resent = false;
         for (int i = 0; known && i < 4; ++i)
             resent = resent || (known->takenData[i] == taken && known->takenCounter[i] != header->counter &&
-                                aheadOfNewest <= DatagramRun::NewSourceReach);
+                                aheadOfNewest <= DatagramRun::NewSourceReach && (!afterLast || taken == last));
         if (resent) {
             if (debugOn())
                 qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter),
