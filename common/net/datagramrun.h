@@ -15,26 +15,34 @@
 // - the network may deliver late, lose and copy datagrams, but not by more
 //   than Window counters: a datagram that far behind the newest, or one
 //   whose counter this run already had with other bytes, is of a new run;
-// - within one run the times a datagram carries keep the order of its
-//   counter: PING stamps rise (a PING with a later stamp is a new start,
-//   and one with an earlier stamp sent after the recorded one cannot be of
-//   the run), nothing sent before a heartbeat carries a time after that
-//   heartbeat's clock, and the run age (milliseconds since the transport
-//   started, which every datagram but a PING and a DATA packet carries)
-//   never goes back;
+// - PING stamps name a start: a PING with a later stamp is a new start, and
+//   one with an earlier stamp sent after the recorded one cannot be of the
+//   run; nothing sent before a heartbeat carries a time after its clock,
+//   where the time says when it was sent (another heartbeat, or a PING's
+//   first transmission): a repeated PING carries the time of its first
+//   transmission, and a clock set back since may show that after a later
+//   heartbeat's, so a repeat is never held against a heartbeat;
 // - a transport sends nothing under an address before the first
-//   transmission of the PING that takes it: that first transmission (age
-//   0), sent after a heartbeat and stamped after its clock, starts anew.
+//   transmission of the PING that takes it (age 0, a repeat says how long
+//   ago it went out first): that first transmission, sent after the newest
+//   datagram heard of the run or after a heartbeat and stamped after its
+//   clock, starts anew.
 // Where none of this tells, the datagram is taken as one of the run: a
 // restart is announced only on a sign that reordering, loss, copies and
 // silence cannot give.
 //
-// The senders' addresses a station was heard from are kept for a while; an
-// address joins them when the same datagram comes from it and from one of
-// them, whichever first (another card of the station), or when they have
-// all been silent for long. A datagram from another address (another host written with the
-// station's header) is taken only where it fits the run, and is no sign of
-// anything; one that does not fit it is a stray and is dropped.
+// The senders' addresses a station was heard from are kept for a while. A
+// datagram from another address (another host written with the station's
+// header) is a stray: dropped, and nothing the station's own datagrams are
+// judged by moves for it (not the newest counter, not the kept pairs). The
+// station has no proof of its sender in its header, so one rule stays that
+// any host of the network can meet: an address that repeats CardCopies
+// datagrams of the run verbatim, each read within CardCopyMs of the known
+// one, is taken for another card of the station (a computer with two
+// network cards sends each datagram over both) and is one of its
+// addresses from then on, its datagrams judged as the station's. So is the
+// address heard, when every address of the station has been silent for
+// SourceKeptMs.
 class DatagramRun
 {
 public:
@@ -43,7 +51,7 @@ public:
         Forward, // the newest datagram of the run
         Late,    // of this run, sent before the newest one seen
         NewRun,  // the station started anew (or took its address again); the run begins with it
-        Stray,   // from an address the station was not heard from, and not fitting its run
+        Stray,   // from an address the station is not known by: nothing of it counts
     };
     // What a datagram carries of its sender's clock.
     enum Clock {
@@ -60,7 +68,6 @@ public:
         Clock clock = NoClock;
         qint64 time = 0;  // ms since 1970 on the sender's clock, for a Stamp or Beat
         bool firstSend = false; // a PING's first transmission (age 0)
-        int runAge = -1;  // the run age it carries, -1 for none
     };
 
     // How far behind the newest a datagram of the run may come; the pairs
@@ -71,12 +78,24 @@ public:
     // not the counter having gone round.
     static constexpr quint16 StartWindow = 16;
     static constexpr int WrapRoom = 4096;
-    // How far ahead of the newest a datagram from an address not heard
-    // from before may come.
+    // How far ahead of the newest a resend may come (the counters of the
+    // datagrams sent between two transmissions of a DATA packet).
     static constexpr int NewSourceReach = 256;
-    // The addresses kept, and how long one is kept after it was last heard.
+    // The addresses kept, and how long one is kept after it was last heard:
+    // longer than the longest heartbeat interval (10.5 s), so that a station
+    // that is quiet between heartbeats keeps them, and shorter than the
+    // liveness window (26 s), so that a station heard from another address
+    // only (its address changed) keeps its entry.
     static constexpr int Sources = 8;
-    static constexpr qint64 SourceKeptMs = 60000;
+    static constexpr qint64 SourceKeptMs = 12000;
+    // What makes an address another card of the station: this many verbatim
+    // copies of its datagrams, each read this soon after the known one (or
+    // before it).
+    static constexpr int CardCopies = 3;
+    static constexpr qint64 CardCopyMs = 500;
+    // The datagrams of other addresses kept to tell a card whose copy came
+    // first.
+    static constexpr int ForeignKept = 64;
 
     bool isStarted() const { return m_run.started; }
     // Judges a datagram of the station and takes note of it; a new run
@@ -92,6 +111,15 @@ public:
     qint64 position() const { return m_position; }
     // The PING stamp of the run, -1 while none was heard.
     qint64 stamp() const { return m_run.stamp; }
+    // Whether the address is one the station is known by now.
+    bool isSource(quint32 address) const;
+    // Whether an address the station is not known by keeps sending its
+    // header: AlienStrays datagrams within AlienWindowMs that no known
+    // address repeated. True at most once per AlienRepeatMs, with the address.
+    bool takeAlienWarning(quint32 *address);
+    static constexpr int AlienStrays = 3;
+    static constexpr qint64 AlienWindowMs = 30000;
+    static constexpr qint64 AlienRepeatMs = 60000;
 
     // The digest of a datagram's bytes.
     static quint32 digestOf(const char *bytes, int length);
@@ -102,33 +130,54 @@ private:
         bool started = false;
         // position << 32 | digest by position modulo Window; 0 for none.
         QVector<quint64> pairs;
-        // The sender's address of each pair.
-        QVector<quint32> senders;
+        // When each pair was read (receiver's clock).
+        QVector<qint64> readAt;
         qint64 newest = 0; // position of the newest datagram
         qint64 stamp = -1, stampFirst = 0, stampLast = 0;
         qint64 beatAt = -1, beatClock = 0;
-        qint64 ageAt = -1;
-        int age = 0;
 
         qint64 positionOf(quint16 counter) const;
-            // -1: not kept (or kept weak with another digest); 0: kept with
-        // another digest; 1: kept weak with this one; 2: kept with this one.
+        // -1: not kept; 0: kept with another digest; 2: kept with this one.
         int kept(qint64 position, quint32 digest) const;
         bool contradicts(const Sighting &s, qint64 position) const;
-        void note(const Sighting &s, qint64 position, bool evidence);
+        void note(const Sighting &s, qint64 position);
     };
     struct Source
     {
         quint32 address;
         qint64 heardAt;
     };
+    // An address the station is not known by, and its copies so far.
+    struct Candidate
+    {
+        quint32 address;
+        int copies;
+        qint64 lastPosition;
+    };
     void begin(const Sighting &sighting);
     // Whether the address was heard from lately; refreshes it when it was.
     bool knownSource(quint32 address, qint64 atMs);
     void addSource(quint32 address, qint64 atMs);
+    // A verbatim copy of the run's datagram at position from an address the
+    // station is not known by; joins it once it made CardCopies.
+    void countCopy(quint32 address, qint64 position, qint64 atMs);
+    Verdict foreign(const Sighting &s, qint64 position, int seen);
+    // Counts the kept datagrams of other addresses that no known address
+    // repeated in time: they were the other host's own.
+    void ageForeign(qint64 atMs);
 
     Run m_run;
     Run m_previous;
     QVector<Source> m_sources;
+    QVector<Candidate> m_candidates;
+    // Datagrams of other addresses, not judged: a card's copy read before
+    // the known one.
+    QVector<Sighting> m_foreign;
+    quint32 m_alien = 0;
+    int m_alienStrays = 0;
+    qint64 m_alienSince = 0;
+    qint64 m_alienWarnedAt = 0;
+    bool m_alienWarned = false;
+    bool m_alienDue = false;
     qint64 m_position = 0;
 };

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifndef IP_MULTICAST_ALL
@@ -28,10 +28,15 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// A clock that neither steps nor stops while the computer sleeps: a
+// receiver suspended for a break finds its stations' entries as old as the
+// break, not kept past the point where their counters can still be placed.
 qint64 steadyMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec t{};
+    if (clock_gettime(CLOCK_BOOTTIME, &t) != 0)
+        clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 sockaddr_in destinationFor(bool loopback)
@@ -72,7 +77,6 @@ bool isLoopbackSource(const QHostAddress &address)
 #define UNLOCK_QUEUE() unlockQueue(__LINE__)
 
 TavixNetIo::TavixNetIo(int type, unsigned area, int sub)
-    : startedAt(steadyMs())
 {
     sendQueue.setAutoDelete(true);
     resendTimer.setSingleShot(true);
@@ -405,11 +409,6 @@ bool TavixNetIo::sendPacket(NetPacketHeader *header, bool stampOwnAddress)
         }
         std::memcpy(header->host, hostName, TavixNet::HostNameSize);
         header->counter = sendCounter++;
-        // Every datagram but a PING and a DATA packet carries the run age,
-        // taken with its counter under this lock, so that it never goes
-        // back as the counter goes on.
-        if (header->packetType != PING && header->packetType != DATA)
-            header->age = quint16(qBound<qint64>(0, steadyMs() - startedAt, 0xFFFF));
         TavixNet::headerToNet(header);
         header->checksum = TavixNet::checksum(header);
         for (const SendTarget &target : qAsConst(sendTargets)) {
@@ -445,7 +444,7 @@ void TavixNetIo::sendPing()
     ownPingStamp = qMax(m_pingClock ? m_pingClock() : nowMs(), ownPingStamp + 1);
     ownPingAt = monotonicMs();
     startPingRound();
-    transmitPing(ownPingStamp);
+    transmitPing(ownPingStamp, true);
 }
 
 void TavixNetIo::startPingRound()
@@ -465,10 +464,10 @@ bool TavixNetIo::pingRoundActive() const
 void TavixNetIo::repeatPing()
 {
     if (ownPingStamp >= 0)
-        transmitPing(ownPingStamp);
+        transmitPing(ownPingStamp, false);
 }
 
-void TavixNetIo::transmitPing(qint64 ms)
+void TavixNetIo::transmitPing(qint64 ms, bool first)
 {
     lastPingSent = monotonicMs();
     auto *header = reinterpret_cast<NetPacketHeader *>(controlBuffer);
@@ -479,8 +478,9 @@ void TavixNetIo::transmitPing(qint64 ms)
     header->srcSub = ownSub;
     header->packetType = PING;
     // The age says how long ago this PING went out first: a station that
-    // met the sender after that takes it for the start it was met in.
-    header->age = quint16(qBound<qint64>(0, lastPingSent - ownPingAt, 0xFFFF));
+    // met the sender after that takes it for the start it was met in. Only
+    // the first transmission says 0 (a repeat within its millisecond says 1).
+    header->age = first ? 0 : quint16(qBound<qint64>(1, lastPingSent - ownPingAt, 0xFFFF));
     TavixNet::fillPingPayload(reinterpret_cast<PingPayload *>(TavixNet::payloadOf(header)), ms, hostName);
     qDebug("PING: time: 0x%08lX %06ld", long(ms / 1000), long((ms % 1000) * 1000));
     sendPacket(header);
@@ -704,8 +704,6 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             sighting.time = TavixNet::pingPayloadTime(&pong->ping);
         }
     }
-    if (header->packetType != PING && header->packetType != DATA)
-        sighting.runAge = header->age;
     DatagramRun::Verdict verdict = DatagramRun::Forward;
     // How far the datagram's counter lies ahead of the newest before it: a
     // resend follows its first transmission within a few, while a program
@@ -726,10 +724,21 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
                    qPrintable(record.hostName()));
         return true;
     }
+    quint32 alien = 0;
+    if (known && known->run.takeAlienWarning(&alien)) {
+        const QString host = known->hostName();
+        qDebug("the header of %s keeps coming from %s", qPrintable(host), qPrintable(QHostAddress(alien).toString()));
+        emit Warning(tr("<b>duplicated Application</b><br><br>Datagramme von '<b>%1</b>' (%2) kommen auch von "
+                        "der Adresse <b>%3</b>, unter der diese Station nicht bekannt ist: Läuft das gleiche "
+                        "Programm auf einem zweiten Rechner gleichen Namens? Diese Datagramme werden nicht "
+                        "angenommen.")
+                         .arg(host.toHtmlEscaped(), known->address.getAppName(), QHostAddress(alien).toString()));
+    }
     if (verdict == DatagramRun::Stray) {
         if (debugOn())
-            qDebug("datagram %d (type %d) of %s from %s does not fit its run: dropped", int(header->counter),
-                   int(header->packetType), qPrintable(record.hostName()), qPrintable(source.toString()));
+            qDebug("datagram %d (type %d) of %s from %s, an address it is not known by: dropped",
+                   int(header->counter), int(header->packetType), qPrintable(record.hostName()),
+                   qPrintable(source.toString()));
         return true;
     }
     if (verdict == DatagramRun::NewRun) {
@@ -798,10 +807,15 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
         // ACK was lost. (Only the last one taken moves the numbering, or
         // one after a start forgot it.)
         const quint64 taken = (quint64(header->seq) << 32) | record.seqDigest;
+        // A packet taken before the last one is resent only before that one
+        // was sent: one at a time, a packet follows the last transmission
+        // of the one before it.
+        const bool afterLast = known && known->seq != 0 && known->run.position() > known->seqPosition;
+        const quint64 last = known ? (quint64(known->seq) << 32) | known->seqDigest : 0;
         bool resent = false;
         for (int i = 0; known && i < 4; ++i)
             resent = resent || (known->takenData[i] == taken && known->takenCounter[i] != header->counter &&
-                                aheadOfNewest <= DatagramRun::NewSourceReach);
+                                aheadOfNewest <= DatagramRun::NewSourceReach && (!afterLast || taken == last));
         if (resent) {
             if (debugOn())
                 qDebug("resended packet -> sending ACK (RTT: %d /%d)", int(header->counter),
@@ -962,7 +976,11 @@ void TavixNetIo::recvShutdown(const AppLocation &record)
 
 void TavixNetIo::removeStation(AppLocation *entry)
 {
-    stations.removeOne(entry); // the list does not own its entries
+    // Taken out of the list, never deleted by it: the entry is this
+    // transport's to free.
+    const int index = stations.indexOf(entry);
+    if (index >= 0)
+        stations.takeAt(index);
     const AppLocation copy = *entry;
     delete entry;
     emit appLost(copy);
@@ -1144,7 +1162,7 @@ void TavixNetIo::checkAlive()
 
     const qint64 t = monotonicSecs();
     for (AppLocation *entry = stations.first(); entry;) {
-        if (t - entry->aliveAt > 25) {
+        if (t - entry->aliveAt > StationSilenceSecs) {
             removeStation(entry);
             entry = stations.first();
             continue;

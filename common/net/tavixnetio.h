@@ -40,8 +40,8 @@ class QWidget;
 // answers does not keep every program sending PINGs. Whether a datagram is a
 // copy of one already read (over another socket, or read late), a datagram
 // of the station's current run or the first of a new start is told by the
-// header's transmission counter together with the stamps, clocks and run
-// ages some datagrams carry and the DATA numbers (DatagramRun,
+// header's transmission counter together with the stamps and clocks
+// some datagrams carry and the DATA numbers (DatagramRun,
 // takeDataNumber), never by when a datagram is read: a copy is dropped
 // before anything else, a datagram of another host that does not fit the
 // station's run is dropped too, and only what reordering, loss, copies and
@@ -49,9 +49,10 @@ class QWidget;
 // the station took its address again). Starts of one station are announced
 // at most once a second. The heartbeat runs on a thread of its own and
 // writes its packets under the same send lock as the GUI thread; every
-// datagram but a PING and a DATA packet carries in its age field how long
-// the transport has run (ms, at most 0xFFFF), and nothing goes out under a
-// new address before its PING.
+// datagram but a DATA packet and a repeated PING carries the age 0, and
+// nothing goes out under a new address before its PING. Datagrams with a
+// station's header from an address it is not known by are dropped and
+// change nothing of its run (the operator is warned when they keep coming).
 class TavixNetIo : public QObject
 {
     Q_OBJECT
@@ -148,6 +149,9 @@ signals:
     void sendTextMessage(const QString &text);
 
 private:
+    // A station silent longer than this (seconds) is dropped.
+    static constexpr qint64 StationSilenceSecs = 25;
+
     struct SendTarget
     {
         QUdpSocket *socket;
@@ -193,7 +197,8 @@ private:
     void noteVersionConflict(const NetPacketHeader *header);
     // Sends the PING of the own current start again (the same send time).
     void repeatPing();
-    void transmitPing(qint64 stampMs);
+    // Its first transmission carries the age 0, a repeat how long ago that was.
+    void transmitPing(qint64 stampMs, bool first);
     // Whether the live entry of this station answered the own current PING;
     // true for a station no longer in the list.
     bool hasGreeted(const AppLocation &station) const;
@@ -252,9 +257,6 @@ private:
     bool rejoinEnabled = false;
     qint32 versionCountdown = 0;
     quint16 sendCounter = 0;
-    // When the transport started (steady clock, ms): the run age that every
-    // datagram but a PING and a DATA packet carries counts from it.
-    const qint64 startedAt;
     // Set with a new own address until its PING went out (under sendMutex).
     bool pingOwed = false;
     QString versionConflicts;

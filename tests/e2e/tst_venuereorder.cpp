@@ -609,10 +609,12 @@ void TestVenueReorder::displayRestartNearWrap_data()
 {
     QTest::addColumn<int>("position");
     QTest::addColumn<bool>("byData");
+    // Met by its heartbeat alone, its PINGs lost and no DATA sent, the new
+    // run near the wrap cannot be told from the old one going on (the
+    // README names this limit): no rows for it.
     QTest::newRow("at 62,000, met by its DATA 1") << 62000 << true;
-    QTest::newRow("at 64,000, met by its heartbeat") << 64000 << false;
     QTest::newRow("at 64,000, met by its DATA 1") << 64000 << true;
-    QTest::newRow("at 65,535, met by its heartbeat") << 65535 << false;
+    QTest::newRow("at 65,535, met by its DATA 1") << 65535 << true;
 }
 
 // A display (scripted, speaking as one) whose transport's counter stood at

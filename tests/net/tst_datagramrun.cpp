@@ -17,15 +17,15 @@ private slots:
 namespace {
 // A datagram of a script: counter, digest, sender address (1 and 2: the
 // station's two cards, 9: another host), and what it carries: 'p' a PING
-// (stamp), 'f' a PING's first transmission, 'b' a heartbeat (clock), 'a'
-// a datagram with a run age; atMs when it is read.
+// (stamp), 'f' a PING's first transmission, 'b' a heartbeat (clock); atMs
+// when it is read.
 struct Step
 {
     int counter;
     quint32 digest;
     quint32 source = 1;
     char kind = 0;
-    qint64 time = 0; // the stamp or clock, or the run age
+    qint64 time = 0; // the stamp or clock
     qint64 atMs = 0;
 };
 } // namespace
@@ -35,11 +35,15 @@ void TestDatagramRun::verdicts_data()
 {
     QTest::addColumn<QVector<Step>>("steps");
     QTest::addColumn<QString>("expected"); // F forward, L late, C copy, N new run, S stray
+    // Address 2 becomes a card of the station after three of its copies.
+    const QVector<Step> cards{{0, 10}, {0, 10, 2}, {1, 11}, {1, 11, 2}, {2, 12}, {2, 12, 2}};
     QTest::newRow("a run in order") << QVector<Step>{{0, 10}, {1, 11}, {2, 12}} << "FFF";
     QTest::newRow("the second card's copies after later datagrams")
         << QVector<Step>{{0, 10}, {1, 11}, {2, 12}, {0, 10, 2}, {1, 11, 2}, {3, 13}, {2, 12, 2}} << "FFFCCFC";
-    QTest::newRow("a datagram lost on one card comes late over the other")
-        << QVector<Step>{{0, 10}, {2, 12}, {3, 13}, {0, 10, 2}, {1, 11, 2}, {2, 12, 2}} << "FFFCLC";
+    QTest::newRow("a datagram lost on one card comes late over the other, a card by then")
+        << cards + QVector<Step>{{4, 14}, {5, 15}, {3, 13, 2}, {6, 16, 2}} << "FCFCFCFFLF";
+    QTest::newRow("before its third copy, the other card's datagram is dropped")
+        << QVector<Step>{{0, 10}, {2, 12}, {3, 13}, {0, 10, 2}, {1, 11, 2}, {2, 12, 2}} << "FFFCSC";
     QTest::newRow("copies 11, 30 and 900 counters late")
         << QVector<Step>{{100, 1}, {111, 2}, {130, 3}, {1000, 4}, {100, 1}, {111, 2, 2}, {100, 1}, {130, 3}}
         << "FFFFCCCC";
@@ -56,11 +60,17 @@ void TestDatagramRun::verdicts_data()
     QTest::newRow("the newest does not move back on a late datagram")
         << QVector<Step>{{2000, 1}, {1990, 2}, {976, 3}} << "FLN";
     QTest::newRow("the other card heard first, then a copy over the known one")
-        << QVector<Step>{{100, 1}, {101, 2, 2}, {101, 2}, {99, 3, 2}, {100, 9, 2}} << "FFCLN";
+        << QVector<Step>{{100, 1}, {101, 2, 2}, {101, 2}, {99, 3, 2}, {100, 9, 2}} << "FSFSS";
+    QTest::newRow("a card's copies read first count as copies")
+        << QVector<Step>{{100, 1}, {101, 2, 2}, {101, 2}, {102, 3, 2}, {102, 3}, {103, 4, 2}, {103, 4}, {104, 5, 2}}
+        << "FSFSFSFF";
     QTest::newRow("a PING heard first over the other card, then over the known one")
-        << QVector<Step>{{100, 1}, {101, 2, 2, 'p', 5000}, {101, 2, 1, 'p', 5000}, {102, 3, 1, 'p', 6000}} << "FFCN";
+        << QVector<Step>{{100, 1}, {101, 2, 2, 'p', 5000}, {101, 2, 1, 'p', 5000}, {102, 3, 1, 'p', 6000}} << "FSFN";
     QTest::newRow("a start after 300 datagrams, heard first over the other card")
-        << QVector<Step>{{0, 10}, {0, 10, 2}, {300, 11}, {0, 12, 2}, {1, 13}} << "FCFNF";
+        << cards + QVector<Step>{{300, 13}, {0, 14, 2}, {1, 15}} << "FCFCFCFNF";
+    QTest::newRow("the old run's bytes just ahead of the new run are the new run's")
+        << QVector<Step>{{3, 1, 1, 'p', 5000}, {4, 2}, {5, 77}, {6, 3}, {0, 10, 1, 'p', 6000}, {1, 11}, {5, 77}, {6, 12}}
+        << "FFFFNFFF";
     QTest::newRow("the old run's copies after the new start")
         << QVector<Step>{{3000, 17}, {3001, 18}, {0, 20}, {3001, 18, 2}, {3000, 17}, {1, 21}} << "FFNCCF";
     QTest::newRow("the counter goes round") << QVector<Step>{{65534, 1}, {65535, 2}, {0, 3}, {1, 4}} << "FFFF";
@@ -70,9 +80,10 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{61435, 1}, {5, 2}, {6, 3}} << "FNF";
     QTest::newRow("a new start after a long run") << QVector<Step>{{40000, 1}, {40001, 2}, {0, 3}, {1, 4}} << "FFNF";
     QTest::newRow("one card silent while the other brings 78,000 datagrams")
-        << QVector<Step>{{100, 1}, {100, 1, 2}, {20000, 3, 2}, {40000, 4, 2}, {60000, 5, 2}, {13000, 6, 2}, {13001, 7}}
-        << "FCFFFFF";
-    // Another host writing the station's header.
+        << QVector<Step>{{100, 1}, {100, 1, 2}, {101, 2}, {101, 2, 2}, {102, 3}, {102, 3, 2}, {20000, 4, 2},
+                         {40000, 5, 2}, {60000, 6, 2}, {13000, 7, 2}, {13001, 8}}
+        << "FCFCFCFFFFF";
+    // Another host writing the station's header: nothing of it counts.
     QTest::newRow("another host, 30,000 ahead, then the station goes on")
         << QVector<Step>{{100, 1}, {101, 2}, {30101, 3, 9}, {102, 4}, {103, 5}} << "FFSFF";
     QTest::newRow("another host, far behind or into the first counters")
@@ -82,12 +93,27 @@ void TestDatagramRun::verdicts_data()
     QTest::newRow("another host, a PING of a later stamp")
         << QVector<Step>{{100, 1, 1, 'p', 5000}, {101, 2}, {102, 3, 9, 'p', 9000}, {103, 4, 1, 'p', 5000}}
         << "FFSF";
-    QTest::newRow("another host near the run is taken, but tells nothing")
-        << QVector<Step>{{100, 1}, {150, 2, 9, 'a', 100}, {151, 3, 9, 'a', 50}, {152, 4}, {150, 5}, {150, 2, 9}}
-        << "FFFFLS";
-    QTest::newRow("an address silent a minute is forgotten")
-        << QVector<Step>{{100, 1, 2}, {101, 2, 1, 0, 0, 1000}, {30101, 3, 1, 0, 0, 61001}, {200, 4, 2, 0, 0, 61002}}
-        << "FFFS";
+    QTest::newRow("another host near the run moves nothing")
+        << QVector<Step>{{100, 1}, {150, 2, 9}, {151, 3, 9}, {152, 4}, {150, 5}, {150, 2, 9}} << "FSSFLS";
+    QTest::newRow("another host's heartbeats each 200-250 further on, then the station's own")
+        << QVector<Step>{{100, 1, 1, 'b', 5000}, {101, 2},           {330, 3, 9, 'b', 9000},
+                         {560, 4, 9, 'b', 9100}, {800, 5, 9, 'b', 9200}, {1030, 6, 9, 'b', 9300},
+                         {1270, 7, 9, 'b', 9400}, {1500, 8, 9, 'b', 9500}, {102, 9}, {103, 10, 1, 'b', 5600}}
+        << "FFSSSSSSFF";
+    QTest::newRow("another host's datagram at the station's next counter")
+        << QVector<Step>{{100, 1}, {101, 2, 9}, {101, 3}, {102, 4}} << "FSFF";
+    QTest::newRow("one verbatim copy, then another host's own datagram")
+        << QVector<Step>{{100, 1}, {100, 1, 9}, {101, 5, 9}, {101, 2}} << "FCSF";
+    QTest::newRow("three copies read a second after the known ones make no card")
+        << QVector<Step>{{100, 1, 1, 0, 0, 0},    {100, 1, 9, 0, 0, 1000}, {101, 2, 1, 0, 0, 1000},
+                         {101, 2, 9, 0, 0, 2000}, {102, 3, 1, 0, 0, 2000}, {102, 3, 9, 0, 0, 3000},
+                         {103, 4, 9, 0, 0, 3000}}
+        << "FCFCFCS";
+    QTest::newRow("three copies of one datagram make no card")
+        << QVector<Step>{{100, 1}, {100, 1, 9}, {100, 1, 9}, {100, 1, 9}, {101, 2, 9}} << "FCCCS";
+    QTest::newRow("an address silent 12 s is forgotten, the one heard then is taken")
+        << QVector<Step>{{100, 1, 2}, {101, 2, 1, 0, 0, 1000}, {30101, 3, 1, 0, 0, 12001}, {200, 4, 2, 0, 0, 12002}}
+        << "FSFS";
     // The PING stamps of the run.
     QTest::newRow("a PING repeated, copied and read late: the same run")
         << QVector<Step>{{10, 1, 1, 'p', 5000}, {12, 2, 1, 'p', 5000}, {11, 3}, {12, 2, 2, 'p', 5000},
@@ -99,26 +125,37 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{10, 1, 1, 'p', 5000}, {11, 2}, {9, 3, 1, 'p', 4000}, {12, 4, 1, 'p', 5000}} << "FFLF";
     QTest::newRow("a PING of an earlier stamp sent after the recorded one")
         << QVector<Step>{{10, 1, 1, 'p', 5000}, {12, 3, 1, 'p', 4000}} << "FN";
+    // The first transmission of a PING.
+    QTest::newRow("the first transmission of a PING after the newest, nothing recorded: a new start")
+        << QVector<Step>{{40, 1}, {41, 2}, {44, 3, 1, 'f', 5000}, {45, 4}} << "FFNF";
+    QTest::newRow("the first transmission of a PING near the wrap, nothing recorded: a new start")
+        << QVector<Step>{{62000, 1}, {62001, 2}, {2, 3, 1, 'f', 5000}, {3, 4}} << "FFNF";
+    QTest::newRow("the first transmission of a PING read behind the newest: the run's own start")
+        << QVector<Step>{{101, 2}, {102, 3}, {100, 1, 1, 'f', 5000}, {103, 4, 1, 'p', 5000}} << "FFLF";
+    QTest::newRow("a repeat of a PING not recorded, after the newest: the same run")
+        << QVector<Step>{{101, 2}, {102, 3}, {103, 4, 1, 'p', 5000}} << "FFF";
     // The clocks of heartbeats and PINGs.
-    QTest::newRow("a heartbeat or PING before a heartbeat, with a later time")
+    QTest::newRow("a heartbeat before a heartbeat, with a later clock")
         << QVector<Step>{{10, 1, 1, 'b', 5000}, {8, 2, 1, 'b', 5700}, {9, 3, 1, 'b', 5900}} << "FNF";
+    QTest::newRow("a PING's first transmission before a heartbeat, stamped after its clock")
+        << QVector<Step>{{10, 1, 1, 'b', 5000}, {8, 2, 1, 'f', 5700}, {9, 3}} << "FNF";
     QTest::newRow("a PING before a heartbeat, stamped before its clock: late")
         << QVector<Step>{{10, 1, 1, 'b', 5000}, {8, 2, 1, 'p', 4000}} << "FL";
+    for (const qint64 back : {2000, 60000, 3600000})
+        QTest::newRow(qPrintable(QStringLiteral("a PING repeat read after the heartbeat sent after it, the clock set "
+                                                "back %1 s")
+                                     .arg(back / 1000)))
+            << QVector<Step>{{100, 1, 1, 'f', 9000000}, {101, 2}, {150, 3, 1, 'b', 9000300 - back},
+                             {149, 4, 1, 'p', 9000000}, {151, 5}}
+            << "FFFLF";
     QTest::newRow("the first transmission of a PING after a heartbeat, stamped after it")
         << QVector<Step>{{64000, 1, 1, 'b', 5000}, {3, 2, 1, 'f', 5700}} << "FN";
     QTest::newRow("a PING repeated after a heartbeat")
         << QVector<Step>{{64000, 1, 1, 'b', 5000}, {64001, 2, 1, 'p', 5700}} << "FF";
-    QTest::newRow("a PING first sent after a heartbeat, the clock set back")
-        << QVector<Step>{{64000, 1, 1, 'b', 5000}, {64002, 3, 1, 'f', 4000}} << "FF";
+    QTest::newRow("a PING first sent after a heartbeat, the clock set back: an address taken anew")
+        << QVector<Step>{{64000, 1, 1, 'b', 5000}, {64002, 3, 1, 'f', 4000}} << "FN";
     QTest::newRow("a clock set back between heartbeats")
         << QVector<Step>{{10, 1, 1, 'b', 5000}, {11, 2, 1, 'b', 1000}, {12, 3, 1, 'b', 1100}} << "FFF";
-    // The run age.
-    QTest::newRow("a younger run age after an older one: a new run")
-        << QVector<Step>{{64000, 1, 1, 'a', 65535}, {64100, 2, 1, 'a', 65535}, {3, 3, 1, 'a', 700}} << "FFN";
-    QTest::newRow("a younger run age read late: late")
-        << QVector<Step>{{100, 1, 1, 'a', 9000}, {99, 2, 1, 'a', 8000}, {101, 3, 1, 'a', 9000}} << "FLF";
-    QTest::newRow("run ages of a transport that writes none")
-        << QVector<Step>{{64000, 1, 1, 'a', 0}, {64100, 2, 1, 'a', 0}, {3, 3, 1, 'a', 0}} << "FFF";
 }
 
 // Copies are copies whatever the address and however late; a new start is
@@ -143,8 +180,6 @@ void TestDatagramRun::verdicts()
         } else if (s.kind == 'b') {
             sight.clock = DatagramRun::Beat;
             sight.time = s.time;
-        } else if (s.kind == 'a') {
-            sight.runAge = int(s.time);
         }
         const char verdicts[] = {'C', 'F', 'L', 'N', 'S'};
         got += QLatin1Char(verdicts[run.take(sight)]);

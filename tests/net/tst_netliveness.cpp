@@ -107,6 +107,7 @@ private slots:
     void heartbeatIntervals();
     void changeAddress();
     void changeAddressRefusedForOtherHost();
+    void nothingBeforeTheNewPing();
     void addressEdgeCases();
     void silentStationDropped();
     void clockSteps_data();
@@ -127,6 +128,16 @@ private slots:
     void datagramOfAnotherHost();
     void restartWithoutData_data();
     void restartWithoutData();
+    void anotherHostsDatagrams_data();
+    void anotherHostsDatagrams();
+    void headerFromAnotherAddressWarned_data();
+    void headerFromAnotherAddressWarned();
+    void ageZeroOnTheWire();
+    void restartNearWrapPingHeard_data();
+    void restartNearWrapPingHeard();
+    void firstPacketAgainUnderItsCounter();
+    void clockSteppedBack_data();
+    void clockSteppedBack();
     void pingBeforeDataAfterWindow();
     void steadyTrafficRaisesNoAlarm();
     void duplicateApplicationWarning_data();
@@ -227,6 +238,43 @@ void TestNetLiveness::changeAddress()
 }
 
 // Another computer already runs jury 3 of area 1 (its host name carries markup).
+// A heartbeat due while the address changes, between the SHUTDOWN of the
+// old address and the PING of the new one, does not go out under the new
+// address before its PING: nothing of a run comes before its PING.
+void TestNetLiveness::nothingBeforeTheNewPing()
+{
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    TavixNetIo io(2, 1, 1);
+    bool armed = false;
+    // The PING's clock is read after the address changed and before the
+    // PING goes out: the heartbeat comes due just then.
+    io.setPingClock([&] {
+        if (armed) {
+            armed = false;
+            io.sendPong();
+        }
+        return QDateTime::currentMSecsSinceEpoch();
+    });
+    QTest::qWait(50);
+    armed = true;
+    QVERIFY(io.changeAddress(2, 1, 2)); // the same heartbeat interval
+    QVERIFY(!armed);
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return from(d, 0x21, 2, PING); }));
+    QTest::qWait(50);
+    const auto underNew = peer.matching([](const PeerDatagram &d) {
+        return d.isValidHeader() && d.srcAddr() == 0x21 && d.srcSub() == 2 && d.kind() != DATA;
+    });
+    QVERIFY(!underNew.isEmpty());
+    quint16 ping = 0;
+    for (const PeerDatagram &d : underNew)
+        if (d.kind() == PING)
+            ping = d.counter();
+    for (const PeerDatagram &d : underNew)
+        QVERIFY2(d.kind() == PING || quint16(d.counter() - ping) < 0x8000,
+                 qPrintable(QStringLiteral("kind %1 at counter %2 before the PING at %3").arg(d.kind()).arg(d.counter()).arg(ping)));
+}
+
 void TestNetLiveness::changeAddressRefusedForOtherHost()
 {
     const QString otherHost = QStringLiteral("<i>judge</i>-pc");
@@ -610,6 +658,7 @@ void TestNetLiveness::firstMeetingIsNoRestart()
     QVERIFY(peer.openLoopback());
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
     const qint64 beatClock = clockBack ? t0 - 3600000 : t0;
+    peer.setCounter(10);
     QVERIFY(meetChief(peer, met, beatClock));
     QVERIFY(peer.send(chiefData(7, "seven")));
     QTRY_COMPARE(inbox, QStringList({"seven"}));
@@ -617,7 +666,12 @@ void TestNetLiveness::firstMeetingIsNoRestart()
     QTest::qWait(50);
     // The ACK is lost; the chief sends its PING first, then the packet again.
     m_tickMs += heldMs;
-    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 - stampAgo, quint16(pingAge))));
+    // Its first transmission is the first datagram of the run: it comes
+    // with the counter before the meeting.
+    PeerPacket ping = pingOf(0x11, "chief-pc", t0 - stampAgo, quint16(pingAge));
+    if (pingAge == 0)
+        ping.counter = 9;
+    QVERIFY(peer.send(ping));
     QVERIFY(peer.send(chiefData(7, "seven")));
     QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
                          5000, 2));
@@ -884,29 +938,35 @@ void TestNetLiveness::restartWithoutData_data()
     QTest::addColumn<int>("station");
     QTest::addColumn<QString>("newRun");
     QTest::addColumn<int>("oldCounter"); // of its heartbeat, the last datagram of the old run
+    QTest::addColumn<int>("announced");
     for (const int station : {0x41, 0x51}) {
         const QString name = station == 0x41 ? QStringLiteral("display") : QStringLiteral("terminal");
         for (const int oldCounter : {3, 64000}) {
-            for (const char *newRun : {"its PING", "its heartbeat (PINGs lost)", "its answer (PINGs lost)"})
+            for (const char *newRun : {"its PING", "its heartbeat (PINGs lost)", "its answer (PINGs lost)"}) {
+                // Its PINGs lost, nothing tells the new run's answer, nor
+                // near the wrap its heartbeat, from the old run's next
+                // datagrams: that start goes untold (the README's limit).
+                const bool told = newRun[4] == 'P' || (newRun[4] == 'h' && oldCounter == 3);
                 QTest::newRow(qPrintable(QStringLiteral("%1 at %2, %3").arg(name).arg(oldCounter).arg(newRun)))
-                    << station << QString::fromLatin1(newRun) << oldCounter;
+                    << station << QString::fromLatin1(newRun) << oldCounter << (told ? 1 : 0);
+            }
         }
     }
 }
 
 // A display or an information terminal (they send no DATA) first met through
-// its heartbeat (carrying the age of a run a minute old, as a transport
-// writes it) and started again within a second, its counter at 3 or near
-// the wrap: recognised by whatever of its new run comes first, its PING
-// (stamped after the heartbeat: sent before it, or the first transmission
-// after it) or, its PINGs lost, its heartbeat (of a later clock, before the
-// old one) or its answer (a young run age after the old one's), and
-// announced once.
+// its heartbeat and started again within a second, its counter at 3 or near
+// the wrap, writing the age 0 outside DATA: recognised by its PING (stamped
+// after the heartbeat and sent before it, or the first transmission after
+// it) or, its PINGs lost, its heartbeat (of a later clock, before the old
+// one), and announced once; where nothing of the new run tells it (its
+// answer only, or near the wrap its heartbeat only), nothing is announced.
 void TestNetLiveness::restartWithoutData()
 {
     QFETCH(int, station);
     QFETCH(QString, newRun);
     QFETCH(int, oldCounter);
+    QFETCH(int, announced);
     m_tickMs = steadyMs();
     TavixNetIo io(1, 1, 0);
     useClocks(io);
@@ -916,11 +976,7 @@ void TestNetLiveness::restartWithoutData()
     const quint8 addr = quint8(station);
     const TavixAddress address = TavixAddress::fromWire(addr, 0);
     const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
-    auto beat = [&](qint64 clock, quint16 runAge) {
-        PeerPacket p = heartbeatOf(addr, 0, "screen-pc", clock);
-        p.age = runAge;
-        return peer.send(p);
-    };
+    auto beat = [&](qint64 clock, quint16) { return peer.send(heartbeatOf(addr, 0, "screen-pc", clock)); };
     // Its start PING went out before the chief listened; then its heartbeat.
     peer.setCounter(quint16(oldCounter));
     QVERIFY(beat(t0, 0xFFFF));
@@ -934,15 +990,15 @@ void TestNetLiveness::restartWithoutData()
         QVERIFY(beat(t0 + 700, 700));
     } else {
         peer.setCounter(4); // its PINGs were dropped, the answers it gave them lost
-        PeerPacket answer = answerOf(addr, 0, "screen-pc", pingPayloadAt(t0, "chief-pc"));
-        answer.age = 700;
-        QVERIFY(peer.send(answer));
+        QVERIFY(peer.send(answerOf(addr, 0, "screen-pc", pingPayloadAt(t0, "chief-pc"))));
     }
     QTest::qWait(100);
     m_tickMs += 1000;
     io.checkAlive();
-    QTRY_COMPARE(restarted.count(), 1);
-    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, address);
+    if (announced) {
+        QTRY_COMPARE(restarted.count(), 1);
+        QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, address);
+    }
     // The rest of the new run starts nothing again.
     QVERIFY(beat(t0 + 5700, 5700));
     QVERIFY(peer.send(pingOf(addr, "screen-pc", t0 + 700, 2000)));
@@ -950,7 +1006,327 @@ void TestNetLiveness::restartWithoutData()
     m_tickMs += 2000;
     io.checkAlive();
     QTest::qWait(50);
+    QCOMPARE(restarted.count(), announced);
+}
+
+void TestNetLiveness::anotherHostsDatagrams_data()
+{
+    // What the other host sends, in order: 'h' the chief's heartbeat counted
+    // 200-250 further on than the one before, 'd' a DATA packet for this
+    // station at the chief's counter + 5 with its next number, 'c' a
+    // verbatim copy of the chief's last datagram, '1' a DATA packet
+    // numbered 1, 'F' a flood of 270 a second for a second (heartbeats and
+    // DATA as above).
+    QTest::addColumn<QString>("script");
+    QTest::newRow("six heartbeats, each 200-250 further on") << "hhhhhh";
+    QTest::newRow("DATA at the chief's next counters with its next number") << "d";
+    QTest::newRow("heartbeats with DATA among them") << "hhdhhh";
+    QTest::newRow("a verbatim copy, then DATA numbered 1") << "c1";
+    QTest::newRow("a flood of 270 a second") << "F";
+}
+
+// The chief of area 1 met and its packets 1 to 7 delivered (the ACK of 7
+// lost); then another host (its own address on the loopback network)
+// writes datagrams with the chief's header that fit the chief's run: the
+// chief's resend of 7 is acknowledged and not delivered again, its packets
+// 8 and 9 are delivered once each, nothing of the other host is delivered,
+// and no start of the chief is announced.
+void TestNetLiveness::anotherHostsDatagrams()
+{
+    QFETCH(QString, script);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QSignalSpy added(&io, &TavixNetIo::newApp);
+    QStringList inbox, expected;
+    collect(io, inbox);
+    FakePeer peer, other;
+    QVERIFY(peer.openLoopback());
+    QVERIFY(other.openSender(QStringLiteral("127.0.0.9")));
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0, 0)));
+    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", t0 + 10)));
+    QByteArray last;
+    for (quint32 seq = 1; seq <= 7; ++seq) {
+        last = peer.build(chiefData(seq, "m" + QByteArray::number(seq)));
+        QVERIFY(peer.sendRaw(last));
+        expected << QStringLiteral("m%1").arg(seq);
+    }
+    QTRY_COMPARE(inbox.size(), 7);
+
+    int ahead = 0, step = 0;
+    auto forged = [&](QChar what) {
+        PeerPacket p;
+        if (what == QLatin1Char('h')) {
+            ahead += 200 + (step++ * 13) % 51;
+            p = heartbeatOf(0x11, 0, "chief-pc", t0 + 1000 + ahead);
+            p.counter = quint16(peer.nextCounter() + ahead);
+        } else if (what == QLatin1Char('d')) {
+            p = FakePeer::packet(DATA, 8, 0x11, 0, 0x21, 1, "chief-pc", "forged");
+            p.counter = quint16(peer.nextCounter() + 5);
+        } else {
+            p = FakePeer::packet(DATA, 1, 0x11, 0, 0x21, 1, "chief-pc", "forged one");
+            p.counter = quint16(peer.nextCounter() + 3);
+        }
+        return other.send(p);
+    };
+    for (const QChar what : script) {
+        if (what == QLatin1Char('c')) {
+            QVERIFY(other.sendRaw(last));
+        } else if (what == QLatin1Char('F')) {
+            for (int i = 0; i < 270; ++i) {
+                QVERIFY(forged(i % 9 == 4 ? QLatin1Char('d') : QLatin1Char('h')));
+                if (i % 27 == 26)
+                    QTest::qWait(100);
+            }
+        } else {
+            QVERIFY(forged(what));
+        }
+        QTest::qWait(5);
+    }
+    QTest::qWait(50);
+    // The chief resends 7, then goes on.
+    QVERIFY(peer.send(chiefData(7, "m7")));
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
+                         5000, 2));
+    for (quint32 seq = 8; seq <= 9; ++seq) {
+        QVERIFY(peer.send(chiefData(seq, "m" + QByteArray::number(seq))));
+        expected << QStringLiteral("m%1").arg(seq);
+    }
+    QTRY_COMPARE(inbox.size(), 9);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, expected);
+    QCOMPARE(restarted.count(), 0);
+    int chiefAdded = 0;
+    for (const QList<QVariant> &args : added)
+        chiefAdded += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
+    QCOMPARE(chiefAdded, 1);
+}
+
+void TestNetLiveness::headerFromAnotherAddressWarned_data()
+{
+    QTest::addColumn<bool>("copies"); // the other address repeats the chief's datagrams verbatim
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("another computer set up as the same station") << false << 1;
+    QTest::newRow("the chief's second card") << true << 0;
+}
+
+// A second computer with the chief's host name and address: its heartbeats
+// are dropped, and the operator is told once a minute that the chief's
+// header keeps coming from that address. The copies of the chief's second
+// card are not such datagrams.
+void TestNetLiveness::headerFromAnotherAddressWarned()
+{
+    QFETCH(bool, copies);
+    QFETCH(int, warnings);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy warned(&io, &TavixNetIo::Warning);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    FakePeer peer, twin;
+    QVERIFY(peer.openLoopback());
+    QVERIFY(twin.openSender(QStringLiteral("127.0.0.9")));
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0, 0)));
+    QTRY_VERIFY(io.isAppPresent(TavixAddress(1, 1, 0)));
+    twin.setCounter(40);
+    for (int beat = 1; beat <= 12; ++beat) {
+        m_tickMs += 3000;
+        const QByteArray own = peer.build(heartbeatOf(0x11, 0, "chief-pc", t0 + 3000 * beat));
+        QVERIFY(peer.sendRaw(own));
+        QVERIFY(copies ? twin.sendRaw(own) : twin.send(heartbeatOf(0x11, 0, "chief-pc", t0 + 3000 * beat + 7)));
+        QTest::qWait(20);
+    }
+    QTest::qWait(50);
+    int count = 0;
+    for (const QList<QVariant> &args : warned)
+        count += args.at(0).toString().contains(QStringLiteral("127.0.0.9"));
+    QCOMPARE(count, warnings);
+    QCOMPARE(restarted.count(), 0);
+}
+
+// ACK, PONG (answer and heartbeat), SHUTDOWN and STATISTIC go out with the
+// age 0; only DATA and a repeated PING carry one.
+void TestNetLiveness::ageZeroOnTheWire()
+{
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    TavixNetIo io(0, 0, 0);
+    QTest::qWait(300);
+    QVERIFY(io.changeAddress(2, 1, 1));
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", QDateTime::currentMSecsSinceEpoch(), 0)));
+    QVERIFY(peer.send(chiefData(1, "one")));
+    NetStatisticList list;
+    list << NetStatistic();
+    io.sendStatistic(list);
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return isHeartbeat(d, 0x21); }, 12000));
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return from(d, 0x21, 1, ACK); }));
+    io.sendShutdown();
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return from(d, 0x21, 1, SHUTDOWN); }));
+    QSet<int> kinds;
+    for (const PeerDatagram &d : peer.datagrams()) {
+        if (!d.isValidHeader() || d.srcAddr() != 0x21 || d.kind() == DATA || d.kind() == PING)
+            continue;
+        kinds << d.kind();
+        QVERIFY2(d.age() == 0, qPrintable(QStringLiteral("kind %1, age %2").arg(d.kind()).arg(d.age())));
+    }
+    QCOMPARE(kinds, QSet<int>({PONG, ACK, SHUTDOWN, STATISTIC}));
+}
+
+void TestNetLiveness::restartNearWrapPingHeard_data()
+{
+    QTest::addColumn<int>("station");
+    QTest::addColumn<int>("oldCounter"); // of the first datagram met of its old run
+    for (const int oldCounter : {62000, 63500, 65500})
+        QTest::newRow(qPrintable(QStringLiteral("display at %1").arg(oldCounter))) << 0x41 << oldCounter;
+    QTest::newRow("jury at 64000, sending DATA") << 0x21 << 64000;
+}
+
+// A station writing the age 0 outside DATA, met only by its answers to
+// other stations' PINGs and its ACKs (no heartbeat, no PING stamp), killed
+// near the wrap and started again: its start PING (under its address,
+// after its PING and SHUTDOWN as the monitor) is heard, and the start is
+// announced once; the new run's DATA 1 is delivered once.
+void TestNetLiveness::restartNearWrapPingHeard()
+{
+    QFETCH(int, station);
+    QFETCH(int, oldCounter);
+    m_tickMs = steadyMs();
+    TavixNetIo io(1, 1, 0);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const quint8 addr = quint8(station);
+    const TavixAddress address = TavixAddress::fromWire(addr, 1);
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    auto data = [&](quint32 seq, const QByteArray &text) {
+        return peer.send(FakePeer::packet(DATA, seq, addr, 1, 0x11, 0, "station-pc", text));
+    };
+    peer.setCounter(quint16(oldCounter));
+    QVERIFY(peer.send(answerOf(addr, 1, "station-pc", pingPayloadAt(t0 - 9000, "other-pc"))));
+    QVERIFY(peer.send(FakePeer::packet(ACK, 3, addr, 1, 0x22, 1, "station-pc")));
+    if (station == 0x21)
+        QVERIFY(data(5, "old five"));
+    QTRY_VERIFY(io.isAppPresent(address));
+    m_tickMs += 3000;
+    peer.setCounter(0);
+    QVERIFY(peer.send(pingOf(0x00, "station-pc", t0 + 2900, 0)));
+    QVERIFY(peer.sendShutdown(0x00, 0, "station-pc"));
+    PeerPacket ping = pingOf(addr, "station-pc", t0 + 3000, 0);
+    ping.srcSub = 1;
+    QVERIFY(peer.send(ping));
+    if (station == 0x21) {
+        QVERIFY(data(1, "new one"));
+        QVERIFY(data(1, "new one")); // its ACK was lost
+        QVERIFY(data(2, "new two"));
+        QTRY_COMPARE(inbox.size(), 3);
+    }
+    QVERIFY(peer.send(heartbeatOf(addr, 1, "station-pc", t0 + 3100)));
+    QTest::qWait(100);
+    m_tickMs += 1000;
+    io.checkAlive();
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, address);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(50);
     QCOMPARE(restarted.count(), 1);
+    if (station == 0x21)
+        QCOMPARE(inbox, QStringList({"old five", "new one", "new two"}));
+}
+
+// The chief's DATA 1 read behind a later datagram of its run (so it is kept
+// through a start), then the chief started anew, its PINGs lost: the new
+// run's DATA 1 with the same payload under the same counter (another age:
+// not a copy) is the new run's first packet, delivered; a resend of it
+// comes under another counter and is not delivered again.
+void TestNetLiveness::firstPacketAgainUnderItsCounter()
+{
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    PeerPacket ping = pingOf(0x11, "chief-pc", t0, 0);
+    ping.counter = 0;
+    QVERIFY(peer.send(ping));
+    PeerPacket beat = heartbeatOf(0x11, 0, "chief-pc", t0 + 50);
+    beat.counter = 3;
+    QVERIFY(peer.send(beat));
+    PeerPacket one = chiefData(1, "hello");
+    one.counter = 2;
+    QVERIFY(peer.send(one));
+    QTRY_COMPARE(inbox, QStringList({"hello"}));
+    m_tickMs += 3000;
+    one.age = 4; // the new run's first packet waited 4 ms in its queue
+    QVERIFY(peer.send(one));
+    QTRY_COMPARE(inbox, QStringList({"hello", "hello"}));
+    one.counter = 4; // its ACK lost
+    QVERIFY(peer.send(one));
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 1 && d.srcAddr() == 0x21; },
+                         5000, 3));
+    m_tickMs += 1000;
+    io.checkAlive();
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(inbox, QStringList({"hello", "hello"}));
+}
+
+void TestNetLiveness::clockSteppedBack_data()
+{
+    QTest::addColumn<int>("backMs");
+    QTest::newRow("2 s") << 2000;
+    QTest::newRow("1 min") << 60000;
+    QTest::newRow("1 h") << 3600000;
+}
+
+// The chief's wall clock stepped back just after its start: its PING
+// repeat, sent before the heartbeat that follows the step, is read after
+// it. No start is announced, and DATA 1, resent (its ACK lost), is
+// delivered once.
+void TestNetLiveness::clockSteppedBack()
+{
+    QFETCH(int, backMs);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    peer.setCounter(10);
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0, 0)));
+    QVERIFY(peer.send(chiefData(1, "one")));
+    QTRY_COMPARE(inbox, QStringList({"one"}));
+    PeerPacket repeat = pingOf(0x11, "chief-pc", t0, 250);
+    repeat.counter = peer.nextCounter();
+    PeerPacket beat = heartbeatOf(0x11, 0, "chief-pc", t0 + 300 - backMs);
+    beat.counter = repeat.counter + 1;
+    peer.setCounter(quint16(beat.counter + 1));
+    QVERIFY(peer.send(beat));
+    QVERIFY(peer.send(repeat));
+    QVERIFY(peer.send(chiefData(1, "one")));
+    QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 1 && d.srcAddr() == 0x21; },
+                         5000, 2));
+    QVERIFY(peer.send(chiefData(2, "two")));
+    QTRY_COMPARE(inbox.size(), 2);
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, QStringList({"one", "two"}));
+    QCOMPARE(restarted.count(), 0);
 }
 
 // Past the round of PING repeats, DATA for a station that never answers

@@ -16,15 +16,21 @@
 // A generated venue against the real transport of a chief: stations
 // modelled as their transports behave (a counter per datagram from 0 at each
 // start, a PING at the start repeated until the chief answers it, its own
-// answer to it, heartbeats with their clock and the run age, answers to
-// other stations, ACKs, DATA one at a time resent every 200 ms at most 11
-// times), restarted at counters near 0, 30,000, 61,440-65,535 and past the
-// wrap, their start PINGs lost in some runs, one card of two silent for up
-// to 40,000 datagrams, clocks set back; the network between them delays each
-// datagram by up to 200 ms on each card (so it reorders them), loses 30 %
-// and copies 5 %; hosts written with a station's header send datagrams of
-// their own. Everything runs on a simulated clock: the datagrams go through
-// real loopback sockets (each card and each other host its own 127.x
+// answer to it, heartbeats with their clock, answers to other stations,
+// ACKs, DATA one at a time resent every 200 ms at most 11 times, the age 0
+// outside DATA and PING repeats; some write the wire as the previous build
+// does: every PING with the age 0, none repeated), restarted at counters
+// near 0, 30,000, 61,440-65,535 and past the wrap, their start PINGs lost
+// in some runs, one card of two silent for up to 40,000 datagrams, clocks
+// set back by 2 s to an hour, a PING repeat just before the heartbeat that
+// follows the step; the network between them delays each datagram by up
+// to 200 ms on each card (so it reorders them), loses 30 % and copies 5 %;
+// hosts written with a station's header send datagrams of their own, some
+// of them runs of heartbeats each 200-250 counters ahead of the station,
+// DATA for the chief at the station's next counters with its next number,
+// and a verbatim copy of a station's datagram followed by DATA numbered 1.
+// Everything runs on a simulated clock: the datagrams go through real
+// loopback sockets (each card and each other host its own 127.x
 // address) in the order the model's network delivers them, and the chief's
 // ACKs and answers go back through it.
 //
@@ -74,6 +80,7 @@ struct RunRecord
     quint16 endCounter = 0;
     bool pingsLost = false;
     bool pingHeard = false;
+    qint64 stamp = 0; // of its PINGs
     int length = 0;
     std::set<quint32> sent, acked, delivered;
     QVector<quint32> deliveries;
@@ -96,11 +103,14 @@ struct Station
     quint8 addr = 0;
     QByteArray host;
     std::vector<std::shared_ptr<FakePeer>> cards; // each sends from an address of its own
-    bool writesRunAge = true;
+    bool partsWire = false; // every PING with the age 0, and no PING repeated
     bool sendsData = true; // displays and information terminals send none
     int interval = 5000;
     qint64 clockOffset = 0; // of its wall clock
     qint64 clockStepAt = -1;
+    int clockStepRun = -1; // the step comes just after this run's start
+    bool stepTold = false;
+    QByteArray lastSent; // its last datagram
     // the plan: start counter and length in datagrams of each run
     QVector<QPair<int, int>> plan;
     int burst = 0; // datagrams of the long run sent fast, one card silent
@@ -183,9 +193,11 @@ public:
                 st.cards.push_back(std::make_shared<FakePeer>());
                 opened = st.cards.back()->openSender(QStringLiteral("127.0.%1.%2").arg(c + 1).arg(i + 1)) && opened;
             }
-            if (chance(0.2)) {
-                st.clockStepAt = between(5000, 40000);
-                st.clockOffset = -3600000;
+            st.partsWire = chance(0.3);
+            if (chance(0.25)) {
+                const int offsets[] = {-2000, -60000, -3600000};
+                st.clockOffset = offsets[between(0, 2)];
+                st.clockStepRun = between(0, 2);
             }
             // The first run was under way when the chief started, at one of
             // the counters that matter; each later one starts at 0.
@@ -240,9 +252,10 @@ public:
         p.srcAddr = st.addr;
         p.host = st.host;
         p.counter = st.counter++;
-        if (p.kind != PING && p.kind != DATA)
-            p.age = st.writesRunAge ? quint16(qMin<qint64>(now - st.runStart, 0xFFFF)) : 0;
-        schedule(st, builder.build(p), p.kind == PING);
+        if (p.kind != DATA && (p.kind != PING || st.partsWire))
+            p.age = 0;
+        st.lastSent = builder.build(p);
+        schedule(st, st.lastSent, p.kind == PING);
     }
 
     void ping(Station &st)
@@ -276,6 +289,7 @@ public:
         RunRecord record;
         record.startAt = now;
         record.pingsLost = st.pingsLost;
+        record.stamp = st.stamp;
         record.length = st.left;
         st.runs << record;
         st.firstPingAt = now;
@@ -284,6 +298,8 @@ public:
         st.nextBeatAt = now + st.interval;
         st.nextFillAt = now + between(20, 200);
         st.nextMessageAt = now + between(100, 800);
+        if (st.run == st.clockStepRun && st.clockStepAt < 0)
+            st.clockStepAt = now + between(100, 900);
         if (st.burst > 0 && st.run == 1) {
             st.silentCard = st.cards.size() > 1 ? 1 : -1;
             st.silentLeft = st.burst;
@@ -298,7 +314,19 @@ public:
                 start(st);
             return;
         }
-        if (!st.greeted && now >= st.nextPingAt && now - st.firstPingAt <= 26000) {
+        // The clock set back: a PING repeat, then the heartbeat of the
+        // stepped clock right after it.
+        if (st.clockStepAt >= 0 && now >= st.clockStepAt && !st.stepTold) {
+            st.stepTold = true;
+            if (!st.greeted && !st.partsWire)
+                ping(st);
+            if (st.alive)
+                emitPacket(st, FakePeer::packet(PONG, 0, st.addr, 0, 0, 0, st.host,
+                                                pingPayload(st.wall(now), st.host) + littleEndian(0)));
+        }
+        if (!st.alive)
+            return;
+        if (!st.greeted && !st.partsWire && now >= st.nextPingAt && now - st.firstPingAt <= 26000) {
             ping(st);
             st.pingStep = qMin(st.pingStep * 2, 8000);
             st.nextPingAt = now + st.pingStep;
@@ -343,7 +371,8 @@ public:
                 return;
             }
             // A receiver that has not answered the start PING gets it first.
-            if (m.forChief && !st.greeted && (now - st.firstPingAt <= 26000 || now - st.lastPingAt >= 5000))
+            if (m.forChief && !st.greeted && !st.partsWire &&
+                (now - st.firstPingAt <= 26000 || now - st.lastPingAt >= 5000))
                 ping(st);
             if (!st.alive)
                 return;
@@ -356,17 +385,21 @@ public:
         }
     }
 
-    // A datagram of a station's header from another host: a DATA for no
+    // Datagrams of a station's header from another host: a DATA for no
     // station 30,000 counters and 1,000 numbers ahead, a heartbeat or an
-    // answer at any counter, or a PING of another stamp near its counter.
+    // answer at any counter, a PING of another stamp near its counter, an
+    // ACK, a run of heartbeats each 200-250 counters further on, DATA for
+    // the chief at the station's next counters with its next number, or a
+    // verbatim copy of its last datagram and then DATA numbered 1.
     void foreign(Station &st)
     {
         const int n = ++foreignSent;
-        // Each from an address of its own: one datagram of another host.
+        // Each from an address of its own.
         foreignHost = std::make_shared<FakePeer>();
         foreignHost->openSender(QStringLiteral("127.0.%1.%2").arg(10 + n / 200).arg(1 + n % 200));
+        QVector<QByteArray> datagrams;
         PeerPacket p;
-        switch (between(0, 3)) {
+        switch (between(0, 6)) {
         case 0:
             p = FakePeer::packet(DATA, st.seq + 1000, st.addr, 0, 0x7e, 0, st.host, "forged");
             p.counter = quint16(st.counter + 30000);
@@ -381,13 +414,41 @@ public:
             p = FakePeer::packet(PING, 0, st.addr, 0, 0, 0, st.host, pingPayload(st.wall(now) + 77, st.host));
             p.counter = quint16(st.counter + between(-20, 20));
             break;
-        default:
+        case 3:
             p = FakePeer::packet(ACK, 5, st.addr, 0, 0x2f, 1, st.host);
             p.counter = quint16(st.counter + between(-300, 300));
             p.age = quint16(rng.bounded(65536u));
             break;
+        case 4: {
+            int ahead = 0;
+            for (int i = between(5, 8); i > 0; --i) {
+                ahead += between(200, 250);
+                PeerPacket beat = FakePeer::packet(PONG, 0, st.addr, 0, 0, 0, st.host,
+                                                   pingPayload(st.wall(now) + ahead, st.host) + littleEndian(0));
+                beat.counter = quint16(st.counter + ahead);
+                datagrams << builder.build(beat);
+            }
+            break;
         }
-        wire.push(InFlight{now + between(0, Jitter), order++, foreignHost, builder.build(p), -1, -1});
+        case 5:
+            for (int k = 1; k <= 3; ++k) {
+                PeerPacket data = FakePeer::packet(DATA, st.seq + 1, st.addr, 0, ChiefAddr, 0, st.host, "forged next");
+                data.counter = quint16(st.counter + 4 + k);
+                datagrams << builder.build(data);
+            }
+            break;
+        default: {
+            datagrams << st.lastSent;
+            PeerPacket data = FakePeer::packet(DATA, 1, st.addr, 0, ChiefAddr, 0, st.host, "forged first");
+            data.counter = quint16(st.counter + 2);
+            datagrams << builder.build(data);
+            break;
+        }
+        }
+        if (datagrams.isEmpty())
+            datagrams << builder.build(p);
+        for (const QByteArray &d : datagrams)
+            wire.push(InFlight{now + between(0, Jitter), order++, foreignHost, d, -1, -1});
     }
 
     bool done() const
@@ -567,7 +628,7 @@ void TestNetModel::venue()
         };
         QVector<Window> windows;
         QStringList positions;
-        int previous = -1;
+        int previous = -1, previousOfBefore = -1;
         for (int r = 0; r < st.runs.size(); ++r) {
             const RunRecord &run = st.runs.at(r);
             for (quint32 seq : run.acked)
@@ -586,12 +647,25 @@ void TestNetModel::venue()
                 continue;
             if (previous >= 0) {
                 const RunRecord &before = st.runs.at(previous);
+                // The PINGs tell the two runs apart where both were heard
+                // and each stamp is later than the one before it (a clock
+                // set back gives a start an earlier one: its PING, read
+                // before anything else told the start, is of no run).
+                const bool beforeTold =
+                    before.pingHeard && (previousOfBefore < 0 || before.stamp > st.runs.at(previousOfBefore).stamp);
+                const bool pingsTell = beforeTold && run.pingHeard && run.stamp > before.stamp;
+                // A station that sends no DATA, its new start's PINGs all
+                // lost, its old run near the wrap: nothing tells the new
+                // run's first counters from the old run's next (a limit the
+                // README names).
+                const bool nearWrap = !st.sendsData && !run.pingHeard && before.endCounter >= 61440;
                 windows << Window{run.firstHeardAt, run.endAt + 1200,
-                                  (before.length <= 16 || run.length <= 16) && !(before.pingHeard && run.pingHeard)};
+                                  ((before.length <= 16 || run.length <= 16) && !pingsTell) || nearWrap};
                 positions << QStringLiteral("run %1 after %2 (%3, PINGs %4)")
                                  .arg(r).arg(st.runs.at(previous).endCounter).arg(run.firstCounter)
                                  .arg(run.pingsLost ? "lost" : "sent");
             }
+            previousOfBefore = previous;
             previous = r;
         }
         expectedStarts += windows.size();
@@ -615,8 +689,12 @@ void TestNetModel::venue()
             QStringList w;
             for (const Window &p : windows)
                 w << QStringLiteral("%1-%2%3").arg(p.from).arg(p.to).arg(p.optional ? "?" : "");
-            faults << QStringLiteral("%1: starts announced at [%2], due in [%3] (%4)")
-                          .arg(who, at.join(QLatin1Char(' ')), w.join(QLatin1Char(' ')), positions.join(QLatin1String("; ")));
+            faults << QStringLiteral("%1: starts announced at [%2], due in [%3] (%4; %5 cards%6%7)")
+                          .arg(who, at.join(QLatin1Char(' ')), w.join(QLatin1Char(' ')), positions.join(QLatin1String("; ")))
+                          .arg(st.cards.size())
+                          .arg(st.partsWire ? QStringLiteral(", previous build's wire") : QString())
+                          .arg(st.clockStepAt >= 0 ? QStringLiteral(", clock set back %1 s at %2").arg(-st.clockOffset / 1000).arg(st.clockStepAt)
+                                                   : QString());
         }
         if (added[st.index] != 1 || lost[st.index] != 0)
             faults << QStringLiteral("%1: added %2 times, lost %3 times").arg(who).arg(added[st.index]).arg(lost[st.index]);
