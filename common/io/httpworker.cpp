@@ -282,7 +282,7 @@ void HttpWorker::start(quint64 ticket, const HttpRequest &head, qint64 maxReplyB
     m_headersEnded = false;
     m_status = 0;
     m_reason.clear();
-    m_lastMoved = -1;
+    m_lastMoved = 0;
     m_storeFailed = false;
 
     const QUrl url = head.request.url();

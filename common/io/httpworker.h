@@ -69,7 +69,7 @@ private:
     bool m_headersEnded = false;
     int m_status = 0;
     QByteArray m_reason;
-    qint64 m_lastMoved = -1;
+    qint64 m_lastMoved = 0; // bytes moved when `active` was last emitted
     bool m_storeFailed = false;
 
     // The multi handle of the try in flight, woken by `retire`.

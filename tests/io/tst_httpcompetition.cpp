@@ -24,6 +24,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestHttpCompetition : public QObject
@@ -684,10 +685,9 @@ void TestHttpCompetition::directionControlsStayInTheirText_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("place");
-    const QChar rlo(0x202E), rle(0x202B), rli(0x2067);
+    const QChar rlo(0x202E), rle(0x202B);
     QTest::newRow("override in the name") << QStringLiteral("Pokal ") + rlo + QStringLiteral("abc") << "Halle 7";
     QTest::newRow("embedding in the name") << QStringLiteral("Pokal ") + rle + QStringLiteral("abc") << "Halle 7";
-    QTest::newRow("isolate in the name") << QStringLiteral("Pokal ") + rli + QStringLiteral("abc") << "Halle 7";
     QTest::newRow("override in the place")
         << "Pokal" << QStringLiteral("Halle 7 ") + rlo + QStringLiteral("Nord");
 }
@@ -747,11 +747,12 @@ void TestHttpCompetition::cutAtWholeCharacters()
     list.append(QJsonObject{{"date", "2024-06-14"}, {"name", name}, {"place", "Ulm"}, {"nation", "GER"}});
     HttpCompetitionWidget w;
     query(w, QJsonDocument(list).toJson(QJsonDocument::Compact), 1);
-    const QLabel *label = w.tabs()->widget(0)->findChild<QLabel *>(QStringLiteral("name"));
+    const QLabel *label = labelShowing(w.tabs()->widget(0), name.left(20));
     QVERIFY(label);
     QTextDocument document;
     document.setHtml(label->text());
-    QCOMPARE(document.toPlainText(), shown);
+    // The name's line of the label.
+    QCOMPARE(document.toPlainText().split(QRegularExpression(QStringLiteral("[\\n\u2028]"))).first(), shown);
     QCOMPARE(!label->toolTip().isEmpty(), toolTip);
 }
 

@@ -935,12 +935,6 @@ void TestHttpEngine::endedRequestLeavesNothingRunning()
     else
         QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
     QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 2, 20000);
-    QVERIFY(receiver.got[1].error != 0);
-    QCOMPARE(receiver.got[1].body, QByteArray());
-    if (headerRefused)
-        QCOMPARE(receiver.got[1].errorText,
-                 QStringLiteral("Die Kopfzeilen der Antwort des Servers sind länger als 64 KB und wurden nicht "
-                                "gelesen."));
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isBusy() && engine.queueLength() == 0, 10000);
 
     // About a second later the connection is closed and the threads are gone.
@@ -967,6 +961,12 @@ void TestHttpEngine::endedRequestLeavesNothingRunning()
     QVERIFY2(idle.threads <= before.threads, qPrintable(QString::number(idle.threads)));
     QVERIFY2(cpuSeconds < 0.3, qPrintable(QString::number(cpuSeconds)));
     QVERIFY2(growthMb < 16, qPrintable(QString::number(growthMb)));
+    QVERIFY(receiver.got[1].error != 0);
+    QCOMPARE(receiver.got[1].body, QByteArray());
+    if (headerRefused)
+        QCOMPARE(receiver.got[1].errorText,
+                 QStringLiteral("Die Kopfzeilen der Antwort des Servers sind länger als 64 KB und wurden nicht "
+                                "gelesen."));
 }
 
 void TestHttpEngine::quitEndsHeldRequestsAtOnce_data()
@@ -1088,17 +1088,18 @@ void TestHttpEngine::limitsNeverEndEarly()
     TestHttpServer server;
     QVERIFY(server.start());
     for (int i = 0; i < 8; ++i) {
-        const int interval = 500 + 37 * i;
+        // Multiples of 50 ms, which a coarse timer rounds to the most.
+        const int interval = 550 + 100 * i;
         HttpEngine engine;
         engine.setMaxTries(1);
         Receiver receiver;
         qint64 took = 0;
         int wanted = interval;
+        // Started at another moment of the second each time.
+        QTest::qWait((i * 137) % 250);
         if (limit == QLatin1String("spacing")) {
             wanted = 1000;
             server.seen.clear();
-            // A little into the second, differently each time.
-            QTest::qWait(interval % 300);
             QVERIFY(engine.get(server.url("/fail"), &receiver, replySlot));
             QVERIFY(engine.get(server.url("/ok/next"), &receiver, replySlot));
             QTRY_COMPARE_WITH_TIMEOUT(server.seen.size(), 2, 10000);
@@ -1114,6 +1115,8 @@ void TestHttpEngine::limitsNeverEndEarly()
                                replySlot));
             QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
             QVERIFY(receiver.got[0].error != 0);
+            // A query to a silent service moves nothing the silence is
+            // counted from after its sending.
             took = receiver.got[0].at - start;
         }
         QVERIFY2(took >= wanted, qPrintable(QStringLiteral("%1 ms of %2").arg(took).arg(wanted)));
