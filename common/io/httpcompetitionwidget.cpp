@@ -71,7 +71,8 @@ QString wrappable(const QString &text)
         const ushort u = piece.at(0).unicode();
         if (u == '\n' || u == '\r' || u == '\v' || u == '\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
             piece = QStringLiteral(" ");
-        if (piece.at(0).isSpace()) {
+        // Only a blank or a tab lets a line break (a no-break space does not).
+        if (piece == QLatin1String(" ") || piece == QLatin1String("\t")) {
             run = 0;
         } else if (++run > toolTipBreakChars) {
             out += QChar(0x200B); // zero width space: a break chance

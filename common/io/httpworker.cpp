@@ -293,6 +293,9 @@ void HttpWorker::start(quint64 ticket, const HttpRequest &head, qint64 maxReplyB
     curl_easy_setopt(easy, CURLOPT_URL, target.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A name look-up still running when the try ends is left to finish on
+    // its own, instead of being waited for here.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     // Straight to the service, as always: no proxy from the environment.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");

@@ -109,6 +109,7 @@ private slots:
         QTest::newRow("500 line and 500 paragraph separators")
             << QStringLiteral("Cup ") + QString(500, QChar(0x2028)) + QString(500, QChar(0x2029));
         QTest::newRow("1,000 accented letters") << QStringLiteral("e\u0301").repeated(1000);
+        QTest::newRow("words joined by no-break spaces") << QStringLiteral("Pokal\u00A0").repeated(170);
         QTest::newRow("2,000 characters with blanks") << QStringLiteral("Pokal der Stadt ").repeated(125);
     }
 

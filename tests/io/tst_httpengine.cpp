@@ -1004,7 +1004,8 @@ void TestHttpEngine::quitEndsHeldRequestsAtOnce()
     const QString late = LoopWatch::overLimit(took, 1000);
     QVERIFY2(late.isEmpty(), qPrintable(late));
     QTRY_VERIFY_WITH_TIMEOUT(!server.isSending(), 1000);
-    QVERIFY2(ProcessState::now().threads <= before.threads, qPrintable(QString::number(ProcessState::now().threads)));
+    // An ended thread leaves the kernel's count a moment after it is joined.
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessState::now().threads <= before.threads, 1000);
     QVERIFY(receiver.got.size() <= 3);
 }
 
