@@ -1053,8 +1053,15 @@ void TestHttpEngine::compressedAnswerBoundedAsInflated()
         QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
     QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 20000);
     watch.stop();
-    QVERIFY2(watch.peakGrowthMb() < 3 * (engine.maxReplyBytes() >> 20),
-             qPrintable(QString::number(watch.peakGrowthMb())));
+    qDebug("%s: memory %.1f MB more at the peak", QTest::currentDataTag(), watch.peakGrowthMb());
+#ifdef __SANITIZE_ADDRESS__
+    // Freed memory stays in the sanitizer's quarantine.
+    const double boundMb = LoopWatch::growthLimitMb;
+#else
+    // The answer, and the room it grew in.
+    const double boundMb = 3 * double(engine.maxReplyBytes() >> 20);
+#endif
+    QVERIFY2(watch.peakGrowthMb() < boundMb, qPrintable(QString::number(watch.peakGrowthMb())));
     if (inflated <= engine.maxReplyBytes()) {
         QCOMPARE(receiver.got[0].error, 0);
         QCOMPARE(receiver.got[0].body.size(), int(inflated));
