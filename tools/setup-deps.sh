@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qtbase5-private-dev libqt5serialport5-dev qtmultimedia5-dev
   libqt5svg5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
   libsqlite3-dev sqlite3 libcrypt-dev libxlsxwriter-dev libfreexl-dev libgsf-1-dev
-  libzip-dev zlib1g-dev libcups2-dev cups-daemon cups-client nftables iproute2 util-linux openssl
+  libzip-dev zlib1g-dev libcurl4-openssl-dev libcups2-dev cups-daemon cups-client nftables iproute2 util-linux openssl
   xvfb poppler-utils fonts-dejavu-core libreoffice-writer-nogui
   python3 python3-openpyxl python3-xlrd python3-xlwt
   qttranslations5-l10n adwaita-icon-theme locales-all

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QWindow>
 #include <QTabWidget>
 #include <QUrl>
@@ -18,18 +19,68 @@ namespace {
 
 // The most characters of a name or place a row shows, and the most of the
 // whole text its tool tip shows: a service may send kilobytes, which would
-// make a row wider than any screen and its layout hold the window.
+// make a row wider than any screen and its layout hold the window. They are
+// counted as a reader sees them (a letter with its accents, a flag).
 const int rowChars = 60;
 const int toolTipChars = 1000;
+// A tool tip's text gets a chance to break after so many characters without
+// one, so that it wraps within the screen whatever the service sent.
+const int toolTipBreakChars = 40;
 
-// The text cut to `size` characters, "…" marking the cut.
+// The number of characters of `text` as a reader sees them, counting no
+// further than `limit` + 1.
+int visibleChars(const QString &text, int limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0 && count <= limit)
+        ++count;
+    return count;
+}
+
+// The text cut to `size` characters as a reader sees them, "…" marking the cut.
 QString cut(const QString &text, int size)
 {
-    if (text.size() <= size)
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    int end = 0;
+    while (count < size) {
+        const int next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+        ++count;
+    }
+    if (end >= text.size())
         return text;
-    if (text.at(size - 1).isHighSurrogate())
-        --size;
-    return text.left(size) + QChar(0x2026);
+    return text.left(end) + QChar(0x2026);
+}
+
+// A text as one line, with a chance to break every so many characters: a
+// line or paragraph break the service sent becomes a blank.
+QString wrappable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / toolTipBreakChars + 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int start = 0;
+    int run = 0;
+    for (int next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
+        QString piece = text.mid(start, next - start);
+        start = next;
+        const ushort u = piece.at(0).unicode();
+        if (u == '\n' || u == '\r' || u == '\v' || u == '\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
+            piece = QStringLiteral(" ");
+        // Only a blank or a tab lets a line break (a no-break space does not).
+        if (piece == QLatin1String(" ") || piece == QLatin1String("\t")) {
+            run = 0;
+        } else if (++run > toolTipBreakChars) {
+            out += QChar(0x200B); // zero width space: a break chance
+            run = 1;
+        }
+        out += piece;
+    }
+    return out;
 }
 
 // A link only for web addresses; everything from the service is escaped.
@@ -44,12 +95,14 @@ QString titleHtml(const HttpCompetition &c)
 }
 
 // The whole name and place of a row that shows them cut, else nothing.
+// Each is a paragraph of its own, so that a direction control in the one
+// does not turn the other around.
 QString toolTipHtml(const HttpCompetition &c)
 {
-    if (c.name.size() <= rowChars && c.place.size() <= rowChars)
+    if (visibleChars(c.name, rowChars) <= rowChars && visibleChars(c.place, rowChars) <= rowChars)
         return QString();
-    return QStringLiteral("<p>") + cut(c.name, toolTipChars).toHtmlEscaped() + QStringLiteral("<br>") +
-           cut(c.place, toolTipChars).toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p>") + wrappable(cut(c.name, toolTipChars)).toHtmlEscaped() + QStringLiteral("</p><p>") +
+           wrappable(cut(c.place, toolTipChars)).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace
@@ -140,16 +193,31 @@ void HttpCompetitionWidget::updateFromHttp(QList<HttpCompetition> &list)
         auto *rowLayout = new QHBoxLayout(row);
         auto *button = new CompetitionButton(c, row);
         connect(button, &QToolButton::clicked, this, &HttpCompetitionWidget::clicked);
-        auto *label = new QLabel(row);
-        label->setTextFormat(Qt::RichText);
-        label->setText(QStringLiteral("<b>") + titleHtml(c) + QStringLiteral("</b><br>") +
-                       cut(c.place, rowChars).toHtmlEscaped() + QStringLiteral("<br>") +
-                       c.date.toString(Qt::TextDate));
-        label->setToolTip(toolTipHtml(c));
-        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        label->setOpenExternalLinks(true); // opens through QDesktopServices
+        // Name, place and date each in a label of its own: whatever
+        // direction controls a name or place holds end with its label.
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        const QString toolTip = toolTipHtml(c);
+        auto *name = new QLabel(row);
+        name->setObjectName(QStringLiteral("name"));
+        name->setTextFormat(Qt::RichText);
+        name->setText(QStringLiteral("<b>") + titleHtml(c) + QStringLiteral("</b>"));
+        name->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        name->setOpenExternalLinks(true); // opens through QDesktopServices
+        auto *place = new QLabel(row);
+        place->setObjectName(QStringLiteral("place"));
+        place->setTextFormat(Qt::PlainText);
+        place->setText(cut(c.place, rowChars));
+        auto *date = new QLabel(row);
+        date->setObjectName(QStringLiteral("date"));
+        date->setTextFormat(Qt::PlainText);
+        date->setText(c.date.toString(Qt::TextDate));
+        for (QLabel *label : {name, place, date}) {
+            label->setToolTip(toolTip);
+            texts->addWidget(label);
+        }
         rowLayout->addWidget(button);
-        rowLayout->addWidget(label);
+        rowLayout->addLayout(texts);
         grid->addWidget(row, i / 2, i % 2);
         if (i % 2 == 0)
             grid->setColumnMinimumWidth(0, 20);

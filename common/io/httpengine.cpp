@@ -36,9 +36,9 @@ const char *const StoreErrorProperty = "HTTP_STORE_ERROR";
 const char *const LimitTextProperty = "HTTP_LIMIT_TEXT";
 const int nextAfterSuccessMs = 100;
 const int nextAfterFailureMs = 1000;
-// How long quitting waits for a network thread to end; one still held by
-// an answer is left to end with the process.
-const int threadEndWaitMs = 2000;
+// How long quitting waits for the network threads to end, all of them
+// together; one still held is left to end with the process.
+const int threadEndWaitMs = 1000;
 
 // Per-user settings of the program.
 QVariant userSetting(const char *key, const QVariant &fallback = QVariant())
@@ -321,7 +321,8 @@ void HttpEngine::applyTls(QNetworkRequest &request)
         const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
         if (extra.isEmpty())
             qDebug() << "HttpEngine: no certificate in" << caFile;
-        tls.setCaCertificates(tls.caCertificates() + extra);
+        else
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     }
     request.setSslConfiguration(tls);
 }
@@ -429,10 +430,9 @@ void HttpEngine::retireWorker()
 {
     if (!m_worker)
         return;
-    // A worker may be held by an answer for long (Qt reads header lines in
-    // a time that grows with the square of their number): it is set aside,
-    // hands nothing back any more, and ends when it is free again; the next
-    // try gets a new one.
+    // The worker stops its transfer at once and closes the connection; it is
+    // set aside, hands nothing back any more, and its thread ends as soon as
+    // the transfer has returned. The next try gets a new one.
     m_worker->retire();
     disconnect(m_worker, nullptr, this, nullptr);
     m_retired.append(m_thread);
@@ -445,10 +445,9 @@ void HttpEngine::retireWorker()
 
 void HttpEngine::sweepRetired()
 {
-    // A thread is deleted only once it has ended: while it ends, its network
-    // access manager may wait seconds for its own connection thread, and
-    // deleting it earlier would wait for that here (isFinished() is true
-    // already then, a wait that may not wait is not).
+    // A thread is deleted only once it has ended, so that deleting it never
+    // waits here (isFinished() is true a moment before the thread has truly
+    // ended; a wait that may not wait is exact).
     for (int i = m_retired.size() - 1; i >= 0; --i) {
         if (m_retired.at(i)->wait(QDeadlineTimer(0)))
             delete m_retired.takeAt(i);
@@ -683,11 +682,15 @@ void HttpEngine::quit()
     const QList<QThread *> threads = m_retired;
     m_retired.clear();
     m_sweepTimer.stop();
+    // Every worker was told to stop at once, whatever it was reading: they
+    // end together, so one deadline holds for all of them.
+    const QDeadlineTimer deadline(threadEndWaitMs);
     for (QThread *thread : threads) {
-        if (thread->wait(threadEndWaitMs)) {
+        if (thread->wait(deadline)) {
             delete thread;
         } else {
-            // Held by an answer still: it ends with the process.
+            // Held still (a name look-up the system does not let go of):
+            // it ends with the process.
             qDebug("HttpEngine::quit: a network thread is still held, left to end with the program");
             static QList<QThread *> held;
             held.append(thread);

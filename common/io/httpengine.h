@@ -24,8 +24,8 @@ struct HttpOutcome;
 // The network itself is served on a thread of its own (HttpWorker): however
 // a service answers, the engine's thread (the windows' thread) only starts
 // requests, keeps their time and hands over finished replies. The engine
-// keeps a request's limits itself, so that one ends in time even while the
-// network thread is held by what a service sent.
+// keeps a request's limits itself; a try it ends is stopped on the network
+// thread at once, whatever the service is sending, and that thread ends.
 //
 // A receiver slot has the form `name(QNetworkReply *)` and is given in Qt's
 // slot-string form (SLOT(name(QNetworkReply *))). The reply belongs to the
@@ -48,11 +48,14 @@ public:
     static QString userAgent();
     // The outcome of a delivered reply: its network error,
     // QNetworkReply::OperationCanceledError when storing the download failed,
-    // UnknownContentError for an answer larger than maxReplyBytes(), or
+    // UnknownContentError for an answer larger than maxReplyBytes() (as sent
+    // or as inflated), ProtocolFailure for status and header lines over
+    // their bound or an answer compressed in a way that cannot be read, or
     // TimeoutError for one that took longer than totalTimeoutMs().
     static int replyError(const QNetworkReply *reply);
     // Why the engine ended a reply itself, as a sentence for the user: its
-    // answer was larger than maxReplyBytes() or took longer than
+    // answer was larger than maxReplyBytes(), its header lines longer than
+    // their bound, its compression unreadable, or it took longer than
     // totalTimeoutMs(). Empty for every other reply.
     static QString limitText(const QNetworkReply *reply);
     // The text of a delivered failure: limitText() or the reply's own.

@@ -7,7 +7,12 @@
 #include "testenv.h"
 
 #include <QElapsedTimer>
+#include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QToolTip>
 #include <QLabel>
 #include <QSettings>
 #include <QTabWidget>
@@ -95,6 +100,63 @@ private slots:
         } else {
             QVERIFY(label->toolTip().isEmpty());
         }
+    }
+
+    void toolTipsFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("1,000 characters without a blank") << QString(1000, 'n');
+        QTest::newRow("500 line and 500 paragraph separators")
+            << QStringLiteral("Cup ") + QString(500, QChar(0x2028)) + QString(500, QChar(0x2029));
+        QTest::newRow("1,000 accented letters") << QStringLiteral("e\u0301").repeated(1000);
+        QTest::newRow("words joined by no-break spaces") << QStringLiteral("Pokal\u00A0").repeated(170);
+        QTest::newRow("2,000 characters with blanks") << QStringLiteral("Pokal der Stadt ").repeated(125);
+    }
+
+    // The tool tip of a row whose name a service sent without a blank, or
+    // with hundreds of line breaks, wraps within the screen of a laptop.
+    void toolTipsFitTheScreen()
+    {
+        QFETCH(QString, name);
+        HostileHttpServer server;
+        HostileHttpServer::Answer answer;
+        answer.head = "[";
+        answer.tail = "]";
+        answer.count = 1;
+        QJsonArray list;
+        list.append(QJsonObject{{"date", "2024-06-15"}, {"name", name}, {"place", "Ulm"}, {"nation", "GER"}});
+        const QByteArray body = QJsonDocument(list).toJson(QJsonDocument::Compact);
+        answer.element = [body](qint64) { return body.mid(1, body.size() - 2); };
+        QVERIFY(server.start(answer));
+        QSettings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName())
+            .setValue(HttpSarnixReader::QueryUrlKey, server.url("/cal/calendarquery.php").toString());
+        ScriptedPrompter prompter;
+        HttpCompetitionWidget w;
+        w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
+        QTRY_COMPARE_WITH_TIMEOUT(w.tabs()->count(), 1, 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QLabel *label = w.tabs()->widget(0)->findChild<QLabel *>();
+        QVERIFY(label);
+        QVERIFY(!label->toolTip().isEmpty());
+        const QRect screen = w.screen()->geometry();
+        QToolTip::showText(label->mapToGlobal(QPoint(2, 2)), label->toolTip(), label);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = shownToolTip()) != nullptr);
+        qDebug("%s: tool tip of %d x %d px on a screen of %d x %d", QTest::currentDataTag(), tip->width(),
+               tip->height(), screen.width(), screen.height());
+        QVERIFY2(tip->width() <= screen.width() && tip->height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(tip->width()).arg(tip->height())));
+        QToolTip::hideText();
+    }
+
+private:
+    static QWidget *shownToolTip()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return widget;
+        }
+        return nullptr;
     }
 };
 

@@ -19,7 +19,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestHttpCompetition : public QObject
@@ -45,7 +50,16 @@ private slots:
     void byteOrderMarkIsNoText();
     void compressedAnswersRefused_data();
     void compressedAnswersRefused();
+    void manyHeaderLinesKeepTheWindowFree_data();
     void manyHeaderLinesKeepTheWindowFree();
+    void compressedCalendarShown_data();
+    void compressedCalendarShown();
+    void directionControlsStayInTheirText_data();
+    void directionControlsStayInTheirText();
+    void cutAtWholeCharacters_data();
+    void cutAtWholeCharacters();
+    void toolTipShowsTextsAsWritten_data();
+    void toolTipShowsTextsAsWritten();
 
 private:
     // Shows the window, waits for `groups` tabs.
@@ -221,7 +235,7 @@ void TestHttpCompetition::serviceTextsAreNotMarkup()
           1);
     QStringList plain;
     QStringList links;
-    for (const QLabel *label : w.tabs()->widget(0)->findChildren<QLabel *>()) {
+    for (const QLabel *label : w.tabs()->widget(0)->findChildren<QLabel *>(QStringLiteral("name"))) {
         QTextDocument document;
         document.setHtml(label->text());
         plain << document.toPlainText().section(QLatin1Char('\n'), 0, 0);
@@ -230,9 +244,9 @@ void TestHttpCompetition::serviceTextsAreNotMarkup()
     }
     QCOMPARE(plain, QStringList({"<img src=x>", "Local", "Web"}));
     QCOMPARE(links, QStringList({"link", "text", "link"}));
-    QTextDocument first;
-    first.setHtml(w.tabs()->widget(0)->findChildren<QLabel *>().first()->text());
-    QVERIFY(first.toPlainText().contains(QLatin1String("<i>Ulm</i>")));
+    const QLabel *place = w.tabs()->widget(0)->findChildren<QLabel *>(QStringLiteral("place")).first();
+    QCOMPARE(place->textFormat(), Qt::PlainText);
+    QCOMPARE(place->text(), QStringLiteral("<i>Ulm</i>"));
 }
 
 void TestHttpCompetition::pickingEmitsCompetition()
@@ -456,10 +470,10 @@ void TestHttpCompetition::twoHundredEntriesAsBefore()
             QCOMPARE(button->competition().name, QStringLiteral("Cup %1").arg(first + i));
             QCOMPARE(button->text(), QStringLiteral("OK"));
             const QDate date = (first + i) % 5 ? QDate(2024, 6, 14) : QDate(2024, 6, 17);
-            QCOMPARE(cell->findChild<QLabel *>()->text(),
-                     QStringLiteral("<b><a href=\"https://e.test/%1\">Cup %1</a></b><br>Ort %1<br>%2")
-                         .arg(first + i)
-                         .arg(date.toString(Qt::TextDate)));
+            QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("name"))->text(),
+                     QStringLiteral("<b><a href=\"https://e.test/%1\">Cup %1</a></b>").arg(first + i));
+            QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("place"))->text(), QStringLiteral("Ort %1").arg(first + i));
+            QCOMPARE(cell->findChild<QLabel *>(QStringLiteral("date"))->text(), date.toString(Qt::TextDate));
         }
         QCOMPARE(grid->rowStretch((size + 1) / 2), 10);
         QCOMPARE(grid->columnMinimumWidth(0), 20);
@@ -502,9 +516,9 @@ void TestHttpCompetition::compressedAnswersRefused_data()
     HostileHttpServer::addCompressedRows();
 }
 
-// A calendar answer of a gigabyte compressed into a megabyte: refused as
-// the size bound refuses, without the memory ever growing by what it would
-// inflate to.
+// A calendar answer of a gigabyte compressed into a megabyte: inflated no
+// further than the size bound and refused as it refuses, without the memory
+// ever growing by what it would inflate to.
 void TestHttpCompetition::compressedAnswersRefused()
 {
     QFETCH(QByteArray, encoding);
@@ -523,10 +537,14 @@ void TestHttpCompetition::compressedAnswersRefused()
     watch.start();
     w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
     QTRY_VERIFY_WITH_TIMEOUT(server.requests() == 1 && !engine->isBusy() && engine->queueLength() == 0, 30000);
-    // Refused before a byte of it was taken in.
-    QCOMPARE(log.matching(QStringLiteral("HttpEngine: reply ended after")),
-             QStringList{QStringLiteral("HttpEngine: reply ended after 0 bytes: Die Antwort des Servers ist größer als 4 "
-                                        "MB und wurde nicht gelesen.")});
+    // Refused once its inflated bytes reach the bound.
+    const QStringList ended = log.matching(QStringLiteral("HttpEngine: reply ended after"));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY2(ended.first().endsWith(
+                 QStringLiteral(" bytes: Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.")),
+             qPrintable(ended.first()));
+    QVERIFY2(ended.first().section(QLatin1Char(' '), 4, 4).toLongLong() <= engine->maxReplyBytes(),
+             qPrintable(ended.first()));
     watch.stop();
     qDebug("%s: %.1f MB sent, memory %.1f MB more at the peak", QTest::currentDataTag(),
            double(answer.body.size()) / (1 << 20), watch.peakGrowthMb());
@@ -538,14 +556,23 @@ void TestHttpCompetition::compressedAnswersRefused()
     QCOMPARE(server.requests(), 1);
 }
 
-// A calendar answer with 100,000 header lines (Qt takes time growing with
-// the square of their number to hand them over): the window never waits
-// for them, and the query ends with the answer or with its time limit.
+void TestHttpCompetition::manyHeaderLinesKeepTheWindowFree_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("100,000 header lines") << int(HostileHttpServer::ManyHeaders);
+    QTest::newRow("endless header line") << int(HostileHttpServer::EndlessHeaderLine);
+    QTest::newRow("endless status line") << int(HostileHttpServer::EndlessStatusLine);
+}
+
+// A calendar answer with 100,000 header lines, or one header or status line
+// without end: the window never waits for them, and the query ends at once
+// with a box that says why.
 void TestHttpCompetition::manyHeaderLinesKeepTheWindowFree()
 {
+    QFETCH(int, kind);
     HostileHttpServer server;
     HostileHttpServer::Answer answer;
-    answer.kind = HostileHttpServer::ManyHeaders;
+    answer.kind = HostileHttpServer::Kind(kind);
     answer.headerLines = 100000;
     answer.body = "[" + entry(0, "2024-06-15", "GER") + "]";
     QVERIFY(server.start(answer));
@@ -561,19 +588,202 @@ void TestHttpCompetition::manyHeaderLinesKeepTheWindowFree()
     w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
     QTRY_VERIFY_WITH_TIMEOUT(server.requests() == 1 && !engine->isBusy() && engine->queueLength() == 0, 60000);
     watch.stop();
-    qDebug("ended after %lld ms, the window stood still %lld ms at most, memory %.1f MB more at the peak",
-           clock.elapsed(), watch.longestGapMs(), watch.peakGrowthMb());
+    const qint64 took = clock.elapsed();
+    qDebug("ended after %lld ms, the window stood still %lld ms at most, memory %.1f MB more at the peak", took,
+           watch.longestGapMs(), watch.peakGrowthMb());
     const QString held = LoopWatch::overLimit(watch.longestGapMs(), 1000);
     QVERIFY2(held.isEmpty(), qPrintable(held));
     QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
-    // Shown, or ended by the silence of its one try (the test's engine tries
-    // once), or by the overall limit, as the machine's speed has it.
-    if (w.tabs()->count() > 0)
-        QCOMPARE(shownNames(w.tabs()), QList<QStringList>{{"Cup 0"}});
-    if (!prompter.requests().isEmpty()) {
-        QCOMPARE(prompter.texts(),
-                 QStringList{QStringLiteral("Es konnten nicht alle Daten von <b>Kalender</b> gelesen werden.<br>Die "
-                                            "Antwort des Servers kam nicht innerhalb von 30 Sekunden vollständig an.")});
+    QCOMPARE(w.tabs()->count(), 0);
+    QCOMPARE(prompter.texts(),
+             QStringList{QStringLiteral("Es konnten nicht alle Daten von <b>Kalender</b> gelesen werden.<br>Die "
+                                        "Kopfzeilen der Antwort des Servers sind länger als 64 KB und wurden nicht "
+                                        "gelesen.")});
+    // Far sooner than the query's limit.
+    QVERIFY2(took < engine->totalTimeoutMs() / 2, qPrintable(QString::number(took)));
+    QTRY_VERIFY_WITH_TIMEOUT(!server.isSending(), 2000);
+}
+
+void TestHttpCompetition::compressedCalendarShown_data()
+{
+    HostileHttpServer::addCompressedRows();
+}
+
+// A calendar service that compresses its answer whatever was asked for: an
+// answer of 200 competitions is shown whole, as sent uncompressed.
+void TestHttpCompetition::compressedCalendarShown()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, withLength);
+    QByteArray body = "[";
+    QList<QStringList> expected;
+    for (int i = 0; i < 200; ++i) {
+        body += (i ? "," : "") + entry(i, "2024-06-14", nationOf(QString(), i / 70));
+        if (i % 70 == 0)
+            expected << QStringList();
+        expected.last() << QStringLiteral("Cup %1").arg(i);
+    }
+    body += "]";
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::Encoded;
+    answer.encoding = encoding;
+    answer.body = HostileHttpServer::compressed(encoding, body);
+    answer.withLength = withLength;
+    QVERIFY(!answer.body.isEmpty() && answer.body.size() < body.size() / 4);
+    QVERIFY(server.start(answer));
+    QSettings(QStringLiteral("Lumo_Tavix"), QCoreApplication::applicationName())
+        .setValue(HttpSarnixReader::QueryUrlKey, server.url("/cal/calendarquery.php").toString());
+    ScriptedPrompter prompter;
+    HttpCompetitionWidget w;
+    w.showWindow(QDate(2024, 6, 13), QDate(2024, 6, 17));
+    QTRY_COMPARE_WITH_TIMEOUT(w.tabs()->count(), 3, 20000);
+    QCOMPARE(shownNames(w.tabs()), expected);
+    QVERIFY(prompter.requests().isEmpty());
+}
+
+namespace {
+// Whether `word` is laid out left to right where a label shows it: the
+// label's text laid out by Qt's own text layout, as the label lays it out.
+bool readsLeftToRight(const QLabel *label, const QString &word)
+{
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    if (label->textFormat() == Qt::PlainText)
+        document.setPlainText(label->text());
+    else
+        document.setHtml(label->text());
+    document.setTextWidth(10000);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const int at = block.text().indexOf(word);
+        if (at < 0)
+            continue;
+        document.documentLayout()->blockBoundingRect(block);
+        const QTextLine line = block.layout()->lineForTextPosition(at);
+        return line.isValid() && line.cursorToX(at) < line.cursorToX(at + word.size() - 1);
+    }
+    return false;
+}
+
+// The label of the row that shows `text`.
+const QLabel *labelShowing(const QWidget *page, const QString &text)
+{
+    for (const QLabel *label : page->findChildren<QLabel *>()) {
+        QTextDocument document;
+        if (label->textFormat() == Qt::PlainText)
+            document.setPlainText(label->text());
+        else
+            document.setHtml(label->text());
+        if (document.toPlainText().contains(text))
+            return label;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TestHttpCompetition::directionControlsStayInTheirText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("place");
+    const QChar rlo(0x202E), rle(0x202B);
+    QTest::newRow("override in the name") << QStringLiteral("Pokal ") + rlo + QStringLiteral("abc") << "Halle 7";
+    QTest::newRow("embedding in the name") << QStringLiteral("Pokal ") + rle + QStringLiteral("abc") << "Halle 7";
+    QTest::newRow("override in the place")
+        << "Pokal" << QStringLiteral("Halle 7 ") + rlo + QStringLiteral("Nord");
+}
+
+// A name or place with an unclosed direction control turns only itself
+// around: the row's other texts, the program's own date among them, read
+// as written (Qt's layout of each label is the oracle).
+void TestHttpCompetition::directionControlsStayInTheirText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, place);
+    QJsonArray list;
+    list.append(QJsonObject{{"date", "2024-06-14"}, {"name", name}, {"place", place}, {"nation", "GER"},
+                            {"url", "https://e.test/1"}});
+    HttpCompetitionWidget w;
+    query(w, QJsonDocument(list).toJson(QJsonDocument::Compact), 1);
+    const QWidget *page = w.tabs()->widget(0);
+    const QString date = QDate(2024, 6, 14).toString(Qt::TextDate);
+    const QStringList words{QStringLiteral("Halle 7"), QStringLiteral("Pokal"), date};
+    for (const QString &word : words) {
+        const QLabel *label = labelShowing(page, word);
+        QVERIFY2(label, qPrintable(word));
+        QVERIFY2(readsLeftToRight(label, word), qPrintable(word));
+    }
+}
+
+void TestHttpCompetition::cutAtWholeCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("toolTip");
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    const QString accent = QStringLiteral("e\u0301");
+    const QChar ellipsis(0x2026);
+    QTest::newRow("an accent at the cut") << QString(59, 'a') + accent + QStringLiteral("zz")
+                                          << QString(59, 'a') + accent + ellipsis << true;
+    QTest::newRow("a flag at the cut") << QString(59, 'a') + flag + QStringLiteral("zz")
+                                       << QString(59, 'a') + flag + ellipsis << true;
+    QTest::newRow("a flag before the cut") << QString(58, 'a') + flag + QStringLiteral("zz")
+                                           << QString(58, 'a') + flag + QStringLiteral("z") + ellipsis << true;
+    QTest::newRow("60 characters with a flag") << QString(58, 'a') + flag + QStringLiteral("z")
+                                               << QString(58, 'a') + flag + QStringLiteral("z") << false;
+    QTest::newRow("60 characters with accents") << QString(30, 'a') + accent.repeated(30)
+                                                << QString(30, 'a') + accent.repeated(30) << false;
+    QTest::newRow("61 characters") << QString(61, 'a') << QString(60, 'a') + ellipsis << true;
+}
+
+// A row shows at most 60 characters of a name as a reader counts them
+// (a letter with its accent, a flag), never a part of one; a name that
+// fits is shown whole, without a tool tip.
+void TestHttpCompetition::cutAtWholeCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(bool, toolTip);
+    QJsonArray list;
+    list.append(QJsonObject{{"date", "2024-06-14"}, {"name", name}, {"place", "Ulm"}, {"nation", "GER"}});
+    HttpCompetitionWidget w;
+    query(w, QJsonDocument(list).toJson(QJsonDocument::Compact), 1);
+    const QLabel *label = labelShowing(w.tabs()->widget(0), name.left(20));
+    QVERIFY(label);
+    QTextDocument document;
+    document.setHtml(label->text());
+    // The name's line of the label.
+    QCOMPARE(document.toPlainText().split(QRegularExpression(QStringLiteral("[\\n\u2028]"))).first(), shown);
+    QCOMPARE(!label->toolTip().isEmpty(), toolTip);
+}
+
+void TestHttpCompetition::toolTipShowsTextsAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("place");
+    const QString padding(70, 'x');
+    QTest::newRow("markup in the name") << QStringLiteral("<b>fett</b> <img src=x> &amp; ") + padding << "Ulm";
+    QTest::newRow("markup in the place") << "Pokal" << QStringLiteral("<i>Ulm</i> &lt; ") + padding;
+}
+
+// A name or place long enough to get a tool tip is shown there as written:
+// markup in it is text.
+void TestHttpCompetition::toolTipShowsTextsAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, place);
+    QJsonArray list;
+    list.append(QJsonObject{{"date", "2024-06-14"}, {"name", name}, {"place", place}, {"nation", "GER"}});
+    HttpCompetitionWidget w;
+    query(w, QJsonDocument(list).toJson(QJsonDocument::Compact), 1);
+    const QList<QLabel *> labels = w.tabs()->widget(0)->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel *label : labels) {
+        QVERIFY2(!label->toolTip().isEmpty(), qPrintable(label->objectName()));
+        QTextDocument document;
+        document.setHtml(label->toolTip());
+        // Break chances are no text.
+        const QString text = document.toPlainText().remove(QChar(0x200B));
+        QCOMPARE(text, name + QLatin1Char('\n') + place);
     }
 }
 

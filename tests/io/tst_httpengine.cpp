@@ -243,6 +243,14 @@ private slots:
     void overallLimitIncludesTries();
     void lengthOverTheBoundRefusedBeforeReading_data();
     void lengthOverTheBoundRefusedBeforeReading();
+    void endedRequestLeavesNothingRunning_data();
+    void endedRequestLeavesNothingRunning();
+    void quitEndsHeldRequestsAtOnce_data();
+    void quitEndsHeldRequestsAtOnce();
+    void compressedAnswerBoundedAsInflated_data();
+    void compressedAnswerBoundedAsInflated();
+    void limitsNeverEndEarly_data();
+    void limitsNeverEndEarly();
 
 private:
     QTemporaryDir m_dir;
@@ -250,6 +258,38 @@ private:
 
 namespace {
 const char *const replySlot = SLOT(dataFromHttp(QNetworkReply *));
+
+// What the kernel counts for this process: its threads, its resident
+// memory and the processor time it has used.
+struct ProcessState
+{
+    int threads = 0;
+    qint64 residentKb = 0;
+    qint64 cpuTicks = 0;
+
+    static ProcessState now()
+    {
+        ProcessState state;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("Threads:"))
+                    state.threads = line.mid(8).trimmed().toInt();
+                else if (line.startsWith("VmRSS:"))
+                    state.residentKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        if (stat.open(QIODevice::ReadOnly)) {
+            // The fields after the command's name, which ends with ')'.
+            const QByteArray all = stat.readAll();
+            const QList<QByteArray> fields = all.mid(all.lastIndexOf(')') + 2).split(' ');
+            // utime and stime, fields 14 and 15 of the whole line.
+            state.cpuTicks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+        }
+        return state;
+    }
+};
 }
 
 void TestHttpEngine::initTestCase()
@@ -843,6 +883,252 @@ void TestHttpEngine::lengthOverTheBoundRefusedBeforeReading()
     QCOMPARE(receiver.got[0].error, int(QNetworkReply::UnknownContentError));
     QCOMPARE(receiver.got[0].errorText,
              QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen."));
+}
+
+void TestHttpEngine::endedRequestLeavesNothingRunning_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("headerRefused");
+    const int line = HostileHttpServer::EndlessHeaderLine, status = HostileHttpServer::EndlessStatusLine,
+              many = HostileHttpServer::ManyHeaders, chunk = HostileHttpServer::EndlessChunkSize;
+    QTest::newRow("query, endless header line") << line << false << true;
+    QTest::newRow("post, endless header line") << line << true << true;
+    QTest::newRow("query, endless status line") << status << false << true;
+    QTest::newRow("post, endless status line") << status << true << true;
+    QTest::newRow("query, 100,000 header lines") << many << false << true;
+    QTest::newRow("post, 100,000 header lines") << many << true << true;
+    QTest::newRow("query, endless chunk-size line") << chunk << false << false;
+}
+
+// Answers whose status line, header lines or chunk-size line never end (or
+// end after 100,000 lines): each ends as a failure, and a second later
+// nothing of it runs: its connection is closed, the threads are back to
+// their count before, the processor is idle and the memory back within
+// 16 MB. A header beyond its bound says so.
+void TestHttpEngine::endedRequestLeavesNothingRunning()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, post);
+    QFETCH(bool, headerRefused);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.count = 0;
+    QVERIFY(server.start(answer));
+    HttpEngine engine;
+    engine.setTotalTimeout(3000);
+    Receiver receiver;
+    connect(&engine, &HttpEngine::finished, &receiver, &Receiver::dataFromHttp);
+    // A first, ordinary request: the engine is as it stays between requests.
+    QVERIFY(engine.get(server.url("/warm"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
+    QCOMPARE(receiver.got[0].error, 0);
+    QTRY_VERIFY(!engine.isBusy() && engine.scheduledSendDelay() < 0);
+
+    answer.kind = HostileHttpServer::Kind(kind);
+    answer.headerLines = 100000;
+    answer.body = "17";
+    QVERIFY(server.start(answer));
+    const ProcessState before = ProcessState::now();
+    if (post)
+        engine.post(server.url("/livedaten_eingabe.php"), "Startnummer=101");
+    else
+        QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isBusy() && engine.queueLength() == 0, 10000);
+
+    // About a second later the connection is closed and the threads are gone.
+    QElapsedTimer settle;
+    settle.start();
+    ProcessState after;
+    for (;;) {
+        QTest::qWait(100);
+        after = ProcessState::now();
+        if ((after.threads <= before.threads && !server.isSending()) || settle.elapsed() > 5000)
+            break;
+    }
+    const qint64 settledMs = settle.elapsed();
+    // Over a second of its own, the process uses next to no processor time.
+    QTest::qWait(1000);
+    const ProcessState idle = ProcessState::now();
+    const double cpuSeconds = double(idle.cpuTicks - after.cpuTicks) / double(sysconf(_SC_CLK_TCK));
+    const double growthMb = double(idle.residentKb - before.residentKb) / 1024.0;
+    qDebug("%s: settled after %lld ms, threads %d -> %d, %.2f s of processor time in the idle second, memory "
+           "%+.1f MB, %.1f MB taken from the server",
+           QTest::currentDataTag(), settledMs, before.threads, idle.threads, cpuSeconds, growthMb,
+           double(server.bytesSent()) / (1 << 20));
+    QVERIFY2(!server.isSending(), "the connection is still read");
+    QVERIFY2(idle.threads <= before.threads, qPrintable(QString::number(idle.threads)));
+    QVERIFY2(cpuSeconds < 0.3, qPrintable(QString::number(cpuSeconds)));
+    QVERIFY2(growthMb < 16, qPrintable(QString::number(growthMb)));
+    QVERIFY(receiver.got[1].error != 0);
+    QCOMPARE(receiver.got[1].body, QByteArray());
+    if (headerRefused)
+        QCOMPARE(receiver.got[1].errorText,
+                 QStringLiteral("Die Kopfzeilen der Antwort des Servers sind länger als 64 KB und wurden nicht "
+                                "gelesen."));
+}
+
+void TestHttpEngine::quitEndsHeldRequestsAtOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("endless header line") << int(HostileHttpServer::EndlessHeaderLine);
+    QTest::newRow("endless status line") << int(HostileHttpServer::EndlessStatusLine);
+    QTest::newRow("one byte a second") << int(HostileHttpServer::Trickle);
+}
+
+// Requests ended by their limit one after the other, the last still on
+// its way: quitting ends within about a second, its connection closed and
+// the engine's threads gone.
+void TestHttpEngine::quitEndsHeldRequestsAtOnce()
+{
+    QFETCH(int, kind);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::Kind(kind);
+    QVERIFY(server.start(answer));
+    const ProcessState before = ProcessState::now();
+    auto *engine = new HttpEngine;
+    engine->setTotalTimeout(1000);
+    engine->setMaxTries(1);
+    Receiver receiver;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(engine->get(server.url(QStringLiteral("/calendarquery.php?%1").arg(i)), &receiver, replySlot));
+    // Two have ended; the third is sent, or waits to be sent.
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.got.size() >= 2, 20000);
+    QElapsedTimer clock;
+    clock.start();
+    delete engine;
+    const qint64 took = clock.elapsed();
+    qDebug("%s: the engine ended after %lld ms", QTest::currentDataTag(), took);
+    const QString late = LoopWatch::overLimit(took, 1000);
+    QVERIFY2(late.isEmpty(), qPrintable(late));
+    QTRY_VERIFY_WITH_TIMEOUT(!server.isSending(), 1000);
+    // An ended thread leaves the kernel's count a moment after it is joined.
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessState::now().threads <= before.threads, 1000);
+    QVERIFY(receiver.got.size() <= 3);
+}
+
+void TestHttpEngine::compressedAnswerBoundedAsInflated_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<qint64>("inflated");
+    QTest::addColumn<bool>("post");
+    const qint64 bound = qint64(4) << 20;
+    for (const QByteArray encoding : {QByteArray("gzip"), QByteArray("deflate")}) {
+        QTest::newRow(encoding + ", 100 KB") << encoding << qint64(100 * 1024) << false;
+        QTest::newRow(encoding + ", exactly the bound") << encoding << bound << false;
+        QTest::newRow(encoding + ", a byte more") << encoding << bound + 1 << false;
+    }
+    // The ticker's answers come to its posts.
+    QTest::newRow("post, gzip, 100 KB") << QByteArray("gzip") << qint64(100 * 1024) << true;
+    QTest::newRow("post, gzip, a byte more") << QByteArray("gzip") << bound + 1 << true;
+}
+
+// A compressed answer is read as it inflates, up to the bound of an answer
+// (4 MB), and refused with the bound's sentence one byte beyond it,
+// without the memory growing past the bound.
+void TestHttpEngine::compressedAnswerBoundedAsInflated()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(qint64, inflated);
+    QFETCH(bool, post);
+    HostileHttpServer server;
+    HostileHttpServer::Answer answer;
+    answer.kind = HostileHttpServer::Encoded;
+    answer.encoding = encoding;
+    answer.body = HostileHttpServer::compressedZeros(encoding, inflated);
+    QVERIFY(!answer.body.isEmpty() && answer.body.size() < 64 * 1024);
+    QVERIFY(server.start(answer));
+    HttpEngine engine;
+    engine.setMaxTries(1);
+    Receiver receiver;
+    LogCapture log;
+    connect(&engine, &HttpEngine::finished, &receiver, &Receiver::dataFromHttp);
+    LoopWatch watch;
+    watch.start();
+    if (post)
+        engine.post(server.url("/livedaten_eingabe.php"), "Startnummer=101");
+    else
+        QVERIFY(engine.get(server.url("/calendarquery.php"), &receiver, replySlot));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 20000);
+    watch.stop();
+    qDebug("%s: memory %.1f MB more at the peak", QTest::currentDataTag(), watch.peakGrowthMb());
+#ifdef __SANITIZE_ADDRESS__
+    // Freed memory stays in the sanitizer's quarantine.
+    const double boundMb = LoopWatch::growthLimitMb;
+#else
+    // The answer, and the room it grew in.
+    const double boundMb = 3 * double(engine.maxReplyBytes() >> 20);
+#endif
+    QVERIFY2(watch.peakGrowthMb() < boundMb, qPrintable(QString::number(watch.peakGrowthMb())));
+    if (inflated <= engine.maxReplyBytes()) {
+        QCOMPARE(receiver.got[0].error, 0);
+        QCOMPARE(receiver.got[0].body.size(), int(inflated));
+        QCOMPARE(receiver.got[0].body.count('\0'), int(inflated));
+        QVERIFY(log.matching(QStringLiteral("HttpEngine: reply ended after")).isEmpty());
+    } else {
+        QCOMPARE(receiver.got[0].error, int(QNetworkReply::UnknownContentError));
+        QCOMPARE(receiver.got[0].errorText,
+                 QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen."));
+        QCOMPARE(receiver.got[0].body, QByteArray());
+        const QStringList ended = log.matching(QStringLiteral("HttpEngine: reply ended after"));
+        QCOMPARE(ended.size(), 1);
+        QVERIFY2(ended.first().section(QLatin1Char(' '), 4, 4).toLongLong() <= engine.maxReplyBytes(),
+                 qPrintable(ended.first()));
+    }
+}
+
+void TestHttpEngine::limitsNeverEndEarly_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("silence") << "silence";
+    QTest::newRow("overall") << "overall";
+    QTest::newRow("spacing after a failure") << "spacing";
+}
+
+// A limit's timer never ends a try, a request or the wait before the next
+// sending before its time, at any moment it is started (a coarse timer may
+// fire up to 5 % early, depending on where in the second it started).
+void TestHttpEngine::limitsNeverEndEarly()
+{
+    QFETCH(QString, limit);
+    TestHttpServer server;
+    QVERIFY(server.start());
+    for (int i = 0; i < 8; ++i) {
+        // Multiples of 50 ms, which a coarse timer rounds to the most.
+        const int interval = 550 + 100 * i;
+        HttpEngine engine;
+        engine.setMaxTries(1);
+        Receiver receiver;
+        qint64 took = 0;
+        int wanted = interval;
+        // Started at another moment of the second each time.
+        QTest::qWait((i * 137) % 250);
+        if (limit == QLatin1String("spacing")) {
+            wanted = 1000;
+            server.seen.clear();
+            QVERIFY(engine.get(server.url("/fail"), &receiver, replySlot));
+            QVERIFY(engine.get(server.url("/ok/next"), &receiver, replySlot));
+            QTRY_COMPARE_WITH_TIMEOUT(server.seen.size(), 2, 10000);
+            QTRY_COMPARE(receiver.got.size(), 2);
+            took = server.seen[1].at - receiver.got[0].at;
+        } else {
+            if (limit == QLatin1String("silence"))
+                engine.setTimeout(interval);
+            else
+                engine.setTotalTimeout(interval);
+            const qint64 start = testClock.elapsed();
+            QVERIFY(engine.get(server.url(limit == QLatin1String("silence") ? "/silent" : "/drip"), &receiver,
+                               replySlot));
+            QTRY_COMPARE_WITH_TIMEOUT(receiver.got.size(), 1, 10000);
+            QVERIFY(receiver.got[0].error != 0);
+            // A query to a silent service moves nothing the silence is
+            // counted from after its sending.
+            took = receiver.got[0].at - start;
+        }
+        QVERIFY2(took >= wanted, qPrintable(QStringLiteral("%1 ms of %2").arg(took).arg(wanted)));
+    }
 }
 
 TAVIX_TEST_MAIN(TestHttpEngine)

@@ -41,7 +41,10 @@ public:
         Endless,        // no length, bytes until the client closes
         Trickle,        // Content-Length trickleLength, trickleBytes bytes trickleMs apart, then silence
         Encoded,        // Content-Encoding `encoding`, the bytes `body` (with Content-Length if withLength)
-        ManyHeaders     // headerLines distinct header lines, then Content-Length and `body`
+        ManyHeaders,    // headerLines distinct header lines, then Content-Length and `body`
+        EndlessHeaderLine, // the status line, then one header line without end
+        EndlessStatusLine, // a status line without end
+        EndlessChunkSize   // chunked, then a chunk-size line of digits without end
     };
     struct Answer
     {
@@ -88,6 +91,23 @@ public:
                 out.append(buffer, int(sizeof buffer - z.avail_out));
             } while (z.avail_out == 0);
         }
+        deflateEnd(&z);
+        return out;
+    }
+
+    // `bytes` compressed as Content-Encoding `encoding` names it.
+    static QByteArray compressed(const QByteArray &encoding, const QByteArray &bytes)
+    {
+        z_stream z{};
+        if (deflateInit2(&z, 9, Z_DEFLATED, encoding == "gzip" ? 31 : 15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            return QByteArray();
+        QByteArray out(int(deflateBound(&z, uLong(bytes.size()))), '\0');
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+        z.avail_in = uInt(bytes.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(int(z.total_out));
         deflateEnd(&z);
         return out;
     }
@@ -313,6 +333,26 @@ private:
                 return;
             sendAll(fd, m_answer.body);
             return;
+        case EndlessHeaderLine:
+            if (!sendAll(fd, status + "Content-Type: text/html\r\nX-Endless: "))
+                return;
+            while (sendAll(fd, block)) {
+            }
+            return;
+        case EndlessStatusLine:
+            if (!sendAll(fd, "HTTP/1.1 200 "))
+                return;
+            while (sendAll(fd, block)) {
+            }
+            return;
+        case EndlessChunkSize: {
+            if (!sendAll(fd, status + "Content-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n1"))
+                return;
+            const QByteArray zeros(64 * 1024, '0');
+            while (sendAll(fd, zeros)) {
+            }
+            return;
+        }
         case ManyHeaders: {
             QByteArray lines = status;
             for (int i = 0; i < m_answer.headerLines; ++i) {

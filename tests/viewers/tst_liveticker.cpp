@@ -109,6 +109,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(on ? 0 : 150));
         return m_sent.load();
     }
+    int sent() const { return m_sent.load(); }
     int countLines(const QByteArray &start) const
     {
         int n = 0;
@@ -757,9 +758,10 @@ void TestLiveTicker::compressedAnswersStopTheTicker_data()
     HostileHttpServer::addCompressedRows();
 }
 
-// A post answered with a gigabyte compressed into a megabyte: refused as
-// the size bound refuses, the terminal's memory never growing by what the
-// answer would inflate to, and the ticker stops naming the bound.
+// A post answered with a gigabyte compressed into a megabyte: inflated no
+// further than the size bound and refused as it refuses, the terminal's
+// memory never growing by what the answer would inflate to, and the ticker
+// stops naming the bound.
 void TestLiveTicker::compressedAnswersStopTheTicker()
 {
     QFETCH(QByteArray, encoding);
@@ -778,10 +780,14 @@ void TestLiveTicker::compressedAnswersStopTheTicker()
     watch.start();
     ticker->AnzeigeWertung(&area);
     QTRY_COMPARE_WITH_TIMEOUT(ticker->competitionId(), -1, 20000);
-    // Refused before a byte of it was taken in.
-    QCOMPARE(log.matching(QStringLiteral("HttpEngine: reply ended after")),
-             QStringList{QStringLiteral("HttpEngine: reply ended after 0 bytes: Die Antwort des Servers ist größer als 4 "
-                                        "MB und wurde nicht gelesen.")});
+    // Refused once its inflated bytes reach the bound.
+    const QStringList ended = log.matching(QStringLiteral("HttpEngine: reply ended after"));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY2(ended.first().endsWith(
+                 QStringLiteral(" bytes: Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.")),
+             qPrintable(ended.first()));
+    QVERIFY2(ended.first().section(QLatin1Char(' '), 4, 4).toLongLong() <= qint64(4) << 20,
+             qPrintable(ended.first()));
     watch.stop();
     qDebug("%s: memory %.1f MB more at the peak", QTest::currentDataTag(), watch.peakGrowthMb());
     QVERIFY2(watch.peakGrowthMb() < LoopWatch::growthLimitMb, qPrintable(QString::number(watch.peakGrowthMb())));
@@ -791,8 +797,8 @@ void TestLiveTicker::compressedAnswersStopTheTicker()
              connectionError(QStringLiteral("Die Antwort des Servers ist größer als 4 MB und wurde nicht gelesen.")));
 }
 
-// A post answered with 100,000 header lines (Qt takes time growing with
-// the square of their number to hand them over) while a chief's station,
+// A post answered with 100,000 header lines (refused as a header over its
+// bound, or however long its reading takes) while a chief's station,
 // a transport in a process of its own, sends to the terminal at its own
 // pace: the window never waits for the lines, and every packet is
 // acknowledged in time, as the kernel's time stamps of the packets and
@@ -831,6 +837,8 @@ void TestLiveTicker::manyHeaderLinesKeepTheStationNetwork()
     chief.setSending(true);
     ticker->AnzeigeWertung(&area);
     QTRY_VERIFY_WITH_TIMEOUT(server.requests() >= 1 && !engine->isBusy() && engine->queueLength() == 0, 60000);
+    // The answer may end at once: the chief goes on sending a while.
+    QTRY_VERIFY_WITH_TIMEOUT(chief.sent() >= 10, 10000);
     const int sent = chief.setSending(false);
     watch.stop();
     const qint64 took = clock.elapsed();
