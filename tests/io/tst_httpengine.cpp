@@ -1015,7 +1015,7 @@ void TestHttpEngine::compressedAnswerBoundedAsInflated_data()
     QTest::addColumn<qint64>("inflated");
     QTest::addColumn<bool>("post");
     const qint64 bound = qint64(4) << 20;
-    for (const QByteArray encoding : {QByteArray("gzip"), QByteArray("deflate")}) {
+    for (const QByteArray &encoding : {QByteArray("gzip"), QByteArray("deflate")}) {
         QTest::newRow(encoding + ", 100 KB") << encoding << qint64(100 * 1024) << false;
         QTest::newRow(encoding + ", exactly the bound") << encoding << bound << false;
         QTest::newRow(encoding + ", a byte more") << encoding << bound + 1 << false;
