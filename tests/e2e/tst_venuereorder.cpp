@@ -346,12 +346,14 @@ void TestVenueReorder::reorderedVenue()
     HoldingRelay relay;
     QVERIFY(relay.start(HoldPort, TavixNet::LoopbackBroadcast, TavixNet::Port, 20, 60, 0x5eed));
     NetTestEnv::sh(QStringLiteral("nft delete table inet tvxhold 2>/dev/null; true"));
-    QVERIFY(NetTestEnv::sh(QStringLiteral("nft add table inet tvxhold && nft add chain inet tvxhold in "
-                                          "'{ type filter hook input priority 0; policy accept; }' && "
-                                          "nft add rule inet tvxhold in udp dport %1 udp sport %1 "
-                                          "numgen random mod 100 '<' 6 udp dport set %2")
-                               .arg(TavixNet::Port)
-                               .arg(HoldPort)));
+    // Some kernels refuse the firewall to the namespace of an ordinary
+    // user's test command: without the rule there is no reordered venue.
+    TAVIX_FIREWALL(QStringLiteral("nft add table inet tvxhold && nft add chain inet tvxhold in "
+                                  "'{ type filter hook input priority 0; policy accept; }' && "
+                                  "nft add rule inet tvxhold in udp dport %1 udp sport %1 "
+                                  "numgen random mod 100 '<' 6 udp dport set %2")
+                       .arg(TavixNet::Port)
+                       .arg(HoldPort));
     m_holding = true;
     FakePeer wire; // every datagram as the programs read it
     QVERIFY(wire.openLoopback());

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,70 @@ Held hold(int holdMs, int limitMs)
     held.over = gauge.overLimit(held.ms, limitMs);
     return held;
 }
+
+// A program the test started: a child process that waits for the word to
+// go, does its work, says so and stays until the object goes (a thread
+// that ended counts nothing). It runs on the core the calling thread is
+// held on, where there is one.
+class Program
+{
+public:
+    explicit Program(void (*work)())
+    {
+        if (::pipe(m_go) != 0 || ::pipe(m_done) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_go[1]);
+            ::close(m_done[0]);
+            char byte = 0;
+            if (::read(m_go[0], &byte, 1) != 1)
+                ::_exit(1);
+            work();
+            if (::write(m_done[1], &byte, 1) == 1)
+                ::pause();
+            ::_exit(0);
+        }
+        ::close(m_go[0]);
+        ::close(m_done[1]);
+        m_go[0] = m_done[1] = -1;
+    }
+    ~Program()
+    {
+        for (const int fd : {m_go[0], m_go[1], m_done[0], m_done[1]})
+            if (fd >= 0)
+                ::close(fd);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    qint64 pid() const { return m_pid > 0 ? m_pid : 0; }
+    bool go()
+    {
+        const char byte = 1;
+        return m_pid > 0 && ::write(m_go[1], &byte, 1) == 1;
+    }
+    // True once the work is done, waiting up to waitMs for it.
+    bool done(int waitMs)
+    {
+        if (m_finished)
+            return true;
+        pollfd ready{m_done[0], POLLIN, 0};
+        char byte = 0;
+        m_finished = m_pid > 0 && ::poll(&ready, 1, waitMs) == 1 && ::read(m_done[0], &byte, 1) == 1;
+        return m_finished;
+    }
+
+private:
+    int m_go[2] = {-1, -1};
+    int m_done[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_finished = false;
+};
 
 // Set for a run of this test as the first process of a namespace of its
 // own: "<hold ms>,<limit ms>".
@@ -283,6 +348,101 @@ private slots:
         QVERIFY(worked);
         qDebug("the child's 100 ms of work: %lld ms waited for a processor", queued);
         QVERIFY2(queued > 100, qPrintable(QString::number(queued)));
+    }
+    // A program the test started holds 1.5 times a limit of 400 ms (a print
+    // held by a silent service, then 2 ms of work), while the test's
+    // thread waits for it as a test does: it wakes every 10 ms and works
+    // for a moment (events, the program's output). On a core shared with
+    // busy processes that thread waits for a processor at each wake,
+    // hundreds of ms in all, which is none of the program's: the gauge of
+    // the program counts the program's wait alone, and the hold fails its
+    // check, with and without work on waking.
+    void programHeldWhileTestWakes_data()
+    {
+        QTest::addColumn<int>("busyCount");
+        QTest::addColumn<int>("wakeWorkMs");
+        for (const int busyCount : {4, 8}) {
+            for (const int wakeWorkMs : {2, 0})
+                QTest::addRow("%d busy processes, %d ms of work at each wake", busyCount, wakeWorkMs)
+                    << busyCount << wakeWorkMs;
+        }
+    }
+    void programHeldWhileTestWakes()
+    {
+        QFETCH(int, busyCount);
+        QFETCH(int, wakeWorkMs);
+        const int holdMs = 600;
+        const int limitMs = 400;
+        const BusyProcesses busy(busyCount);
+        QVERIFY(busy.isBusy());
+        Program held([] {
+            ::usleep(600 * 1000);
+            work(2);
+        });
+        QVERIFY(held.pid() > 0);
+        LoadGauge gauge(held.pid());
+        LoadGauge testThread; // what the test's thread waited, to show it
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(held.go());
+        while (!held.done(10) && clock.elapsed() < 30000) {
+            if (wakeWorkMs > 0)
+                work(wakeWorkMs);
+        }
+        const qint64 ms = clock.elapsed();
+        gauge.stop();
+        testThread.stop();
+        QVERIFY(held.done(0));
+        const QString over = gauge.overLimit(ms, limitMs);
+        qDebug("held %d ms: took %lld ms, the program waited %lld ms for a processor, the test's thread %lld "
+               "ms: %s",
+               holdMs, ms, gauge.queuedMs(), testThread.queuedMs(), qPrintable(over));
+        QVERIFY2(!over.isEmpty(),
+                 qPrintable(QStringLiteral("%1 ms, the program waited %2 ms, the test's thread %3 ms")
+                                .arg(ms)
+                                .arg(gauge.queuedMs())
+                                .arg(testThread.queuedMs())));
+    }
+
+    // Work that runs in two programs at once on a core shared with busy
+    // processes: each waits for a processor most of its time, and mostly
+    // at the same time as the other. The gauge of both counts the longest
+    // wait of one, not their sum, which would count the same time twice: a
+    // time over its limit by more than the longest wait fails, one over by
+    // less is excused.
+    void longestWaitOfSeveral()
+    {
+        const BusyProcesses busy;
+        QVERIFY(busy.isBusy());
+        Program first([] { work(150); });
+        Program second([] { work(150); });
+        QVERIFY(first.pid() > 0 && second.pid() > 0);
+        LoadGauge firstGauge(first.pid());
+        LoadGauge secondGauge(second.pid());
+        LoadGauge both({first.pid(), second.pid()});
+        QVERIFY(first.go() && second.go());
+        const bool done = first.done(60000) && second.done(60000);
+        firstGauge.stop();
+        secondGauge.stop();
+        both.stop();
+        QVERIFY(done);
+        const qint64 longer = qMax(firstGauge.queuedMs(), secondGauge.queuedMs());
+        const qint64 shorter = qMin(firstGauge.queuedMs(), secondGauge.queuedMs());
+        const qint64 counted = both.queuedMs();
+        const QString waits = QStringLiteral("waits %1 and %2 ms, counted %3 ms")
+                                  .arg(firstGauge.queuedMs())
+                                  .arg(secondGauge.queuedMs())
+                                  .arg(counted);
+        qDebug("%s", qPrintable(waits));
+        // Each waited: three busy processes and the other program share the core.
+        QVERIFY2(shorter >= 100, qPrintable(waits));
+        QVERIFY2(qAbs(counted - longer) < shorter / 4, qPrintable(waits));
+        // A limit the sum of the waits would stretch in full.
+        const qint64 limitMs = 4 * (longer + shorter) + 1000;
+        const QString beyondLonger = both.overLimit(limitMs + longer + shorter / 2, limitMs);
+        QVERIFY2(!beyondLonger.isEmpty(), qPrintable(waits));
+        const QString withinLonger = both.overLimit(limitMs + longer - shorter / 2, limitMs);
+        QVERIFY2(withinLonger.isEmpty(), qPrintable(waits + QStringLiteral(": ") + withinLonger));
     }
 };
 

@@ -1523,15 +1523,17 @@ void TestNetLiveness::firewallWarning()
         QCOMPARE(warnings.count(), 0);
     }
     QVERIFY(NetTestEnv::vethPair("tvxa", "169.254.205.1", "tvxb", "169.254.205.2"));
+    // The link and the rule go also where the case ends early (a refused rule).
+    const auto removeLink = qScopeGuard([] { NetTestEnv::sh("nft delete table inet tvxfw; ip link del tvxa"); });
     QTRY_VERIFY((QNetworkInterface::interfaceFromName("tvxa").flags() & QNetworkInterface::IsRunning));
     m_tickMs = steadyMs(); // what the transport reads while it starts
     TavixNetIo io;
     useClocks(io);
     QSignalSpy warnings(&io, &TavixNetIo::Warning);
     // A firewall on the adapter: nothing of the station network arrives there.
-    QVERIFY(NetTestEnv::sh("nft add table inet tvxfw && nft add chain inet tvxfw in "
-                           "'{ type filter hook input priority 0; }' && "
-                           "nft add rule inet tvxfw in iifname != lo udp dport 20593 drop"));
+    TAVIX_FIREWALL("nft add table inet tvxfw && nft add chain inet tvxfw in "
+                   "'{ type filter hook input priority 0; }' && "
+                   "nft add rule inet tvxfw in iifname != lo udp dport 20593 drop");
     LogCapture log;
     m_tickMs += 30000;
     QSignalSpy added(&io, &TavixNetIo::newApp);
@@ -1541,7 +1543,6 @@ void TestNetLiveness::firewallWarning()
     QCOMPARE(warnings.count(), 1);
     QVERIFY(warnings.at(0).at(0).toString().startsWith("Keine Daten über das externe Netzwerk!"));
     QVERIFY(!log.matching("TavixNetIo::reconnect()").isEmpty());
-    NetTestEnv::sh("nft delete table inet tvxfw; ip link del tvxa");
 }
 
 // A station alone on a network card: its own PING and the answer come back

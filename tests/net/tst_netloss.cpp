@@ -68,9 +68,9 @@ void TestNetLoss::thousandMessagesUnderLoss()
     }
     QTRY_VERIFY(chief.isAppPresent(TavixAddress(2, 1, 1)) && chief.isAppPresent(TavixAddress(2, 1, 2)) &&
                 chief.isAppPresent(TavixAddress(2, 1, 3)));
-    QVERIFY(NetTestEnv::sh("nft add table inet tvxloss && nft add chain inet tvxloss in "
-                           "'{ type filter hook input priority 0; }' && "
-                           "nft add rule inet tvxloss in udp dport 20593 numgen random mod 10 '<' 2 drop"));
+    TAVIX_FIREWALL("nft add table inet tvxloss && nft add chain inet tvxloss in "
+                   "'{ type filter hook input priority 0; }' && "
+                   "nft add rule inet tvxloss in udp dport 20593 numgen random mod 10 '<' 2 drop");
     // A short resend interval keeps the run short; the protocol is the same.
     chief.setResendInterval(10);
     int outcomes = 0, failures = 0;
@@ -122,11 +122,11 @@ void TestNetLoss::restartsUnderLoss()
     });
     QSignalSpy restarts(&chief, &TavixNetIo::appRestarted);
     // The packet kind is byte 15 of the UDP payload (bit 184 behind the UDP header's start).
-    QVERIFY(NetTestEnv::sh(
+    TAVIX_FIREWALL(
         "nft add table inet tvxloss && nft add chain inet tvxloss in "
         "'{ type filter hook input priority 0; }' && "
         "nft add rule inet tvxloss in udp dport 20593 @th,184,8 2 drop && "
-        "nft add rule inet tvxloss in udp dport 20593 @th,184,8 != 3 numgen random mod 10 '<' 3 drop"));
+        "nft add rule inet tvxloss in udp dport 20593 @th,184,8 != 3 numgen random mod 10 '<' 3 drop");
     const TavixAddress chiefAddress(1, 1, 0);
     QElapsedTimer clock;
     clock.start();

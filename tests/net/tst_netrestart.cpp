@@ -185,10 +185,10 @@ void TestNetRestart::restartRecognised()
     QFETCH(bool, metByPong);
     QFETCH(bool, startPingDropped);
     // A kill: the jury's SHUTDOWN is lost.
-    QVERIFY(NetTestEnv::sh(QStringLiteral("nft add table inet tvxkill && nft add chain inet tvxkill in "
-                                          "'{ type filter hook input priority 0; }' && "
-                                          "nft add rule inet tvxkill in udp dport 20593 @th,184,8 2 "
-                                          "@th,152,16 0x2101 drop")));
+    TAVIX_FIREWALL(QStringLiteral("nft add table inet tvxkill && nft add chain inet tvxkill in "
+                                  "'{ type filter hook input priority 0; }' && "
+                                  "nft add rule inet tvxkill in udp dport 20593 @th,184,8 2 "
+                                  "@th,152,16 0x2101 drop"));
     Node chief, jury;
     const TavixAddress juryAddress(2, 1, 1), chiefAddress(1, 1, 0);
     if (metByPong) {

@@ -1,20 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Three busy processes on the core this thread runs on, this thread held
-// there, for the life of the object: the load of other tests sharing the
+// Busy processes (three, or up to eight) on the core this thread runs on,
+// this thread held there, for the life of the object: the load of other
+// tests sharing the core. Programs the thread starts meanwhile inherit the
 // core. They are no children of the test (their parent ends at once), as
 // another test's processes would not be; each ends by itself after two
 // minutes should the test not end them.
 class BusyProcesses
 {
 public:
-    BusyProcesses()
+    explicit BusyProcesses(int count = 3)
+        : m_wanted(std::min(std::max(count, 1), maxCount))
     {
         if (pthread_getaffinity_np(pthread_self(), sizeof m_kept, &m_kept) != 0)
             return;
@@ -28,7 +31,7 @@ public:
         const pid_t parent = ::fork();
         if (parent == 0) {
             ::close(pids[0]);
-            for (int i = 0; i < busyCount; ++i) {
+            for (int i = 0; i < m_wanted; ++i) {
                 const pid_t busy = ::fork();
                 if (busy == 0) {
                     ::close(pids[1]);
@@ -44,7 +47,7 @@ public:
             ::_exit(0);
         }
         ::close(pids[1]);
-        for (int i = 0; parent > 0 && i < busyCount; ++i) {
+        for (int i = 0; parent > 0 && i < m_wanted; ++i) {
             pid_t busy = 0;
             if (::read(pids[0], &busy, sizeof busy) != sizeof busy || busy <= 0)
                 break;
@@ -63,12 +66,13 @@ public:
     BusyProcesses(const BusyProcesses &) = delete;
     BusyProcesses &operator=(const BusyProcesses &) = delete;
 
-    bool isBusy() const { return m_count == busyCount; }
+    bool isBusy() const { return m_count == m_wanted; }
 
 private:
-    static constexpr int busyCount = 3;
+    static constexpr int maxCount = 8;
+    const int m_wanted;
     cpu_set_t m_kept{};
     cpu_set_t m_core{};
-    pid_t m_busy[busyCount] = {};
+    pid_t m_busy[maxCount] = {};
     int m_count = 0;
 };

@@ -23,6 +23,13 @@ std::string ownThreadFile()
     return "/proc/self/task/" + std::to_string(long(::syscall(SYS_gettid))) + "/schedstat";
 }
 
+// The scheduler's counts of a program's main thread (its thread of the same
+// number as the process).
+std::string mainThreadFile(qint64 program)
+{
+    return "/proc/" + std::to_string(program) + "/task/" + std::to_string(program) + "/schedstat";
+}
+
 // "<time on a processor> <time waiting for one> <times run>", in ns; -1
 // where the thread is gone.
 long long waitedNs(const std::string &file)
@@ -72,11 +79,19 @@ double LoadGauge::slowdown()
 }
 
 LoadGauge::LoadGauge(qint64 program)
+    : LoadGauge(program > 0 ? std::vector<qint64>{program} : std::vector<qint64>{})
 {
-    m_files.push_back(ownThreadFile());
-    if (program > 0)
-        m_files.push_back("/proc/" + std::to_string(program) + "/task/" + std::to_string(program) +
-                          "/schedstat");
+}
+
+LoadGauge::LoadGauge(const std::vector<qint64> &programs)
+{
+    for (const qint64 program : programs) {
+        if (program > 0)
+            m_files.push_back(mainThreadFile(program));
+    }
+    // Where no program is named, the work is the calling thread's own.
+    if (m_files.empty())
+        m_files.push_back(ownThreadFile());
     m_start = waits();
 }
 

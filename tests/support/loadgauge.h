@@ -8,25 +8,32 @@
 // The suite's time checks on a busy machine. A test that bounds how long the
 // programs take for something that holds a wait of their own (a print held
 // by a silent service) starts a gauge right before it measures, on the
-// thread that does the measured work, and checks the time with it right
-// after. The time may pass its limit by as long as that work waited for a
-// processor meanwhile, which is what other processes sharing the cores add
-// (the kernel counts it for every thread), but by the limit once at most: a
-// hold of a few times its limit fails at any load, and so does a hold that
-// waits on its own rather than for a processor.
+// thread that does the measured work or naming the program that does it,
+// and checks the time with it right after. The time may pass its limit by
+// as long as that work waited for a processor meanwhile, which is what
+// other processes sharing the cores add (the kernel counts it for every
+// thread), but by the limit once at most: a hold of a few times its limit
+// fails at any load, and so does a hold that waits on its own rather than
+// for a processor.
 //
-// Only the measured work counts: the thread that started the gauge and, where
-// the work runs in a program the test started, that program's main thread,
-// each on its own. Their waits are never added up: threads that wait at the
-// same time (busy threads of the test beside the measured one, or processes
-// a test running as the first process of a namespace inherits) would count
-// that time several times over, and so excuse any hold.
+// Only the measured work counts: the thread that started the gauge where the
+// work runs there, or else the main thread of each program the test started
+// for it, never the test's thread that only waits for that program (it
+// wakes to poll and, on a busy core, waits for a processor each time, which
+// is no wait of the program's). Their waits are never added up: threads
+// that wait at the same time (busy threads of the test beside the measured
+// one, or processes a test running as the first process of a namespace
+// inherits) would count that time several times over, and so excuse any
+// hold; the longest wait of one of them counts.
 class LoadGauge
 {
 public:
-    // Starts the measure of the calling thread's work, and of the main
-    // thread of the program with that process id (0: none).
+    // Starts the measure of the calling thread's work (program 0), or of
+    // the main thread of the program with that process id alone.
     explicit LoadGauge(qint64 program = 0);
+    // Starts the measure of work that runs in several programs the test
+    // started (the main thread of each), the calling thread not among them.
+    explicit LoadGauge(const std::vector<qint64> &programs);
     // Starts it anew (where the measured time begins in a callback).
     void restart();
     // Ends it where the measured time ends, before the checks that follow:
