@@ -636,14 +636,8 @@ QStringList QuonDB::foreignObjects(int *rc)
     return names;
 }
 
-QStringList QuonDB::foreignExpressions(int *rc)
+QStringList QuonDB::ownTables(int *rc)
 {
-    // The programs' tables hold plain columns: no computed column, and no
-    // check, default or index that calls a function. Such expressions run
-    // inside the programs' own statements, and a single call of a costly
-    // function is one step the statement bound cannot interrupt. What an
-    // insert into each table computes shows them all.
-    QStringList names;
     QStringList tables;
     sqlite3_stmt *stmt = nullptr;
     *rc = sqlite3_prepare_v2(m_handle,
@@ -655,9 +649,23 @@ QStringList QuonDB::foreignExpressions(int *rc)
             tables << columnText(stmt, 0);
     }
     sqlite3_finalize(stmt);
-    if (*rc != SQLITE_DONE)
+    if (*rc == SQLITE_DONE)
+        *rc = SQLITE_OK;
+    return tables;
+}
+
+QStringList QuonDB::foreignExpressions(int *rc)
+{
+    // The programs' tables hold plain columns: no computed column, and no
+    // check, default or index that calls a function. Such expressions run
+    // inside the programs' own statements, and a single call of a costly
+    // function is one step the statement bound cannot interrupt. What an
+    // insert into each table computes shows them all.
+    QStringList names;
+    const QStringList tables = ownTables(rc);
+    if (*rc != SQLITE_OK)
         return names;
-    *rc = SQLITE_OK;
+    sqlite3_stmt *stmt = nullptr;
     // A check that ends for the time or size bounds, or for want of memory,
     // refuses the file for that reason; a table that no insert can be
     // compiled for is not to be trusted.
@@ -712,20 +720,10 @@ QString QuonDB::defaultsBeyondBounds(int *rc)
     // that were there before: each of them reads the default. A file of a
     // few hundred kilobytes may so read gigabytes; the programs add columns
     // with short defaults or none.
-    QStringList tables;
-    sqlite3_stmt *stmt = nullptr;
-    *rc = sqlite3_prepare_v2(m_handle,
-                             "SELECT name FROM sqlite_master WHERE lower(type) = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                             "ESCAPE '\\' ORDER BY name;",
-                             -1, &stmt, nullptr);
-    if (*rc == SQLITE_OK) {
-        while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            tables << columnText(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-    if (*rc != SQLITE_DONE)
+    const QStringList tables = ownTables(rc);
+    if (*rc != SQLITE_OK)
         return QString();
-    *rc = SQLITE_OK;
+    sqlite3_stmt *stmt = nullptr;
     for (const QString &table : qAsConst(tables)) {
         const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         qint64 perRow = 0;

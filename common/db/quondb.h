@@ -236,6 +236,9 @@ private:
     // before anything of it runs.
     // A failed query leaves its result code in *rc.
     QStringList foreignObjects(int *rc);
+    // The names of the file's tables, SQLite's own left out; *rc is
+    // SQLITE_OK when all were read.
+    QStringList ownTables(int *rc);
     // The tables of the file whose columns compute a value or whose checks,
     // defaults or indexes call a function, which no program creates either.
     QStringList foreignExpressions(int *rc);

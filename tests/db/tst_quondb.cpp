@@ -1,5 +1,6 @@
 #include "heldwritelock.h"
 #include "logcapture.h"
+#include "processmemory.h"
 #include "quondb.h"
 #include "quontransaction.h"
 #include "rawsql.h"
@@ -90,13 +91,7 @@ QString values(QuonDB &db)
 // The resident memory of this process now (kilobytes), as the kernel counts it.
 qint64 residentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    return ProcessMemory::statusKb("VmRSS:");
 }
 
 // Child modes of this test program, started by the tests below.

@@ -1,5 +1,6 @@
 #include "blackpng.h"
 #include "logcapture.h"
+#include "processmemory.h"
 #include "quondb.h"
 #include "quonprops.h"
 #include "scriptedprompter.h"
@@ -97,24 +98,12 @@ void releaseOnFirstLine(QtMsgType type, const QMessageLogContext &context, const
         s_previousHandler(type, context, text);
 }
 
-// Sets the peak resident memory of this process (VmHWM) back to what it
-// holds now; false where the kernel does not let it.
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
+using ProcessMemory::resetPeak;
 
 // A memory figure of this process (kilobytes), -1 when it cannot be read.
 qint64 memoryKb(const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    return ProcessMemory::statusKb(field);
 }
 
 // A one-bit PNG of the size, all black: small however large it declares

@@ -10,6 +10,7 @@
 #include "printerwindow.h"
 #include "printpreview.h"
 #include "printserver.h"
+#include "processmemory.h"
 #include "quondb.h"
 #include "quonprops.h"
 #include "scriptedprompter.h"
@@ -479,18 +480,8 @@ private slots:
         Competition c;
         c.Name = QStringLiteral("Pokal");
         ScriptedPrompter prompter;
-        QFile refs(QStringLiteral("/proc/self/clear_refs"));
-        const bool measured = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-        refs.close();
-        const auto memoryKb = [](const char *field) {
-            QFile status(QStringLiteral("/proc/self/status"));
-            if (!status.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.startsWith(field))
-                    return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-            return qint64(-1);
-        };
+        const bool measured = ProcessMemory::resetPeak();
+        const auto memoryKb = [](const char *field) { return ProcessMemory::statusKb(field); };
         const qint64 before = memoryKb("VmRSS:");
         for (int i = 0; i < 2; ++i) {
             TestDoc doc;

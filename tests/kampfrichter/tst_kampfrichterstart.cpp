@@ -1,6 +1,7 @@
 #include "accompetitordata.h"
 #include "competition.h"
 #include "oldteamtable.h"
+#include "processmemory.h"
 #include "rawsql.h"
 #include "stationprocess.h"
 #include "testenv.h"
@@ -527,17 +528,8 @@ void TestKampfrichterStart::rowsReadingALongDefault()
     const QString other = folder("long-default-other.ldb");
     QVERIFY(station.start({QStringLiteral("answer ") + other, QStringLiteral("connect cancel")}));
     QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
-    const auto memoryKb = [&station](const char *field) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(station.process().processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return qint64(-1);
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith(field))
-                return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-        return qint64(-1);
-    };
-    const qint64 peak = memoryKb("VmHWM:");
-    const qint64 now = memoryKb("VmRSS:");
+    const qint64 peak = ProcessMemory::statusKb("VmHWM:", station.process().processId());
+    const qint64 now = ProcessMemory::statusKb("VmRSS:", station.process().processId());
     qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
     const QList<QJsonObject> boxes = station.boxes();
     QVERIFY(boxes.size() >= 2);
@@ -572,16 +564,9 @@ void TestKampfrichterStart::storedRowsPastTheBound()
     }
     QVERIFY(station.start({QStringLiteral("connect cancel")}));
     QVERIFY(!station.waitEvent(QStringLiteral("dialog")).isEmpty());
-    QFile status(QStringLiteral("/proc/%1/status").arg(station.process().processId()));
-    QVERIFY(status.open(QIODevice::ReadOnly));
-    qint64 peak = -1;
-    qint64 now = -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            peak = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        if (line.startsWith("VmRSS:"))
-            now = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
+    const qint64 peak = ProcessMemory::statusKb("VmHWM:", station.process().processId());
+    const qint64 now = ProcessMemory::statusKb("VmRSS:", station.process().processId());
+    QVERIFY(peak > 0 && now > 0);
     qInfo("peak %lld MB, now %lld MB", peak / 1024, now / 1024);
     const QList<QJsonObject> boxes = station.boxes();
     QCOMPARE(boxes.size(), 1);

@@ -1,5 +1,6 @@
 #include "chiefprocess.h"
 #include "competition.h"
+#include "processmemory.h"
 #include "rawsql.h"
 #include "smalldisk.h"
 #include "testenv.h"
@@ -68,13 +69,7 @@ int storeJudgement(WettkampfDB &db, int competition)
 // it cannot be read.
 qint64 memoryKb(qint64 pid, const char *field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
+    return ProcessMemory::statusKb(field, pid);
 }
 
 } // namespace
