@@ -1180,8 +1180,14 @@ void TestWertungEdit::printOverASlowService()
     QVERIFY2(prompter.requests().size() <= 1, qPrintable(prompter.texts().join('\n')));
     const bool boxed = !prompter.requests().isEmpty();
     QCOMPARE(done.count(), boxed || noQueue ? 0 : 1);
+    // A box that says the sheet may still come out allows one sheet, and
+    // none: the service may yet drop pages it took while it did not answer.
     const bool mayStillPrint = boxed && prompter.texts().join('\n').contains(PrintJob::mayStillPrint());
-    QCOMPARE(server.settledDocuments(1000), (boxed && !mayStillPrint) || noQueue ? 0 : 1);
+    const int documents = server.settledDocuments(1000);
+    if (mayStillPrint)
+        QVERIFY2(documents <= 1, qPrintable(QString::number(documents)));
+    else
+        QCOMPARE(documents, boxed || noQueue ? 0 : 1);
 }
 
 // The sheet's print window, opened anew for the next sheet, offers the
