@@ -374,9 +374,9 @@ void TestJudging::initTestCase()
     if (TAVIX_E2E_LOSS) {
         TAVIX_REQUIRE_TOOL("nft");
         NetTestEnv::sh("nft delete table inet tvxloss 2>/dev/null; true");
-        QVERIFY(NetTestEnv::sh("nft add table inet tvxloss && nft add chain inet tvxloss in "
-                               "'{ type filter hook input priority 0; policy accept; }' && "
-                               "nft add rule inet tvxloss in udp dport 20593 numgen random mod 10 '<' 2 drop"));
+        TAVIX_FIREWALL(QStringLiteral("nft add table inet tvxloss && nft add chain inet tvxloss in "
+                                      "'{ type filter hook input priority 0; policy accept; }' && "
+                                      "nft add rule inet tvxloss in udp dport 20593 numgen random mod 10 '<' 2 drop"));
     }
 }
 

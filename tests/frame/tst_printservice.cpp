@@ -546,8 +546,10 @@ private slots:
     void nameNotLookedUp()
     {
         DroppedResolver resolver;
-        if (!resolver.isActive())
+        if (!resolver.isActive()) {
+            QVERIFY2(!resolver.failed(), qPrintable(resolver.error()));
             QSKIP(qPrintable(resolver.error()));
+        }
         useServer("drucker.halle.example:631");
         QString reason;
         qint64 ms = 0;

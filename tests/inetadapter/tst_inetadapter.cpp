@@ -2111,7 +2111,7 @@ void TestInternetAdapter::endToEndOverTwoNamespaces()
                        "nft add chain inet relaytest in '{ type filter hook input priority 0; }' && "
                        "nft add rule inet relaytest out oifname \"tvx*\" udp dport 20593-20597 drop && "
                        "nft add rule inet relaytest in iifname \"tvx*\" udp dport 20593-20597 drop");
-    QVERIFY(NetTestEnv::sh(blockStations));
+    TAVIX_FIREWALL(blockStations);
     QVERIFY(runCommand("nsenter", {"-t", pid, "-n", "--", "sh", "-c", blockStations}));
 
     // There: a headless relay server beside the far station.

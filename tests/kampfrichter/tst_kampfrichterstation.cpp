@@ -1205,10 +1205,10 @@ void TestKampfrichterStation::restartWithStartPingDropped()
     // The PINGs of jury 1 of area 1: kind 0 in byte 15 of the UDP payload,
     // the sender 0x21 0x01 in bytes 11 and 12.
     NetTestEnv::sh(QStringLiteral("nft delete table inet tvxping 2>/dev/null; true"));
-    QVERIFY(NetTestEnv::sh(QStringLiteral("nft add table inet tvxping && nft add chain inet tvxping in "
-                                          "'{ type filter hook input priority 0; }' && "
-                                          "nft add rule inet tvxping in udp dport 20593 @th,184,8 0 "
-                                          "@th,152,16 0x2101 counter drop")));
+    TAVIX_FIREWALL(QStringLiteral("nft add table inet tvxping && nft add chain inet tvxping in "
+                                  "'{ type filter hook input priority 0; }' && "
+                                  "nft add rule inet tvxping in udp dport 20593 @th,184,8 0 "
+                                  "@th,152,16 0x2101 counter drop"));
     chief->clear();
     // The station holds sheet 150: it asks whether to go on with it.
     QVERIFY(killAndStartAgain({QStringLiteral("answer Ja")}));

@@ -47,27 +47,6 @@ bool sh(const QString &command, QString *output)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool firewall(const QString &commands, QString *refusal, QString *output)
-{
-    QString said;
-    const bool set = sh(commands, &said);
-    if (output)
-        *output = said;
-    if (refusal) {
-        refusal->clear();
-        // nft names the kernel's EPERM; the first such line is the reason.
-        if (!set) {
-            for (const QString &line : said.split(QLatin1Char('\n'))) {
-                if (line.contains(QLatin1String("Operation not permitted"))) {
-                    *refusal = line.trimmed();
-                    break;
-                }
-            }
-        }
-    }
-    return set;
-}
-
 bool vethPair(const QString &a, const QString &addrA, const QString &b, const QString &addrB)
 {
     return sh(QStringLiteral("ip link add %1 type veth peer name %2 && ip addr add %3/24 dev %1 && "

@@ -16,31 +16,11 @@ namespace NetTestEnv {
 bool isolated(QString *why = nullptr);
 // Runs a shell command (only when isolated); true on exit code 0.
 bool sh(const QString &command, QString *output = nullptr);
-// Sets firewall rules of this namespace (nft commands run by sh); true when
-// they are set. Where the kernel refuses them ("Operation not permitted", as
-// some kernels do in an ordinary user's namespace), `refusal` gets nft's
-// answer; any other failure leaves it empty and `output` says why.
-bool firewall(const QString &commands, QString *refusal, QString *output = nullptr);
 // A veth pair a/b, both up, each with an IPv4 address of 169.254.205.0/24.
 bool vethPair(const QString &a, const QString &addrA, const QString &b, const QString &addrB);
 // The test tool that runs a transport or a fake peer in another namespace.
 QString peerTool();
 } // namespace NetTestEnv
-
-// Sets firewall rules of this namespace for a case (NetTestEnv::firewall):
-// the case skips with the reason where the kernel refuses them, and fails
-// on any other failure.
-#define TAVIX_FIREWALL(commands)                                                                             \
-    do {                                                                                                     \
-        QString firewallRefusal_;                                                                            \
-        QString firewallOutput_;                                                                             \
-        if (!NetTestEnv::firewall((commands), &firewallRefusal_, &firewallOutput_)) {                        \
-            if (!firewallRefusal_.isEmpty())                                                                 \
-                QSKIP(qPrintable(QStringLiteral("the firewall of this namespace refuses the rule: ") +       \
-                                 firewallRefusal_));                                                         \
-            QVERIFY2(false, qPrintable(QStringLiteral("the firewall rule failed: ") + firewallOutput_));     \
-        }                                                                                                    \
-    } while (false)
 
 // A transport running in a child process (tavix_netpeer node), optionally in
 // network and UTS namespaces of its own; its events arrive as lines.

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <cerrno>
 #include <cstring>
@@ -15,14 +14,6 @@
 namespace {
 
 const char resolvConf[] = "/etc/resolv.conf";
-
-bool nft(const QString &command)
-{
-    QProcess process;
-    process.start(TestEnv::systemTool(QStringLiteral("nft")), QProcess::splitCommand(command));
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
 
 // True when the mount that holds the path passes no mount on to another
 // namespace, and this process has a mount namespace of its own (the test
@@ -94,12 +85,17 @@ DroppedResolver::DroppedResolver()
     }
     m_mounted = true;
     ::mount(nullptr, resolvConf, nullptr, MS_PRIVATE, nullptr);
-    if (!nft(QStringLiteral("add table inet tavixresolver")) ||
-        !nft(QStringLiteral("add chain inet tavixresolver in { type filter hook input priority 0 ; }")) ||
-        !nft(QStringLiteral("add rule inet tavixresolver in udp dport 53 drop")) ||
-        !nft(QStringLiteral("add rule inet tavixresolver in tcp dport 53 drop"))) {
-        m_error = QStringLiteral("nft refused the drop rule");
-        nft(QStringLiteral("delete table inet tavixresolver"));
+    QString refusal;
+    QString said;
+    if (!TestEnv::firewall(QStringLiteral("nft add table inet tavixresolver && "
+                                          "nft add chain inet tavixresolver in "
+                                          "'{ type filter hook input priority 0 ; }' && "
+                                          "nft add rule inet tavixresolver in udp dport 53 drop && "
+                                          "nft add rule inet tavixresolver in tcp dport 53 drop"),
+                           &refusal, &said)) {
+        m_failed = refusal.isEmpty();
+        m_error = m_failed ? QStringLiteral("nft refused the drop rule: ") + said.trimmed() : refusal;
+        TestEnv::firewall(QStringLiteral("nft delete table inet tavixresolver 2>/dev/null; true"), nullptr);
         return;
     }
     m_dropping = true;
@@ -108,7 +104,7 @@ DroppedResolver::DroppedResolver()
 DroppedResolver::~DroppedResolver()
 {
     if (m_dropping)
-        nft(QStringLiteral("delete table inet tavixresolver"));
+        TestEnv::firewall(QStringLiteral("nft delete table inet tavixresolver"), nullptr);
     if (m_mounted)
         ::umount2(resolvConf, MNT_DETACH);
 }

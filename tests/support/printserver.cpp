@@ -41,13 +41,7 @@ void pointAt(const QByteArray &server)
 // The loopback port whose packets dropPackets() drops; nothing listens there.
 constexpr int droppedPort = 6319;
 
-bool nft(const QString &command)
-{
-    QProcess process;
-    process.start(TestEnv::systemTool(QStringLiteral("nft")), QProcess::splitCommand(command));
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+const QString dropTable = QStringLiteral("tavixprint");
 
 } // namespace
 
@@ -492,6 +486,16 @@ bool PrintServer::canDropPackets(QString *why)
         *why = QStringLiteral("not in a private network namespace (run through tools/netns-exec.sh)");
         return false;
     }
+    // Found by trying: some kernels refuse the firewall to the namespace of
+    // an ordinary user's test command. Any other failure is left to
+    // dropPackets(), whose caller fails with nft's answer.
+    QString refusal;
+    if (!TestEnv::firewall(QStringLiteral("nft add table inet tavixprobe && nft delete table inet tavixprobe"),
+                           &refusal) &&
+        !refusal.isEmpty()) {
+        *why = refusal;
+        return false;
+    }
     return true;
 }
 
@@ -500,11 +504,17 @@ bool PrintServer::dropPackets()
     if (!canDropPackets(&m_error))
         return false;
     if (!m_dropping) {
-        if (!nft(QStringLiteral("add table inet tavixprint")) ||
-            !nft(QStringLiteral("add chain inet tavixprint in { type filter hook input priority 0 ; }")) ||
-            !nft(QStringLiteral("add rule inet tavixprint in tcp dport %1 drop").arg(droppedPort))) {
-            m_error = QStringLiteral("nft refused the drop rule");
-            nft(QStringLiteral("delete table inet tavixprint"));
+        QString refusal;
+        QString said;
+        if (!TestEnv::firewall(
+                QStringLiteral("nft add table inet %1 && "
+                               "nft add chain inet %1 in '{ type filter hook input priority 0 ; }' && "
+                               "nft add rule inet %1 in tcp dport %2 drop")
+                    .arg(dropTable)
+                    .arg(droppedPort),
+                &refusal, &said)) {
+            m_error = refusal.isEmpty() ? QStringLiteral("nft refused the drop rule: ") + said.trimmed() : refusal;
+            TestEnv::firewall(QStringLiteral("nft delete table inet %1 2>/dev/null; true").arg(dropTable), nullptr);
             return false;
         }
         m_dropping = true;
@@ -517,7 +527,7 @@ void PrintServer::passPackets()
 {
     if (!m_dropping)
         return;
-    nft(QStringLiteral("delete table inet tavixprint"));
+    TestEnv::firewall(QStringLiteral("nft delete table inet %1").arg(dropTable), nullptr);
     m_dropping = false;
     pointAt(socketIn(m_dir).toLocal8Bit());
 }

@@ -81,7 +81,10 @@ public:
     // packets a firewall rule drops, as a print server that went away from
     // the network: connecting waits until the caller gives up. Only in a
     // private network namespace (the test command's) and with nft; false
-    // with error() otherwise (canDropPackets tells beforehand).
+    // with error() otherwise. canDropPackets tells beforehand, by trying a
+    // rule, whether the machine lacks it (nft missing, no namespace of the
+    // test's own, the kernel refusing the firewall to it): the reason to
+    // skip for. Any other failure is dropPackets()'s, to fail the case.
     bool dropPackets();
     static bool canDropPackets(QString *why);
     // Removes the rule and points the test at this service again.

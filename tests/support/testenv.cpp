@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QMetaMethod>
 #include <QSet>
 #include <QStandardPaths>
@@ -118,6 +120,46 @@ QStringList testArguments(const QObject *test, int argc, char *argv[])
         return {};
     }
     return args;
+}
+
+bool firewall(const QString &commands, QString *refusal, QString *output)
+{
+    if (refusal)
+        refusal->clear();
+    auto answer = [output](const QString &text) {
+        if (output)
+            *output = text;
+    };
+    // Rules outside a namespace of the test's own would reach the machine's.
+    const QString own = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
+    if (own.isEmpty() || own == QFileInfo(QStringLiteral("/proc/1/ns/net")).symLinkTarget()) {
+        answer(QStringLiteral("not in a private network namespace (run through tools/netns-exec.sh)"));
+        return false;
+    }
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), commands});
+    if (!shell.waitForFinished(20000)) {
+        shell.kill();
+        shell.waitForFinished(5000);
+        answer(QStringLiteral("no answer from nft within 20 s: ") + commands);
+        return false;
+    }
+    const QString said = QString::fromLocal8Bit(shell.readAll());
+    answer(said);
+    if (shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0)
+        return true;
+    qWarning().noquote() << "firewall rule failed:" << commands << said;
+    // nft names the kernel's EPERM; the first such line is the reason.
+    if (refusal) {
+        for (const QString &line : said.split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String("Operation not permitted"))) {
+                *refusal = QStringLiteral("the firewall of this namespace refuses the rule: ") + line.trimmed();
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace TestEnv

@@ -32,7 +32,29 @@ QString writeFile(const QString &path, const QByteArray &bytes);
 // is an error (empty list, message on stderr), so that a renamed function
 // does not silently run twice.
 QStringList testArguments(const QObject *test, int argc, char *argv[]);
+// Sets firewall rules of this process's network namespace: `commands` is a
+// shell command line of nft calls, run only in a network namespace of the
+// test's own (the test command's). True when it exits with 0. Where the
+// kernel refuses the rules ("Operation not permitted", as some kernels do in
+// an ordinary user's namespace), `refusal` gets the reason to skip for,
+// naming nft's answer; on any other failure it is left empty and `output`
+// (nft's answer in any case) says why.
+bool firewall(const QString &commands, QString *refusal, QString *output = nullptr);
 }
+
+// Sets firewall rules of this namespace for a case (TestEnv::firewall): the
+// case skips with the reason where the kernel refuses them, and fails on
+// any other failure.
+#define TAVIX_FIREWALL(commands)                                                                   \
+    do {                                                                                           \
+        QString firewallRefusal_;                                                                  \
+        QString firewallOutput_;                                                                   \
+        if (!TestEnv::firewall((commands), &firewallRefusal_, &firewallOutput_)) {                 \
+            if (!firewallRefusal_.isEmpty())                                                       \
+                QSKIP(qPrintable(firewallRefusal_));                                               \
+            QVERIFY2(false, qPrintable(QStringLiteral("the firewall rule failed: ") + firewallOutput_)); \
+        }                                                                                          \
+    } while (false)
 
 // Skips the test function when a system tool it calls is not installed.
 #define TAVIX_REQUIRE_TOOL(name)                                                                   \
