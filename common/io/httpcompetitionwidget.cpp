@@ -66,19 +66,23 @@ QString wrappable(const QString &text)
     int start = 0;
     int run = 0;
     for (int next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
-        QString piece = text.mid(start, next - start);
+        const QChar *piece = text.constData() + start;
+        const int length = next - start;
         start = next;
-        const ushort u = piece.at(0).unicode();
-        if (u == '\n' || u == '\r' || u == '\v' || u == '\f' || u == 0x85 || u == 0x2028 || u == 0x2029)
-            piece = QStringLiteral(" ");
+        const ushort u = piece->unicode();
+        const bool lineBreak =
+            u == '\n' || u == '\r' || u == '\v' || u == '\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
         // Only a blank or a tab lets a line break (a no-break space does not).
-        if (piece == QLatin1String(" ") || piece == QLatin1String("\t")) {
+        if (lineBreak || (length == 1 && (u == ' ' || u == '\t'))) {
             run = 0;
         } else if (++run > toolTipBreakChars) {
             out += QChar(0x200B); // zero width space: a break chance
             run = 1;
         }
-        out += piece;
+        if (lineBreak)
+            out += QLatin1Char(' ');
+        else
+            out.append(piece, length);
     }
     return out;
 }

@@ -1403,15 +1403,16 @@ private slots:
             QCOMPARE(figures.value(0), QStringLiteral("1"));
             QCOMPARE(figures.value(1), QString::number(rows));
         }
-        // The bound, and what SQLite and the last value take beside it (and
-        // under the address sanitizer its shadow and the room around each
-        // block).
+        // The bound, and what SQLite and the last value take beside it. The
+        // address sanitizer's allocator keeps what SQLite freed row by row
+        // resident (several hundred megabytes for these reads): there the
+        // figure says nothing of the read, which the release tree measures.
 #if defined(__SANITIZE_ADDRESS__)
-        const qint64 slack = QuonDB::resultSizeLimit() / 4 + 16 * 1024 * 1024;
+        qInfo("the memory figure is the sanitizer's, not compared");
 #else
         const qint64 slack = 16 * 1024 * 1024;
-#endif
         QVERIFY2(grownKb < (QuonDB::resultSizeLimit() + slack) / 1024, qPrintable(out.at(0)));
+#endif
     }
 
     // The bounds on a given file's schema lie far above what the programs
