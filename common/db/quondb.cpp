@@ -948,25 +948,32 @@ bool QuonDB::removeGroup(const std::function<bool()> &deletions)
     return true;
 }
 
-bool QuonDB::select(const char *sql, QuonDBResult &result)
+sqlite3_stmt *QuonDB::readyToSelect(const char *sql)
 {
-    result.clear();
-    QMutexLocker lock(&m_mutex);
     if (!m_handle) {
         m_lastError = statusText(StatusNoDatabase);
-        return false;
+        return nullptr;
     }
     if (m_readLocked) {
         m_lastError = statusText(StatusReadProtected);
-        return false;
+        return nullptr;
     }
     m_lastError = statusText(StatusOk);
     sqlite3_stmt *stmt = preparedSelect(sql);
     if (!stmt) {
         m_lastError = decodeText(sqlite3_errmsg(m_handle));
         m_failure = m_lastError;
-        return false;
     }
+    return stmt;
+}
+
+bool QuonDB::select(const char *sql, QuonDBResult &result)
+{
+    result.clear();
+    QMutexLocker lock(&m_mutex);
+    sqlite3_stmt *stmt = readyToSelect(sql);
+    if (!stmt)
+        return false;
     // The columns are read after the first step: a kept statement is compiled
     // again there when the schema changed, and "*" may then name more columns.
     int rc = sqlite3_step(stmt);
@@ -1023,21 +1030,9 @@ bool QuonDB::selectValue(const QString &sql, QByteArray *value, bool *found)
     *found = false;
     const QByteArray text = sql.toUtf8();
     QMutexLocker lock(&m_mutex);
-    if (!m_handle) {
-        m_lastError = statusText(StatusNoDatabase);
+    sqlite3_stmt *stmt = readyToSelect(text.constData());
+    if (!stmt)
         return false;
-    }
-    if (m_readLocked) {
-        m_lastError = statusText(StatusReadProtected);
-        return false;
-    }
-    m_lastError = statusText(StatusOk);
-    sqlite3_stmt *stmt = preparedSelect(text.constData());
-    if (!stmt) {
-        m_lastError = decodeText(sqlite3_errmsg(m_handle));
-        m_failure = m_lastError;
-        return false;
-    }
     const int rc = sqlite3_step(stmt);
     noteBusy(rc);
     if (rc == SQLITE_ROW) {

@@ -211,6 +211,10 @@ private:
     // the same text (lookups of an import repeat their text for every record);
     // null when it does not compile. Called with the lock held.
     sqlite3_stmt *preparedSelect(const char *sql);
+    // The compiled select for a query of an open, readable file, with the
+    // last error cleared; null with the reason as the last error. Called
+    // with the lock held.
+    sqlite3_stmt *readyToSelect(const char *sql);
     void finalizeStatements();
     // Called with the lock held after each statement's result code: a failure
     // for another connection's lock inside an operation ends the waits of the
