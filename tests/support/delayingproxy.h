@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include "proxylink.h"
+
 #include <atomic>
-#include <thread>
 
 // A print server over a poor link: listens on a loopback port and passes
 // each connection on to a print service's socket, holding every piece of
@@ -33,9 +34,6 @@ private:
     QByteArray m_socketPath;
     int m_minMs = 0;
     int m_maxMs = 0;
-    int m_listener = -1;
-    int m_port = 0;
-    int m_wake[2] = {-1, -1};
     std::atomic<int> m_held{0};
-    std::thread m_thread;
+    ProxyListener m_proxy;
 };

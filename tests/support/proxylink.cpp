@@ -1,8 +1,10 @@
 #include "proxylink.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -88,4 +90,52 @@ void ProxyLink::addWaits(std::vector<pollfd> *waits) const
         serviceEvents |= POLLOUT;
     waits->push_back({client, clientEvents, 0});
     waits->push_back({serviceClosed ? -1 : service, serviceEvents, 0});
+}
+
+bool ProxyListener::start(int receiveBuffer, const std::function<void()> &serve)
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener < 0)
+        return false;
+    const int yes = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Taken over by every connection.
+    if (receiveBuffer > 0)
+        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 16) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
+        ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread(serve);
+    return true;
+}
+
+void ProxyListener::stop()
+{
+    if (m_thread.joinable()) {
+        const char byte = 0;
+        if (::write(m_wake[1], &byte, 1) < 0) {
+        }
+        m_thread.join();
+    }
+    for (int *fd : {&m_listener, &m_wake[0], &m_wake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+QByteArray ProxyListener::address() const
+{
+    return "127.0.0.1:" + QByteArray::number(m_port);
 }

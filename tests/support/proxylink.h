@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+#include <thread>
 #include <vector>
 
 struct pollfd;
@@ -44,4 +46,33 @@ struct ProxyLink
                 open.push_back(link);
         links->swap(open);
     }
+};
+
+// The listening side of a test's proxy: a loopback port, a pipe that wakes
+// its serving thread to end, and that thread.
+class ProxyListener
+{
+public:
+    ProxyListener() = default;
+    ~ProxyListener() { stop(); }
+    ProxyListener(const ProxyListener &) = delete;
+    ProxyListener &operator=(const ProxyListener &) = delete;
+
+    // Listens on a loopback port (each connection taking the receive buffer
+    // given, 0: the system's) and runs serve in a thread of its own; false
+    // when it cannot listen.
+    bool start(int receiveBuffer, const std::function<void()> &serve);
+    // Wakes the thread through wakeFd(), waits for it to end and closes all.
+    void stop();
+    // "127.0.0.1:<port>", for CUPS_SERVER.
+    QByteArray address() const;
+    int listener() const { return m_listener; }
+    // Readable once stop() was called.
+    int wakeFd() const { return m_wake[0]; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
 };

@@ -30,50 +30,18 @@ bool RateLimitedProxy::start(const QString &socketPath, int bytesPerSecond)
 {
     m_socketPath = socketPath.toLocal8Bit();
     m_bytesPerSecond = bytesPerSecond;
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0)
-        return false;
-    const int yes = 1;
-    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    // Taken over by every connection: the link holds little beyond its rate.
-    const int small = 16 * 1024;
-    ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 16) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
-        ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        ::close(m_listener);
-        m_listener = -1;
-        return false;
-    }
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] { serve(); });
-    return true;
+    // The link holds little beyond its rate.
+    return m_proxy.start(16 * 1024, [this] { serve(); });
 }
 
 void RateLimitedProxy::stop()
 {
-    if (m_thread.joinable()) {
-        const char byte = 0;
-        if (::write(m_wake[1], &byte, 1) < 0) {
-        }
-        m_thread.join();
-    }
-    for (int *fd : {&m_listener, &m_wake[0], &m_wake[1]}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    m_proxy.stop();
 }
 
 QByteArray RateLimitedProxy::address() const
 {
-    return "127.0.0.1:" + QByteArray::number(m_port);
+    return m_proxy.address();
 }
 
 void RateLimitedProxy::serve()
@@ -93,8 +61,8 @@ void RateLimitedProxy::serve()
             lastTick = now;
         }
         std::vector<pollfd> waits;
-        waits.push_back({m_wake[0], POLLIN, 0});
-        waits.push_back({m_listener, POLLIN, 0});
+        waits.push_back({m_proxy.wakeFd(), POLLIN, 0});
+        waits.push_back({m_proxy.listener(), POLLIN, 0});
         for (ProxyLink &link : links) {
             if (link.serviceClosed && link.toClient.isEmpty()) {
                 link.close();
@@ -114,7 +82,7 @@ void RateLimitedProxy::serve()
         const size_t polled = links.size();
         if (waits[1].revents & POLLIN) {
             ProxyLink link;
-            if (link.open(m_listener, m_socketPath))
+            if (link.open(m_proxy.listener(), m_socketPath))
                 links.push_back(link);
         }
         size_t w = 2;

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include "proxylink.h"
+
 #include <atomic>
-#include <thread>
 
 // A print server behind a slow link: listens on a loopback port and passes
 // each connection on to a print service's Unix socket, taking what the
@@ -34,9 +35,6 @@ private:
 
     QByteArray m_socketPath;
     int m_bytesPerSecond = 0;
-    int m_listener = -1;
-    int m_port = 0;
-    int m_wake[2] = {-1, -1};
     std::atomic<qint64> m_passed{0};
-    std::thread m_thread;
+    ProxyListener m_proxy;
 };
