@@ -1050,7 +1050,11 @@ private slots:
         qDebug("held after 2 s: %lld bytes went over, the hand-over over after %lld ms: %s",
                proxy.passedBytes(), took, qPrintable(reason));
         QCOMPARE(result, int(PrintJob::Refused));
-        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s).")), qPrintable(reason));
+        // The pages' own 5 s of silence, or (on a machine so busy that the
+        // questions before them were slow too) the job's 10 s in all.
+        QVERIFY2(reason.contains(QStringLiteral("keine Antwort nach 5 s)."))
+                     || reason.contains(QStringLiteral("keine Antwort nach insgesamt 10 s).")),
+                 qPrintable(reason));
         QVERIFY2(!reason.contains(PrintJob::mayStillPrint()), qPrintable(reason));
         const QString over = gauge.overLimit(took, PrintServer::heldLimitMs);
         QVERIFY2(over.isEmpty(), qPrintable(over));
