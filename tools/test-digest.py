@@ -31,6 +31,10 @@ TELLING = re.compile(
 )
 MAX_TELLING = 60
 TAIL = 8
+# Lines of output shown before each failed check: what the test printed on
+# its way there.
+LEAD = 12
+FAILED_CHECK = re.compile(r"^(FAIL!|QFATAL)")
 
 
 def sections(lines):
@@ -71,6 +75,12 @@ def digest(name, body):
         skipped = len(telling) - MAX_TELLING
         telling = telling[:MAX_TELLING // 2] + ["[... %d more ...]" % skipped] + telling[-MAX_TELLING // 2:]
     out.extend(telling)
+    for index, line in enumerate(output):
+        if FAILED_CHECK.match(line):
+            lead = output[max(0, index - LEAD):index]
+            if lead:
+                out.append("-- before %s" % line[:100])
+                out.extend(lead)
     tail = [line for line in output[-TAIL:] if line not in telling]
     if tail:
         out.append("-- its last lines:")

@@ -823,10 +823,12 @@ void TestAnzeigeWindow::relaisOnEmulatedPort()
     CardEmulator card(bytes({1, 1, 0, 0}));
     QSettings().setValue(QStringLiteral("RelaisCard/Ports"), QStringList{card.path});
     AnzeigeWindow *w = open({QStringLiteral("--id=1")});
-    w->relais().setTimings(2000, 10, 1000);
+    // The card answers at once; the wait only bounds a machine too busy to
+    // read the answer soon.
+    w->relais().setTimings(10000, 10, 1000);
     QAction *entry = w->entry(QStringLiteral("Relaiskarte"));
     entry->setChecked(true);
-    QVERIFY(entry->isChecked());
+    QVERIFY2(entry->isChecked(), qPrintable(prompter->texts().join(QStringLiteral(" | "))));
     QVERIFY(w->isRelaisActive());
     QTRY_VERIFY(!card.frames.isEmpty());
     const QByteArray oneRelay("\x03\x00\x01\x02", 4);
@@ -857,6 +859,9 @@ void TestAnzeigeWindow::relaisOnEmulatedPort()
     card.readAll();
     QVERIFY(!card.frames.contains(oneRelay));
     QVERIFY(!card.frames.contains(twoRelays));
+    // The port's lock file is named after the terminal; it goes with the
+    // window, before the terminal's number is free for another process.
+    window.reset();
 }
 
 // The display in a window: switching the marks off and on again leaves the

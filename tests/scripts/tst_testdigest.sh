@@ -4,7 +4,8 @@
 # and one by a pattern, one fails among thousands of lines of its own, one
 # script says why it failed in its own words, one leaves a sanitizer report
 # and one runs past its limit. The digest names the four failed tests with
-# the lines that say why and leaves out the passed ones.
+# the lines that say why, and the lines printed before a failed check, and
+# leaves out the passed ones.
 set -u
 digest=$1
 work=$(mktemp -d) || exit 1
@@ -40,6 +41,9 @@ expect "==== fails: "
 expect "FAIL!  : TstA::f(row) Compared values are not the same"
 expect "   Loc: [tst_a.cpp(42)]"
 expect "Totals: 3 passed, 1 failed"
+# What the test printed on its way to the failed check comes with it.
+expect "-- before FAIL!  : TstA::f(row)"
+grep -qx "2990" "$work/digest" || fail "the lines before the failed check are not in the digest"
 expect "==== reports: "
 expect "SUMMARY: AddressSanitizer: 24 byte(s) leaked"
 expect "==== hangs: "
