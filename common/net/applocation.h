@@ -6,6 +6,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 #include <cstring>
 
 // One station known to a transport, identified by its address and host name
@@ -44,6 +45,18 @@ struct AppLocation
     // began at 0 again); one that was the newest of its run is of the run
     // a start ends, and no packet of the new run is a resend of it.
     bool takenBehind[4] = {};
+    // The DATA packets taken from it for this station in its current run,
+    // (number << 32 | payload digest): the first RunDataKept of them. Within
+    // a run every transmission of a number carries the same payload, so a
+    // number taken before that comes again with another payload is of a new
+    // run, which numbers from 1 again. The bound is enough: a new run repeats
+    // the lowest numbers first, which a run gives first, and a run met only
+    // briefly (the one whose next start nothing else tells) gave few. What
+    // the run before a start gave is kept as well: a late transmission of
+    // that run is no start.
+    static constexpr int RunDataKept = 64;
+    QVector<quint64> runData;
+    QVector<quint64> runDataBefore;
     // Send time (ms since 1970, the station's own clock) of the PING heard
     // from it in its current run (run.stamp()); -1 while none was. A PING of
     // a later time announces the station anew (a new start, or it took its
@@ -66,6 +79,14 @@ struct AppLocation
     qint64 greetedStamp = -1;
 
     QString hostName() const;
+    // Takes note of a DATA number taken in the current run.
+    void noteRunData(quint32 seq, quint32 payloadDigest);
+    // The payload digest the current run (or the run before) gave under the
+    // number, if kept.
+    bool runDataOf(quint32 seq, quint32 *payloadDigest) const;
+    bool runDataBeforeOf(quint32 seq, quint32 *payloadDigest) const;
+    // A new run begins: the current one becomes the run before.
+    void beginRunData();
     // Same address and the same host name (compared as terminated text).
     bool isSameStation(const AppLocation &other) const
     {

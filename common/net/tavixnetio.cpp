@@ -844,9 +844,11 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
             known->takenData[3] = taken;
             known->takenCounter[3] = header->counter;
             known->takenBehind[3] = verdict == DatagramRun::Late;
+            known->noteRunData(header->seq, record.seqDigest);
         } else {
             record.takenData[3] = taken;
             record.takenCounter[3] = header->counter;
+            record.noteRunData(header->seq, record.seqDigest);
         }
         if (debugOn())
             qDebug(">>>>>>>>>>>> data #%d received from %s <<<<<<<<<<<<<<<<", int(header->seq),
@@ -896,12 +898,16 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 
 // Within one run a station sends its DATA packets one at a time in the
 // order of their numbers, each transmission with a counter of its own: a
-// packet sent after the one last taken never has a lower number, and a
-// resend of it carries the same payload. A number that went back (or the
-// last number with another payload) sent after the packet last taken is
-// the first of a new run, also where nothing else told it; one sent before
-// it is a late transmission of a packet already done with, dropped without
-// an ACK, however far back it lies.
+// packet sent after the one last taken never has a lower number, and every
+// transmission of a number carries the same payload. A number that went
+// back (or the last number with another payload) sent after the packet last
+// taken is the first of a new run, also where nothing else told it; so is,
+// wherever its counter lies, a number this run gave before with another
+// payload (a run met only briefly leaves nothing else to tell its next
+// start by, whose counters lie below its newest). Any other one sent
+// before the last taken is a late transmission of a packet already done
+// with, dropped without an ACK, however far back it lies; so is a number
+// with the payload the run before a start gave under it.
 bool TavixNetIo::takeDataNumber(AppLocation *known, const NetPacketHeader *header, quint32 payloadDigest,
                                 const DatagramRun::Sighting &sighting)
 {
@@ -928,10 +934,16 @@ bool TavixNetIo::takeDataNumber(AppLocation *known, const NetPacketHeader *heade
     }
     if (!back)
         return true;
-    if (!after)
+    quint32 given = 0;
+    if (known->runDataBeforeOf(header->seq, &given) && given == payloadDigest)
         return false;
-    if (debugOn())
+    if (!after && !(known->runDataOf(header->seq, &given) && given != payloadDigest))
+        return false;
+    if (debugOn() && after)
         qDebug("packet %d after %d: %s started anew", int(header->seq), int(known->seq),
+               qPrintable(known->hostName()));
+    else if (debugOn())
+        qDebug("packet %d, taken before with another payload: %s started anew", int(header->seq),
                qPrintable(known->hostName()));
     known->run.startAnew(sighting);
     takeNewStart(known);
@@ -1054,6 +1066,7 @@ void TavixNetIo::takeNewStart(AppLocation *entry)
         if (!entry->takenBehind[i])
             entry->takenData[i] = 0;
     }
+    entry->beginRunData();
     entry->seq = 0;
     entry->counter = 0;
     entry->pingStamp = -1;

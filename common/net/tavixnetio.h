@@ -183,8 +183,9 @@ private:
     bool recvMsg(QUdpSocket *socket);
     void answerPing(const NetPacketHeader *packet, const QHostAddress &source);
     // Judges a DATA packet for this station by its number against the last
-    // one taken from a known station (seq not 0): false when it is a late
-    // one to drop; a new run it shows is taken (and announced).
+    // one taken from a known station (seq not 0) and the payloads its run
+    // gave under the numbers taken: false when it is a late one to drop; a
+    // new run it shows is taken (and announced).
     bool takeDataNumber(AppLocation *known, const NetPacketHeader *header, quint32 payloadDigest,
                         const DatagramRun::Sighting &sighting);
     void recvPong(const NetPacketHeader *packet, const QHostAddress &source);

@@ -120,6 +120,8 @@ private slots:
     void firstMeetingIsNoRestart();
     void restartAfterMeeting_data();
     void restartAfterMeeting();
+    void restartAfterBriefMeeting_data();
+    void restartAfterBriefMeeting();
     void restartsAnnouncedOncePerSecond();
     void copyReadLate();
     void lateDataDropped_data();
@@ -744,6 +746,122 @@ void TestNetLiveness::restartAfterMeeting()
     QTest::qWait(100);
     QCOMPARE(restarted.count(), 1);
     QCOMPARE(inbox.size(), 4);
+}
+
+void TestNetLiveness::restartAfterBriefMeeting_data()
+{
+    QTest::addColumn<int>("oldNewest"); // the old run's newest counter
+    QTest::addColumn<bool>("startPing"); // the new run's start PING and heartbeat heard
+    for (const int oldNewest : {60, 200, 900})
+        for (const bool startPing : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("old run up to %1, start PING %2")
+                                         .arg(oldNewest)
+                                         .arg(startPing ? "heard" : "lost")))
+                << oldNewest << startPing;
+}
+
+// A chief met only briefly: its DATA 1 to 5 for this station between its
+// answers and ACKs for others, no PING and no heartbeat of it heard, its
+// run's newest counter at 60, 200 or 900. Meanwhile a resend of its last
+// packet and a late transmission of its first (each with its payload) are
+// not delivered again and start nothing. Then it is killed and started
+// again: the new run counts from 0, below the old run's newest, where
+// nothing of the old run was read, and numbers its packets from 1 again.
+// Its DATA 1 carries another payload than the old run's DATA 1 had, so it
+// is the new run's first packet: the start is announced once, and the new
+// run's packets are delivered and acknowledged once each, resent until the
+// ACK comes as a transport does. A late resend of the old run's last packet
+// read after that is not delivered again and starts nothing.
+void TestNetLiveness::restartAfterBriefMeeting()
+{
+    QFETCH(int, oldNewest);
+    QFETCH(bool, startPing);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    auto data = [&](quint32 seq, const QByteArray &text, int counter) {
+        PeerPacket p = chiefData(seq, text);
+        p.counter = counter;
+        return peer.send(p);
+    };
+    auto isAck = [](quint32 seq) {
+        return [seq](const PeerDatagram &d) {
+            return d.kind() == ACK && d.seq() == seq && d.srcAddr() == 0x21;
+        };
+    };
+    // Sent at most 11 times until its ACK comes.
+    auto deliver = [&](quint32 seq, const QByteArray &text) {
+        const int before = peer.matching(isAck(seq)).size();
+        for (int i = 0; i < 11; ++i) {
+            if (!peer.send(chiefData(seq, text)))
+                return false;
+            if (peer.waitFor(isAck(seq), 300, before + 1))
+                return true;
+        }
+        return false;
+    };
+    const QStringList old = {"old 1", "old 2", "old 3", "old 4", "old 5"};
+
+    const int c = oldNewest - 14;
+    QVERIFY(data(1, "old 1", c));
+    // c + 1: a resend of DATA 1, read late below
+    QVERIFY(peer.send([&] {
+        PeerPacket answer = answerOf(0x11, 0, "chief-pc", pingPayloadAt(t0 - 4000, "other-pc"));
+        answer.counter = c + 2;
+        return answer;
+    }()));
+    for (quint32 seq = 2; seq <= 5; ++seq)
+        QVERIFY(data(seq, "old " + QByteArray::number(seq), c + 1 + int(seq)));
+    QTRY_COMPARE(inbox, old);
+    QVERIFY(data(5, "old 5", c + 7)); // its ACK was lost
+    QVERIFY(data(1, "old 1", c + 1));
+    for (int counter = c + 8; counter <= oldNewest; ++counter) {
+        PeerPacket ack = FakePeer::packet(ACK, quint32(counter), 0x11, 0, 0x22, 1, "chief-pc");
+        ack.counter = counter;
+        QVERIFY(peer.send(ack));
+    }
+    QVERIFY(peer.waitFor(isAck(5), 5000, 2));
+    QTest::qWait(100);
+    QCOMPARE(inbox, old);
+    QCOMPARE(peer.matching(isAck(1)).size(), 1);
+    QCOMPARE(restarted.count(), 0);
+    const AppLocation *chief = io.findApp(station(TavixAddress(1, 1, 0), "chief-pc"), false);
+    QVERIFY(chief);
+    QCOMPARE(chief->pingStamp, qint64(-1));
+
+    m_tickMs += 3000;
+    peer.setCounter(0);
+    if (startPing) {
+        QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0 + 3000, 0)));
+        QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", t0 + 3010)));
+    } else {
+        peer.setCounter(2);
+    }
+    QStringList expected = old;
+    for (quint32 seq = 1; seq <= 5; ++seq) {
+        expected << QStringLiteral("new %1").arg(seq);
+        QVERIFY2(deliver(seq, "new " + QByteArray::number(seq)),
+                 qPrintable(expected.last() + " not acknowledged"));
+    }
+    QCOMPARE(inbox, expected);
+    QCOMPARE(restarted.count(), 1);
+    QCOMPARE(restarted.at(0).at(0).value<AppLocation>().address, TavixAddress(1, 1, 0));
+
+    // The old run's resend of its last packet, read late.
+    QVERIFY(data(5, "old 5", oldNewest + 1));
+    QVERIFY(deliver(6, "new 6"));
+    expected << QStringLiteral("new 6");
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, expected);
+    QCOMPARE(restarted.count(), 1);
 }
 
 // PINGs of fresh times from one address, 300 a second: each starts the
