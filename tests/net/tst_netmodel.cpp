@@ -23,12 +23,16 @@
 // near 0, 30,000, 61,440-65,535 and past the wrap, their start PINGs lost
 // in some runs, one card of two silent for up to 40,000 datagrams, clocks
 // set back by 2 s to an hour, a PING repeat just before the heartbeat that
-// follows the step; the network between them delays each datagram by up
-// to 200 ms on each card (so it reorders them), loses 30 % and copies 5 %;
-// hosts written with a station's header send datagrams of their own, some
-// of them runs of heartbeats each 200-250 counters ahead of the station,
-// DATA for the chief at the station's next counters with its next number,
-// and a verbatim copy of a station's datagram followed by DATA numbered 1.
+// follows the step, a station met only briefly (its first run under way at
+// a counter of 40-880 when the chief started, its PINGs lost, no heartbeat
+// in it: only its answers, ACKs and DATA heard) and started again below
+// that run's newest counter; the network between them delays each datagram
+// by up to 200 ms on each card (so it reorders them), loses 30 % and copies
+// 5 %; hosts written with a station's header send datagrams of their own,
+// some of them runs of heartbeats each 200-250 counters ahead of the
+// station, DATA for the chief at the station's next counters with its next
+// number, and a verbatim copy of a station's datagram followed by DATA
+// numbered 1.
 // Everything runs on a simulated clock: the datagrams go through real
 // loopback sockets (each card and each other host its own 127.x
 // address) in the order the model's network delivers them, and the chief's
@@ -38,9 +42,11 @@
 // order of its numbers, and every message whose ACK came back was
 // delivered; each start after one the chief heard is announced once, while
 // the new run goes on (only where one of the two runs sent at most 16
-// datagrams and the chief heard no PING of one of them may it go
-// unannounced), and nothing else is announced, added or lost. The seeds are
-// fixed: a failure names its seed and what went wrong.
+// datagrams, the chief heard no PING of one of them and no DATA number it
+// took in the old run came again in the new one may it go unannounced),
+// and a new run whose DATA number the chief took in the old run has that
+// packet delivered; nothing else is announced, added or lost. The seeds
+// are fixed: a failure names its seed and what went wrong.
 class TestNetModel : public QObject
 {
     Q_OBJECT
@@ -55,6 +61,8 @@ namespace {
 constexpr quint8 ChiefAddr = 0x11;
 constexpr qint64 WallBase = 1767225600000; // 2026-01-01 00:00 UTC
 constexpr int Jitter = 200;
+// The first DATA numbers of a run the chief keeps with their payloads.
+constexpr int TakenKept = 64;
 
 QByteArray pingPayload(qint64 ms, const QByteArray &host)
 {
@@ -80,10 +88,21 @@ struct RunRecord
     quint16 endCounter = 0;
     bool pingsLost = false;
     bool pingHeard = false;
+    qint64 lastPingHeardAt = -1;
     qint64 stamp = 0; // of its PINGs
     int length = 0;
     std::set<quint32> sent, acked, delivered;
+    // The numbers of its DATA for the chief that reached the chief.
+    std::set<quint32> arrived;
     QVector<quint32> deliveries;
+};
+
+// A packet the chief delivered: of which run, its number and when.
+struct Taken
+{
+    int run;
+    quint32 seq;
+    qint64 at;
 };
 
 struct Message
@@ -114,6 +133,7 @@ struct Station
     // the plan: start counter and length in datagrams of each run
     QVector<QPair<int, int>> plan;
     int burst = 0; // datagrams of the long run sent fast, one card silent
+    bool brief = false; // its first run met only briefly: PINGs lost, no heartbeat, DATA for the chief first
     // the current run
     int run = -1;
     bool alive = false;
@@ -132,6 +152,7 @@ struct Station
     Message message;
     int silentCard = -1, silentLeft = 0;
     QVector<RunRecord> runs;
+    QVector<Taken> taken; // every packet of it the chief delivered, in order
 
     qint64 wall(qint64 now) const { return WallBase + now + (clockStepAt >= 0 && now >= clockStepAt ? clockOffset : 0); }
 };
@@ -161,7 +182,10 @@ struct Reply
 class Venue
 {
 public:
-    Venue(quint32 seed, bool longSilence) : rng(seed), m_longSilence(longSilence) {}
+    Venue(quint32 seed, bool longSilence, bool briefMeeting)
+        : rng(seed), m_longSilence(longSilence), m_briefMeeting(briefMeeting)
+    {
+    }
 
     QRandomGenerator rng;
     std::vector<Station> stations;
@@ -173,6 +197,7 @@ public:
     std::shared_ptr<FakePeer> foreignHost;
     int foreignSent = 0, datagrams = 0, copies = 0;
     bool m_longSilence;
+    bool m_briefMeeting;
 
     bool chance(double p) { return rng.generateDouble() < p; }
     int between(int lo, int hi) { return lo + int(rng.bounded(quint32(hi - lo + 1))); }
@@ -217,6 +242,17 @@ public:
             Station &st = stations.front();
             st.burst = between(30000, 40000);
             st.plan[1].second += st.burst;
+        }
+        // A jury met only briefly: its first run was under way at a counter
+        // of 40-880 when the chief started and sends it DATA first, its
+        // PINGs are lost, and it is too short for a heartbeat or a clock
+        // step; its next run counts from 0 below that run's newest.
+        if (m_briefMeeting) {
+            Station &st = stations.front();
+            st.brief = true;
+            st.plan[0] = qMakePair(between(40, 880), between(8, 16));
+            st.clockOffset = 0;
+            st.clockStepRun = -1;
         }
     }
     bool opened = true;
@@ -280,7 +316,8 @@ public:
         st.stamp = st.wall(now);
         // Its start PINGs lost (the first and every repeat), unless the
         // run before was too short to tell it by (see below).
-        st.pingsLost = st.run > 0 && st.plan.at(st.run - 1).second > 16 && chance(0.3);
+        st.pingsLost =
+            (st.brief && st.run == 0) || (st.run > 0 && st.plan.at(st.run - 1).second > 16 && chance(0.3));
         st.greeted = false;
         st.seq = 0;
         st.busy = false;
@@ -353,7 +390,7 @@ public:
             Message &m = st.message;
             m = Message();
             m.seq = ++st.seq;
-            m.forChief = chance(0.6);
+            m.forChief = (st.brief && st.run == 0 && m.seq == 1) || chance(0.6);
             m.payload = "s" + QByteArray::number(st.index) + " r" + QByteArray::number(st.run) + " m" +
                         QByteArray::number(m.seq);
             m.queuedAt = now;
@@ -473,18 +510,23 @@ void TestNetModel::venue_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("longSilence");
+    QTest::addColumn<bool>("briefMeeting");
     for (quint32 seed = 1; seed <= 100; ++seed)
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false << false;
     for (quint32 seed = 1001; seed <= 1008; ++seed)
         QTest::newRow(qPrintable(QStringLiteral("seed %1, a card silent for 30,000-40,000 datagrams").arg(seed)))
-            << seed << true;
+            << seed << true << false;
+    for (quint32 seed = 2001; seed <= 2030; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1, a jury met only briefly").arg(seed)))
+            << seed << false << true;
 }
 
 void TestNetModel::venue()
 {
     QFETCH(quint32, seed);
     QFETCH(bool, longSilence);
-    Venue v(seed, longSilence);
+    QFETCH(bool, briefMeeting);
+    Venue v(seed, longSilence, briefMeeting);
     v.setUp();
 
     qint64 simMs = 0;
@@ -524,6 +566,7 @@ void TestNetModel::venue()
         Station &st = v.stations.at(size_t(parts.at(0).mid(1).toInt()));
         RunRecord &r = st.runs[parts.at(1).mid(1).toInt()];
         const quint32 seq = parts.at(2).mid(1).toUInt();
+        st.taken << Taken{parts.at(1).mid(1).toInt(), seq, simMs};
         r.deliveries << seq;
         r.delivered.insert(seq);
     });
@@ -557,6 +600,12 @@ void TestNetModel::venue()
                     r.firstCounter = qFromBigEndian<quint16>(d.bytes.constData() + 78);
                 }
                 r.pingHeard = r.pingHeard || d.bytes.at(15) == PING;
+                if (d.bytes.at(15) == PING)
+                    r.lastPingHeardAt = simMs;
+                PeerDatagram sent;
+                sent.bytes = d.bytes;
+                if (sent.kind() == DATA && sent.dstAddr() == ChiefAddr)
+                    r.arrived.insert(sent.seq());
             }
             d.from->sendRaw(d.bytes);
             wrote = true;
@@ -619,8 +668,11 @@ void TestNetModel::venue()
         // Where each start is announced. Two runs of which one sent no more
         // than 16 datagrams and the chief heard no PING of one: nothing it
         // heard may tell them apart (their counters overlap, and neither
-        // clock nor number may have been heard on both sides), so that start
-        // may go unannounced; announced, it is announced once.
+        // clock nor heartbeat may have been heard on both sides), so that
+        // start may go unannounced, unless the new run's DATA came with a
+        // number the chief took in the old run (among the first it keeps
+        // since it last told a start of the station); announced, it is
+        // announced once. The announcements are matched in order.
         struct Window
         {
             qint64 from, to;
@@ -629,6 +681,13 @@ void TestNetModel::venue()
         QVector<Window> windows;
         QStringList positions;
         int previous = -1, previousOfBefore = -1;
+        const QVector<qint64> got = announced[st.index];
+        bool match = true;
+        int g = 0;
+        qint64 lastToldAt = -1;
+        // When the start of the run before was announced where its DATA
+        // could tell it; -1 where not, or where it was met or went untold.
+        qint64 previousToldAt = -1;
         for (int r = 0; r < st.runs.size(); ++r) {
             const RunRecord &run = st.runs.at(r);
             for (quint32 seq : run.acked)
@@ -650,20 +709,55 @@ void TestNetModel::venue()
                 // The PINGs tell the two runs apart where both were heard
                 // and each stamp is later than the one before it (a clock
                 // set back gives a start an earlier one: its PING, read
-                // before anything else told the start, is of no run).
+                // before anything else told the start, is of no run). Where
+                // the old run's DATA told its start, one of its PINGs must
+                // have been read after that: one read before (below the
+                // newest counter of the run before it, so nothing told)
+                // went to the run that start ended.
                 const bool beforeTold =
-                    before.pingHeard && (previousOfBefore < 0 || before.stamp > st.runs.at(previousOfBefore).stamp);
+                    before.pingHeard && before.lastPingHeardAt >= previousToldAt &&
+                    (previousOfBefore < 0 || before.stamp > st.runs.at(previousOfBefore).stamp);
                 const bool pingsTell = beforeTold && run.pingHeard && run.stamp > before.stamp;
                 // A station that sends no DATA, its new start's PINGs all
                 // lost, its old run near the wrap: nothing tells the new
                 // run's first counters from the old run's next (a limit the
                 // README names).
                 const bool nearWrap = !st.sendsData && !run.pingHeard && before.endCounter >= 61440;
-                windows << Window{run.firstHeardAt, run.endAt + 1200,
-                                  ((before.length <= 16 || run.length <= 16) && !pingsTell) || nearWrap};
-                positions << QStringLiteral("run %1 after %2 (%3, PINGs %4)")
+                // A number of the new run's DATA that the chief took in a run
+                // before, with another payload (each run's differ).
+                bool dataTells = false;
+                quint32 signSeq = 0;
+                int kept = 0;
+                for (const Taken &t : st.taken) {
+                    if (t.at < lastToldAt)
+                        continue;
+                    if (kept++ == TakenKept)
+                        break;
+                    if (t.run < r && run.arrived.count(t.seq) && (!dataTells || t.seq < signSeq)) {
+                        dataTells = true;
+                        signSeq = t.seq;
+                    }
+                }
+                if (dataTells && !run.delivered.count(signSeq))
+                    faults << QStringLiteral("%1 run %2: message %3, which told its start, not delivered")
+                                  .arg(who).arg(r).arg(signSeq);
+                const Window w{run.firstHeardAt, run.endAt + 1200,
+                               ((before.length <= 16 || run.length <= 16) && !pingsTell && !dataTells) ||
+                                   nearWrap};
+                windows << w;
+                previousToldAt = -1;
+                if (g < got.size() && got.at(g) >= w.from && got.at(g) <= w.to) {
+                    lastToldAt = got.at(g++);
+                    if (dataTells)
+                        previousToldAt = lastToldAt;
+                } else if (!w.optional) {
+                    match = false;
+                }
+                positions << QStringLiteral("run %1 after %2 (%3, PINGs %4, %5 datagrams%6)")
                                  .arg(r).arg(st.runs.at(previous).endCounter).arg(run.firstCounter)
-                                 .arg(run.pingsLost ? "lost" : "sent");
+                                 .arg(run.pingsLost ? "lost" : "sent").arg(run.length)
+                                 .arg(dataTells ? QStringLiteral(", its DATA %1 taken before").arg(signSeq)
+                                                : QString());
             }
             previousOfBefore = previous;
             previous = r;
@@ -671,19 +765,9 @@ void TestNetModel::venue()
         expectedStarts += windows.size();
         for (const Window &w : windows)
             optionalStarts += w.optional;
-        const QVector<qint64> got = announced[st.index];
         QStringList at;
         for (qint64 t : got)
             at << QString::number(t);
-        bool match = true;
-        int g = 0;
-        for (const Window &w : windows) {
-            const bool in = g < got.size() && got.at(g) >= w.from && got.at(g) <= w.to;
-            if (in)
-                ++g;
-            else if (!w.optional)
-                match = false;
-        }
         match = match && g == got.size();
         if (!match) {
             QStringList w;
