@@ -681,6 +681,14 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     }
 
     AppLocation *known = findApp(record, false);
+    // A station silent past its time is gone, also where its next datagram
+    // is read before the housekeeping tick that would have dropped it (the
+    // receiver slept or was held): it is met afresh, not judged against a
+    // run its counter can no longer be placed in.
+    if (known && record.aliveAt - known->aliveAt > StationSilenceSecs) {
+        removeStation(known);
+        known = nullptr;
+    }
 
     // The transmission counter and the times some datagrams carry tell a
     // copy (dropped, whatever it is), the same run and a new run of the

@@ -56,7 +56,9 @@ int main(int argc, char *argv[])
                 return;
             }
             if (w.value(0) == QLatin1String("start") && !io) {
-                io = new TavixNetIo(0, 0, 0);
+                // "start" alone takes no address; "start T A S" starts as that station.
+                io = w.size() >= 4 ? new TavixNetIo(w[1].toInt(), w[2].toUInt(), w[3].toInt())
+                                   : new TavixNetIo(0, 0, 0);
                 QObject::connect(io, &TavixNetIo::dataReceived, [](const void *data, int size, TavixAddress &from) {
                     out(QStringLiteral("DATA %1 %2").arg(addr(from), QString::fromUtf8(static_cast<const char *>(data), size)));
                 });
@@ -66,6 +68,9 @@ int main(int argc, char *argv[])
                 });
                 QObject::connect(io, &TavixNetIo::newApp, [](const AppLocation &loc) {
                     out(QStringLiteral("NEWAPP %1 %2").arg(addr(loc.address), loc.hostName()));
+                });
+                QObject::connect(io, &TavixNetIo::appRestarted, [](const AppLocation &loc) {
+                    out(QStringLiteral("RESTARTED %1 %2").arg(addr(loc.address), loc.hostName()));
                 });
                 QObject::connect(io, &TavixNetIo::appLost, [](const AppLocation &loc) {
                     out(QStringLiteral("APPLOST %1 %2").arg(addr(loc.address), loc.hostName()));

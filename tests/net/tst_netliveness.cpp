@@ -110,6 +110,8 @@ private slots:
     void nothingBeforeTheNewPing();
     void addressEdgeCases();
     void silentStationDropped();
+    void silenceOverTheEntryTime_data();
+    void silenceOverTheEntryTime();
     void clockSteps_data();
     void clockSteps();
     void shutdownDropsAtOnce();
@@ -374,6 +376,66 @@ void TestNetLiveness::silentStationDropped()
     m_tickMs = start + 46000;
     io.checkAlive();
     QVERIFY(!io.isAppPresent(TavixAddress(2, 1, 1)));
+}
+
+void TestNetLiveness::silenceOverTheEntryTime_data()
+{
+    QTest::addColumn<int>("counters");
+    QTest::addColumn<int>("silentMs");
+    QTest::newRow("33,000 counters, 27 s") << 33000 << 27000;
+    QTest::newRow("60,000 counters, 40 s") << 60000 << 40000;
+    QTest::newRow("1,500 counters, 5 min") << 1500 << 300000;
+}
+
+// A receiver that heard nothing of the chief for longer than its entry is
+// kept (it slept, or was held), and reads the chief's next datagram before
+// its housekeeping tick: the chief is met afresh (lost, then new), not taken
+// for started again from a counter its run can no longer place; its next
+// messages are delivered.
+void TestNetLiveness::silenceOverTheEntryTime()
+{
+    QFETCH(int, counters);
+    QFETCH(int, silentMs);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QSignalSpy lost(&io, &TavixNetIo::appLost);
+    QSignalSpy added(&io, &TavixNetIo::newApp);
+    const auto chiefAdded = [&] {
+        int n = 0;
+        for (const QList<QVariant> &args : added)
+            n += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
+        return n;
+    };
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", t0)));
+    QVERIFY(peer.send(chiefData(1, "one")));
+    QTRY_COMPARE(inbox, QStringList{"one"});
+    QCOMPARE(chiefAdded(), 1);
+
+    m_tickMs += silentMs;
+    peer.setCounter(quint16(peer.nextCounter() + counters));
+    QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", t0 + silentMs)));
+    QTRY_COMPARE(chiefAdded(), 2);
+    const auto chiefLost = [&] {
+        int n = 0;
+        for (const QList<QVariant> &args : lost)
+            n += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
+        return n;
+    };
+    QCOMPARE(chiefLost(), 1);
+    QVERIFY(peer.send(chiefData(2, "two")));
+    QTRY_COMPARE(inbox, QStringList({"one", "two"}));
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(restarted.count(), 0);
+    QCOMPARE(chiefLost(), 1);
 }
 
 void TestNetLiveness::clockSteps_data()
@@ -1470,8 +1532,22 @@ void TestNetLiveness::pingBeforeDataAfterWindow()
         QVERIFY(io.send("x", 1, &deaf) > 0);
         QTRY_COMPARE_WITH_TIMEOUT(failures.count(), n, 10000);
     };
-    m_tickMs += 30000;
-    QTest::qWait(50);
+    // Past the round of PING repeats (26 s), the station and the chief
+    // itself heard all along (an entry silent past its time is gone).
+    const QByteArray ownHost = io.ownHostName().toUtf8();
+    const AppLocation own = station(TavixAddress(1, 1, 0), ownHost.constData());
+    const AppLocation deafEntry = station(deaf, "deaf-pc");
+    const auto heardNow = [&](const AppLocation &entry) {
+        const AppLocation *known = io.findApp(entry, false);
+        return known && known->aliveAt == m_tickMs / 1000;
+    };
+    for (int step : {13000, 14000}) {
+        m_tickMs += step;
+        QVERIFY(peer.send(heartbeatOf(0x21, 1, "deaf-pc", QDateTime::currentMSecsSinceEpoch())));
+        QTRY_VERIFY(heardNow(deafEntry));
+        // The chief's own heartbeat, a few seconds apart.
+        QTRY_VERIFY_WITH_TIMEOUT(heardNow(own), 15000);
+    }
     peer.clear();
     for (int n = 1; n <= 3; ++n)
         sendGivenUp(n); // 33 transmissions

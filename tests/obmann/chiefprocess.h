@@ -92,8 +92,13 @@ public:
     // The next modal dialog not yet taken (empty object on time-out).
     QJsonObject nextDialog(int timeoutMs = 20000)
     {
-        return waitFor([](const QJsonObject &e) { return e.value(QStringLiteral("event")) == QLatin1String("dialog"); },
-                       timeoutMs, m_dialogCursor);
+        const QJsonObject dialog = waitFor(
+            [](const QJsonObject &e) { return e.value(QStringLiteral("event")) == QLatin1String("dialog"); },
+            timeoutMs, m_dialogCursor);
+        // A short wait may well be one for no dialog at all.
+        if (dialog.isEmpty() && timeoutMs >= 5000)
+            reportNoEvent(QStringLiteral("dialog"), timeoutMs);
+        return dialog;
     }
     // Answers the next dialog with a button ("accept" and "reject" accept
     // or reject it) once it came.
@@ -184,6 +189,17 @@ public:
     QString logFile;
 
 private:
+    // Says, where an awaited event did not come, whether the driver still
+    // runs and what it logged last: a failed wait names what the program
+    // was doing.
+    void reportNoEvent(const QString &kind, int timeoutMs)
+    {
+        const QStringList lines = logLines();
+        qWarning("no %s event within %d ms; the driver %s; its last log lines:\n%s", qPrintable(kind),
+                 timeoutMs, m_process.state() == QProcess::NotRunning ? "ended" : "runs",
+                 qPrintable(lines.mid(qMax(0, lines.size() - 15)).join(QLatin1Char('\n'))));
+    }
+
     // True when this process writes into a folder without write permission.
     bool writesAnywhere() const
     {
