@@ -27,6 +27,15 @@ qint64 steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// How many of the station signals a spy took (newApp, appLost) name the address.
+int signalsAbout(const QSignalSpy &spy, const TavixAddress &address)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : spy)
+        n += args.at(0).value<AppLocation>().address == address;
+    return n;
+}
+
 bool from(const PeerDatagram &d, quint8 addr, quint8 sub, int kind)
 {
     return d.srcAddr() == addr && d.srcSub() == sub && d.kind() == kind;
@@ -402,12 +411,8 @@ void TestNetLiveness::silenceOverTheEntryTime()
     QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
     QSignalSpy lost(&io, &TavixNetIo::appLost);
     QSignalSpy added(&io, &TavixNetIo::newApp);
-    const auto chiefAdded = [&] {
-        int n = 0;
-        for (const QList<QVariant> &args : added)
-            n += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
-        return n;
-    };
+    const TavixAddress chief(1, 1, 0);
+    const auto chiefAdded = [&] { return signalsAbout(added, chief); };
     QStringList inbox;
     collect(io, inbox);
     FakePeer peer;
@@ -422,12 +427,7 @@ void TestNetLiveness::silenceOverTheEntryTime()
     peer.setCounter(quint16(peer.nextCounter() + counters));
     QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", t0 + silentMs)));
     QTRY_COMPARE(chiefAdded(), 2);
-    const auto chiefLost = [&] {
-        int n = 0;
-        for (const QList<QVariant> &args : lost)
-            n += args.at(0).value<AppLocation>().address == TavixAddress(1, 1, 0);
-        return n;
-    };
+    const auto chiefLost = [&] { return signalsAbout(lost, chief); };
     QCOMPARE(chiefLost(), 1);
     QVERIFY(peer.send(chiefData(2, "two")));
     QTRY_COMPARE(inbox, QStringList({"one", "two"}));
