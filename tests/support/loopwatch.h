@@ -61,11 +61,22 @@ public:
         return double(std::max<qint64>(0, peak - m_baseKb)) / 1024.0;
     }
 
-    // Empty when `ms` kept to `limitMs`, stretched by how much slower the
-    // machine is now than quiet (at most `maxStretch` times); else what was
-    // measured.
+    // How much slower the sanitizers make the work a window does: their tree
+    // checks a hold against twice the limit, which still tells a bounded
+    // piece of work from one without bound; the release tree checks the
+    // limit itself.
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr double sanitizerStretch = 2.0;
+#else
+    static constexpr double sanitizerStretch = 1.0;
+#endif
+
+    // Empty when `ms` kept to `limitMs` (in the sanitizers' tree twice
+    // that), stretched by how much slower the machine is now than quiet (at
+    // most `maxStretch` times); else what was measured.
     static QString overLimit(qint64 ms, qint64 limitMs, double maxStretch = 3.0)
     {
+        limitMs = qint64(double(limitMs) * sanitizerStretch);
         if (ms < limitMs)
             return QString();
         const double factor = std::min(maxStretch, LoadGauge::slowdown());
