@@ -66,6 +66,16 @@ bool DatagramRun::Run::contradicts(const Sighting &s, qint64 position) const
     if (s.clock == Stamp && s.firstSend && s.time != stamp &&
         (position > newest || (beatAt >= 0 && position > beatAt && s.time > beatClock)))
         return true;
+    // A PING first sent well after the run's first datagram arrived here:
+    // the run's own PING went out before anything of it. Measured both on
+    // arrival and on read, the smaller: a clock step between a datagram's
+    // arrival and its read can mislead the one, a held receiver the other.
+    if (s.clock == Stamp && s.sentAgoMs >= 0 && s.time != stamp) {
+        const qint64 byRead = s.atMs - s.sentAgoMs - firstReadAt;
+        const qint64 byArrival = s.arrival() - s.sentAgoMs - firstArrivedAt;
+        if (qMin(byRead, byArrival) > LateArrivalMs)
+            return true;
+    }
     return false;
 }
 
@@ -100,6 +110,8 @@ void DatagramRun::begin(const Sighting &sighting)
     m_run.pairs.fill(0, Window);
     m_run.readAt.fill(0, Window);
     m_run.newest = FirstPosition + sighting.counter;
+    m_run.firstReadAt = sighting.atMs;
+    m_run.firstArrivedAt = sighting.arrival();
     m_position = m_run.newest;
     m_run.note(sighting, m_position);
 }

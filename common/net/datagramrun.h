@@ -26,7 +26,14 @@
 //   transmission of the PING that takes it (age 0, a repeat says how long
 //   ago it went out first): that first transmission, sent after the newest
 //   datagram heard of the run or after a heartbeat and stamped after its
-//   clock, starts anew.
+//   clock, starts anew;
+// - no datagram reaches this station more than LateArrivalMs after it was
+//   sent (a network that delays, reorders or copies does so by less): a
+//   PING whose first transmission went out, told by its arrival less its
+//   age, that long after the run's first datagram arrived cannot be the
+//   PING the run began with. It takes the address anew, whatever the
+//   counters say, also where nothing else of the run was recorded (a run
+//   met only through its answers, ACKs and DATA).
 // Where none of this tells, the datagram is taken as one of the run: a
 // restart is announced only on a sign that reordering, loss, copies and
 // silence cannot give.
@@ -65,9 +72,17 @@ public:
         quint32 digest = 0; // of its bytes: copies have the same
         quint32 source = 0; // the sender's IPv4 address
         qint64 atMs = 0;    // when it was read, on the receiver's monotonic clock
+        // When it arrived on that clock (the kernel's receive time), -1 where
+        // not known: then the read time stands for it.
+        qint64 arrivedMs = -1;
         Clock clock = NoClock;
         qint64 time = 0;  // ms since 1970 on the sender's clock, for a Stamp or Beat
         bool firstSend = false; // a PING's first transmission (age 0)
+        // For a PING: how long before this transmission it went out first
+        // (its age); -1 where not known (the age at its ceiling).
+        qint64 sentAgoMs = -1;
+
+        qint64 arrival() const { return arrivedMs >= 0 ? arrivedMs : atMs; }
     };
 
     // How far behind the newest a datagram of the run may come; the pairs
@@ -96,6 +111,11 @@ public:
     // The datagrams of other addresses kept to tell a card whose copy came
     // first.
     static constexpr int ForeignKept = 64;
+    // Longer than any datagram takes through the venue's network, queues
+    // and repeaters included; shorter than the resends of one DATA packet
+    // (11 transmissions 200 ms apart), so that a start told by its PING
+    // still takes the packet that follows it.
+    static constexpr qint64 LateArrivalMs = 1500;
 
     bool isStarted() const { return m_run.started; }
     // Judges a datagram of the station and takes note of it; a new run
@@ -135,6 +155,8 @@ private:
         qint64 newest = 0; // position of the newest datagram
         qint64 stamp = -1, stampFirst = 0, stampLast = 0;
         qint64 beatAt = -1, beatClock = 0;
+        // When the run's first datagram was read and when it arrived.
+        qint64 firstReadAt = 0, firstArrivedAt = 0;
 
         qint64 positionOf(quint16 counter) const;
         // -1: not kept; 0: kept with another digest; 2: kept with this one.

@@ -13,7 +13,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -280,6 +282,10 @@ bool TavixNetIo::bindSocket(QUdpSocket *socket, const ExtendedNetworkInterface *
     }
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof(ttl));
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &one, sizeof(one));
+    // The first ask for a receive time has the kernel note one for every
+    // datagram from then on (this one finds none yet).
+    timespec arrived{};
+    ::ioctl(fd, SIOCGSTAMPNS, &arrived);
     if (!socket->setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite)) {
         ::close(fd);
         return false;
@@ -408,6 +414,11 @@ bool TavixNetIo::sendPacket(NetPacketHeader *header, bool stampOwnAddress)
             header->srcSub = ownSub;
         }
         std::memcpy(header->host, hostName, TavixNet::HostNameSize);
+        // A repeated PING's age is taken as it goes out, not before the wait
+        // for this lock: a receiver reckons from it when the PING went out
+        // first.
+        if (header->packetType == PING && header->age != 0)
+            header->age = quint16(qBound<qint64>(1, monotonicMs() - ownPingAt, 0xFFFF));
         header->counter = sendCounter++;
         TavixNet::headerToNet(header);
         header->checksum = TavixNet::checksum(header);
@@ -606,12 +617,23 @@ void TavixNetIo::recvMoniPort()
         qDebug("recvMoniPort: called with %d messages!", read);
 }
 
-int TavixNetIo::readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source)
+int TavixNetIo::readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source, qint64 *waitedMs)
 {
     quint16 port = 0;
     const qint64 length = socket->readDatagram(buffer, TavixNet::MaxDatagram, source, &port);
     if (length < 0)
         return -1; // nothing waiting
+    // How long the datagram waited for this read: the kernel's receive time
+    // is on the wall clock, so only its distance to now is taken.
+    *waitedMs = -1;
+    timespec arrived{}, now{};
+    if (::ioctl(int(socket->socketDescriptor()), SIOCGSTAMPNS, &arrived) == 0 &&
+        clock_gettime(CLOCK_REALTIME, &now) == 0) {
+        const qint64 waited =
+            (qint64(now.tv_sec) - arrived.tv_sec) * 1000 + (now.tv_nsec - arrived.tv_nsec) / 1000000;
+        if (waited >= 0)
+            *waitedMs = waited;
+    }
     if (length < TavixNet::HeaderSize) {
         qDebug("packet to short %ld", long(length));
         return 0;
@@ -652,7 +674,8 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 {
     alignas(8) char buffer[TavixNet::MaxDatagram];
     QHostAddress source;
-    const int status = readPacket(socket, buffer, &source);
+    qint64 waitedMs = -1;
+    const int status = readPacket(socket, buffer, &source, &waitedMs);
     if (status <= 0)
         return status == 0;
     const auto *header = reinterpret_cast<const NetPacketHeader *>(buffer);
@@ -700,10 +723,14 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
     sighting.digest = DatagramRun::digestOf(buffer, TavixNet::HeaderSize + header->size);
     sighting.source = ipv4Number(source, nullptr);
     sighting.atMs = monotonicMs();
+    if (waitedMs >= 0)
+        sighting.arrivedMs = sighting.atMs - waitedMs;
     if (header->packetType == PING) {
         sighting.clock = DatagramRun::Stamp;
         sighting.time = TavixNet::pingPayloadTime(reinterpret_cast<const PingPayload *>(payload));
         sighting.firstSend = header->age == 0;
+        if (header->age < 0xFFFF)
+            sighting.sentAgoMs = header->age;
     } else if (header->packetType == PONG) {
         const auto *pong = reinterpret_cast<const PongPayload *>(payload);
         if (qFromLittleEndian(pong->ipv4) == 0 &&
@@ -911,8 +938,9 @@ bool TavixNetIo::recvMsg(QUdpSocket *socket)
 // back (or the last number with another payload) sent after the packet last
 // taken is the first of a new run, also where nothing else told it; so is,
 // wherever its counter lies, a number this run gave before with another
-// payload (a run met only briefly leaves nothing else to tell its next
-// start by, whose counters lie below its newest). Any other one sent
+// payload (a run met only briefly, whose next start's counters lie below
+// its newest, is told by that start's PING otherwise: this covers a PING
+// not heard yet, or one sent too soon after the meeting to tell). Any other one sent
 // before the last taken is a late transmission of a packet already done
 // with, dropped without an ACK, however far back it lies; so is a number
 // with the payload the run before a start gave under it.

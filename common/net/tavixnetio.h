@@ -178,7 +178,8 @@ private:
 
     bool sendPacket(NetPacketHeader *header, bool stampOwnAddress = false);
     // 1 valid, 0 dropped, -1 nothing waiting.
-    int readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source);
+    // Reads one datagram; waitedMs: how long ago it arrived, -1 where not known.
+    int readPacket(QUdpSocket *socket, char *buffer, QHostAddress *source, qint64 *waitedMs);
     // False when the socket had nothing to read.
     bool recvMsg(QUdpSocket *socket);
     void answerPing(const NetPacketHeader *packet, const QHostAddress &source);

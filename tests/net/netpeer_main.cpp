@@ -35,6 +35,20 @@ int main(int argc, char *argv[])
     }
     QCoreApplication app(argc, argv);
     qputenv("QT_LOGGING_RULES", "*.debug=false");
+    // TAVIX_PEER_TRACE=DIR: the transport's debug lines go to DIR/trace-PID.log
+    // (standard error is not read by the tests and would fill up).
+    static FILE *trace = nullptr;
+    if (const char *dir = std::getenv("TAVIX_PEER_TRACE")) {
+        const QByteArray path = QByteArray(dir) + "/trace-" + QByteArray::number(qint64(::getpid())) + ".log";
+        trace = std::fopen(path.constData(), "w");
+        if (trace) {
+            qputenv("QT_LOGGING_RULES", "*.debug=true");
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                std::fprintf(trace, "%s\n", m.toLocal8Bit().constData());
+                std::fflush(trace);
+            });
+        }
+    }
     TavixNetIo *io = nullptr;
     out(QStringLiteral("HELLO"));
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -59,9 +73,14 @@ int main(int argc, char *argv[])
                 // "start" alone takes no address; "start T A S" starts as that station.
                 io = w.size() >= 4 ? new TavixNetIo(w[1].toInt(), w[2].toUInt(), w[3].toInt())
                                    : new TavixNetIo(0, 0, 0);
-                QObject::connect(io, &TavixNetIo::dataReceived, [](const void *data, int size, TavixAddress &from) {
-                    out(QStringLiteral("DATA %1 %2").arg(addr(from), QString::fromUtf8(static_cast<const char *>(data), size)));
-                });
+                qDebug("OWN %s", qPrintable(w.join(QLatin1Char(' '))));
+                QObject::connect(
+                    io, &TavixNetIo::dataReceived, [](const void *data, int size, TavixAddress &from) {
+                        qDebug("DELIVER %s",
+                               qPrintable(QString::fromUtf8(static_cast<const char *>(data), size)));
+                        out(QStringLiteral("DATA %1 %2")
+                                .arg(addr(from), QString::fromUtf8(static_cast<const char *>(data), size)));
+                    });
                 QObject::connect(io, &TavixNetIo::TxSuccess, [](int seq) { out(QStringLiteral("TXSUCCESS %1").arg(seq)); });
                 QObject::connect(io, &TavixNetIo::TxFailure, [](int seq, const QString &reason) {
                     out(QStringLiteral("TXFAILURE %1 %2").arg(seq).arg(reason));

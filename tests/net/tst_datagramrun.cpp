@@ -18,7 +18,8 @@ namespace {
 // A datagram of a script: counter, digest, sender address (1 and 2: the
 // station's two cards, 9: another host), and what it carries: 'p' a PING
 // (stamp), 'f' a PING's first transmission, 'b' a heartbeat (clock); atMs
-// when it is read.
+// when it is read; for a PING repeat its age (-1: at its ceiling); how long
+// it waited to be read after it arrived.
 struct Step
 {
     int counter;
@@ -27,6 +28,8 @@ struct Step
     char kind = 0;
     qint64 time = 0; // the stamp or clock
     qint64 atMs = 0;
+    int age = -1;
+    qint64 waited = 0;
 };
 } // namespace
 Q_DECLARE_METATYPE(QVector<Step>)
@@ -156,6 +159,31 @@ void TestDatagramRun::verdicts_data()
         << QVector<Step>{{64000, 1, 1, 'b', 5000}, {64002, 3, 1, 'f', 4000}} << "FN";
     QTest::newRow("a clock set back between heartbeats")
         << QVector<Step>{{10, 1, 1, 'b', 5000}, {11, 2, 1, 'b', 1000}, {12, 3, 1, 'b', 1100}} << "FFF";
+    // A PING first sent (its arrival less its age) well after the run's first
+    // datagram arrived, whatever its counter: the run's own PING went first.
+    QTest::newRow("met briefly, a start PING behind the newest 2 s after: a new start")
+        << QVector<Step>{{60, 1}, {61, 2, 1, 0, 0, 100}, {1, 3, 1, 'f', 7000, 2000}, {2, 4, 1, 0, 0, 2100}}
+        << "FFNF";
+    QTest::newRow("met briefly, a PING repeat first sent 2 s after: a new start")
+        << QVector<Step>{{60, 1},
+                         {61, 2, 1, 0, 0, 100},
+                         {3, 3, 1, 'p', 7000, 3000, 1000},
+                         {4, 4, 1, 'p', 7000, 3200, 1200}}
+        << "FFNF";
+    QTest::newRow("a PING first sent within the bound after the first datagram: the run's own")
+        << QVector<Step>{{60, 1}, {58, 3, 1, 'p', 7000, 2500, 1200}, {59, 4, 1, 'f', 7000, 1400}} << "FLL";
+    QTest::newRow("a held station reads a repeat 5 s late: the run's own")
+        << QVector<Step>{{60, 1}, {59, 3, 1, 'p', 7000, 6000, 1000, 5000}} << "FL";
+    QTest::newRow("the clock stepped while the first datagram waited: the read times tell")
+        << QVector<Step>{{60, 1, 1, 0, 0, 0, -1, 3600000}, {59, 3, 1, 'p', 7000, 1000, 500}} << "FL";
+    QTest::newRow("an age at its ceiling tells nothing")
+        << QVector<Step>{{60, 1}, {3, 3, 1, 'p', 7000, 60000}} << "FL";
+    QTest::newRow("a start after the clock was set back: an earlier stamp behind the recorded PING")
+        << QVector<Step>{{100, 1, 1, 'f', 9000000},
+                         {101, 2, 1, 0, 0, 100},
+                         {2, 3, 1, 'f', 8000000, 3000},
+                         {3, 4, 1, 0, 0, 3100}}
+        << "FFNF";
 }
 
 // Copies are copies whatever the address and however late; a new start is
@@ -172,11 +200,16 @@ void TestDatagramRun::verdicts()
         sight.counter = quint16(s.counter);
         sight.digest = s.digest;
         sight.source = s.source;
-        sight.atMs = s.atMs;
+        // The receiver's clock has run a while: an arrival before its first
+        // read is a time of its own.
+        sight.atMs = 10000000 + s.atMs;
+        if (s.waited > 0)
+            sight.arrivedMs = sight.atMs - s.waited;
         if (s.kind == 'p' || s.kind == 'f') {
             sight.clock = DatagramRun::Stamp;
             sight.time = s.time;
             sight.firstSend = s.kind == 'f';
+            sight.sentAgoMs = s.kind == 'f' ? 0 : s.age;
         } else if (s.kind == 'b') {
             sight.clock = DatagramRun::Beat;
             sight.time = s.time;

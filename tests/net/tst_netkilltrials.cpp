@@ -17,9 +17,11 @@
 // With no loss and with 30 % of all datagrams dropped, every other transport
 // greets the new run once (a restart announced, or a newcomer where it never
 // met the run before), the new run meets them all, nobody else is announced
-// as started again, no message is delivered twice and every message whose
-// sender got its ACK was delivered. The seeds are fixed: a failure names its
-// trial.
+// as started again, no run of a transport has a message delivered twice and
+// every message whose sender got its ACK was delivered. A message the killed
+// run took without its ACK getting back is resent to the new run, which
+// takes it: the new program never had it. The seeds are fixed: a failure
+// names its trial.
 class TestNetKillTrials : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ struct Peer
 {
     QString name;
     TavixAddress address;
+    int run = 0; // how often it was started
     std::unique_ptr<NsPeer> process;
     // Every line of every run, and the messages each run queued.
     QStringList lines;
@@ -109,11 +112,12 @@ void TestNetKillTrials::trials()
                                                           {"jury2", TavixAddress(2, 1, 2)},
                                                           {"display", TavixAddress(4, 1, 0)}};
     std::vector<int> seen(peers.size(), 0);
-    std::set<QString> delivered; // "receiver text"
+    std::set<QString> delivered; // "receiver#run text"
     QStringList twice;
     auto startPeer = [&](int i) {
         Peer &p = peers[size_t(i)];
         p.process = std::make_unique<NsPeer>(false);
+        ++p.run;
         p.queued.clear();
         seen[size_t(i)] = 0;
         if (!p.process->start())
@@ -133,7 +137,10 @@ void TestNetKillTrials::trials()
                 const QString &line = peers[i].lines.at(k);
                 if (!line.startsWith(QLatin1String("DATA ")))
                     continue;
-                const QString key = peers[i].name + QLatin1Char(' ') + line.section(QLatin1Char(' '), 2);
+                const QString key = QStringLiteral("%1#%2 %3")
+                                        .arg(peers[i].name)
+                                        .arg(peers[i].run)
+                                        .arg(line.section(QLatin1Char(' '), 2));
                 if (!delivered.insert(key).second)
                     twice << key;
             }

@@ -133,6 +133,8 @@ private slots:
     void restartAfterMeeting();
     void restartAfterBriefMeeting_data();
     void restartAfterBriefMeeting();
+    void briefMeetingNumbersNeverTaken_data();
+    void briefMeetingNumbersNeverTaken();
     void restartsAnnouncedOncePerSecond();
     void copyReadLate();
     void lateDataDropped_data();
@@ -690,7 +692,7 @@ void TestNetLiveness::firstMeetingIsNoRestart_data()
         };
         row("started long ago") << 0xFFFF << 0xFFFF << 0 << false;
         row("started just before") << 400 << 400 << 0 << false;
-        row("repeated 2 s after the start, station held 5 s") << 2000 << 2000 << 5000 << false;
+        row("repeated 1 s after the start, station held 3 s") << 1000 << 1000 << 3000 << false;
         row("sender clock set back an hour, station held 2.5 s") << 0xFFFF << 1000 << 2500 << true;
         row("stamped before its heartbeat, age 0, read 1.2 s after") << 0 << 100 << 1200 << false;
     }
@@ -728,14 +730,17 @@ void TestNetLiveness::firstMeetingIsNoRestart()
     QTRY_COMPARE(inbox, QStringList({"seven"}));
     QVERIFY(peer.send(heartbeatOf(0x11, 0, "chief-pc", beatClock + 100)));
     QTest::qWait(50);
-    // The ACK is lost; the chief sends its PING first, then the packet again.
-    m_tickMs += heldMs;
+    // The ACK is lost; the chief sends its PING first, then the packet
+    // again. The station is held (this thread sleeps) while the PING waits
+    // to be read.
     // Its first transmission is the first datagram of the run: it comes
     // with the counter before the meeting.
     PeerPacket ping = pingOf(0x11, "chief-pc", t0 - stampAgo, quint16(pingAge));
     if (pingAge == 0)
         ping.counter = 9;
     QVERIFY(peer.send(ping));
+    QThread::msleep(ulong(heldMs));
+    m_tickMs += heldMs;
     QVERIFY(peer.send(chiefData(7, "seven")));
     QVERIFY(peer.waitFor([](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == 7 && d.srcAddr() == 0x21; },
                          5000, 2));
@@ -919,6 +924,70 @@ void TestNetLiveness::restartAfterBriefMeeting()
     QVERIFY(data(5, "old 5", oldNewest + 1));
     QVERIFY(deliver(6, "new 6"));
     expected << QStringLiteral("new 6");
+    m_tickMs += 2000;
+    io.checkAlive();
+    QTest::qWait(100);
+    QCOMPARE(inbox, expected);
+    QCOMPARE(restarted.count(), 1);
+}
+
+void TestNetLiveness::briefMeetingNumbersNeverTaken_data()
+{
+    QTest::addColumn<int>("oldNewest");
+    QTest::addColumn<int>("pingAge"); // the new run's PING as read: 0 its first transmission
+    for (const int oldNewest : {60, 900})
+        for (const int pingAge : {0, 1000})
+            QTest::newRow(
+                qPrintable(QStringLiteral("old run up to %1, %2")
+                               .arg(oldNewest)
+                               .arg(pingAge ? "start PING lost, its repeat heard" : "start PING heard")))
+                << oldNewest << pingAge;
+}
+
+// A chief met only briefly, through its DATA 5 to 7 for this station (its
+// packets 1 to 4 went to other stations), no PING and no heartbeat of it
+// heard. It is started again 3 s later and counts from 0, below the old
+// run's newest counter; its DATA 1 is a number this station never took, so
+// its numbering shows no start. Its PING does: it went out first long after
+// the old run's first datagram arrived. The start is announced once, and the
+// new run's DATA 1 and 2 are delivered once each.
+void TestNetLiveness::briefMeetingNumbersNeverTaken()
+{
+    QFETCH(int, oldNewest);
+    QFETCH(int, pingAge);
+    m_tickMs = steadyMs();
+    TavixNetIo io(2, 1, 1);
+    useClocks(io);
+    QSignalSpy restarted(&io, &TavixNetIo::appRestarted);
+    QStringList inbox;
+    collect(io, inbox);
+    FakePeer peer;
+    QVERIFY(peer.openLoopback());
+    auto isAck = [](quint32 seq) {
+        return
+            [seq](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == seq && d.srcAddr() == 0x21; };
+    };
+    peer.setCounter(quint16(oldNewest - 3));
+    for (quint32 seq = 5; seq <= 7; ++seq)
+        QVERIFY(peer.send(chiefData(seq, "old " + QByteArray::number(seq))));
+    QTRY_COMPARE(inbox, QStringList({"old 5", "old 6", "old 7"}));
+    QCOMPARE(restarted.count(), 0);
+
+    m_tickMs += 3000;
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    peer.setCounter(pingAge ? 3 : 0);
+    QVERIFY(peer.send(pingOf(0x11, "chief-pc", t0, quint16(pingAge))));
+    QStringList expected = {"old 5", "old 6", "old 7"};
+    for (quint32 seq = 1; seq <= 2; ++seq) {
+        const QByteArray text = "new " + QByteArray::number(seq);
+        bool acked = false;
+        for (int i = 0; i < 11 && !acked; ++i) {
+            QVERIFY(peer.send(chiefData(seq, text)));
+            acked = peer.waitFor(isAck(seq), 300, 1);
+        }
+        QVERIFY2(acked, text.constData());
+        expected << QString::fromLatin1(text);
+    }
     m_tickMs += 2000;
     io.checkAlive();
     QTest::qWait(100);

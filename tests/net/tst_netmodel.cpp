@@ -1,3 +1,4 @@
+#include "datagramrun.h"
 #include "fakepeer.h"
 #include "nettestenv.h"
 #include "tavixnetio.h"
@@ -688,6 +689,8 @@ void TestNetModel::venue()
         // When the start of the run before was announced where its DATA
         // could tell it; -1 where not, or where it was met or went untold.
         qint64 previousToldAt = -1;
+        // When the start of the run before was announced; -1 where not.
+        qint64 previousAnnouncedAt = -1;
         for (int r = 0; r < st.runs.size(); ++r) {
             const RunRecord &run = st.runs.at(r);
             for (quint32 seq : run.acked)
@@ -723,6 +726,13 @@ void TestNetModel::venue()
                 // run's first counters from the old run's next (a limit the
                 // README names).
                 const bool nearWrap = !st.sendsData && !run.pingHeard && before.endCounter >= 61440;
+                // A PING of the new run read, which went out first at its
+                // start, well after the chief began the run before (first
+                // heard it, or told its start): its age tells the start
+                // whatever the counters and clocks say.
+                const qint64 beganBefore = qMax(before.firstHeardAt, previousAnnouncedAt);
+                const bool ageTells =
+                    run.pingHeard && run.startAt - beganBefore > DatagramRun::LateArrivalMs + Jitter + 50;
                 // A number of the new run's DATA that the chief took in a run
                 // before, with another payload (each run's differ).
                 bool dataTells = false;
@@ -741,13 +751,16 @@ void TestNetModel::venue()
                 if (dataTells && !run.delivered.count(signSeq))
                     faults << QStringLiteral("%1 run %2: message %3, which told its start, not delivered")
                                   .arg(who).arg(r).arg(signSeq);
-                const Window w{run.firstHeardAt, run.endAt + 1200,
-                               ((before.length <= 16 || run.length <= 16) && !pingsTell && !dataTells) ||
-                                   nearWrap};
+                const Window w{
+                    run.firstHeardAt, run.endAt + 1200,
+                    ((before.length <= 16 || run.length <= 16) && !pingsTell && !dataTells && !ageTells) ||
+                        nearWrap};
                 windows << w;
                 previousToldAt = -1;
+                previousAnnouncedAt = -1;
                 if (g < got.size() && got.at(g) >= w.from && got.at(g) <= w.to) {
                     lastToldAt = got.at(g++);
+                    previousAnnouncedAt = lastToldAt;
                     if (dataTells)
                         previousToldAt = lastToldAt;
                 } else if (!w.optional) {
