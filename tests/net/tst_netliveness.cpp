@@ -92,6 +92,26 @@ PeerPacket chiefData(quint32 seq, const QByteArray &text)
     return FakePeer::packet(DATA, seq, 0x11, 0, 0x21, 1, "chief-pc", text);
 }
 
+// The ACK of jury 1 of area 1 for a packet of this number.
+std::function<bool(const PeerDatagram &)> ackOfJury(quint32 seq)
+{
+    return [seq](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == seq && d.srcAddr() == 0x21; };
+}
+
+// The chief's DATA packet sent as a transport does, at most 11 times 300 ms
+// apart until its ACK comes; whether it came.
+bool deliverChiefData(FakePeer &peer, quint32 seq, const QByteArray &text)
+{
+    const int before = peer.matching(ackOfJury(seq)).size();
+    for (int i = 0; i < 11; ++i) {
+        if (!peer.send(chiefData(seq, text)))
+            return false;
+        if (peer.waitFor(ackOfJury(seq), 300, before + 1))
+            return true;
+    }
+    return false;
+}
+
 // How a station meets the chief of area 1 first: its answer to a PING, its
 // heartbeat (of this clock), its PING of a start `age` ms before the clock,
 // or (for "data") nothing before its first DATA packet.
@@ -857,22 +877,8 @@ void TestNetLiveness::restartAfterBriefMeeting()
         p.counter = counter;
         return peer.send(p);
     };
-    auto isAck = [](quint32 seq) {
-        return [seq](const PeerDatagram &d) {
-            return d.kind() == ACK && d.seq() == seq && d.srcAddr() == 0x21;
-        };
-    };
-    // Sent at most 11 times until its ACK comes.
-    auto deliver = [&](quint32 seq, const QByteArray &text) {
-        const int before = peer.matching(isAck(seq)).size();
-        for (int i = 0; i < 11; ++i) {
-            if (!peer.send(chiefData(seq, text)))
-                return false;
-            if (peer.waitFor(isAck(seq), 300, before + 1))
-                return true;
-        }
-        return false;
-    };
+    const auto isAck = ackOfJury;
+    auto deliver = [&](quint32 seq, const QByteArray &text) { return deliverChiefData(peer, seq, text); };
     const QStringList old = {"old 1", "old 2", "old 3", "old 4", "old 5"};
 
     const int c = oldNewest - 14;
@@ -963,10 +969,6 @@ void TestNetLiveness::briefMeetingNumbersNeverTaken()
     collect(io, inbox);
     FakePeer peer;
     QVERIFY(peer.openLoopback());
-    auto isAck = [](quint32 seq) {
-        return
-            [seq](const PeerDatagram &d) { return d.kind() == ACK && d.seq() == seq && d.srcAddr() == 0x21; };
-    };
     peer.setCounter(quint16(oldNewest - 3));
     for (quint32 seq = 5; seq <= 7; ++seq)
         QVERIFY(peer.send(chiefData(seq, "old " + QByteArray::number(seq))));
@@ -980,12 +982,7 @@ void TestNetLiveness::briefMeetingNumbersNeverTaken()
     QStringList expected = {"old 5", "old 6", "old 7"};
     for (quint32 seq = 1; seq <= 2; ++seq) {
         const QByteArray text = "new " + QByteArray::number(seq);
-        bool acked = false;
-        for (int i = 0; i < 11 && !acked; ++i) {
-            QVERIFY(peer.send(chiefData(seq, text)));
-            acked = peer.waitFor(isAck(seq), 300, 1);
-        }
-        QVERIFY2(acked, text.constData());
+        QVERIFY2(deliverChiefData(peer, seq, text), text.constData());
         expected << QString::fromLatin1(text);
     }
     m_tickMs += 2000;
