@@ -490,8 +490,9 @@ void TavixNetIo::transmitPing(qint64 ms, bool first)
     header->packetType = PING;
     // The age says how long ago this PING went out first: a station that
     // met the sender after that takes it for the start it was met in. Only
-    // the first transmission says 0 (a repeat within its millisecond says 1).
-    header->age = first ? 0 : quint16(qBound<qint64>(1, lastPingSent - ownPingAt, 0xFFFF));
+    // the first transmission says 0; a repeat's age (at least 1) is filled
+    // in by sendPacket as it goes out.
+    header->age = first ? 0 : 1;
     TavixNet::fillPingPayload(reinterpret_cast<PingPayload *>(TavixNet::payloadOf(header)), ms, hostName);
     qDebug("PING: time: 0x%08lX %06ld", long(ms / 1000), long((ms % 1000) * 1000));
     sendPacket(header);

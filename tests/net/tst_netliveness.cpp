@@ -1623,6 +1623,12 @@ void TestNetLiveness::pingBeforeDataAfterWindow()
     m_tickMs += 5000;
     sendGivenUp(4);
     QCOMPARE(pings(), 2);
+    // Each repeat says how long ago the PING of the start went out first.
+    const auto repeats = peer.matching([](const PeerDatagram &d) { return isPingOf(d, 0x11); });
+    QVERIFY2(repeats.at(0).age() >= 26000 && repeats.at(0).age() < 28000,
+             qPrintable(QString::number(repeats.at(0).age())));
+    QVERIFY2(repeats.at(1).age() >= 31000 && repeats.at(1).age() < 33000,
+             qPrintable(QString::number(repeats.at(1).age())));
 }
 
 // Steady traffic keeps datagrams waiting at almost every tick, but the
