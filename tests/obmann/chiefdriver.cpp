@@ -126,6 +126,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -304,6 +305,7 @@ public:
             QWidget *dialog = QApplication::activeModalWidget();
             if (dialog && dialog != m_reported) {
                 m_reported = dialog;
+                dialog->installEventFilter(this);
                 emitJson(describeDialog(dialog));
             }
             return ModalDriver::Step(); // left open until the script answers
@@ -312,14 +314,21 @@ public:
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
         connect(&m_runner, &QTimer::timeout, this, [this] { runNext(); });
         m_runner.setSingleShot(true);
-        // A dialog shown again after it was closed is reported again.
-        connect(&m_closedWatch, &QTimer::timeout, this, [this] {
-            if (m_reported && !m_reported->isVisible())
-                m_reported = nullptr;
-        });
-        m_closedWatch.start(10);
     }
     ~ChiefDriver() override { delete m_window.data(); }
+
+protected:
+    // A dialog shown again after it was closed is reported again. Its
+    // hiding is taken as it happens: a kept dialog run once more closes and
+    // shows again within one turn of the event loop, which no timer sees.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched == m_reported) {
+            watched->removeEventFilter(this);
+            m_reported = nullptr;
+        }
+        return false;
+    }
 
 private:
     void readInput()
@@ -726,7 +735,6 @@ private:
     QByteArray m_input;
     QStringList m_pending;
     QTimer m_runner;
-    QTimer m_closedWatch;
     QElapsedTimer m_waitUntil;
     qint64 m_waitMs = 0;
     QString m_waitCommand;

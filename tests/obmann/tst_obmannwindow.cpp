@@ -1145,6 +1145,21 @@ private slots:
             QVERIFY(chief.command(QStringLiteral("reject")));
             QTRY_VERIFY(chief.state().value(QStringLiteral("modal")).isNull());
         }
+        // The kept window asked for again as soon as it closed is the same
+        // widget hidden and shown within a few milliseconds: each showing
+        // is a dialog of its own.
+        for (int again = 0; again < 6; ++again) {
+            chief.send(QStringLiteral("call Drucken"));
+            const QJsonObject shown = chief.nextDialog(60000);
+            QVERIFY2(shown.value(QStringLiteral("class")).toString() == QLatin1String("PrintDialog"),
+                     qPrintable(QStringLiteral("showing %1 not reported").arg(again + 1)));
+            QVERIFY(chief.command(QStringLiteral("reject")));
+            // Asked at once, with no pause between the questions.
+            QElapsedTimer closing;
+            closing.start();
+            while (!chief.state().value(QStringLiteral("modal")).isNull())
+                QVERIFY(closing.elapsed() < 20000);
+        }
         QCOMPARE(chief.quit(), 0);
     }
 
